@@ -1,0 +1,42 @@
+# Shared build rules: warnings, sanitizers, and the three kinds of target
+# the project is made of (layers, modules, tests).
+
+add_library(qor_options INTERFACE)
+target_compile_options(qor_options INTERFACE -Wall -Wextra)
+if(QOR_SANITIZE)
+  target_compile_options(qor_options INTERFACE
+    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(qor_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# qor_layer(<target> [DEPENDS <libs>...])
+# A static library made of every source in the calling folder (sub-folders
+# included). Headers are included as "<folder>/<header>.h" from src/.
+function(qor_layer target)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  if(sources)
+    add_library(${target} STATIC ${sources})
+    set(scope PUBLIC)
+  else()
+    add_library(${target} INTERFACE)  # headers only, so far
+    set(scope INTERFACE)
+  endif()
+  target_include_directories(${target} ${scope} ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${target} ${scope} qor_options ${ARG_DEPENDS})
+endfunction()
+
+# qor_test(<target> [DEPENDS <libs>...] [SOURCES <files>...])
+# One test executable; without SOURCES it takes every *.cpp in the folder.
+function(qor_test target)
+  cmake_parse_arguments(ARG "" "" "DEPENDS;SOURCES" ${ARGN})
+  if(NOT ARG_SOURCES)
+    file(GLOB_RECURSE ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
+  add_executable(${target} ${ARG_SOURCES})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${target} PRIVATE qor_options ${ARG_DEPENDS} GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       PROPERTIES TIMEOUT 300)
+endfunction()
