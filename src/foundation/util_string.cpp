@@ -262,17 +262,21 @@ void CUtilString::Printf(const char* format, ...) {
   Copy(buf);
 }
 
-void CUtilString::SetParamText(int type, long long integer, double real, long long x, long long y) {
-  auto low = [](long long v) { return static_cast<unsigned int>(v); };
-  switch (type) {
-    case 1: Printf(L"Param Int 8:   %x\n", low(integer)); break;
-    case 2: Printf(L"Param Int16:   %x\n", low(integer)); break;
-    case 3: Printf(L"Param Int32:   %x\n", low(integer)); break;
-    case 4: Printf(L"Param Int64:   %x\n", low(integer)); break;
-    case 5: Printf(L"Param Float32: %f\n", real); break;
-    case 6: Printf(L"Param Float64: %f\n", real); break;
-    case 7: Printf(L"Param Bool:    %x\n", low(integer)); break;
-    case 8: Printf(L"Param Point:   %x,%x\n", low(x), low(y)); break;
+CUtilString::CUtilString(const PrParam& param) {
+  // Integers show their low 32 bits in hex; a point its two coordinates.
+  auto hex = [](long long v) { return static_cast<unsigned int>(v); };
+  switch (param.mType) {
+    case kPrParamType_Int8: Printf(L"Param Int 8:   %x\n", hex(param.mInt8)); break;
+    case kPrParamType_Int16: Printf(L"Param Int16:   %x\n", hex(param.mInt16)); break;
+    case kPrParamType_Int32: Printf(L"Param Int32:   %x\n", hex(param.mInt32)); break;
+    case kPrParamType_Int64: Printf(L"Param Int64:   %x\n", hex(param.mInt64)); break;
+    case kPrParamType_Float32: Printf(L"Param Float32: %f\n", static_cast<double>(param.mFloat32)); break;
+    case kPrParamType_Float64: Printf(L"Param Float64: %f\n", param.mFloat64); break;
+    case kPrParamType_Bool: Printf(L"Param Bool:    %x\n", hex(param.mBool)); break;
+    case kPrParamType_Point:
+      Printf(L"Param Point:   %x,%x\n", hex(static_cast<long long>(param.mPoint.x)),
+             hex(static_cast<long long>(param.mPoint.y)));
+      break;
     default: Printf(L"Param Unknown type:\n"); break;
   }
 }

@@ -7,6 +7,8 @@
 // where the operations below say they change nothing instead.
 #pragma once
 
+#include "hostsdk/pr_types.h"
+
 #include <cstddef>
 
 class CUtilString {
@@ -27,12 +29,8 @@ class CUtilString {
   // CUtilString(0) and multi-character literals such as 'v210' pick it.
   explicit CUtilString(unsigned int code);
   explicit CUtilString(int code);
-  // Debug text of a host parameter value, chosen by its type number (1 to 8:
-  // 8-, 16-, 32-, 64-bit integer, 32- and 64-bit float, boolean, point).
-  // Works with the host's parameter record (mType and the value union).
-  template <typename Param>
-    requires requires(const Param& p) { p.mType; }
-  explicit CUtilString(const Param& param);
+  // Debug text of a host parameter value, chosen by its type number.
+  explicit CUtilString(const PrParam& param);
 
   CUtilString& operator=(const CUtilString& other);
   virtual ~CUtilString();
@@ -106,7 +104,6 @@ class CUtilString {
 
  private:
   void Assign(const wchar_t* text, size_t length);
-  void SetParamText(int type, long long integer, double real, long long x, long long y);
 
   wchar_t text_[kCapacity];
 };
@@ -116,23 +113,3 @@ wchar_t _wcstoupper(wchar_t c);
 // folding of "a"-"z", -1 at the first differing pair whatever their order.
 int _wcsicmp(const wchar_t* a, const wchar_t* b);
 int _strcmpi(const char* a, const char* b);
-
-template <typename Param>
-  requires requires(const Param& p) { p.mType; }
-CUtilString::CUtilString(const Param& param) : CUtilString() {
-  const int type = static_cast<int>(param.mType);
-  switch (type) {
-    case 1: SetParamText(type, param.mInt8, 0, 0, 0); break;
-    case 2: SetParamText(type, param.mInt16, 0, 0, 0); break;
-    case 3: SetParamText(type, param.mInt32, 0, 0, 0); break;
-    case 4: SetParamText(type, param.mInt64, 0, 0, 0); break;
-    case 5: SetParamText(type, 0, param.mFloat32, 0, 0); break;
-    case 6: SetParamText(type, 0, param.mFloat64, 0, 0); break;
-    case 7: SetParamText(type, param.mBool ? 1 : 0, 0, 0, 0); break;
-    case 8:
-      SetParamText(type, 0, 0, static_cast<long long>(param.mPoint.x),
-                   static_cast<long long>(param.mPoint.y));
-      break;
-    default: SetParamText(type, 0, 0, 0, 0); break;
-  }
-}

@@ -264,41 +264,23 @@ TEST(CUtilString, FormattingAndCopies) {
   EXPECT_EQ(Text(copy), L"clip 007");
 }
 
-namespace {
-
-struct HostPoint {
-  double x, y;
-};
-struct HostParam {
-  int mType;
-  union {
-    signed char mInt8;
-    short mInt16;
-    int mInt32;
-    long long mInt64;
-    float mFloat32;
-    double mFloat64;
-    bool mBool;
-    HostPoint mPoint;
-  };
-};
-
-}  // namespace
-
 TEST(CUtilString, HostParameterDebugText) {
   struct Case {
-    HostParam param;
+    PrParam param;
     const wchar_t* text;
   };
-  HostParam i32{3, {}};
+  PrParam i32{kPrParamType_Int32, {}};
   i32.mInt32 = 0xbeef;
-  HostParam f64{6, {}};
+  PrParam i8{kPrParamType_Int8, {}};
+  i8.mInt8 = -1;
+  PrParam f64{kPrParamType_Float64, {}};
   f64.mFloat64 = 1.5;
-  HostParam pt{8, {}};
+  PrParam pt{kPrParamType_Point, {}};
   pt.mPoint = {16, 32};
-  HostParam odd{42, {}};
+  PrParam odd{static_cast<PrParamType>(42), {}};
   const Case cases[] = {
       {i32, L"Param Int32:   beef\n"},
+      {i8, L"Param Int 8:   ffffffff\n"},
       {f64, L"Param Float64: 1.500000\n"},
       {pt, L"Param Point:   10,20\n"},
       {odd, L"Param Unknown type:\n"},
