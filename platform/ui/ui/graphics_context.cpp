@@ -1,0 +1,50 @@
+#include "ui/graphics_context.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "ui/window.h"
+
+namespace ui {
+
+GraphicsContext::GraphicsContext(Window& window) : window_(window) {}
+
+GraphicsContext* GraphicsContext::WithWindow(Window& window) { return window.Context(); }
+
+Canvas& GraphicsContext::Target() const { return window_.BackingCanvas(); }
+
+bool GraphicsContext::ToCanvas(Rect rect, int& x0, int& y0, int& x1, int& y1) const {
+  const Canvas& canvas = Target();
+  // Content y grows upwards; canvas rows run downwards.
+  x0 = static_cast<int>(std::lround(rect.MinX()));
+  x1 = static_cast<int>(std::lround(rect.MaxX()));
+  y0 = static_cast<int>(std::lround(canvas.Height() - rect.MaxY()));
+  y1 = static_cast<int>(std::lround(canvas.Height() - rect.MinY()));
+  return x1 > x0 && y1 > y0;
+}
+
+void GraphicsContext::FillRect(Rect rect, Color color) {
+  int x0, y0, x1, y1;
+  if (ToCanvas(rect, x0, y0, x1, y1)) Target().FillRect(x0, y0, x1 - x0, y1 - y0, color);
+}
+
+void GraphicsContext::DrawImage(Rect rect, const uint8_t* pixels, int width, int height,
+                                int rowBytes, PixelOrder order) {
+  int x0, y0, x1, y1;
+  if (!pixels || width <= 0 || height <= 0 || !ToCanvas(rect, x0, y0, x1, y1)) return;
+  Canvas& canvas = Target();
+  const int dw = x1 - x0, dh = y1 - y0;
+  for (int y = std::max(y0, 0); y < std::min(y1, canvas.Height()); ++y) {
+    int sy = static_cast<int>(static_cast<int64_t>(y - y0) * height / dh);
+    const uint8_t* row = pixels + static_cast<int64_t>(sy) * rowBytes;
+    for (int x = std::max(x0, 0); x < std::min(x1, canvas.Width()); ++x) {
+      int sx = static_cast<int>(static_cast<int64_t>(x - x0) * width / dw);
+      const uint8_t* p = row + sx * 4;
+      Color c = order == PixelOrder::kRGBA ? Color{p[0], p[1], p[2], p[3]}
+                                           : Color{p[2], p[1], p[0], p[3]};
+      canvas.Set(x, y, c);
+    }
+  }
+}
+
+}  // namespace ui
