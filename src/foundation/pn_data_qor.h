@@ -71,12 +71,11 @@ class PnDataQOR {
   virtual ~PnDataQOR();
 
  private:
-  PnErr WriteSideCar();
-  PnErr RewriteSideCar();
+  // Builds the document and puts it at the side-car path: over the existing
+  // side-car when replace is set, else only where no file exists.
+  PnErr WriteSideCar(bool replace);
   void Forget();
 
-  int mode_ = 0;
-  int flags_ = 0;
   std::wstring path_;            // the side-car
   std::wstring masterClipPath_;  // set by an open
   wchar_t masterClipExtension_[kPnQORExtensionChars] = {};

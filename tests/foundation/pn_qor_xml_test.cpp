@@ -11,7 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "foundation/temp_dir.h"
 #include "foundation/xml_tool.h"
+
+// Integer fields of the packed records are compared by value (+field):
+// gtest takes its arguments by reference, which a packed field cannot give.
 
 namespace {
 
@@ -62,18 +66,23 @@ std::string Write(const PnFileMetaData& m, const std::string& clip = "take1_0000
 
 // ------------------------------------------------------------------ writing
 
-class SideCarXmlTool : public ::testing::Test {
+class SideCarXmlTool : public TempDirTest {
  protected:
   void SetUp() override {
     if (!XmlTool::Available()) GTEST_SKIP() << "xmllint is not installed";
+    TempDirTest::SetUp();
   }
-  TempDir dir_;
+  // Writes a file of the test's folder and returns its path.
+  std::string Put(const std::string& name, const std::string& content) {
+    WriteText(name, content);
+    return Path(name);
+  }
 };
 
 TEST_F(SideCarXmlTool, WrittenDocumentIsWellFormedAndInOrder) {
   const std::string doc = Write(FullMeta());
   EXPECT_EQ(doc.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0), 0u) << doc;
-  const auto file = dir_.Put("clip.qor", doc);
+  const auto file = Put("clip.qor", doc);
   EXPECT_TRUE(XmlTool::WellFormed(file)) << doc;
 
   struct Group {
@@ -134,7 +143,7 @@ TEST_F(SideCarXmlTool, FieldsAreWrittenAsGiven) {
   for (const auto& c : cases) {
     PnFileMetaData m = FullMeta();
     m.flags = c.flags;
-    const auto file = dir_.Put("clip.qor", Write(m));
+    const auto file = Put("clip.qor", Write(m));
     EXPECT_EQ(XmlTool::Values(file, full), c.values) << c.flags;
   }
 }
@@ -144,7 +153,7 @@ TEST_F(SideCarXmlTool, TextsTheDocumentCannotHoldAreWrittenEmpty) {
   std::strcpy(m.project, "bad \xff byte");
   std::strcpy(m.scene, "bell\x07");
   std::memset(m.take, 'T', sizeof m.take);  // no terminator within the field
-  const auto file = dir_.Put("clip.qor", Write(m));
+  const auto file = Put("clip.qor", Write(m));
   EXPECT_TRUE(XmlTool::WellFormed(file));
   EXPECT_EQ(XmlTool::Values(file, {"/QORFileData/LogInfo/Project", "/QORFileData/LogInfo/Scene",
                                    "/QORFileData/LogInfo/Take"}),
@@ -166,21 +175,21 @@ TEST(SideCarXml, WrittenDocumentReadsBack) {
   PnFileMetaData r;
   ASSERT_EQ(QORXmlreaderMemory(doc.data(), int(doc.size()), clip, d, r), 0);
   EXPECT_EQ(clip, "take1_000000.dpx");
-  EXPECT_EQ(d.parNum, 10);
-  EXPECT_EQ(d.parDen, 11);
-  EXPECT_EQ(d.timeScale, 30000);
-  EXPECT_EQ(d.timeRate, 1001);
-  EXPECT_EQ(d.fieldType, 2);
+  EXPECT_EQ(+d.parNum, 10);
+  EXPECT_EQ(+d.parDen, 11);
+  EXPECT_EQ(+d.timeScale, 30000);
+  EXPECT_EQ(+d.timeRate, 1001);
+  EXPECT_EQ(+d.fieldType, 2);
   // Everything the document carries comes back byte for byte; the key code
   // is not carried.
   PnFileMetaData want = m;
   std::memset(want.keyCode, 0, sizeof want.keyCode);
   PnSetFileMetaDataHeader(&want);
   EXPECT_EQ(std::memcmp(&r, &want, sizeof r), 0);
-  EXPECT_EQ(r.flags, kPnMetaAllGroups);
+  EXPECT_EQ(+r.flags, kPnMetaAllGroups);
   EXPECT_STREQ(r.hostMetaData.alternateReelName, "");
-  EXPECT_EQ(r.hostMetaData.alternateTimeCodeRate, 1001);
-  EXPECT_EQ(r.hostMetaData.dataType, 5);
+  EXPECT_EQ(+r.hostMetaData.alternateTimeCodeRate, 1001);
+  EXPECT_EQ(+r.hostMetaData.dataType, 5);
 }
 
 TEST(SideCarXml, RatePairsAreNormalisedAndChecked) {
@@ -199,8 +208,8 @@ TEST(SideCarXml, RatePairsAreNormalisedAndChecked) {
     PnQORFileData d;
     PnFileMetaData r;
     ASSERT_EQ(QORXmlreaderMemory(doc.data(), int(doc.size()), clip, d, r), 0);
-    EXPECT_EQ(d.timeScale, c.readScale) << c.scale << "/" << c.rate;
-    EXPECT_EQ(d.timeRate, c.readRate) << c.scale << "/" << c.rate;
+    EXPECT_EQ(+d.timeScale, c.readScale) << c.scale << "/" << c.rate;
+    EXPECT_EQ(+d.timeRate, c.readRate) << c.scale << "/" << c.rate;
   }
 }
 
@@ -286,26 +295,26 @@ TEST(SideCarXml, EachDefaultPathOfTheReader) {
     PnFileMetaData m;
     ASSERT_EQ(QORXmlreaderMemory(doc.data(), int(doc.size()), clip, d, m), 0);
     EXPECT_EQ(clip, "m.dpx");
-    EXPECT_EQ(d.parNum, c.parNum);
-    EXPECT_EQ(d.parDen, c.parDen);
-    EXPECT_EQ(d.timeScale, c.timeScale);
-    EXPECT_EQ(d.timeRate, c.timeRate);
-    EXPECT_EQ(d.fieldType, c.fieldType);
-    EXPECT_EQ(m.flags, c.flags);
-    EXPECT_EQ(m.timeCodeScale, c.tcScale);
-    EXPECT_EQ(m.timeCodeRate, c.tcScale == 24000 ? 1001u : 1000u);
+    EXPECT_EQ(+d.parNum, c.parNum);
+    EXPECT_EQ(+d.parDen, c.parDen);
+    EXPECT_EQ(+d.timeScale, c.timeScale);
+    EXPECT_EQ(+d.timeRate, c.timeRate);
+    EXPECT_EQ(+d.fieldType, c.fieldType);
+    EXPECT_EQ(+m.flags, c.flags);
+    EXPECT_EQ(+m.timeCodeScale, c.tcScale);
+    EXPECT_EQ(+m.timeCodeRate, c.tcScale == 24000 ? 1001u : 1000u);
     EXPECT_STREQ(m.reelName, c.reel);
     EXPECT_STREQ(m.hostMetaData.comment, c.comment);
     const bool hostRead = std::strcmp(c.comment, "C") == 0;
     EXPECT_STREQ(m.hostMetaData.originTimeCode, hostRead ? "a" : "00:00:00:00");
-    EXPECT_EQ(m.hostMetaData.originTimeCodeScale, hostRead ? 1 : 24000);
+    EXPECT_EQ(+m.hostMetaData.originTimeCodeScale, hostRead ? 1 : 24000);
     // What no document here carries keeps the reader's presets.
     EXPECT_STREQ(m.description, "none");
     EXPECT_STREQ(m.take, "1");
-    EXPECT_EQ(m.hostMetaData.dataType, 1);
-    EXPECT_EQ(m.version, 1);
-    EXPECT_EQ(m.recordSize, 4096u);
-    EXPECT_EQ(m.marker, 0x12345678u);
+    EXPECT_EQ(+m.hostMetaData.dataType, 1);
+    EXPECT_EQ(+m.version, 1);
+    EXPECT_EQ(+m.recordSize, 4096u);
+    EXPECT_EQ(+m.marker, 0x12345678u);
   }
 }
 
@@ -320,9 +329,9 @@ TEST(SideCarXml, TimeCodeTypeAboveTwentyFiveReadsAsThirty) {
   PnQORFileData d;
   PnFileMetaData m;
   ASSERT_EQ(QORXmlreaderMemory(doc.data(), int(doc.size()), clip, d, m), 0);
-  EXPECT_EQ(m.timeCodeType, kPnTimeCodeType30);
-  EXPECT_EQ(m.timeCode, 0xFFFFFFFBu);
-  EXPECT_EQ(m.dropFrame, 1);
+  EXPECT_EQ(+m.timeCodeType, kPnTimeCodeType30);
+  EXPECT_EQ(+m.timeCode, 0xFFFFFFFBu);
+  EXPECT_EQ(+m.dropFrame, 1);
 }
 
 TEST(SideCarXml, BlanksAndCommentsTakeNoPlace) {
@@ -335,10 +344,10 @@ TEST(SideCarXml, BlanksAndCommentsTakeNoPlace) {
   PnQORFileData d;
   PnFileMetaData m;
   ASSERT_EQ(QORXmlreaderMemory(doc.data(), int(doc.size()), clip, d, m), 0);
-  EXPECT_EQ(d.parNum, 4);
-  EXPECT_EQ(d.timeScale, 24000);
-  EXPECT_EQ(d.timeRate, 1001);
-  EXPECT_EQ(d.fieldType, 2);
+  EXPECT_EQ(+d.parNum, 4);
+  EXPECT_EQ(+d.timeScale, 24000);
+  EXPECT_EQ(+d.timeRate, 1001);
+  EXPECT_EQ(+d.fieldType, 2);
 }
 
 TEST(SideCarXml, DocumentsWithoutAMasterClipFail) {
@@ -372,10 +381,13 @@ xmlParserInputPtr RecordingLoader(const char* url, const char* id, xmlParserCtxt
 
 // Hostile side-cars are refused or read with every entity left out, and
 // the reader never asks for a file or a URL.
-TEST(SideCarXml, EntitiesAndExternalResourcesAreNeverPulledIn) {
-  TempDir dir;
-  const auto secret = dir.Put("secret.txt", "SECRET-CONTENT");
-  const auto dtd = dir.Put("ext.dtd", "<!ENTITY leak \"SECRET-CONTENT\">");
+class SideCarXmlHostile : public TempDirTest {};
+
+TEST_F(SideCarXmlHostile, EntitiesAndExternalResourcesAreNeverPulledIn) {
+  WriteText("secret.txt", "SECRET-CONTENT");
+  WriteText("ext.dtd", "<!ENTITY leak \"SECRET-CONTENT\">");
+  const auto secret = Path("secret.txt");
+  const auto dtd = Path("ext.dtd");
   const std::string xxe = "<!ENTITY xxe SYSTEM \"file://" + secret + "\">";
   const std::string laughs =
       "<!ENTITY lol \"lollollollollollollollollollol\">"

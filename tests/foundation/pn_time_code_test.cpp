@@ -59,7 +59,7 @@ std::string Name(const SweepCase& c) {
 class TimeCodeDaySweep : public ::testing::TestWithParam<SweepCase> {};
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr unsigned kStride = 97;  // the sanitizer build checks a sample of each minute
+constexpr unsigned kStride = 5;  // the sanitizer build checks a sample of each minute
 #else
 constexpr unsigned kStride = 1;
 #endif
