@@ -1,0 +1,542 @@
+#include "frame/pn_image_convert.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "frame/pixel_format_codes.h"
+#include "frame/pn_pixel_layout.h"
+
+namespace {
+
+using F = PnPixelFamily;
+
+bool IsYuv(const PnPixelLayout& l) { return l.family == F::kYuv8 || l.family == F::kYuv10; }
+bool IsConvertible(const PnPixelLayout* l) { return l && (IsYuv(*l) || l->family == F::kRgb); }
+
+// Y'CbCr -> RGB products, indexed by a code value (luma) or by the sum of two
+// chroma samples (so that the average of two pairs needs no division). Each
+// entry is the very product the record's formula forms, so the sums below
+// equal a direct evaluation.
+struct DecodeTable {
+  std::vector<double> ry, by, gy;
+  std::vector<double> rcr, bcb, gcr, gcb;
+
+  void Build(const PnYUVMatrix& m, int max) {
+    ry.resize(max + 1), by.resize(max + 1), gy.resize(max + 1);
+    for (int v = 0; v <= max; ++v) {
+      ry[v] = m.redLumaScale * (v - m.redLumaOffset);
+      by[v] = m.blueLumaScale * (v - m.blueLumaOffset);
+      gy[v] = m.greenLumaScale * (v - m.greenLumaOffset);
+    }
+    rcr.resize(2 * max + 1), bcb.resize(2 * max + 1), gcr.resize(2 * max + 1),
+        gcb.resize(2 * max + 1);
+    for (int s = 0; s <= 2 * max; ++s) {
+      const double c = s * 0.5;
+      rcr[s] = m.redCr * (c - m.redCrOffset);
+      bcb[s] = m.blueCb * (c - m.blueCbOffset);
+      gcr[s] = m.greenCr * (c - m.greenCrOffset);
+      gcb[s] = m.greenCb * (c - m.greenCbOffset);
+    }
+  }
+};
+
+// The tables of the six standard matrices at 8 and 10 bits are the same for
+// every conversion; each is built on first use, once per process, and freed
+// with the process.
+const DecodeTable& StandardDecodeTable(int type, bool tenBit) {
+  static std::once_flag once[6][2];
+  static DecodeTable tables[6][2];
+  std::call_once(once[type][tenBit], [type, tenBit] {
+    PnYUVMatrix m{};
+    m.type = type;
+    FillYUVMatrix(type, tenBit ? kPixFmt_v219 : kPixFmt_2vuy, &m);
+    tables[type][tenBit].Build(m, tenBit ? 1023 : 255);
+  });
+  return tables[type][tenBit];
+}
+
+// The RGB value the encoding coefficients take as full intensity. The
+// video-range sets carry 219/255 in their factors, so deeper codes use the
+// 8-bit white shifted up (10-bit white 1020 gives luma 940); the full-range
+// sets span the whole code range.
+double NominalMax(int bits, bool videoRange) {
+  if (videoRange) return 255.0 * (1 << (bits - 8));
+  switch (bits) {
+    case 10: return 1023;
+    case 15: return 32768;
+    case 16: return 65535;
+    default: return 255;
+  }
+}
+bool IsVideoRange(PnYUVMatrixType t) { return t == kPnYUV601Video || t == kPnYUV709Video || t == kPnYUV709Video5; }
+double NominalChroma(int bits) {
+  switch (bits) {
+    case 10: return 512;
+    case 15: return 16384;
+    case 16: return 32768;
+    default: return 128;
+  }
+}
+
+enum class Road { kYuvToYuv, kYuvToRgb, kRgbToYuv, kRgbToRgb };
+
+// Everything one line conversion needs, worked out once per frame.
+struct LinePlan {
+  const PnPixelLayout* s = nullptr;
+  const PnPixelLayout* d = nullptr;
+  Road road = Road::kRgbToRgb;
+  int srcWidth = 0;
+  int rowWidth = 0;  // destination pixels the row spans
+  int x0 = 0;        // first picture column
+  int n = 0;         // picture columns
+  std::vector<int32_t> map;  // source pixel of each picture column
+  bool straightCopy = false;  // same code, whole row, one to one
+  bool contiguous = false;    // map is consecutive source pixels
+
+  // Y'CbCr -> RGB: v = table sums; value = trunc(v * scale + 0.5) * mult,
+  // limited to 0..rgbMax, then taken to the destination's range.
+  const DecodeTable* dec = nullptr;
+  DecodeTable ownDec;
+  double decScale = 1;
+  int decMult = 1;
+  int rgbMax = 255;
+
+  // RGB -> Y'CbCr with the encoding coefficients on the source's scale:
+  // normalised = (value - min) * norm, result = formula * k.
+  PnYUVMatrix enc{};
+  double norm = 1, k = 1;
+  int yuvMax = 255;
+
+  bool hasFill = false;
+  int32_t fill[4] = {};  // R, G, B, A or Y, Cb, Cr in the destination's terms
+
+  // Scratch lines.
+  std::vector<int32_t> a0, a1, a2, a3, b0, b1, b2, b3;
+  std::vector<double> yd, cbd, crd;
+};
+
+int CheckPair(const PnPixelLayout* s, const PnPixelLayout* d) {
+  if (!IsConvertible(s) || !IsConvertible(d)) return kPnErrUnsupportedRequest;
+  if ((s->family == F::kRgb && s->packing == PnRgbPacking::kNoLayout) ||
+      (d->family == F::kRgb && d->packing == PnRgbPacking::kNoLayout))
+    return kPnErrParameterNotSupported;
+  return kPnErrSuccess;
+}
+
+int32_t ScaleYuv(int32_t v, const PnPixelLayout& from, const PnPixelLayout& to) {
+  if (from.family == to.family) return v;
+  if (to.family == F::kYuv10) return v * 4;
+  const int32_t r = int32_t(v * 0.25 + 0.5);
+  return r > 255 ? 255 : r;
+}
+
+inline int32_t RoundClamp(double v, int32_t max) {
+  v += 0.5;
+  if (v <= 0) return 0;  // also what truncation toward zero gives
+  const int32_t r = int32_t(v);
+  return r > max ? max : r;
+}
+
+// RGB (on the plan's source scale) to Y'CbCr terms before rounding.
+inline void Encode(const LinePlan& p, int32_t r, int32_t g, int32_t b, double& y, double& cb,
+                   double& cr) {
+  const PnYUVMatrix& m = p.enc;
+  const double rn = (r - p.s->min) * p.norm, gn = (g - p.s->min) * p.norm,
+               bn = (b - p.s->min) * p.norm;
+  y = (m.kr * rn + m.kg * gn + m.kb * bn + m.lumaOffset) * p.k;
+  cb = (-m.cbR * rn - m.cbG * gn + m.cbB * bn + m.cbOffset) * p.k;
+  cr = (m.crR * rn - m.crG * gn - m.crB * bn + m.crOffset) * p.k;
+}
+
+void SetUpEncode(LinePlan& p, const PnYUVMatrix& m, int sourceBits, const PnPixelLayout& src,
+                 const PnPixelLayout& dst) {
+  p.enc = m;
+  p.norm = NominalMax(sourceBits, IsVideoRange(m.type)) / double(src.max - src.min);
+  p.k = (dst.family == F::kYuv8 ? 128.0 : 512.0) / NominalChroma(sourceBits);
+  p.yuvMax = dst.family == F::kYuv8 ? 255 : 1023;
+}
+
+void BuildPlan(LinePlan& p, const PnPixelLayout* s, const PnPixelLayout* d, int srcWidth,
+               int lineWidth, int storedWidth, bool keepAspect, const PnYUVMatrix& matrix,
+               const PnFillPixel* fill) {
+  p.s = s, p.d = d, p.srcWidth = srcWidth;
+  const bool sy = IsYuv(*s), dy = IsYuv(*d);
+  p.road = sy ? (dy ? Road::kYuvToYuv : Road::kYuvToRgb) : (dy ? Road::kRgbToYuv : Road::kRgbToRgb);
+
+  // Horizontal placement. Pairs of 4:2:2 pixels are never split, so offsets
+  // are kept even when either side is 4:2:2.
+  const bool even = sy || dy;
+  int first = 0;  // first source pixel when cropping
+  if (keepAspect && storedWidth > lineWidth) {
+    // A picture narrowed to keep its aspect ratio sits in the middle of the row.
+    p.rowWidth = storedWidth;
+    int x0 = int((storedWidth - lineWidth) * 0.5 + 0.5);
+    x0 += x0 & 1;
+    x0 = std::min(x0, storedWidth - lineWidth);
+    if (even) x0 &= ~1;
+    p.x0 = x0, p.n = lineWidth;
+  } else if (!keepAspect && lineWidth > srcWidth) {
+    p.rowWidth = lineWidth;
+    int c = int((lineWidth - srcWidth) * 0.5 + 0.5);
+    if (even) c &= ~1;
+    p.x0 = c, p.n = srcWidth;
+  } else {
+    p.rowWidth = lineWidth, p.x0 = 0, p.n = lineWidth;
+    if (!keepAspect && lineWidth < srcWidth) {
+      first = int((srcWidth - lineWidth) * 0.5 + 0.5);
+      if (even) first &= ~1;
+    }
+  }
+  p.map.resize(p.n);
+  const bool scaling = keepAspect && p.n != srcWidth;
+  for (int x = 0; x < p.n; ++x) {
+    int sx = scaling ? int(float(x) * float(srcWidth) / float(p.n) + 0.5) : first + x;
+    p.map[x] = std::min(sx, srcWidth - 1);
+  }
+  p.contiguous = p.n > 0 && p.map[p.n - 1] - p.map[0] == p.n - 1;
+  p.straightCopy = s->code == d->code && p.x0 == 0 && p.n == p.rowWidth && p.n == srcWidth &&
+                   p.contiguous;
+
+  const bool matrixStandard = matrix.type >= 0 && matrix.type <= 5;
+  if (p.road == Road::kYuvToRgb) {
+    const bool tenBit = s->family == F::kYuv10;
+    const int max = tenBit ? 1023 : 255;
+    if (matrixStandard) {
+      p.dec = &StandardDecodeTable(matrix.type, tenBit);
+    } else {
+      p.ownDec.Build(matrix, max);
+      p.dec = &p.ownDec;
+    }
+    p.decScale = 1, p.decMult = 1, p.rgbMax = max;
+    if (d->max == 255) {
+      p.rgbMax = 255;
+      if (tenBit) p.decScale = 0.25;
+    } else if (d->max == 1023 || d->max == 940) {
+      p.rgbMax = 1023;
+      if (!tenBit) p.decMult = 4;
+    }
+  } else if (p.road == Road::kRgbToYuv) {
+    SetUpEncode(p, matrix, PnYUVOffsetBits(s->code), *s, *d);
+  }
+
+  p.hasFill = fill != nullptr;
+  if (fill) {
+    const int32_t r = *fill & 0xFF, g = *fill >> 8 & 0xFF, b = *fill >> 16 & 0xFF,
+                  a = *fill >> 24 & 0xFF;
+    if (dy) {
+      // The fill colour is an 8-bit 'rgba' pixel: encode it with the same
+      // matrix type on the 8-bit scale.
+      PnYUVMatrix m = matrix;
+      int bits = PnYUVOffsetBits(s->code);
+      if (matrixStandard) FillYUVMatrix(m.type, kPixFmt_rgba, &m), bits = 8;
+      static constexpr PnPixelLayout kRgba8 = {kPixFmt_rgba, F::kRgb, false, false,
+                                               PnRgbPacking::kBytes, 4, 0, 1, 2, 3, 255, 0};
+      LinePlan e;
+      e.s = &kRgba8;
+      SetUpEncode(e, m, bits, kRgba8, *d);
+      e.norm = NominalMax(bits, IsVideoRange(m.type)) / 255.0;
+      double y, cb, cr;
+      Encode(e, r, g, b, y, cb, cr);
+      p.fill[0] = RoundClamp(y, e.yuvMax), p.fill[1] = RoundClamp(cb, e.yuvMax),
+      p.fill[2] = RoundClamp(cr, e.yuvMax);
+    } else {
+      p.fill[0] = PnRescale(r, 255, 0, d->max, d->min);
+      p.fill[1] = PnRescale(g, 255, 0, d->max, d->min);
+      p.fill[2] = PnRescale(b, 255, 0, d->max, d->min);
+      p.fill[3] = PnRescale(a, 255, 0, d->max, 0);
+    }
+  }
+
+  const size_t srcN = size_t(srcWidth) + 1, rowN = size_t(p.rowWidth) + 1;
+  p.a0.resize(srcN), p.a1.resize(srcN), p.a2.resize(srcN), p.a3.resize(srcN);
+  p.b0.resize(rowN), p.b1.resize(rowN), p.b2.resize(rowN), p.b3.resize(rowN);
+  if (p.road == Road::kRgbToYuv) p.yd.resize(p.n), p.cbd.resize(p.n), p.crd.resize(p.n);
+}
+
+// One whole destination row of the fill colour.
+void PackFillRow(LinePlan& p, uint8_t* dst, int width) {
+  const PnPixelLayout& d = *p.d;
+  if (IsYuv(d)) {
+    const int pairs = PnPairCount(width);
+    std::fill_n(p.b0.begin(), width, p.fill[0]);
+    std::fill_n(p.b1.begin(), pairs, p.fill[1]);
+    std::fill_n(p.b2.begin(), pairs, p.fill[2]);
+    PnPackYuvLine(d, dst, width, p.b0.data(), p.b1.data(), p.b2.data());
+  } else {
+    std::vector<int32_t>* planes[4] = {&p.b0, &p.b1, &p.b2, &p.b3};
+    for (int i = 0; i < 4; ++i) std::fill_n(planes[i]->begin(), width, p.fill[i]);
+    PnPackRgbLine(d, dst, width, p.b0.data(), p.b1.data(), p.b2.data(), p.b3.data());
+  }
+}
+
+void ConvertYuvDestination(LinePlan& p, const uint8_t* src, uint8_t* dst) {
+  const PnPixelLayout& s = *p.s;
+  const PnPixelLayout& d = *p.d;
+  const int rowW = p.rowWidth, pairs = PnPairCount(rowW);
+  int32_t *y = p.b0.data(), *cb = p.b1.data(), *cr = p.b2.data();
+  if (p.x0 != 0 || p.n != rowW) {
+    if (p.hasFill) {
+      std::fill_n(y, rowW, p.fill[0]);
+      std::fill_n(cb, pairs, p.fill[1]);
+      std::fill_n(cr, pairs, p.fill[2]);
+    } else {
+      // Whatever lies beside the picture stays as it was; packed groups are
+      // rewritten whole, so read them first.
+      PnUnpackYuvLine(d, dst, rowW, y, cb, cr);
+    }
+  }
+  if (p.road == Road::kYuvToYuv) {
+    int32_t *sy = p.a0.data(), *scb = p.a1.data(), *scr = p.a2.data();
+    PnUnpackYuvLine(s, src, p.srcWidth, sy, scb, scr);
+    for (int x = 0; x < p.n; ++x) {
+      const int col = p.x0 + x, sx = p.map[x];
+      y[col] = ScaleYuv(sy[sx], s, d);
+      if (!(col & 1)) {
+        cb[col / 2] = ScaleYuv(scb[sx / 2], s, d);
+        cr[col / 2] = ScaleYuv(scr[sx / 2], s, d);
+      }
+    }
+  } else {
+    int32_t *r = p.a0.data(), *g = p.a1.data(), *b = p.a2.data(), *a = p.a3.data();
+    PnUnpackRgbLine(s, src, p.srcWidth, r, g, b, a);
+    for (int x = 0; x < p.n; ++x) {
+      const int sx = p.map[x];
+      Encode(p, r[sx], g[sx], b[sx], p.yd[x], p.cbd[x], p.crd[x]);
+      y[p.x0 + x] = RoundClamp(p.yd[x], p.yuvMax);
+    }
+    // Chroma sits on the first pixel of each pair, filtered 1/4, 1/2, 1/4
+    // with its neighbours inside the picture.
+    for (int x = 0; x < p.n; x += 2) {
+      const int prev = x > 0 ? x - 1 : x, next = x + 1 < p.n ? x + 1 : x;
+      const int pair = (p.x0 + x) / 2;
+      cb[pair] = RoundClamp(0.5 * p.cbd[x] + 0.25 * p.cbd[prev] + 0.25 * p.cbd[next], p.yuvMax);
+      cr[pair] = RoundClamp(0.5 * p.crd[x] + 0.25 * p.crd[prev] + 0.25 * p.crd[next], p.yuvMax);
+    }
+  }
+  PnPackYuvLine(d, dst, rowW, y, cb, cr);
+}
+
+void ConvertRgbDestination(LinePlan& p, const uint8_t* src, uint8_t* dst) {
+  const PnPixelLayout& s = *p.s;
+  const PnPixelLayout& d = *p.d;
+  const int bpp = d.bytesPerPixel;
+  uint8_t* out = dst + ptrdiff_t(p.x0) * bpp;
+  if (s.code == d.code) {
+    // Same layout: the bytes go across unchanged.
+    if (p.contiguous)
+      std::memcpy(out, src + ptrdiff_t(p.map[0]) * bpp, size_t(p.n) * bpp);
+    else
+      for (int x = 0; x < p.n; ++x)
+        std::memcpy(out + ptrdiff_t(x) * bpp, src + ptrdiff_t(p.map[x]) * bpp, bpp);
+  } else {
+    int32_t *r = p.b0.data(), *g = p.b1.data(), *b = p.b2.data(), *a = p.b3.data();
+    if (p.road == Road::kYuvToRgb) {
+      int32_t *sy = p.a0.data(), *scb = p.a1.data(), *scr = p.a2.data();
+      PnUnpackYuvLine(s, src, p.srcWidth, sy, scb, scr);
+      const DecodeTable& t = *p.dec;
+      const int pairs = PnPairCount(p.srcWidth);
+      const bool rescale = p.rgbMax != d.max || d.min != 0;
+      for (int x = 0; x < p.n; ++x) {
+        const int sx = p.map[x], k = sx >> 1;
+        const int32_t lum = sy[sx];
+        int32_t sumCb = 2 * scb[k], sumCr = 2 * scr[k];
+        if ((sx & 1) && k + 1 < pairs) sumCb = scb[k] + scb[k + 1], sumCr = scr[k] + scr[k + 1];
+        int32_t rv = RoundClamp((t.ry[lum] + t.rcr[sumCr]) * p.decScale, 1 << 20) * p.decMult;
+        int32_t bv = RoundClamp((t.by[lum] + t.bcb[sumCb]) * p.decScale, 1 << 20) * p.decMult;
+        int32_t gv = RoundClamp((t.gy[lum] + t.gcr[sumCr] + t.gcb[sumCb]) * p.decScale, 1 << 20) *
+                     p.decMult;
+        rv = std::min(rv, p.rgbMax), gv = std::min(gv, p.rgbMax), bv = std::min(bv, p.rgbMax);
+        if (rescale) {
+          rv = PnRescale(rv, p.rgbMax, 0, d.max, d.min);
+          gv = PnRescale(gv, p.rgbMax, 0, d.max, d.min);
+          bv = PnRescale(bv, p.rgbMax, 0, d.max, d.min);
+        }
+        r[x] = rv, g[x] = gv, b[x] = bv, a[x] = d.max;  // a Y'CbCr picture is opaque
+      }
+    } else {
+      int32_t *sr = p.a0.data(), *sg = p.a1.data(), *sb = p.a2.data(), *sa = p.a3.data();
+      PnUnpackRgbLine(s, src, p.srcWidth, sr, sg, sb, sa);
+      for (int x = 0; x < p.n; ++x) {
+        const int sx = p.map[x];
+        r[x] = PnRescale(sr[sx], s.max, s.min, d.max, d.min);
+        g[x] = PnRescale(sg[sx], s.max, s.min, d.max, d.min);
+        b[x] = PnRescale(sb[sx], s.max, s.min, d.max, d.min);
+        a[x] = PnRescale(sa[sx], s.max, 0, d.max, 0);
+      }
+    }
+    PnPackRgbLine(d, out, p.n, r, g, b, a);
+  }
+  if (p.hasFill) {
+    // Columns beside a narrowed or centred picture take the fill colour.
+    int32_t c[4][1] = {{p.fill[0]}, {p.fill[1]}, {p.fill[2]}, {p.fill[3]}};
+    for (int x = 0; x < p.rowWidth; ++x)
+      if (x < p.x0 || x >= p.x0 + p.n)
+        PnPackRgbLine(d, dst + ptrdiff_t(x) * bpp, 1, c[0], c[1], c[2], c[3]);
+  }
+}
+
+void ConvertPlannedLine(LinePlan& p, const uint8_t* src, uint8_t* dst) {
+  if (p.straightCopy) {
+    std::memcpy(dst, src, size_t(PnMinRowBytes(*p.s, p.srcWidth)));
+    return;
+  }
+  if (IsYuv(*p.d))
+    ConvertYuvDestination(p, src, dst);
+  else
+    ConvertRgbDestination(p, src, dst);
+}
+
+}  // namespace
+
+void PnImageConvert::PrepareMatrix(PnYUVMatrix* matrix, uint32_t srcCode, int yuvHeight) {
+  if (matrix) {
+    FillYUVMatrix(matrix->type, srcCode, matrix);
+    matrix_ = *matrix;
+    haveMatrix_ = true;
+    return;
+  }
+  if (!haveMatrix_) {
+    matrix_ = PnYUVMatrix{};
+    matrix_.type = yuvHeight > 576 ? kPnYUV709Video : kPnYUV601Video;
+    haveMatrix_ = true;
+  }
+  // The remembered matrix may have been filled for another code: its offsets
+  // must follow this source's depth.
+  if (matrix_.type >= 0 && matrix_.type <= 5) FillYUVMatrix(matrix_.type, srcCode, &matrix_);
+}
+
+int PnImageConvert::Convert(const uint8_t* src, int srcWidth, int srcHeight, uint32_t srcCode,
+                            int srcPitch, uint8_t* dst, int dstWidth, int dstHeight,
+                            uint32_t dstCode, int dstPitch, uint8_t keepAspect,
+                            PnYUVMatrix* matrix, uint8_t flip, const PnFillPixel* fill) {
+  if (!src || !dst || srcWidth <= 0 || srcHeight <= 0 || dstWidth <= 0 || dstHeight <= 0)
+    return kPnErrInvalidParameter;
+  if (matrix && (matrix->type < 0 || matrix->type > kPnYUVNoMatrix)) return kPnErrInvalidParameter;
+  const PnPixelLayout* s = PnFindPixelLayout(srcCode);
+  const PnPixelLayout* d = PnFindPixelLayout(dstCode);
+  if (int r = CheckPair(s, d)) return r;
+  if (std::abs(int64_t(srcPitch)) < PnMinRowBytes(*s, srcWidth) ||
+      std::abs(int64_t(dstPitch)) < PnMinRowBytes(*d, dstWidth))
+    return kPnErrInvalidParameter;
+
+  PrepareMatrix(matrix, srcCode, IsYuv(*s) ? srcHeight : dstHeight);
+  dstWidth_ = dstWidth;
+  dstHeight_ = dstHeight;
+
+  // Target height t and picture width w. Ratios are compared in single
+  // precision, as stored clips have always been sized.
+  int t = dstHeight, w = dstWidth;
+  const float srcAspect = float(srcWidth) / float(srcHeight);
+  if (keepAspect && srcAspect != float(dstWidth) / float(dstHeight) && srcWidth != dstWidth &&
+      srcHeight != dstHeight) {
+    if (float(dstHeight) / float(srcHeight) >= float(dstWidth) / float(srcWidth)) {
+      const int fit = int(float(dstWidth) / srcAspect);
+      if (fit <= dstHeight) t = std::max(fit, 1);
+    } else {
+      w = std::clamp(int(srcAspect * float(dstHeight)), 1, dstWidth);
+    }
+  }
+
+  LinePlan plan;
+  BuildPlan(plan, s, d, srcWidth, w, dstWidth_, keepAspect != 0, matrix_, fill);
+
+  auto dstRow = [&](int row) { return dst + ptrdiff_t(row) * dstPitch; };
+  // Letterbox bands, painted before any picture line.
+  if (fill && srcHeight != t) {
+    int pad = -1;
+    if (keepAspect && t < dstHeight)
+      pad = int((dstHeight - t) * 0.5 + 0.5);
+    else if (!keepAspect && t > srcHeight)
+      pad = int((dstHeight - srcHeight) * 0.5 + 0.5);
+    if (pad > 0) {
+      PackFillRow(plan, dstRow(0), dstWidth_);
+      for (int row = 1; row < std::min(pad, dstHeight - 1); ++row)
+        std::memcpy(dstRow(row), dstRow(0), size_t(PnMinRowBytes(*d, dstWidth_)));
+      for (int row = std::max(dstHeight - pad, 0); row < dstHeight; ++row)
+        PackFillRow(plan, dstRow(row), dstWidth_);
+    }
+  }
+
+  auto srcRow = [&](int line) {
+    return src + ptrdiff_t(flip ? srcHeight - line - 1 : line) * srcPitch;
+  };
+  if (keepAspect && srcHeight != t) {
+    const int top = t < dstHeight ? std::min(int((dstHeight - t) * 0.5 + 0.5), dstHeight - 1) : 0;
+    for (int r = 0; r < t && r + top < dstHeight; ++r) {
+      const int line = std::min(int(float(r) * float(srcHeight) / float(t) + 0.5), srcHeight - 1);
+      ConvertPlannedLine(plan, srcRow(line), dstRow(r + top));
+    }
+  } else if (!keepAspect && t > srcHeight) {
+    const int c = int((t - srcHeight) * 0.5 + 0.5);
+    for (int line = 0; line < srcHeight && c + line < t; ++line)
+      ConvertPlannedLine(plan, srcRow(line), dstRow(c + line));
+  } else if (!keepAspect && t < srcHeight) {
+    const int first = int((srcHeight - t) * 0.5 + 0.5);
+    for (int r = 0; r < t; ++r)
+      ConvertPlannedLine(plan, srcRow(std::min(first + r, srcHeight - 1)), dstRow(r));
+  } else {
+    for (int r = 0; r < t; ++r) ConvertPlannedLine(plan, srcRow(r), dstRow(r));
+  }
+  return kPnErrSuccess;
+}
+
+int PnImageConvert::ConvertLine(const uint8_t* src, int srcWidth, uint32_t srcCode, int srcPitch,
+                                uint8_t* dst, int dstWidth, uint32_t dstCode, int dstPitch,
+                                uint8_t keepAspect, const PnFillPixel* fill) {
+  (void)dstPitch;
+  if (!src || !dst || srcWidth <= 0 || dstWidth <= 0) return kPnErrInvalidParameter;
+  const PnPixelLayout* s = PnFindPixelLayout(srcCode);
+  const PnPixelLayout* d = PnFindPixelLayout(dstCode);
+  if (int r = CheckPair(s, d)) return r;
+  if (srcPitch != 0 && std::abs(int64_t(srcPitch)) < PnMinRowBytes(*s, srcWidth))
+    return kPnErrInvalidParameter;
+  if (!haveMatrix_) PrepareMatrix(nullptr, srcCode, 0);
+  LinePlan plan;
+  BuildPlan(plan, s, d, srcWidth, dstWidth, dstWidth_, keepAspect != 0, matrix_, fill);
+  ConvertPlannedLine(plan, src, dst);
+  return kPnErrSuccess;
+}
+
+int PnImageConvert::UnpackYUVPixel(uint32_t code, const uint8_t* pixel, int& y0, int& cb,
+                                   int& cr, int& y1, int phase) {
+  const PnPixelLayout* l = PnFindPixelLayout(code);
+  if (!l || !IsYuv(*l)) return kPnErrParameterNotSupported;
+  if (!pixel) return kPnErrInvalidParameter;
+  int32_t vcb, vy0, vcr, vy1;
+  if (l->family == F::kYuv8) {
+    PnReadYuvPair(*l, pixel, 2, 0, vcb, vy0, vcr, vy1);
+  } else {
+    if (phase < 0 || phase > 2) return kPnErrInvalidParameter;
+    // The pair starts inside its group's words; step back to the group.
+    PnReadYuvPair(*l, pixel - 4 * phase, 6, phase, vcb, vy0, vcr, vy1);
+  }
+  y0 = vy0, cb = vcb, cr = vcr, y1 = vy1;
+  return kPnErrSuccess;
+}
+
+int PnImageConvert::UnpackRGBPixel(uint32_t code, const uint8_t* pixel, int& r, int& g, int& b,
+                                   int& a, int& max, int& min) {
+  const PnPixelLayout* l = PnFindPixelLayout(code);
+  if (!l || l->family != F::kRgb || l->packing == PnRgbPacking::kNoLayout)
+    return kPnErrParameterNotSupported;
+  if (!pixel) return kPnErrInvalidParameter;
+  int32_t v[4];
+  PnUnpackRgbLine(*l, pixel, 1, &v[0], &v[1], &v[2], &v[3]);
+  r = v[0], g = v[1], b = v[2], a = v[3], max = l->max, min = l->min;
+  return kPnErrSuccess;
+}
+
+int PnImageConvert::PackRGBPixel(uint32_t code, uint8_t* pixel, int r, int g, int b, int a,
+                                 int max, int min) {
+  const PnPixelLayout* l = PnFindPixelLayout(code);
+  if (!l || l->family != F::kRgb || l->packing == PnRgbPacking::kNoLayout)
+    return kPnErrParameterNotSupported;
+  if (!pixel || max <= min) return kPnErrInvalidParameter;
+  int32_t v[4] = {PnRescale(r, max, min, l->max, l->min), PnRescale(g, max, min, l->max, l->min),
+                  PnRescale(b, max, min, l->max, l->min), PnRescale(a, max, 0, l->max, 0)};
+  PnPackRgbLine(*l, pixel, 1, &v[0], &v[1], &v[2], &v[3]);
+  return kPnErrSuccess;
+}
