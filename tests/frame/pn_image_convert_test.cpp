@@ -224,8 +224,8 @@ TEST(ImageConvertYuv, VideoRangeBlackAndWhiteAreOpaque) {
   EXPECT_EQ(Rgba(c, pairs, 2, kPixFmt_2vuy, 4, &m),
             (std::vector<uint8_t>{0, 0, 0, 255, 255, 255, 255, 255}));
   // Convert fills the caller's record for the source code.
-  EXPECT_EQ(m.lumaOffset, 16);
-  EXPECT_EQ(m.kr, 0.2567882);
+  EXPECT_EQ(double(m.lumaOffset), 16);
+  EXPECT_EQ(double(m.kr), 0.2567882);
 }
 
 TEST(ImageConvertYuv, YuvDestinationsAreWritten) {

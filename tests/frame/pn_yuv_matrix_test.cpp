@@ -40,20 +40,20 @@ TEST(YuvMatrix, EachTypeHasItsOwnCoefficients) {
   for (const MatrixCase& c : kMatrices) {
     SCOPED_TRACE(c.type);
     const PnYUVMatrix m = Filled(c.type, kPixFmt_2vuy);
-    EXPECT_EQ(m.kr, c.kr);
-    EXPECT_EQ(m.kg, c.kg);
-    EXPECT_EQ(m.kb, c.kb);
-    EXPECT_EQ(m.cbR, c.cbR);
-    EXPECT_EQ(m.cbG, c.cbG);
-    EXPECT_EQ(m.cbB, c.cbB);
-    EXPECT_EQ(m.crR, c.cbB);  // Cr for R always equals Cb for B
-    EXPECT_EQ(m.crG, c.crG);
-    EXPECT_EQ(m.crB, c.crB);
+    EXPECT_EQ(double(m.kr), c.kr);
+    EXPECT_EQ(double(m.kg), c.kg);
+    EXPECT_EQ(double(m.kb), c.kb);
+    EXPECT_EQ(double(m.cbR), c.cbR);
+    EXPECT_EQ(double(m.cbG), c.cbG);
+    EXPECT_EQ(double(m.cbB), c.cbB);
+    EXPECT_EQ(double(m.crR), c.cbB);  // Cr for R always equals Cb for B
+    EXPECT_EQ(double(m.crG), c.crG);
+    EXPECT_EQ(double(m.crB), c.crB);
     for (double s : {m.redLumaScale, m.blueLumaScale, m.greenLumaScale}) EXPECT_EQ(s, c.lumaScale);
-    EXPECT_EQ(m.redCr, c.rFromCr);
-    EXPECT_EQ(m.blueCb, c.bFromCb);
-    EXPECT_EQ(m.greenCr, c.gFromCr);
-    EXPECT_EQ(m.greenCb, c.gFromCb);
+    EXPECT_EQ(double(m.redCr), c.rFromCr);
+    EXPECT_EQ(double(m.blueCb), c.bFromCb);
+    EXPECT_EQ(double(m.greenCr), c.gFromCr);
+    EXPECT_EQ(double(m.greenCb), c.gFromCb);
     const double luma = c.videoRange ? 16 : 0;
     for (double o : {m.redLumaOffset, m.blueLumaOffset, m.greenLumaOffset, m.lumaOffset})
       EXPECT_EQ(o, luma);
@@ -76,13 +76,13 @@ TEST(YuvMatrix, OffsetsFollowTheCodesDepth) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
     const PnYUVMatrix video = Filled(kPnYUV709Video, c.code);
-    EXPECT_EQ(video.cbOffset, c.chroma);
-    EXPECT_EQ(video.redCrOffset, c.chroma);
-    EXPECT_EQ(video.lumaOffset, c.luma);
-    EXPECT_EQ(video.greenLumaOffset, c.luma);
+    EXPECT_EQ(double(video.cbOffset), c.chroma);
+    EXPECT_EQ(double(video.redCrOffset), c.chroma);
+    EXPECT_EQ(double(video.lumaOffset), c.luma);
+    EXPECT_EQ(double(video.greenLumaOffset), c.luma);
     const PnYUVMatrix full = Filled(kPnYUV601Full, c.code);
-    EXPECT_EQ(full.cbOffset, c.chroma);
-    EXPECT_EQ(full.lumaOffset, 0);
+    EXPECT_EQ(double(full.cbOffset), c.chroma);
+    EXPECT_EQ(double(full.lumaOffset), 0);
   }
 }
 
@@ -110,9 +110,9 @@ TEST(YuvMatrix, FillingNeverTouchesTheMediaLayersBytes) {
   m.allowSuperWhite = 1;
   m.allowSuperBlack = 1;
   ASSERT_EQ(FillYUVMatrix(m.type, kPixFmt_2vuy, &m), 0);
-  EXPECT_EQ(m.flag, 1);
-  EXPECT_EQ(m.allowSuperWhite, 1);
-  EXPECT_EQ(m.allowSuperBlack, 1);
+  EXPECT_EQ(double(m.flag), 1);
+  EXPECT_EQ(double(m.allowSuperWhite), 1);
+  EXPECT_EQ(double(m.allowSuperBlack), 1);
 }
 
 TEST(YuvTable, DecodingArraysMatchTheRecord) {
