@@ -106,43 +106,145 @@ inline int32_t LutToDestination(const Job& j, int32_t v) {
   return PnRescale(Limit(v, 0, 1023), 1023, 0, j.d->max, j.d->min);
 }
 
+// The code values behind every output pixel of a reducing walk: pair k of
+// the output comes from source pair k * hdec; its second pixel's chroma is
+// averaged with the next sampled pair when there is one.
+void SamplePixels(Job& j, const uint8_t* src, int32_t* oy, int32_t* ocb, int32_t* ocr) {
+  const PnPixelLayout& s = *j.s;
+  const int pairs = j.SrcPairs();
+  // Even-width 8-bit lines are read in place; others are unpacked once.
+  const bool direct = s.family == F::kYuv8 && !(j.srcWidth & 1);
+  const int c0 = s.lumaFirst ? 1 : 0, l0 = s.lumaFirst ? 0 : 1;
+  const int32_t *sy = j.a0.data(), *scb = j.a1.data(), *scr = j.a2.data();
+  if (!direct) PnUnpackYuvLine(s, src, j.srcWidth, j.a0.data(), j.a1.data(), j.a2.data());
+  for (int k = 0, x = 0; x < j.dstWidth; ++k, x += 2) {
+    const int sp = k * j.hdec, next = sp + j.hdec;
+    int32_t cb0, cr0, y0, y1, cb1, cr1;
+    if (direct) {
+      const uint8_t* p = src + 4 * sp;
+      cb0 = p[c0], y0 = p[l0], cr0 = p[c0 + 2], y1 = p[l0 + 2];
+      cb1 = cb0, cr1 = cr0;
+      if (next < pairs) cb1 = (cb0 + src[4 * next + c0] + 1) >> 1, cr1 = (cr0 + src[4 * next + c0 + 2] + 1) >> 1;
+    } else {
+      cb0 = scb[sp], cr0 = scr[sp], y0 = sy[2 * sp], y1 = sy[std::min(2 * sp + 1, j.srcWidth - 1)];
+      cb1 = cb0, cr1 = cr0;
+      if (next < pairs) cb1 = (cb0 + scb[next] + 1) >> 1, cr1 = (cr0 + scr[next] + 1) >> 1;
+    }
+    oy[x] = y0, ocb[x] = cb0, ocr[x] = cr0;
+    if (x + 1 < j.dstWidth) oy[x + 1] = y1, ocb[x + 1] = cb1, ocr[x + 1] = cr1;
+  }
+}
+
+inline uint32_t Word32(const uint8_t* p, bool bigEndian) {
+  return bigEndian ? uint32_t(p[3]) | uint32_t(p[2]) << 8 | uint32_t(p[1]) << 16 | uint32_t(p[0]) << 24
+                   : uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// Component i of a 10-bit 4:2:2 line (three to a word).
+inline int32_t Component10(const uint8_t* line, bool dpx, int i) {
+  const uint32_t w = Word32(line + (i / 3) * 4, dpx);
+  const int slot = i % 3;
+  return int32_t(w >> (dpx ? 22 - 10 * slot : 10 * slot) & 0x3FF);
+}
+
+// Y'CbCr to 8-bit RGB bytes, the capture preview's road: every sampled pair
+// is read once, straight from the line, and the table sums go straight into
+// the destination pixels.
+void PreviewRow8(Job& j, const uint8_t* src, uint8_t* dst) {
+  const PnPixelLayout& s = *j.s;
+  const PnPixelLayout& d = *j.d;
+  const PnYUVTable& t = *j.table;
+  const double *ry = t.redFromY, *rcr = t.redFromCr, *by = t.blueFromY, *bcb = t.blueFromCb;
+  const double *gy = t.greenFromY, *gcr = t.greenFromCr, *gcb = t.greenFromCb;
+  const bool ten = s.family == F::kYuv10;
+  const double mul = ten ? 0.25 : 1.0, add = ten ? 0.5 : 0.0;
+  const int bpp = d.bytesPerPixel, ro = d.r, go = d.g, bo = d.b, ao = d.a;
+  const uint8_t alpha = uint8_t(j.alphaValue);
+  auto to8 = [mul, add](double v) {
+    const int i = int(v * mul + add);
+    return uint8_t(i < 0 ? 0 : i > 255 ? 255 : i);
+  };
+  auto emit = [&](uint8_t* o, int32_t y, int32_t cb, int32_t cr) {
+    o[ro] = to8(ry[y] + rcr[cr] + 0.5);
+    o[go] = to8(gy[y] + gcr[cr] + gcb[cb] + 0.5);
+    o[bo] = to8(by[y] + bcb[cb] + 0.5);
+    if (ao >= 0) o[ao] = alpha;
+  };
+  const int pairs = j.SrcPairs(), n = j.dstWidth, hdec = j.hdec;
+  auto walk = [&](auto read) {
+    int32_t cb, y0, cr, y1;
+    read(0, cb, y0, cr, y1);
+    uint8_t* o = dst;
+    for (int k = 0, x = 0; x < n; ++k, x += 2, o += 2 * bpp) {
+      const int next = (k + 1) * hdec;
+      int32_t ncb = cb, ny0 = 0, ncr = cr, ny1 = 0;
+      if (next < pairs) read(next, ncb, ny0, ncr, ny1);
+      emit(o, y0, cb, cr);
+      if (x + 1 < n) emit(o + bpp, y1, (cb + ncb + 1) >> 1, (cr + ncr + 1) >> 1);
+      cb = ncb, y0 = ny0, cr = ncr, y1 = ny1;
+    }
+  };
+  if (s.family == F::kYuv8 && !(j.srcWidth & 1)) {
+    const int c0 = s.lumaFirst ? 1 : 0, l0 = s.lumaFirst ? 0 : 1;
+    walk([&](int sp, int32_t& cb, int32_t& y0, int32_t& cr, int32_t& y1) {
+      const uint8_t* p = src + 4 * sp;
+      cb = p[c0], y0 = p[l0], cr = p[c0 + 2], y1 = p[l0 + 2];
+    });
+  } else if (ten && !(j.srcWidth & 1)) {
+    const bool dpx = s.bigEndianWords;
+    walk([&](int sp, int32_t& cb, int32_t& y0, int32_t& cr, int32_t& y1) {
+      const int i = 4 * sp;
+      cb = Component10(src, dpx, i), y0 = Component10(src, dpx, i + 1);
+      cr = Component10(src, dpx, i + 2), y1 = Component10(src, dpx, i + 3);
+    });
+  } else {
+    // Odd widths end in half a pair: unpack the line, which completes it.
+    PnUnpackYuvLine(s, src, j.srcWidth, j.a0.data(), j.a1.data(), j.a2.data());
+    const int32_t *sy = j.a0.data(), *scb = j.a1.data(), *scr = j.a2.data();
+    const int w = j.srcWidth;
+    walk([&](int sp, int32_t& cb, int32_t& y0, int32_t& cr, int32_t& y1) {
+      cb = scb[sp], y0 = sy[2 * sp], cr = scr[sp], y1 = sy[std::min(2 * sp + 1, w - 1)];
+    });
+  }
+}
+
 void YuvToRgbRow(Job& j, const uint8_t* src, uint8_t* dst) {
-  int32_t *sy = j.a0.data(), *scb = j.a1.data(), *scr = j.a2.data();
-  int32_t *r = j.b0.data(), *g = j.b1.data(), *b = j.b2.data(), *a = j.b3.data();
-  PnUnpackYuvLine(*j.s, src, j.srcWidth, sy, scb, scr);
+  const PnPixelLayout& d = *j.d;
+  if (!j.lut && d.packing == PnRgbPacking::kBytes) {
+    PreviewRow8(j, src, dst);
+    return;
+  }
+  int32_t *py = j.b0.data(), *pcb = j.b1.data(), *pcr = j.b2.data();
+  SamplePixels(j, src, py, pcb, pcr);
   const PnYUVTable& t = *j.table;
   const int srcMax = SourceMax(*j.s);
-  const int pairs = j.SrcPairs();
-  for (int k = 0, x = 0; x < j.dstWidth; ++k, x += 2) {
-    const int sp = k * j.hdec;
-    const int next = sp + j.hdec;
-    const int32_t cb0 = scb[sp], cr0 = scr[sp];
-    int32_t cb1 = cb0, cr1 = cr0;
-    if (next < pairs) {
-      cb1 = int32_t((cb0 + scb[next]) * 0.5 + 0.5);
-      cr1 = int32_t((cr0 + scr[next]) * 0.5 + 0.5);
-    }
-    const int32_t lum[2] = {sy[2 * sp], sy[std::min(2 * sp + 1, j.srcWidth - 1)]};
-    const int32_t cbs[2] = {cb0, cb1}, crs[2] = {cr0, cr1};
-    for (int i = 0; i < 2 && x + i < j.dstWidth; ++i) {
-      const double rv = t.redFromY[lum[i]] + t.redFromCr[crs[i]] + 0.5;
-      const double bv = t.blueFromY[lum[i]] + t.blueFromCb[cbs[i]] + 0.5;
-      const double gv = t.greenFromY[lum[i]] + t.greenFromCr[crs[i]] + t.greenFromCb[cbs[i]] + 0.5;
-      const int o = x + i;
-      if (j.lut) {
-        const int scale = srcMax == 255 ? 4 : 1, top = j.lut->count - 1;
-        r[o] = LutToDestination(j, j.lut->red[Limit(int32_t(rv) * scale, 0, top)]);
-        g[o] = LutToDestination(j, j.lut->green[Limit(int32_t(gv) * scale, 0, top)]);
-        b[o] = LutToDestination(j, j.lut->blue[Limit(int32_t(bv) * scale, 0, top)]);
-      } else {
-        r[o] = ToDestination(j, rv, srcMax);
-        g[o] = ToDestination(j, gv, srcMax);
-        b[o] = ToDestination(j, bv, srcMax);
-      }
-      a[o] = j.alphaValue;
-    }
+  const double *ry = t.redFromY, *rcr = t.redFromCr, *by = t.blueFromY, *bcb = t.blueFromCb;
+  const double *gy = t.greenFromY, *gcr = t.greenFromCr, *gcb = t.greenFromCb;
+  const int n = j.dstWidth;
+
+  if (!j.lut && d.packing == PnRgbPacking::kBytes) {
+    PreviewRow8(j, src, dst);
+    return;
   }
-  PnPackRgbLine(*j.d, dst, j.dstWidth, r, g, b, a);
+  int32_t *r = j.a0.data(), *g = j.a1.data(), *b = j.a2.data(), *a = j.a3.data();
+  const int scale = srcMax == 255 ? 4 : 1, top = j.lut ? j.lut->count - 1 : 0;
+  for (int x = 0; x < n; ++x) {
+    const int32_t y = py[x], cb = pcb[x], cr = pcr[x];
+    const double rv = ry[y] + rcr[cr] + 0.5;
+    const double bv = by[y] + bcb[cb] + 0.5;
+    const double gv = gy[y] + gcr[cr] + gcb[cb] + 0.5;
+    if (j.lut) {
+      r[x] = LutToDestination(j, j.lut->red[Limit(int32_t(rv) * scale, 0, top)]);
+      g[x] = LutToDestination(j, j.lut->green[Limit(int32_t(gv) * scale, 0, top)]);
+      b[x] = LutToDestination(j, j.lut->blue[Limit(int32_t(bv) * scale, 0, top)]);
+    } else {
+      r[x] = ToDestination(j, rv, srcMax);
+      g[x] = ToDestination(j, gv, srcMax);
+      b[x] = ToDestination(j, bv, srcMax);
+    }
+    a[x] = j.alphaValue;
+  }
+  PnPackRgbLine(d, dst, n, r, g, b, a);
 }
 
 // --- 4:4:4 Y'CbCr layouts ------------------------------------------------

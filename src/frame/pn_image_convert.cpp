@@ -103,6 +103,8 @@ struct LinePlan {
   double decScale = 1;
   int decMult = 1;
   int rgbMax = 255;
+  // Range changes by table, indexed by the value read (empty: unchanged).
+  std::vector<int32_t> colourLut, alphaLut;
 
   // RGB -> Y'CbCr with the encoding coefficients on the source's scale:
   // normalised = (value - min) * norm, result = formula * k.
@@ -157,6 +159,24 @@ void SetUpEncode(LinePlan& p, const PnYUVMatrix& m, int sourceBits, const PnPixe
   p.norm = NominalMax(sourceBits, IsVideoRange(m.type)) / double(src.max - src.min);
   p.k = (dst.family == F::kYuv8 ? 128.0 : 512.0) / NominalChroma(sourceBits);
   p.yuvMax = dst.family == F::kYuv8 ? 255 : 1023;
+}
+
+// Largest value a component field of the layout can hold.
+int32_t FieldMax(const PnPixelLayout& l) {
+  switch (l.packing) {
+    case PnRgbPacking::kBytes: return 255;
+    case PnRgbPacking::kWord10RG:
+    case PnRgbPacking::kWordDpxBE:
+    case PnRgbPacking::kWordDpxLE:
+    case PnRgbPacking::kBits40BE: return 1023;
+    default: return 65535;
+  }
+}
+
+void BuildRescale(std::vector<int32_t>& lut, int32_t fieldMax, int32_t fromMax, int32_t fromMin,
+                  const PnPixelLayout& to, int32_t toMin) {
+  lut.resize(size_t(fieldMax) + 1);
+  for (int32_t v = 0; v <= fieldMax; ++v) lut[v] = PnRescale(v, fromMax, fromMin, to.max, toMin);
 }
 
 void BuildPlan(LinePlan& p, const PnPixelLayout* s, const PnPixelLayout* d, int srcWidth,
@@ -218,8 +238,12 @@ void BuildPlan(LinePlan& p, const PnPixelLayout* s, const PnPixelLayout* d, int 
       p.rgbMax = 1023;
       if (!tenBit) p.decMult = 4;
     }
+    if (p.rgbMax != d->max || d->min != 0) BuildRescale(p.colourLut, p.rgbMax, p.rgbMax, 0, *d, d->min);
   } else if (p.road == Road::kRgbToYuv) {
     SetUpEncode(p, matrix, PnYUVOffsetBits(s->code), *s, *d);
+  } else if (s->code != d->code) {
+    if (s->max != d->max || s->min != d->min) BuildRescale(p.colourLut, FieldMax(*s), s->max, s->min, *d, d->min);
+    if (s->max != d->max) BuildRescale(p.alphaLut, FieldMax(*s), s->max, 0, *d, 0);
   }
 
   p.hasFill = fill != nullptr;
@@ -331,43 +355,66 @@ void ConvertRgbDestination(LinePlan& p, const uint8_t* src, uint8_t* dst) {
     else
       for (int x = 0; x < p.n; ++x)
         std::memcpy(out + ptrdiff_t(x) * bpp, src + ptrdiff_t(p.map[x]) * bpp, bpp);
-  } else {
+  } else if (p.road == Road::kYuvToRgb) {
+    int32_t *sy = p.a0.data(), *scb = p.a1.data(), *scr = p.a2.data();
+    PnUnpackYuvLine(s, src, p.srcWidth, sy, scb, scr);
+    const DecodeTable& t = *p.dec;
+    const int pairs = PnPairCount(p.srcWidth);
+    const bool bytes = d.packing == PnRgbPacking::kBytes;  // 8-bit: straight into the pixels
+    const int32_t* lut = p.colourLut.empty() ? nullptr : p.colourLut.data();
     int32_t *r = p.b0.data(), *g = p.b1.data(), *b = p.b2.data(), *a = p.b3.data();
-    if (p.road == Road::kYuvToRgb) {
-      int32_t *sy = p.a0.data(), *scb = p.a1.data(), *scr = p.a2.data();
-      PnUnpackYuvLine(s, src, p.srcWidth, sy, scb, scr);
-      const DecodeTable& t = *p.dec;
-      const int pairs = PnPairCount(p.srcWidth);
-      const bool rescale = p.rgbMax != d.max || d.min != 0;
-      for (int x = 0; x < p.n; ++x) {
-        const int sx = p.map[x], k = sx >> 1;
-        const int32_t lum = sy[sx];
-        int32_t sumCb = 2 * scb[k], sumCr = 2 * scr[k];
-        if ((sx & 1) && k + 1 < pairs) sumCb = scb[k] + scb[k + 1], sumCr = scr[k] + scr[k + 1];
-        int32_t rv = RoundClamp((t.ry[lum] + t.rcr[sumCr]) * p.decScale, 1 << 20) * p.decMult;
-        int32_t bv = RoundClamp((t.by[lum] + t.bcb[sumCb]) * p.decScale, 1 << 20) * p.decMult;
-        int32_t gv = RoundClamp((t.gy[lum] + t.gcr[sumCr] + t.gcb[sumCb]) * p.decScale, 1 << 20) *
-                     p.decMult;
-        rv = std::min(rv, p.rgbMax), gv = std::min(gv, p.rgbMax), bv = std::min(bv, p.rgbMax);
-        if (rescale) {
-          rv = PnRescale(rv, p.rgbMax, 0, d.max, d.min);
-          gv = PnRescale(gv, p.rgbMax, 0, d.max, d.min);
-          bv = PnRescale(bv, p.rgbMax, 0, d.max, d.min);
-        }
-        r[x] = rv, g[x] = gv, b[x] = bv, a[x] = d.max;  // a Y'CbCr picture is opaque
+    // Everything the loop reads goes into locals: the byte stores below may
+    // alias anything, which would make the compiler reload members.
+    const double *ry = t.ry.data(), *rcr = t.rcr.data(), *by = t.by.data(), *bcb = t.bcb.data();
+    const double *gy = t.gy.data(), *gcr = t.gcr.data(), *gcb = t.gcb.data();
+    const double scale = p.decScale;
+    const int32_t mult = p.decMult, rgbMax = p.rgbMax;
+    const int* map = p.map.data();
+    const int n = p.n, ro = d.r, go = d.g, bo = d.b, ao = d.a;
+    uint8_t* o = out;
+    for (int x = 0; x < n; ++x, o += bpp) {
+      const int sx = map[x], k = sx >> 1;
+      const int32_t lum = sy[sx];
+      int32_t sumCb = 2 * scb[k], sumCr = 2 * scr[k];
+      if ((sx & 1) && k + 1 < pairs) sumCb = scb[k] + scb[k + 1], sumCr = scr[k] + scr[k + 1];
+      int32_t rv = RoundClamp((ry[lum] + rcr[sumCr]) * scale, rgbMax) * mult;
+      int32_t bv = RoundClamp((by[lum] + bcb[sumCb]) * scale, rgbMax) * mult;
+      int32_t gv = RoundClamp((gy[lum] + gcr[sumCr] + gcb[sumCb]) * scale, rgbMax) * mult;
+      rv = std::min(rv, rgbMax), gv = std::min(gv, rgbMax), bv = std::min(bv, rgbMax);
+      if (bytes) {
+        o[ro] = uint8_t(rv), o[go] = uint8_t(gv), o[bo] = uint8_t(bv);
+        if (ao >= 0) o[ao] = 255;  // a Y'CbCr picture is opaque
+        continue;
+      }
+      if (lut) rv = lut[rv], gv = lut[gv], bv = lut[bv];
+      r[x] = rv, g[x] = gv, b[x] = bv, a[x] = d.max;
+    }
+    if (!bytes) PnPackRgbLine(d, out, p.n, r, g, b, a);
+  } else {
+    int32_t *sr = p.a0.data(), *sg = p.a1.data(), *sb = p.a2.data(), *sa = p.a3.data();
+    PnUnpackRgbLine(s, src, p.srcWidth, sr, sg, sb, sa);
+    const int32_t* lut = p.colourLut.empty() ? nullptr : p.colourLut.data();
+    const int32_t* alut = p.alphaLut.empty() ? nullptr : p.alphaLut.data();
+    if (d.packing == PnRgbPacking::kBytes && !lut && !alut) {
+      const int* map = p.map.data();
+      const int n = p.n, ro = d.r, go = d.g, bo = d.b, ao = d.a;
+      uint8_t* o = out;
+      for (int x = 0; x < n; ++x, o += bpp) {
+        const int sx = map[x];
+        o[ro] = uint8_t(sr[sx]), o[go] = uint8_t(sg[sx]), o[bo] = uint8_t(sb[sx]);
+        if (ao >= 0) o[ao] = uint8_t(sa[sx]);
       }
     } else {
-      int32_t *sr = p.a0.data(), *sg = p.a1.data(), *sb = p.a2.data(), *sa = p.a3.data();
-      PnUnpackRgbLine(s, src, p.srcWidth, sr, sg, sb, sa);
+      int32_t *r = p.b0.data(), *g = p.b1.data(), *b = p.b2.data(), *a = p.b3.data();
       for (int x = 0; x < p.n; ++x) {
         const int sx = p.map[x];
-        r[x] = PnRescale(sr[sx], s.max, s.min, d.max, d.min);
-        g[x] = PnRescale(sg[sx], s.max, s.min, d.max, d.min);
-        b[x] = PnRescale(sb[sx], s.max, s.min, d.max, d.min);
-        a[x] = PnRescale(sa[sx], s.max, 0, d.max, 0);
+        r[x] = lut ? lut[sr[sx]] : sr[sx];
+        g[x] = lut ? lut[sg[sx]] : sg[sx];
+        b[x] = lut ? lut[sb[sx]] : sb[sx];
+        a[x] = alut ? alut[sa[sx]] : sa[sx];
       }
+      PnPackRgbLine(d, out, p.n, r, g, b, a);
     }
-    PnPackRgbLine(d, out, p.n, r, g, b, a);
   }
   if (p.hasFill) {
     // Columns beside a narrowed or centred picture take the fill colour.
