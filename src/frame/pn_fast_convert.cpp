@@ -13,7 +13,6 @@ namespace {
 
 using F = PnPixelFamily;
 
-bool IsYuv(const PnPixelLayout& l) { return l.family == F::kYuv8 || l.family == F::kYuv10; }
 bool IsRgb(const PnPixelLayout& l) {
   return l.family == F::kRgb && l.packing != PnRgbPacking::kNoLayout &&
          l.code != kPixFmt_10RA && l.code != kPixFmt_RGb_;
@@ -135,18 +134,6 @@ void SamplePixels(Job& j, const uint8_t* src, int32_t* oy, int32_t* ocb, int32_t
   }
 }
 
-inline uint32_t Word32(const uint8_t* p, bool bigEndian) {
-  return bigEndian ? uint32_t(p[3]) | uint32_t(p[2]) << 8 | uint32_t(p[1]) << 16 | uint32_t(p[0]) << 24
-                   : uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-// Component i of a 10-bit 4:2:2 line (three to a word).
-inline int32_t Component10(const uint8_t* line, bool dpx, int i) {
-  const uint32_t w = Word32(line + (i / 3) * 4, dpx);
-  const int slot = i % 3;
-  return int32_t(w >> (dpx ? 22 - 10 * slot : 10 * slot) & 0x3FF);
-}
-
 // Y'CbCr to 8-bit RGB bytes, the capture preview's road: every sampled pair
 // is read once, straight from the line, and the table sums go straight into
 // the destination pixels.
@@ -194,8 +181,8 @@ void PreviewRow8(Job& j, const uint8_t* src, uint8_t* dst) {
     const bool dpx = s.bigEndianWords;
     walk([&](int sp, int32_t& cb, int32_t& y0, int32_t& cr, int32_t& y1) {
       const int i = 4 * sp;
-      cb = Component10(src, dpx, i), y0 = Component10(src, dpx, i + 1);
-      cr = Component10(src, dpx, i + 2), y1 = Component10(src, dpx, i + 3);
+      cb = PnComponent10(src, dpx, i), y0 = PnComponent10(src, dpx, i + 1);
+      cr = PnComponent10(src, dpx, i + 2), y1 = PnComponent10(src, dpx, i + 3);
     });
   } else {
     // Odd widths end in half a pair: unpack the line, which completes it.
@@ -456,7 +443,7 @@ struct Road {
 };
 
 bool PickRoad(const PnPixelLayout& s, const PnPixelLayout& d, Road& road) {
-  const bool sy = IsYuv(s), dy = IsYuv(d);
+  const bool sy = PnIsYuv422(s), dy = PnIsYuv422(d);
   if (sy && dy) {
     if (s.family == F::kYuv8 && d.family == F::kYuv8) return road = {YuvToYuvRow, Walk::kFull, false, false}, true;
     if (s.family != d.family) return road = {YuvToYuvRow, Walk::kReducing, false, false}, true;

@@ -13,8 +13,7 @@ namespace {
 
 using F = PnPixelFamily;
 
-bool IsYuv(const PnPixelLayout& l) { return l.family == F::kYuv8 || l.family == F::kYuv10; }
-bool IsConvertible(const PnPixelLayout* l) { return l && (IsYuv(*l) || l->family == F::kRgb); }
+bool IsConvertible(const PnPixelLayout* l) { return l && (PnIsYuv422(*l) || l->family == F::kRgb); }
 
 // Y'CbCr -> RGB products, indexed by a code value (luma) or by the sum of two
 // chroma samples (so that the average of two pairs needs no division). Each
@@ -183,7 +182,7 @@ void BuildPlan(LinePlan& p, const PnPixelLayout* s, const PnPixelLayout* d, int 
                int lineWidth, int storedWidth, bool keepAspect, const PnYUVMatrix& matrix,
                const PnFillPixel* fill) {
   p.s = s, p.d = d, p.srcWidth = srcWidth;
-  const bool sy = IsYuv(*s), dy = IsYuv(*d);
+  const bool sy = PnIsYuv422(*s), dy = PnIsYuv422(*d);
   p.road = sy ? (dy ? Road::kYuvToYuv : Road::kYuvToRgb) : (dy ? Road::kRgbToYuv : Road::kRgbToRgb);
 
   // Horizontal placement. Pairs of 4:2:2 pixels are never split, so offsets
@@ -283,7 +282,7 @@ void BuildPlan(LinePlan& p, const PnPixelLayout* s, const PnPixelLayout* d, int 
 // One whole destination row of the fill colour.
 void PackFillRow(LinePlan& p, uint8_t* dst, int width) {
   const PnPixelLayout& d = *p.d;
-  if (IsYuv(d)) {
+  if (PnIsYuv422(d)) {
     const int pairs = PnPairCount(width);
     std::fill_n(p.b0.begin(), width, p.fill[0]);
     std::fill_n(p.b1.begin(), pairs, p.fill[1]);
@@ -430,7 +429,7 @@ void ConvertPlannedLine(LinePlan& p, const uint8_t* src, uint8_t* dst) {
     std::memcpy(dst, src, size_t(PnMinRowBytes(*p.s, p.srcWidth)));
     return;
   }
-  if (IsYuv(*p.d))
+  if (PnIsYuv422(*p.d))
     ConvertYuvDestination(p, src, dst);
   else
     ConvertRgbDestination(p, src, dst);
@@ -469,7 +468,7 @@ int PnImageConvert::Convert(const uint8_t* src, int srcWidth, int srcHeight, uin
       std::abs(int64_t(dstPitch)) < PnMinRowBytes(*d, dstWidth))
     return kPnErrInvalidParameter;
 
-  PrepareMatrix(matrix, srcCode, IsYuv(*s) ? srcHeight : dstHeight);
+  PrepareMatrix(matrix, srcCode, PnIsYuv422(*s) ? srcHeight : dstHeight);
   dstWidth_ = dstWidth;
   dstHeight_ = dstHeight;
 
@@ -550,7 +549,7 @@ int PnImageConvert::ConvertLine(const uint8_t* src, int srcWidth, uint32_t srcCo
 int PnImageConvert::UnpackYUVPixel(uint32_t code, const uint8_t* pixel, int& y0, int& cb,
                                    int& cr, int& y1, int phase) {
   const PnPixelLayout* l = PnFindPixelLayout(code);
-  if (!l || !IsYuv(*l)) return kPnErrParameterNotSupported;
+  if (!l || !PnIsYuv422(*l)) return kPnErrParameterNotSupported;
   if (!pixel) return kPnErrInvalidParameter;
   int32_t vcb, vy0, vcr, vy1;
   if (l->family == F::kYuv8) {

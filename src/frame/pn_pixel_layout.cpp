@@ -89,17 +89,7 @@ inline void Store32BE(uint8_t* p, uint32_t v) {
 
 inline int32_t Clamp(int32_t v, int32_t hi) { return v < 0 ? 0 : v > hi ? hi : v; }
 
-// 10-bit 4:2:2 as a stream of components Cb0 Y0 Cr0 Y1 Cb1 Y2 ..., three to a
-// word: v210 from the low bits of little-endian words, DPX from the high
-// bits of big-endian words.
 int ComponentCount(int width) { return 2 * width + (width & 1); }
-
-inline int32_t Component10(const uint8_t* line, bool dpx, int i) {
-  const uint8_t* w = line + (i / 3) * 4;
-  const int slot = i % 3;
-  return dpx ? int32_t(Load32BE(w) >> (22 - 10 * slot) & 0x3FF)
-             : int32_t(Load32LE(w) >> (10 * slot) & 0x3FF);
-}
 
 }  // namespace
 
@@ -132,10 +122,10 @@ void PnReadYuvPair(const PnPixelLayout& layout, const uint8_t* line, int width, 
   }
   const bool dpx = layout.bigEndianWords;
   const int i = 4 * pair;
-  cb = Component10(line, dpx, i);
-  y0 = Component10(line, dpx, i + 1);
-  cr = Component10(line, dpx, i + 2);
-  y1 = half ? y0 : Component10(line, dpx, i + 3);
+  cb = PnComponent10(line, dpx, i);
+  y0 = PnComponent10(line, dpx, i + 1);
+  cr = PnComponent10(line, dpx, i + 2);
+  y1 = half ? y0 : PnComponent10(line, dpx, i + 3);
 }
 
 void PnUnpackYuvLine(const PnPixelLayout& layout, const uint8_t* src, int width, int32_t* y,
@@ -160,13 +150,13 @@ void PnUnpackYuvLine(const PnPixelLayout& layout, const uint8_t* src, int width,
       y[2 * k + 4] = w3 & 0x3FF, cr[k + 2] = w3 >> 10 & 0x3FF, y[2 * k + 5] = w3 >> 20 & 0x3FF;
     }
     for (; k < pairs; ++k) {
-      cb[k] = Component10(src, false, 4 * k), y[2 * k] = Component10(src, false, 4 * k + 1);
-      cr[k] = Component10(src, false, 4 * k + 2), y[2 * k + 1] = Component10(src, false, 4 * k + 3);
+      cb[k] = PnComponent10(src, false, 4 * k), y[2 * k] = PnComponent10(src, false, 4 * k + 1);
+      cr[k] = PnComponent10(src, false, 4 * k + 2), y[2 * k + 1] = PnComponent10(src, false, 4 * k + 3);
     }
   } else {
     for (int k = 0; k < pairs; ++k) {
-      cb[k] = Component10(src, true, 4 * k), y[2 * k] = Component10(src, true, 4 * k + 1);
-      cr[k] = Component10(src, true, 4 * k + 2), y[2 * k + 1] = Component10(src, true, 4 * k + 3);
+      cb[k] = PnComponent10(src, true, 4 * k), y[2 * k] = PnComponent10(src, true, 4 * k + 1);
+      cr[k] = PnComponent10(src, true, 4 * k + 2), y[2 * k + 1] = PnComponent10(src, true, 4 * k + 3);
     }
   }
   if (width & 1) {

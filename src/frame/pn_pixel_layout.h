@@ -50,6 +50,21 @@ int64_t PnMinRowBytes(const PnPixelLayout& layout, int width);
 
 inline int PnPairCount(int width) { return (width + 1) / 2; }
 
+inline bool PnIsYuv422(const PnPixelLayout& l) {
+  return l.family == PnPixelFamily::kYuv8 || l.family == PnPixelFamily::kYuv10;
+}
+
+// Component i of a 10-bit 4:2:2 line, whose components run Cb0 Y0 Cr0 Y1
+// Cb1 Y2 ... three to a 32-bit word: v210 from the low bits of little-endian
+// words, DPX from the high bits of big-endian words.
+inline int32_t PnComponent10(const uint8_t* line, bool dpx, int i) {
+  const uint8_t* p = line + (i / 3) * 4;
+  const uint32_t w = dpx ? uint32_t(p[3]) | uint32_t(p[2]) << 8 | uint32_t(p[1]) << 16 | uint32_t(p[0]) << 24
+                         : uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+  const int slot = i % 3;
+  return int32_t(w >> (dpx ? 22 - 10 * slot : 10 * slot) & 0x3FF);
+}
+
 // 4:2:2 lines. y has `width` entries, cb and cr PnPairCount(width). An odd
 // width ends in half a pair: its missing Cr repeats the previous pair's (or
 // is neutral), and on packing only the bytes of that half are written.
