@@ -1,0 +1,398 @@
+#include "media/qt_adapter.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <link.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include <lqt/lqt.h>
+#include <lqt/lqt_atoms.h>
+#include <lqt/lqt_codecinfo.h>
+
+#include "foundation/pn_text.h"
+
+using qor::qt::Code;
+using qor::qt::QtTrackLayout;
+
+// The library creates a track's codec by opening the "module" its codec
+// description names and calling that module's get_codec. Our descriptions
+// name the object this code lives in, so nothing new is loaded, and the codec
+// it gets keeps the library's own pass-through defaults: frames and samples
+// are written as handed over and read back as stored.
+extern "C" __attribute__((visibility("default"))) void* get_codec(int index);
+
+namespace {
+
+void PassThroughCodecInit(void*, void*, void*) {}
+
+constexpr uint32_t kVide = Code("vide");
+constexpr uint32_t kSoun = Code("soun");
+
+void SwallowLibraryLog(lqt_log_level_t, const char*, const char*, void*) {}
+
+// Where our get_codec can be found by name: null for the main program (whose
+// handle is what the library gets for a null module name), else the path of
+// the shared object that holds this code. Empty optional when neither works.
+struct CodecHome {
+  bool ok = false;
+  std::string path;  // empty: the main program
+};
+
+CodecHome FindCodecHome() {
+  CodecHome home;
+  if (void* self = ::dlopen(nullptr, RTLD_NOW)) {
+    void* found = ::dlsym(self, "get_codec");
+    ::dlclose(self);
+    if (found == reinterpret_cast<void*>(&get_codec)) {
+      home.ok = true;
+      return home;
+    }
+  }
+  Dl_info info{};
+  if (::dladdr(reinterpret_cast<void*>(&get_codec), &info) && info.dli_fname) {
+    if (void* lib = ::dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD)) {
+      void* found = ::dlsym(lib, "get_codec");
+      ::dlclose(lib);
+      if (found == reinterpret_cast<void*>(&get_codec)) {
+        home.ok = true;
+        home.path = info.dli_fname;
+      }
+    }
+  }
+  return home;
+}
+
+std::once_flag gInitOnce;
+CodecHome gCodecHome;
+
+void SetOrUnset(const char* name, const std::string* value) {
+  if (value)
+    ::setenv(name, value->c_str(), 1);
+  else
+    ::unsetenv(name);
+}
+
+// Initialises the library's codec registry empty: no plug-in folder to scan
+// and no home folder, so no codec file to read or rewrite. The registry is
+// process-wide and initialised once; the environment is restored at once.
+void InitLibrary() {
+  std::call_once(gInitOnce, [] {
+    ::lqt_set_log_callback(&SwallowLibraryLog, nullptr);
+    const char* oldHome = ::getenv("HOME");
+    const char* oldDir = ::getenv("LIBQUICKTIME_PLUGIN_DIR");
+    std::string home = oldHome ? oldHome : "", dir = oldDir ? oldDir : "";
+    ::setenv("LIBQUICKTIME_PLUGIN_DIR", "/dev/null", 1);
+    ::unsetenv("HOME");
+    ::lqt_registry_init();
+    SetOrUnset("HOME", oldHome ? &home : nullptr);
+    SetOrUnset("LIBQUICKTIME_PLUGIN_DIR", oldDir ? &dir : nullptr);
+    gCodecHome = FindCodecHome();
+  });
+}
+
+bool HasZeroByte(uint32_t code) {
+  for (int i = 0; i < 4; ++i)
+    if (((code >> (8 * i)) & 0xff) == 0) return true;
+  return false;
+}
+
+}  // namespace
+
+extern "C" void* get_codec(int) { return reinterpret_cast<void*>(&PassThroughCodecInit); }
+
+// A codec description the library keeps pointers into for the life of the
+// track, so it lives as long as the movie.
+struct PnQtMovie::CodecDescription {
+  lqt_codec_info_t info{};
+  std::string name, longName, description, fourcc, module;
+  char* fourccs[1] = {nullptr};
+
+  CodecDescription(const std::string& n, const std::string& ln, const std::string& d,
+                   uint32_t code, lqt_codec_type type) {
+    name = n;
+    longName = ln;
+    description = d;
+    // A code with zero bytes cannot pass as text; a stand-in goes through
+    // the library and the stored bytes are put right after closing.
+    fourcc = HasZeroByte(code) ? std::string("raw ") : std::string(reinterpret_cast<char*>(&code), 4);
+    module = gCodecHome.path;
+    fourccs[0] = fourcc.data();
+    info.name = name.data();
+    info.long_name = longName.data();
+    info.description = description.data();
+    info.type = type;
+    info.direction = LQT_DIRECTION_BOTH;
+    info.num_fourccs = 1;
+    info.fourccs = fourccs;
+    info.module_filename = module.empty() ? nullptr : module.data();
+  }
+};
+
+PnQtMovie::~PnQtMovie() { Close(); }
+
+std::unique_ptr<PnQtMovie> PnQtMovie::OpenUtf8(const std::string& path, bool read, bool write) {
+  if (read == write || path.empty()) return nullptr;
+  InitLibrary();
+  std::unique_ptr<PnQtMovie> movie(new PnQtMovie);
+  movie->path_ = path;
+  movie->write_ = write;
+  if (read) {
+    // Our own view of the atoms first: a file we cannot parse is not opened.
+    if (!qor::qt::QtReadMovieLayout(path, movie->layout_)) return nullptr;
+    movie->readFd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (movie->readFd_ < 0) return nullptr;
+    movie->file_ = ::quicktime_open(path.c_str(), 1, 0);
+  } else {
+    if (!gCodecHome.ok) return nullptr;
+    movie->file_ = ::lqt_open_write(path.c_str(), LQT_FILE_QT_OLD);
+  }
+  if (!movie->file_) return nullptr;
+  return movie;
+}
+
+std::unique_ptr<PnQtMovie> PnQtMovie::Open(const char* utf8Path, bool read, bool write) {
+  if (!utf8Path) return nullptr;
+  return OpenUtf8(utf8Path, read, write);
+}
+
+std::unique_ptr<PnQtMovie> PnQtMovie::Open(const wchar_t* path, bool read, bool write) {
+  std::string native;
+  if (!qor::text::WidePathToNative(path, native)) return nullptr;
+  return OpenUtf8(native, read, write);
+}
+
+int PnQtMovie::Close() {
+  if (readFd_ >= 0) {
+    ::close(readFd_);
+    readFd_ = -1;
+  }
+  if (!file_) return -1;
+  int result = ::quicktime_close(file_) == 0 ? 0 : -1;
+  file_ = nullptr;
+  if (write_) {
+    if (result == 0 && patchVideoCode_ &&
+        !qor::qt::QtPatchSampleCode(path_, kVide, 0, videoCode_, videoDepth_))
+      result = -1;
+    if (result == 0 && !qor::qt::QtReserveXmp(path_, xmpSize_)) result = -1;
+  }
+  codecs_.clear();
+  return result;
+}
+
+int PnQtMovie::AddVideoTrack(int width, int height, int frameDuration, int timeScale,
+                             uint32_t code, uint16_t depth) {
+  if (!file_ || !write_ || videoTracks_ > 0 || width <= 0 || height <= 0 || width > 0xffff ||
+      height > 0xffff || frameDuration <= 0 || timeScale <= 0)
+    return -1;
+  auto codec = std::make_unique<CodecDescription>("some_name", "some longer name", "description",
+                                                  code, LQT_CODEC_VIDEO);
+  if (::lqt_add_video_track(file_, width, height, frameDuration, timeScale, &codec->info) != 0)
+    return -1;
+  codecs_.push_back(std::move(codec));
+  videoCode_ = code;
+  videoDepth_ = depth;
+  // The library writes its own depth; ours, and any code it could not take
+  // as text, are put into the description after closing.
+  patchVideoCode_ = true;
+  videoTracks_ = 1;
+  return 0;
+}
+
+int PnQtMovie::SetField(int fields, int detail) {
+  if (!file_ || !write_ || videoTracks_ == 0) return -1;
+  return ::lqt_set_fiel(file_, 0, fields, detail) ? 0 : -1;
+}
+
+int PnQtMovie::SetPixelAspect(int width, int height) {
+  if (!file_ || !write_ || videoTracks_ == 0 || width <= 0 || height <= 0) return -1;
+  return ::lqt_set_pixel_aspect(file_, 0, width, height) ? 0 : -1;
+}
+
+int PnQtMovie::AddAudioTrack(int channels, int sampleRate, int bits,
+                             const std::string& description, uint32_t code) {
+  if (!file_ || !write_ || channels <= 0 || sampleRate <= 0 || bits <= 0) return -1;
+  auto codec = std::make_unique<CodecDescription>("QOR Raw Audio", "QOR Raw Audio", description,
+                                                  code, LQT_CODEC_AUDIO);
+  if (::lqt_add_audio_track(file_, channels, sampleRate, bits, &codec->info) != 0) return -1;
+  codecs_.push_back(std::move(codec));
+  return audioTracks_++;
+}
+
+int PnQtMovie::AddTimecodeTrack(int framesPerSecond) {
+  if (!file_ || !write_ || videoTracks_ == 0 || timecode_ || framesPerSecond <= 0) return -1;
+  ::lqt_add_timecode_track(file_, 0, 0, framesPerSecond);
+  timecode_ = true;
+  return 0;
+}
+
+int PnQtMovie::WriteTimecode(uint32_t frame) {
+  if (!file_ || !write_ || !timecode_) return -1;
+  ::lqt_write_timecode(file_, 0, frame);
+  return 0;
+}
+
+int PnQtMovie::WriteFrame(const void* data, int64_t bytes) {
+  if (!file_ || !write_ || videoTracks_ == 0 || !data || bytes <= 0) return -1;
+  return ::quicktime_write_frame(file_, static_cast<uint8_t*>(const_cast<void*>(data)), bytes, 0) == 0
+             ? 0
+             : -1;
+}
+
+int PnQtMovie::WriteAudio(int track, const void* data, int64_t sampleFrames) {
+  if (!file_ || !write_ || track < 0 || track >= audioTracks_ || !data || sampleFrames <= 0)
+    return -1;
+  return ::quicktime_write_audio(file_, static_cast<uint8_t*>(const_cast<void*>(data)),
+                                 long(sampleFrames), track) == 0
+             ? 0
+             : -1;
+}
+
+const QtTrackLayout* PnQtMovie::VideoLayout(int track) const {
+  return layout_.Track(kVide, track);
+}
+const QtTrackLayout* PnQtMovie::AudioLayout(int track) const {
+  return layout_.Track(kSoun, track);
+}
+
+int PnQtMovie::VideoTracks() const {
+  return file_ && !write_ ? std::min(::quicktime_video_tracks(file_), layout_.CountTracks(kVide)) : 0;
+}
+int PnQtMovie::AudioTracks() const {
+  return file_ && !write_ ? std::min(::quicktime_audio_tracks(file_), layout_.CountTracks(kSoun)) : 0;
+}
+
+uint32_t PnQtMovie::VideoCode(int track) const {
+  const auto* t = VideoLayout(track);
+  return t ? t->code : 0;
+}
+int PnQtMovie::VideoWidth(int track) const {
+  return track >= 0 && track < VideoTracks() ? ::quicktime_video_width(file_, track) : 0;
+}
+int PnQtMovie::VideoHeight(int track) const {
+  return track >= 0 && track < VideoTracks() ? ::quicktime_video_height(file_, track) : 0;
+}
+int PnQtMovie::VideoDepth(int track) const {
+  return track >= 0 && track < VideoTracks() ? ::quicktime_video_depth(file_, track) : 0;
+}
+int64_t PnQtMovie::VideoLength(int track) const {
+  return track >= 0 && track < VideoTracks() ? ::quicktime_video_length(file_, track) : 0;
+}
+
+bool PnQtMovie::GetField(int track, int* fields, int* detail) const {
+  int f = 0, d = 0;
+  bool ok = track >= 0 && track < VideoTracks() && ::lqt_get_fiel(file_, track, &f, &d);
+  if (fields) *fields = ok ? f : 0;
+  if (detail) *detail = ok ? d : 0;
+  return ok;
+}
+
+bool PnQtMovie::GetPixelAspect(int track, int* width, int* height) const {
+  int w = 0, h = 0;
+  bool ok = track >= 0 && track < VideoTracks() && ::lqt_get_pixel_aspect(file_, track, &w, &h);
+  if (width) *width = ok ? w : 0;
+  if (height) *height = ok ? h : 0;
+  return ok;
+}
+
+int64_t PnQtMovie::FrameSize(int track, int64_t frame) const {
+  if (track < 0 || track >= VideoTracks() || frame < 0 || frame >= VideoLength(track)) return -1;
+  return ::quicktime_frame_size(file_, long(frame), track);
+}
+
+int64_t PnQtMovie::ReadFrame(int track, int64_t frame, void* buffer, int64_t capacity) {
+  int64_t size = FrameSize(track, frame);
+  if (size < 0 || !buffer || size > capacity) return -1;
+  if (::quicktime_set_video_position(file_, frame, track) != 0) return -1;
+  long got = ::quicktime_read_frame(file_, static_cast<unsigned char*>(buffer), track);
+  return got == size ? size : -1;
+}
+
+uint32_t PnQtMovie::AudioCode(int track) const {
+  const auto* t = AudioLayout(track);
+  return t ? t->code : 0;
+}
+int PnQtMovie::AudioChannels(int track) const {
+  return track >= 0 && track < AudioTracks() ? ::quicktime_track_channels(file_, track) : 0;
+}
+int PnQtMovie::AudioSampleRate(int track) const {
+  return track >= 0 && track < AudioTracks() ? int(::quicktime_sample_rate(file_, track)) : 0;
+}
+int PnQtMovie::AudioBits(int track) const {
+  const auto* t = AudioLayout(track);
+  return t ? t->sampleBits : 0;
+}
+int64_t PnQtMovie::AudioLength(int track) const {
+  const auto* t = AudioLayout(track);
+  if (!t) return 0;
+  int64_t n = 0;
+  for (uint32_t s : t->chunkSamples) n += s;
+  return n;
+}
+
+int64_t PnQtMovie::ReadAudioChunk(int track, int chunk, int bytesPerFrame, void* buffer,
+                                  int64_t capacity) {
+  const auto* t = AudioLayout(track);
+  if (!t || readFd_ < 0 || !buffer || bytesPerFrame <= 0 || chunk < 0 ||
+      size_t(chunk) >= t->chunkOffsets.size())
+    return -1;
+  int64_t bytes = int64_t(t->chunkSamples[size_t(chunk)]) * bytesPerFrame;
+  uint64_t at = t->chunkOffsets[size_t(chunk)];
+  if (bytes > capacity || at > layout_.fileSize || uint64_t(bytes) > layout_.fileSize - at)
+    return -1;
+  auto* p = static_cast<uint8_t*>(buffer);
+  int64_t left = bytes;
+  while (left > 0) {
+    ssize_t got = ::pread(readFd_, p, size_t(left), off_t(at));
+    if (got <= 0) return -1;
+    p += got;
+    at += uint64_t(got);
+    left -= got;
+  }
+  return bytes;
+}
+
+PnQtMovie* quicktime_open2(const wchar_t* path, int rd, int wr) {
+  return PnQtMovie::Open(path, rd != 0, wr != 0).release();
+}
+
+int lqt_set_xmp_size(PnQtMovie* file, int bytes) {
+  if (file) file->SetXmpSize(bytes);
+  return 0;
+}
+
+void quicktime_frame_rate2(PnQtMovie* file, int track, int* timeScale, int* frameDuration) {
+  const QtTrackLayout* t = file ? file->Layout().Track(kVide, track) : nullptr;
+  if (timeScale) *timeScale = t ? int(t->timeScale) : 0;
+  if (frameDuration) *frameDuration = t ? int(t->firstDuration) : 0;
+}
+
+int lqt_get_audio_chunk_count(PnQtMovie* file, int track) {
+  const QtTrackLayout* t = file ? file->Layout().Track(kSoun, track) : nullptr;
+  return t ? int(t->chunkOffsets.size()) : 0;
+}
+
+int lqt_get_audio_sample_count(PnQtMovie* file, int track, int chunk) {
+  const QtTrackLayout* t = file ? file->Layout().Track(kSoun, track) : nullptr;
+  if (!t || chunk < 0 || size_t(chunk) >= t->chunkSamples.size()) return 0;
+  return int(t->chunkSamples[size_t(chunk)]);
+}
+
+bool PnQtNoCodecModuleLoaded() {
+  // Every codec module of the library is named lqt_<name>.so.
+  int found = 0;
+  ::dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* data) {
+        const char* name = info->dlpi_name ? info->dlpi_name : "";
+        const char* base = std::strrchr(name, '/');
+        base = base ? base + 1 : name;
+        if (std::strncmp(base, "lqt_", 4) == 0) ++*static_cast<int*>(data);
+        return 0;
+      },
+      &found);
+  return found == 0;
+}

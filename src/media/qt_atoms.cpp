@@ -1,0 +1,373 @@
+#include "media/qt_atoms.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+
+namespace qor::qt {
+namespace {
+
+constexpr uint32_t kMoov = Code("moov"), kTrak = Code("trak"), kMdia = Code("mdia"),
+                   kMinf = Code("minf"), kStbl = Code("stbl"), kUdta = Code("udta"),
+                   kHdlr = Code("hdlr"), kMdhd = Code("mdhd"), kStsd = Code("stsd"),
+                   kStts = Code("stts"), kStsc = Code("stsc"), kStsz = Code("stsz"),
+                   kStco = Code("stco"), kCo64 = Code("co64"), kXmp = Code("XMP_"),
+                   kVide = Code("vide"), kSoun = Code("soun"), kFree = Code("free");
+
+// The movie atom is read whole; no real one comes near this.
+constexpr uint64_t kMaxMoovBytes = 512ull << 20;
+
+struct Fd {
+  int fd = -1;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+bool ReadAt(int fd, uint64_t offset, void* out, size_t n) {
+  auto* p = static_cast<uint8_t*>(out);
+  while (n > 0) {
+    ssize_t got = ::pread(fd, p, n, off_t(offset));
+    if (got <= 0) return false;
+    p += got;
+    offset += uint64_t(got);
+    n -= size_t(got);
+  }
+  return true;
+}
+
+bool WriteAt(int fd, uint64_t offset, const void* data, size_t n) {
+  auto* p = static_cast<const uint8_t*>(data);
+  while (n > 0) {
+    ssize_t put = ::pwrite(fd, p, n, off_t(offset));
+    if (put <= 0) return false;
+    p += put;
+    offset += uint64_t(put);
+    n -= size_t(put);
+  }
+  return true;
+}
+
+uint16_t Be16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
+uint32_t Be32(const uint8_t* p) {
+  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+uint64_t Be64(const uint8_t* p) { return uint64_t(Be32(p)) << 32 | Be32(p + 4); }
+uint32_t Raw32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+void PutBe32(uint8_t* p, uint32_t v) {
+  p[0] = uint8_t(v >> 24);
+  p[1] = uint8_t(v >> 16);
+  p[2] = uint8_t(v >> 8);
+  p[3] = uint8_t(v);
+}
+
+// An atom inside a buffer: [begin, end) of the whole atom, payload after the header.
+struct Span {
+  uint32_t type = 0;
+  size_t begin = 0, payload = 0, end = 0;
+};
+
+// Splits [begin, end) of `b` into atoms. False on a malformed size. A
+// trailing run shorter than an atom header (the old four zero bytes that
+// may end a user-data list) is ignored.
+bool Children(const std::vector<uint8_t>& b, size_t begin, size_t end, std::vector<Span>& out) {
+  out.clear();
+  size_t at = begin;
+  while (end - at >= 8) {
+    uint64_t size = Be32(&b[at]);
+    size_t header = 8;
+    if (size == 1) {
+      if (end - at < 16) return false;
+      size = Be64(&b[at + 8]);
+      header = 16;
+    } else if (size == 0) {
+      size = end - at;
+    }
+    if (size < header || size > end - at) return false;
+    out.push_back({Raw32(&b[at + 4]), at, at + header, at + size_t(size)});
+    at += size_t(size);
+  }
+  return true;
+}
+
+const Span* Find(const std::vector<Span>& list, uint32_t type) {
+  for (const auto& s : list)
+    if (s.type == type) return &s;
+  return nullptr;
+}
+
+// Entry count of a full-atom table whose entries are `entryBytes` long and
+// start `lead` bytes into the payload; false when they do not fit.
+bool TableCount(const std::vector<uint8_t>& b, const Span& s, size_t countAt, size_t lead,
+                size_t entryBytes, uint32_t& count) {
+  if (s.end - s.payload < countAt + 4) return false;
+  count = Be32(&b[s.payload + countAt]);
+  return (s.end - s.payload - lead) / entryBytes >= count;
+}
+
+bool ParseSampleTable(const std::vector<uint8_t>& b, const Span& stbl, uint64_t base,
+                      QtTrackLayout& t) {
+  std::vector<Span> kids;
+  if (!Children(b, stbl.payload, stbl.end, kids)) return false;
+  if (const Span* s = Find(kids, kStsd)) {
+    uint32_t n;
+    if (!TableCount(b, *s, 4, 8, 1, n)) return false;
+    if (n > 0 && s->end - s->payload >= 16) {
+      size_t e = s->payload + 8;
+      uint32_t entrySize = Be32(&b[e]);
+      if (entrySize < 16 || entrySize > s->end - e) return false;
+      t.code = Raw32(&b[e + 4]);
+      t.codeOffset = base + e + 4;
+      if (t.handler == kVide && entrySize >= 86) {
+        t.width = Be16(&b[e + 32]);
+        t.height = Be16(&b[e + 34]);
+        t.depth = Be16(&b[e + 82]);
+      } else if (t.handler == kSoun && entrySize >= 36) {
+        t.soundVersion = Be16(&b[e + 16]);
+        t.channels = Be16(&b[e + 24]);
+        t.sampleBits = Be16(&b[e + 26]);
+        t.sampleRate = Be32(&b[e + 32]) >> 16;
+      }
+    }
+  }
+  if (const Span* s = Find(kids, kStts)) {
+    uint32_t n;
+    if (!TableCount(b, *s, 4, 8, 8, n)) return false;
+    for (uint32_t i = 0; i < n; ++i) {
+      size_t e = s->payload + 8 + size_t(i) * 8;
+      if (i == 0) t.firstDuration = Be32(&b[e + 4]);
+      t.sampleCount += Be32(&b[e]);
+    }
+  }
+  if (const Span* s = Find(kids, kStsz)) {
+    if (s->end - s->payload < 12) return false;
+    t.sampleSize = Be32(&b[s->payload + 4]);
+    uint32_t n = Be32(&b[s->payload + 8]);
+    if (t.sampleSize == 0) {
+      if ((s->end - s->payload - 12) / 4 < n) return false;
+      t.sampleSizes.resize(n);
+      for (uint32_t i = 0; i < n; ++i) t.sampleSizes[i] = Be32(&b[s->payload + 12 + size_t(i) * 4]);
+    }
+  }
+  const Span* co = Find(kids, kStco);
+  const Span* co64 = Find(kids, kCo64);
+  if (co || co64) {
+    const Span& s = co ? *co : *co64;
+    size_t width = co ? 4 : 8;
+    uint32_t n;
+    if (!TableCount(b, s, 4, 8, width, n)) return false;
+    t.chunkOffsets.resize(n);
+    for (uint32_t i = 0; i < n; ++i) {
+      const uint8_t* p = &b[s.payload + 8 + size_t(i) * width];
+      t.chunkOffsets[i] = co ? Be32(p) : Be64(p);
+    }
+  }
+  t.chunkSamples.assign(t.chunkOffsets.size(), 0);
+  if (const Span* s = Find(kids, kStsc)) {
+    uint32_t n;
+    if (!TableCount(b, *s, 4, 8, 12, n)) return false;
+    for (uint32_t i = 0; i < n; ++i) {
+      size_t e = s->payload + 8 + size_t(i) * 12;
+      uint64_t first = Be32(&b[e]);
+      uint64_t next = i + 1 < n ? Be32(&b[e + 12]) : t.chunkOffsets.size() + 1;
+      uint32_t perChunk = Be32(&b[e + 4]);
+      if (first == 0) return false;
+      for (uint64_t c = first; c < next && c <= t.chunkOffsets.size(); ++c)
+        t.chunkSamples[c - 1] = perChunk;
+    }
+  }
+  return true;
+}
+
+bool ParseTrack(const std::vector<uint8_t>& b, const Span& trak, uint64_t base,
+                QtTrackLayout& t) {
+  std::vector<Span> kids, media, info;
+  if (!Children(b, trak.payload, trak.end, kids)) return false;
+  const Span* mdia = Find(kids, kMdia);
+  if (!mdia) return true;
+  if (!Children(b, mdia->payload, mdia->end, media)) return false;
+  if (const Span* h = Find(media, kHdlr); h && h->end - h->payload >= 12)
+    t.handler = Raw32(&b[h->payload + 8]);
+  if (const Span* m = Find(media, kMdhd)) {
+    size_t at = m->payload;
+    size_t need = (m->end - at >= 1 && b[at] == 1) ? 24 : 16;
+    if (m->end - at < need) return false;
+    t.timeScale = Be32(&b[at + need - 4]);
+  }
+  const Span* minf = Find(media, kMinf);
+  if (!minf) return true;
+  if (!Children(b, minf->payload, minf->end, info)) return false;
+  const Span* stbl = Find(info, kStbl);
+  return !stbl || ParseSampleTable(b, *stbl, base, t);
+}
+
+// Locates the movie atom among the top-level atoms of an open file.
+bool LocateMoov(int fd, uint64_t fileSize, uint64_t& offset, uint64_t& size, size_t& header) {
+  uint64_t at = 0;
+  while (fileSize - at >= 8) {
+    uint8_t h[16];
+    if (!ReadAt(fd, at, h, 8)) return false;
+    uint64_t s = Be32(h);
+    size_t hdr = 8;
+    if (s == 1) {
+      if (fileSize - at < 16 || !ReadAt(fd, at + 8, h + 8, 8)) return false;
+      s = Be64(h + 8);
+      hdr = 16;
+    } else if (s == 0) {
+      s = fileSize - at;
+    }
+    if (s < hdr || s > fileSize - at) return false;
+    if (Raw32(h + 4) == kMoov) {
+      offset = at;
+      size = s;
+      header = hdr;
+      return true;
+    }
+    at += s;
+  }
+  return false;
+}
+
+bool LoadMoov(int fd, QtMovieLayout& out, std::vector<uint8_t>& moov, size_t& header) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return false;
+  out.fileSize = uint64_t(st.st_size);
+  if (!LocateMoov(fd, out.fileSize, out.moovOffset, out.moovSize, header)) return false;
+  if (out.moovSize > kMaxMoovBytes) return false;
+  moov.resize(size_t(out.moovSize));
+  return ReadAt(fd, out.moovOffset, moov.data(), moov.size());
+}
+
+bool ParseMoov(const std::vector<uint8_t>& moov, size_t header, QtMovieLayout& out) {
+  std::vector<Span> kids;
+  if (!Children(moov, header, moov.size(), kids)) return false;
+  for (const auto& k : kids) {
+    if (k.type == kTrak) {
+      QtTrackLayout t;
+      if (!ParseTrack(moov, k, out.moovOffset, t)) return false;
+      out.tracks.push_back(std::move(t));
+    } else if (k.type == kUdta && !out.hasUserData) {
+      out.hasUserData = true;
+      std::vector<Span> data;
+      if (!Children(moov, k.payload, k.end, data)) return false;
+      for (const auto& d : data) out.userDataChildren.push_back(d.type);
+      if (!data.empty() && data[0].type == kXmp) {
+        out.xmpPayload = int64_t(data[0].end - data[0].payload);
+        out.xmpPayloadZero = true;
+        for (size_t i = data[0].payload; i < data[0].end; ++i)
+          if (moov[i] != 0) out.xmpPayloadZero = false;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string CodeText(uint32_t code) {
+  std::string s;
+  for (int i = 0; i < 4; ++i) {
+    auto c = uint8_t(code >> (8 * i));
+    if (c >= 0x20 && c < 0x7f)
+      s += char(c);
+    else
+      s += "[" + std::to_string(c) + "]";
+  }
+  return s;
+}
+
+const QtTrackLayout* QtMovieLayout::Track(uint32_t handler, int n) const {
+  for (const auto& t : tracks)
+    if (t.handler == handler && n-- == 0) return &t;
+  return nullptr;
+}
+
+int QtMovieLayout::CountTracks(uint32_t handler) const {
+  int n = 0;
+  for (const auto& t : tracks) n += t.handler == handler;
+  return n;
+}
+
+bool QtReadMovieLayout(const std::string& path, QtMovieLayout& out) {
+  out = QtMovieLayout{};
+  Fd f{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (f.fd < 0) return false;
+  std::vector<uint8_t> moov;
+  size_t header = 0;
+  if (!LoadMoov(f.fd, out, moov, header)) return false;
+  return ParseMoov(moov, header, out);
+}
+
+bool QtPatchSampleCode(const std::string& path, uint32_t handler, int n, uint32_t code,
+                       uint16_t depth) {
+  QtMovieLayout layout;
+  if (!QtReadMovieLayout(path, layout)) return false;
+  const QtTrackLayout* t = layout.Track(handler, n);
+  if (!t || t->codeOffset == 0) return false;
+  Fd f{::open(path.c_str(), O_RDWR | O_CLOEXEC)};
+  if (f.fd < 0) return false;
+  if (!WriteAt(f.fd, t->codeOffset, &code, 4)) return false;
+  if (depth != 0 && handler == kVide && t->depth != 0) {
+    uint8_t d[2] = {uint8_t(depth >> 8), uint8_t(depth)};
+    if (!WriteAt(f.fd, t->codeOffset - 4 + 82, d, 2)) return false;
+  }
+  return true;
+}
+
+bool QtReserveXmp(const std::string& path, int bytes) {
+  if (bytes <= 0) return true;
+  Fd f{::open(path.c_str(), O_RDWR | O_CLOEXEC)};
+  if (f.fd < 0) return false;
+  QtMovieLayout layout;
+  std::vector<uint8_t> moov;
+  size_t header = 0;
+  if (!LoadMoov(f.fd, layout, moov, header)) return false;
+  std::vector<Span> kids;
+  if (!Children(moov, header, moov.size(), kids)) return false;
+
+  const uint64_t xmpSize = uint64_t(bytes) + 16;
+  std::vector<uint8_t> xmp(size_t(xmpSize), 0);
+  PutBe32(xmp.data(), uint32_t(xmpSize));
+  std::memcpy(&xmp[4], "XMP_", 4);
+
+  std::vector<uint8_t> out(8, 0);
+  auto append = [&](const uint8_t* p, size_t n) { out.insert(out.end(), p, p + n); };
+  auto appendUdta = [&](const uint8_t* rest, size_t n) {
+    uint8_t h[8];
+    PutBe32(h, uint32_t(8 + xmp.size() + n));
+    std::memcpy(h + 4, "udta", 4);
+    append(h, 8);
+    append(xmp.data(), xmp.size());
+    append(rest, n);
+  };
+  bool placed = false;
+  for (const auto& k : kids) {
+    if (k.type == kUdta && !placed) {
+      appendUdta(moov.data() + k.payload, k.end - k.payload);
+      placed = true;
+    } else {
+      append(moov.data() + k.begin, k.end - k.begin);
+    }
+  }
+  if (!placed) appendUdta(nullptr, 0);
+  if (out.size() > 0xffffffffull) return false;
+  PutBe32(out.data(), uint32_t(out.size()));
+  std::memcpy(&out[4], "moov", 4);
+
+  if (layout.moovOffset + layout.moovSize == layout.fileSize) {
+    if (!WriteAt(f.fd, layout.moovOffset, out.data(), out.size())) return false;
+    return ::ftruncate(f.fd, off_t(layout.moovOffset + out.size())) == 0;
+  }
+  // Something follows the movie atom: leave the old one as free space.
+  if (!WriteAt(f.fd, layout.fileSize, out.data(), out.size())) return false;
+  return WriteAt(f.fd, layout.moovOffset + 4, &kFree, 4);
+}
+
+}  // namespace qor::qt
