@@ -2,10 +2,11 @@
 // five-frame cadences, judged by sox reading the raw words back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -76,14 +77,15 @@ struct Stats {
   double residual = -1;         // largest magnitude left above 6 kHz
 };
 
+// The number after the occurrence-th "label:" in sox's report, or -1.
 double Field(const std::string& text, const std::string& label, int occurrence) {
-  std::regex re(label + R"(:\s+(-?[0-9.]+))");
-  int seen = 0;
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator();
-       ++it) {
-    if (seen++ == occurrence) return std::stod((*it)[1]);
+  size_t at = 0;
+  for (int seen = 0;; ++seen) {
+    at = text.find(label + ":", at);
+    if (at == std::string::npos) return -1;
+    at += label.size() + 1;
+    if (seen == occurrence) return std::strtod(text.c_str() + at, nullptr);
   }
-  return -1;
 }
 
 Stats Measure(const std::string& path, const CadenceRun& run, int channel) {
@@ -98,7 +100,7 @@ Stats Measure(const std::string& path, const CadenceRun& run, int channel) {
   EXPECT_EQ(RunTool(command, &text), 0) << text;
   Stats s;
   s.amplitude = std::max(Field(text, "Maximum amplitude", 0), -Field(text, "Minimum amplitude", 0));
-  s.frequency = Field(text, "Rough\\s+frequency", 0);
+  s.frequency = Field(text, "Rough   frequency", 0);
   s.residual = std::max(Field(text, "Maximum amplitude", 1), -Field(text, "Minimum amplitude", 1));
   return s;
 }

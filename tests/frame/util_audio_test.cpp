@@ -100,7 +100,8 @@ TEST(UtilAudio, ClosedChunksAndOversizedInputFailCleanly) {
   EXPECT_FALSE(open.Copy(in.pointers, 8, CUtilAudio::kCapacity / 32 + 1));
   EXPECT_EQ(open.QueryInUseSize(), 0);
   EXPECT_FALSE(open.Copy(in.pointers, 8, -1));
-  EXPECT_TRUE(open.Copy(in.pointers, 8, CUtilAudio::kCapacity / 32));
+  EightChannels full(CUtilAudio::kCapacity / 32);
+  EXPECT_TRUE(open.Copy(full.pointers, 8, CUtilAudio::kCapacity / 32));
   EXPECT_EQ(open.QueryInUseSize(), CUtilAudio::kCapacity);
 
   // A null channel array sets the size and converts nothing.
