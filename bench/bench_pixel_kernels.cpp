@@ -1,0 +1,165 @@
+// Per-frame pixel kernels at 1920x1080, in bytes of destination per second,
+// each beside memcpy of the same bytes and libswscale's equivalent
+// conversion where one exists. Build in Release to measure.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "frame/ip_kernels.h"
+#include "frame/ip_kernels_copy.h"
+
+#ifdef QOR_HAVE_SWSCALE
+extern "C" {
+#include <libavutil/pixfmt.h>
+#include <libswscale/swscale.h>
+}
+#else
+enum AVPixelFormat { AV_PIX_FMT_NONE = -1 };
+#endif
+
+namespace {
+
+constexpr int kW = 1920, kH = 1080;
+
+struct Buffer {
+  std::vector<std::uint8_t> bytes;
+  explicit Buffer(std::size_t n) : bytes(n) {
+    std::mt19937 rng(1);
+    for (auto& b : bytes) b = static_cast<std::uint8_t>(rng());
+  }
+  std::uint8_t* data() { return bytes.data(); }
+};
+
+// A kernel case: pitches in bytes for the 1920-pixel row, and libswscale's
+// pixel formats for the same change of layout (NONE when it has none).
+struct LayoutCase {
+  const char* name;
+  IpFrameCopyFn kernel;
+  int srcPitch;
+  int dstPitch;
+  AVPixelFormat swsSrc;
+  AVPixelFormat swsDst;
+};
+
+void RunKernel(benchmark::State& state, const LayoutCase& c) {
+  Buffer src(static_cast<std::size_t>(c.srcPitch) * kH), dst(static_cast<std::size_t>(c.dstPitch) * kH);
+  if (c.kernel == IpFrame_Copy_BGRX32f_To_BGRA8) {
+    auto* f = reinterpret_cast<float*>(src.data());
+    for (std::size_t i = 0; i < src.bytes.size() / 4; ++i) f[i] = static_cast<float>(i % 300) / 256.0f;
+  }
+  for (auto _ : state) {
+    c.kernel(dst.data(), c.dstPitch, src.data(), c.srcPitch, kW, kH);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(c.dstPitch) * kH);
+}
+
+void RunMemcpy(benchmark::State& state, int dstPitch) {
+  const std::size_t n = static_cast<std::size_t>(dstPitch) * kH;
+  Buffer src(n), dst(n);
+  for (auto _ : state) {
+    std::memcpy(dst.data(), src.data(), n);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(n));
+}
+
+#ifdef QOR_HAVE_SWSCALE
+// Planar formats need a plane per component; the sizes here cover the
+// planar 4:2:2 10-bit and packed layouts used below.
+void SwsPlanes(AVPixelFormat f, std::uint8_t* base, int packedPitch, std::uint8_t* planes[4], int steps[4]) {
+  for (int i = 0; i < 4; ++i) { planes[i] = nullptr; steps[i] = 0; }
+  if (f == AV_PIX_FMT_YUV422P10LE) {
+    planes[0] = base;
+    planes[1] = base + 2 * kW * kH;
+    planes[2] = planes[1] + kW * kH;
+    steps[0] = 2 * kW;
+    steps[1] = steps[2] = kW;
+  } else {
+    planes[0] = base;
+    steps[0] = packedPitch;
+  }
+}
+
+void RunSws(benchmark::State& state, const LayoutCase& c) {
+  SwsContext* ctx = sws_getContext(kW, kH, c.swsSrc, kW, kH, c.swsDst, SWS_BILINEAR, nullptr, nullptr, nullptr);
+  if (!ctx) {
+    state.SkipWithError("libswscale cannot do this conversion");
+    return;
+  }
+  Buffer src(static_cast<std::size_t>(4) * kW * kH * 2), dst(static_cast<std::size_t>(4) * kW * kH * 2);
+  std::uint8_t* sp[4];
+  std::uint8_t* dp[4];
+  int ss[4], ds[4];
+  SwsPlanes(c.swsSrc, src.data(), c.srcPitch, sp, ss);
+  SwsPlanes(c.swsDst, dst.data(), c.dstPitch, dp, ds);
+  for (auto _ : state) {
+    sws_scale(ctx, sp, ss, 0, kH, dp, ds);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(c.dstPitch) * kH);
+  sws_freeContext(ctx);
+}
+#endif
+
+#ifdef QOR_HAVE_SWSCALE
+#define SWS(a, b) AV_PIX_FMT_##a, AV_PIX_FMT_##b
+#else
+#define SWS(a, b) AV_PIX_FMT_NONE, AV_PIX_FMT_NONE
+#endif
+#define NO_SWS AV_PIX_FMT_NONE, AV_PIX_FMT_NONE
+
+// Every layout kernel of the host-to-card table, plus the v210 repacking.
+const LayoutCase kLayoutCases[] = {
+    {"Copy/BGRA8", IpFrame_Copy, 4 * kW, 4 * kW, NO_SWS},
+    {"Dummy/BGRA8", IpFrame_Dummy, 4 * kW, 4 * kW, NO_SWS},
+    {"ARGB8_To_BGRA8", IpFrame_Copy_ARGB8_To_BGRA8, 4 * kW, 4 * kW, SWS(ARGB, BGRA)},
+    {"Endian32", IpFrame_Copy_Endian32, 4 * kW, 4 * kW, SWS(ARGB, BGRA)},
+    {"RGBA8_To_BGRA8", IpFrame_Copy_RGBA8_To_BGRA8, 4 * kW, 4 * kW, SWS(RGBA, BGRA)},
+    {"BGRA8_To_RGBA8", IpFrame_Copy_BGRA8_To_RGBA8, 4 * kW, 4 * kW, SWS(BGRA, RGBA)},
+    {"BGRA8_To_ARGB8", IpFrame_Copy_BGRA8_To_ARGB8, 4 * kW, 4 * kW, SWS(BGRA, ARGB)},
+    {"RGB8_To_BGRA8", IpFrame_Copy_RGB8_To_BGRA8, 3 * kW, 4 * kW, SWS(RGB24, BGRA)},
+    {"RGB8_To_RGBA8", IpFrame_Copy_RGB8_To_RGBA8, 3 * kW, 4 * kW, SWS(RGB24, RGBA)},
+    {"BGRA8_To_RGB8", IpFrame_Copy_BGRA8_To_RGB8, 4 * kW, 3 * kW, SWS(BGRA, RGB24)},
+    {"BGRA8_To_BGR8", IpFrame_Copy_BGRA8_To_BGR8, 4 * kW, 3 * kW, SWS(BGRA, BGR24)},
+    {"BGRA16_To_BGRA8", IpFrame_Copy_BGRA16_To_BGRA8, 8 * kW, 4 * kW, SWS(BGRA64LE, BGRA)},
+    {"ARGB16_To_BGRA8", IpFrame_Copy_ARGB16_To_BGRA8, 8 * kW, 4 * kW, NO_SWS},
+    {"BGRX32f_To_BGRA8", IpFrame_Copy_BGRX32f_To_BGRA8, 16 * kW, 4 * kW, NO_SWS},
+    {"RGB16LE_To_RGB10", IpFrame_Copy_RGB16LE_To_RGB10, 6 * kW, 4 * kW, SWS(RGB48LE, X2RGB10LE)},
+    {"BGRA8_To_RGB16", IpFrame_Copy_BGRA8_To_RGB16, 4 * kW, 6 * kW, SWS(BGRA, RGB48BE)},
+    {"BGRA8_To_RGB10", IpFrame_Copy_BGRA8_To_RGB10, 4 * kW, 4 * kW, SWS(BGRA, X2RGB10LE)},
+    {"BGRA8_To_DpxLE", IpFrame_Copy_BGRA8_To_DpxLE, 4 * kW, 4 * kW, NO_SWS},
+    {"BGRA8_To_DpxBE", IpFrame_Copy_BGRA8_To_DpxBE, 4 * kW, 4 * kW, NO_SWS},
+    {"VUYA8_To_VUY8", IpFrame_Copy_VUYA8_To_VUY8, 4 * kW, 2 * kW, NO_SWS},
+    // libswscale has no v210; its planar 10-bit <-> packed 8-bit 4:2:2 is
+    // the nearest same-work conversion.
+    {"v210_To_YCbYCr8", IpFrame_Copy_v210_To_YCbYCr8, 5120, 2 * kW, SWS(YUV422P10LE, YUYV422)},
+    {"YCbYCr8_To_v210", IpFrame_Copy_YCbYCr8_To_v210, 2 * kW, 5120, SWS(YUYV422, YUV422P10LE)},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  IpInitialize();
+  for (const auto& c : kLayoutCases) {
+    const std::string base = std::string("Layout/") + c.name;
+    benchmark::RegisterBenchmark((base + "/kernel").c_str(), [&c](benchmark::State& s) { RunKernel(s, c); })
+        ->Unit(benchmark::kMillisecond);
+    const int dstPitch = c.dstPitch;
+    benchmark::RegisterBenchmark((base + "/memcpy").c_str(), [dstPitch](benchmark::State& s) { RunMemcpy(s, dstPitch); })
+        ->Unit(benchmark::kMillisecond);
+#ifdef QOR_HAVE_SWSCALE
+    if (c.swsSrc != AV_PIX_FMT_NONE)
+      benchmark::RegisterBenchmark((base + "/swscale").c_str(), [&c](benchmark::State& s) { RunSws(s, c); })
+          ->Unit(benchmark::kMillisecond);
+#endif
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
