@@ -69,7 +69,18 @@ struct PrAppInfoSuite {};
 
 inline constexpr char kPrAudioSuiteName[] = "Premiere Audio Suite";
 inline constexpr int32_t kPrAudioSuiteVersion = 1;
-struct PrAudioSuite {};
+// Interleaves one float buffer per channel (nominal range -1..1) into
+// little-endian integer samples: each value is scaled by 2^(bits - 1),
+// rounded to nearest and held within the integer's range. 24-bit samples
+// are packed in three bytes.
+struct PrAudioSuite {
+  PrSuiteError (*ConvertAndInterleaveTo16BitInteger)(float** channels, int16_t* out,
+                                                     uint32_t channelCount, uint32_t sampleFrames);
+  PrSuiteError (*ConvertAndInterleaveTo24BitInteger)(float** channels, char* out,
+                                                     uint32_t channelCount, uint32_t sampleFrames);
+  PrSuiteError (*ConvertAndInterleaveTo32BitInteger)(float** channels, int32_t* out,
+                                                     uint32_t channelCount, uint32_t sampleFrames);
+};
 
 inline constexpr char kPrPPixCreatorSuiteName[] = "Premiere PPix Creator Suite";
 inline constexpr int32_t kPrPPixCreatorSuiteVersion = 1;
@@ -95,7 +106,39 @@ struct PrStringSuite {};
 inline constexpr char kPrImageProcessingSuiteName[] = "Premiere Image Processing Suite";
 inline constexpr int32_t kPrImageProcessingSuiteVersion = 1;
 struct PrImageProcessingSuite {
+  // Bytes one row of the format takes at a width (0 when the host does not
+  // know the format).
+  PrSuiteError (*GetRowBytes)(PrPixelFormat format, int32_t width, int32_t* rowBytes);
+  // Copies a picture into another of the same size and format.
+  PrSuiteError (*CopyPicture)(PPixHand source, PPixHand destination);
   // Whether pictures of this pixel format are stored top row first: the
   // caller presets *topDown to 1; an answer of 0 means bottom row first.
   PrSuiteError (*IsPixelFormatTopDown)(PrPixelFormat format, int32_t* topDown);
+};
+
+// Suites the exporter and the recorder share with the player's set.
+
+inline constexpr char kPrMemoryManagerSuiteName[] = "Premiere Memory Manager Suite";
+inline constexpr int32_t kPrMemoryManagerSuiteVersion = 3;
+struct PrMemoryManagerSuite {
+  // Tells the host how much memory the plug-in expects to hold.
+  PrSuiteError (*ReserveMemory)(uint32_t pluginID, uint32_t bytes);
+  // A block from the host's heap, null when there is none to give.
+  char* (*NewPtr)(uint32_t bytes);
+  void (*DisposePtr)(char* block);
+};
+
+inline constexpr char kPrWindowSuiteName[] = "Premiere Window Suite";
+inline constexpr int32_t kPrWindowSuiteVersion = 1;
+struct PrWindowSuite {
+  // The host's main window, as a platform window reference.
+  void* (*GetMainWindow)();
+};
+
+inline constexpr char kPrErrorSuiteName[] = "Premiere Error Suite";
+inline constexpr int32_t kPrErrorSuiteVersion = 1;
+struct PrErrorSuite {
+  // Shows a failure to the user: its text (UTF-8) and the caller's
+  // identifier of the operation that failed.
+  PrSuiteError (*SetErrorString)(const char* text, uint32_t identifier);
 };

@@ -23,6 +23,19 @@ using PrPixelFormat = uint32_t;
 // Result of a suite call: 0 success, anything else a failure.
 using PrSuiteError = int32_t;
 inline constexpr PrSuiteError kPrSuiteErrorNone = 0;
+// The failures the stand-in host answers; a plug-in only tells 0 from
+// non-zero, and passes a host failure on as its own result.
+inline constexpr PrSuiteError kPrSuiteErrorFail = static_cast<PrSuiteError>(0x80000000u);
+inline constexpr PrSuiteError kPrSuiteErrorInvalidParms = static_cast<PrSuiteError>(0x80000001u);
+inline constexpr PrSuiteError kPrSuiteErrorOutOfMemory = static_cast<PrSuiteError>(0x80000002u);
+inline constexpr PrSuiteError kPrSuiteErrorNotFound = static_cast<PrSuiteError>(0x80000003u);
+inline constexpr PrSuiteError kPrSuiteErrorBufferTooSmall = static_cast<PrSuiteError>(0x80000004u);
+inline constexpr PrSuiteError kPrSuiteErrorUnsupportedFormat = static_cast<PrSuiteError>(0x80000005u);
+// The user stopped an export: the progress call answers it.
+inline constexpr PrSuiteError kPrSuiteErrorExportCancelled = static_cast<PrSuiteError>(0x80000010u);
+
+// The host's text unit: UTF-16, zero-terminated.
+using prUTF16Char = char16_t;
 
 // An opaque host picture.
 struct PPixRec;

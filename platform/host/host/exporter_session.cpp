@@ -1,0 +1,167 @@
+#include "host/exporter_session.h"
+
+#include <cstring>
+
+#include "host/four_cc.h"
+#include "host/param_store.h"
+
+namespace host {
+
+namespace {
+
+uint32_t gNextPluginID = 1000;
+
+}  // namespace
+
+const char* ExportSelectorName(int32_t selector) {
+  static const char* const kNames[] = {
+      "exSelStartup",           "exSelShutdown",
+      "exSelBeginInstance",     "exSelGenerateDefaultParams",
+      "exSelPostProcessParams", "exSelValidateParamChanged",
+      "exSelGetParamSummary",   "exSelParamButton",
+      "exSelEndInstance",       "exSelExport",
+      "exSelQueryExportFileExtension", "exSelQueryOutputFileList",
+      "exSelQueryStillSequence", "exSelQueryOutputSettings",
+      "exSelValidateOutputSettings",
+  };
+  if (selector >= 0 && selector < int32_t(sizeof kNames / sizeof kNames[0])) return kNames[selector];
+  return "exSelUnknown";
+}
+
+ExporterSession::ExporterSession(ExportHost& host, ExportEntryFunc entry)
+    : host_(host), entry_(entry) {}
+
+ExporterSession::~ExporterSession() {
+  if (inInstance_) EndInstance();
+}
+
+int32_t ExporterSession::Call(int32_t selector, void* record) {
+  const int32_t result = entry_ ? entry_(selector, host_.StdParms(), record) : exportReturn_Unsupported;
+  host_.Log().Add("xSDKExport", ExportSelectorName(selector), std::to_string(selector), result);
+  return result;
+}
+
+std::vector<ExporterFileType> ExporterSession::Startup(int32_t* result) {
+  std::vector<ExporterFileType> types;
+  int32_t r = exportReturn_IterateExporterDone;
+  for (int32_t index = 0; index < 64; ++index) {
+    exExporterInfoRec info{};
+    info.exportReqIndex = index;
+    r = Call(exSelStartup, &info);
+    if (r != exportReturn_IterateExporter) break;
+    ExporterFileType t;
+    t.fileType = info.fileType;
+    t.classID = info.classID;
+    t.name = Utf8(Utf16(info.fileTypeName, kExportTextLength));
+    t.extension = Utf8(Utf16(info.fileTypeDefaultExtension, kExportTextLength));
+    t.info = info;
+    types.push_back(std::move(t));
+  }
+  if (result) *result = r;
+  return types;
+}
+
+int32_t ExporterSession::Shutdown() { return Call(exSelShutdown, nullptr); }
+
+int32_t ExporterSession::BeginInstance(uint32_t fileType) {
+  exExporterInstanceRec rec{};
+  pluginID_ = gNextPluginID++;
+  fileType_ = fileType;
+  rec.exporterPluginID = pluginID_;
+  rec.fileType = fileType;
+  const int32_t result = Call(exSelBeginInstance, &rec);
+  // A failed begin may still have made the instance (and say so through
+  // privateData); the host ends whatever it was given.
+  privateData_ = rec.privateData;
+  inInstance_ = true;
+  return result;
+}
+
+int32_t ExporterSession::GenerateDefaultParams() {
+  exGenerateDefaultParamRec rec{pluginID_, fileType_, privateData_};
+  return Call(exSelGenerateDefaultParams, &rec);
+}
+
+int32_t ExporterSession::PostProcessParams() {
+  exPostProcessParamsRec rec{pluginID_, fileType_, privateData_, 0};
+  return Call(exSelPostProcessParams, &rec);
+}
+
+bool ExporterSession::ChangeParam(const std::string& identifier, exOneParamValueRec value,
+                                  std::string* why, int32_t* result) {
+  if (!host_.Params().SetValueAsUser(pluginID_, identifier, value, why)) return false;
+  exValidateParamChangedRec rec{};
+  rec.exporterPluginID = pluginID_;
+  rec.fileType = fileType_;
+  rec.privateData = privateData_;
+  rec.multiGroupIndex = 0;
+  std::strncpy(rec.changedParamIdentifier, identifier.c_str(), sizeof rec.changedParamIdentifier - 1);
+  const int32_t r = Call(exSelValidateParamChanged, &rec);
+  if (result) *result = r;
+  return true;
+}
+
+int32_t ExporterSession::Summary(ExportSummary* summary, bool video, bool audio) {
+  exParamSummaryRec rec{};
+  rec.exporterPluginID = pluginID_;
+  rec.fileType = fileType_;
+  rec.privateData = privateData_;
+  rec.exportVideo = video;
+  rec.exportAudio = audio;
+  const int32_t result = Call(exSelGetParamSummary, &rec);
+  if (summary) {
+    summary->video = Utf8(Utf16(rec.videoSummary, kExportTextLength));
+    summary->audio = Utf8(Utf16(rec.audioSummary, kExportTextLength));
+    summary->bitrate = Utf8(Utf16(rec.bitrateSummary, kExportTextLength));
+  }
+  return result;
+}
+
+int32_t ExporterSession::OutputSettings(exQueryOutputSettingsRec* settings, bool video, bool audio) {
+  exQueryOutputSettingsRec rec{};
+  rec.exporterPluginID = pluginID_;
+  rec.fileType = fileType_;
+  rec.privateData = privateData_;
+  rec.inExportVideo = video;
+  rec.inExportAudio = audio;
+  const int32_t result = Call(exSelQueryOutputSettings, &rec);
+  if (settings) *settings = rec;
+  return result;
+}
+
+int32_t ExporterSession::FileExtension(std::string* extension) {
+  exQueryExportFileExtensionRec rec{};
+  rec.exporterPluginID = pluginID_;
+  rec.fileType = fileType_;
+  rec.privateData = privateData_;
+  const int32_t result = Call(exSelQueryExportFileExtension, &rec);
+  if (extension) *extension = Utf8(Utf16(rec.outFileExtension, kExportTextLength));
+  return result;
+}
+
+int32_t ExporterSession::Export(const std::string& path, PrTime start, PrTime end, bool video,
+                                bool audio, int32_t reserveMetaDataSpace) {
+  exDoExportRec rec{};
+  rec.exporterPluginID = pluginID_;
+  rec.fileType = fileType_;
+  rec.privateData = privateData_;
+  rec.exportVideo = video;
+  rec.exportAudio = audio;
+  rec.startTime = start;
+  rec.endTime = end;
+  rec.fileObject = host_.AddFileObject(path);
+  rec.reserveMetaDataSpace = reserveMetaDataSpace;
+  rec.maximumRenderQuality = 1;
+  return Call(exSelExport, &rec);
+}
+
+int32_t ExporterSession::EndInstance() {
+  exExporterInstanceRec rec{pluginID_, fileType_, privateData_};
+  const int32_t result = Call(exSelEndInstance, &rec);
+  host_.Params().Forget(pluginID_);
+  inInstance_ = false;
+  privateData_ = nullptr;
+  return result;
+}
+
+}  // namespace host

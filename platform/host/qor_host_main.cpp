@@ -1,0 +1,611 @@
+// qor-host: the stand-in editing host on the command line. Loads a built
+// plug-in module and drives it the way the host would, against the host's
+// built-in test sequence. One command per kind of plug-in.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/export_host.h"
+#include "host/exporter_session.h"
+#include "host/four_cc.h"
+#include "host/loaded_module.h"
+#include "host/param_store.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+// ---- Shared helpers ---------------------------------------------------------------
+
+void Fail(const char* format, const std::string& text) {
+  std::fprintf(stderr, "qor-host: ");
+  std::fprintf(stderr, format, text.c_str());
+  std::fprintf(stderr, "\n");
+}
+
+// Where a module lies when none is named: the build tree puts this program
+// in <build>/platform/host and the modules in <build>/src/<folder>.
+std::string DefaultModulePath(const char* folder, const char* file) {
+  std::error_code ec;
+  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return file;
+  return (self.parent_path() / ".." / ".." / "src" / folder / file).lexically_normal().string();
+}
+
+bool ParseInt64(std::string_view text, int64_t* value) {
+  if (text.empty()) return false;
+  std::string s(text);
+  char* end = nullptr;
+  errno = 0;
+  const long long v = std::strtoll(s.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0') return false;
+  *value = v;
+  return true;
+}
+
+bool ParseDouble(std::string_view text, double* value) {
+  if (text.empty()) return false;
+  std::string s(text);
+  char* end = nullptr;
+  errno = 0;
+  const double v = std::strtod(s.c_str(), &end);
+  if (errno != 0 || *end != '\0' || !std::isfinite(v)) return false;
+  *value = v;
+  return true;
+}
+
+// "1920x1080".
+bool ParseSize(std::string_view text, int32_t* width, int32_t* height) {
+  const size_t x = text.find('x');
+  int64_t w, h;
+  if (x == std::string_view::npos || !ParseInt64(text.substr(0, x), &w) ||
+      !ParseInt64(text.substr(x + 1), &h) || w <= 0 || h <= 0 || w > 16384 || h > 16384) {
+    return false;
+  }
+  *width = int32_t(w);
+  *height = int32_t(h);
+  return true;
+}
+
+// "30000/1001", "25", "29.97", "23.976", "59.94".
+bool ParseRate(std::string_view text, int64_t* numerator, int64_t* denominator) {
+  const size_t slash = text.find('/');
+  if (slash != std::string_view::npos) {
+    int64_t n, d;
+    if (!ParseInt64(text.substr(0, slash), &n) || !ParseInt64(text.substr(slash + 1), &d) ||
+        n <= 0 || d <= 0 || n > 1000000 || d > 1000000) {
+      return false;
+    }
+    *numerator = n, *denominator = d;
+    return true;
+  }
+  double r;
+  if (!ParseDouble(text, &r) || r <= 0 || r > 1000) return false;
+  // The NTSC family by its usual short names.
+  for (int64_t base : {24, 30, 60, 120, 15}) {
+    if (std::fabs(r - base * 1000.0 / 1001.0) < 0.005) {
+      *numerator = base * 1000, *denominator = 1001;
+      return true;
+    }
+  }
+  if (std::fabs(r - std::round(r)) < 1e-9) {
+    *numerator = int64_t(std::round(r)), *denominator = 1;
+  } else {
+    *numerator = int64_t(std::round(r * 1000)), *denominator = 1000;
+  }
+  return true;
+}
+
+std::string RateText(int64_t numerator, int64_t denominator) {
+  char text[32];
+  const double r = double(numerator) / double(denominator);
+  if (denominator == 1) {
+    std::snprintf(text, sizeof text, "%lld", static_cast<long long>(numerator));
+  } else {
+    std::snprintf(text, sizeof text, "%.3f", r);
+    std::string s = text;
+    while (s.back() == '0') s.pop_back();
+    if (s.back() == '.') s.pop_back();
+    return s;
+  }
+  return text;
+}
+
+std::string SizeText(uintmax_t bytes) {
+  char text[32];
+  if (bytes < 10 * 1024) {
+    std::snprintf(text, sizeof text, "%ju bytes", bytes);
+  } else if (bytes < 10 * 1024 * 1024) {
+    std::snprintf(text, sizeof text, "%.1f KiB", double(bytes) / 1024);
+  } else {
+    std::snprintf(text, sizeof text, "%.1f MiB", double(bytes) / (1024 * 1024));
+  }
+  return text;
+}
+
+// A progress bar on the terminal, only when standard output is one.
+class ProgressBar {
+ public:
+  ProgressBar() : enabled_(isatty(STDOUT_FILENO) == 1) {}
+  void Update(float progress) {
+    if (!enabled_) return;
+    const int width = 40;
+    const int percent = int(std::lround(std::clamp(progress, 0.0f, 1.0f) * 100));
+    if (percent == last_) return;
+    last_ = percent;
+    const int filled = percent * width / 100;
+    std::printf("\r[%s%s] %3d%%", std::string(size_t(filled), '#').c_str(),
+                std::string(size_t(width - filled), '.').c_str(), percent);
+    std::fflush(stdout);
+    shown_ = true;
+  }
+  void Finish() {
+    if (shown_) std::printf("\r%s\r", std::string(48, ' ').c_str());
+    std::fflush(stdout);
+    shown_ = false;
+  }
+
+ private:
+  bool enabled_;
+  bool shown_ = false;
+  int last_ = -1;
+};
+
+// The files of a folder with their sizes and change times, to tell what an
+// export wrote.
+struct FileState {
+  uintmax_t size;
+  fs::file_time_type time;
+};
+std::map<std::string, FileState> FolderState(const fs::path& folder) {
+  std::map<std::string, FileState> state;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(folder, ec)) {
+    std::error_code ec2;
+    if (!e.is_regular_file(ec2)) continue;
+    state[e.path().filename().string()] = {e.file_size(ec2), e.last_write_time(ec2)};
+  }
+  return state;
+}
+
+// ---- qor-host export --------------------------------------------------------------
+
+void ExportHelp(FILE* out) {
+  std::fprintf(out,
+               "Usage: qor-host export --type TYPE --output PATH [options]\n"
+               "\n"
+               "Exports the host's built-in test sequence through an export plug-in:\n"
+               "a moving colour picture with the frame number drawn in it, and one\n"
+               "tone per audio channel (440 Hz, 880 Hz, ...).\n"
+               "\n"
+               "  --module PATH      the export plug-in (default: the ExporterQOR module of\n"
+               "                     this build)\n"
+               "  --type TYPE        the file type, by its four-character code (MooV,\n"
+               "                     DPX, TIFF, ...) or its extension (mov, dpx, tif, ...);\n"
+               "                     `qor-host export --list-types` lists them\n"
+               "  --output PATH      the output file; for image sequences the first frame\n"
+               "                     file (out/shot0000.dpx): frames are numbered on from\n"
+               "                     the number in the name, audio goes beside them\n"
+               "  --param ID=VALUE   sets an exporter parameter by its identifier; VALUE is\n"
+               "                     a number, a four-character code (ADBEVideoCodec=v219)\n"
+               "                     or a choice's label; repeatable, applied in order\n"
+               "  --size WxH         the sequence's frame size (default 1920x1080)\n"
+               "  --rate RATE        the sequence's frame rate: 29.97, 25, 30000/1001, ...\n"
+               "                     (default 29.97)\n"
+               "  --length LENGTH    the sequence's length in frames (60) or seconds (2s)\n"
+               "                     (default 2s)\n"
+               "  --audio RATE:CH    the sequence's sound: sample rate and channels\n"
+               "                     (default 48000:2); `none` for a silent sequence\n"
+               "  --no-video         export the sound only\n"
+               "  --no-audio         export the pictures only\n"
+               "  --list-types       list the plug-in's file types and stop\n"
+               "  --list-params      list the parameters (after --param) and stop\n"
+               "  --quiet            print nothing but errors\n"
+               "\n"
+               "The exporter's own parameters decide what is written (frame size\n"
+               "QORVideoResolution, rate QORFrameRate, codec ADBEVideoCodec, ...); the\n"
+               "host renders the sequence at whatever size the exporter asks for.\n"
+               "A progress bar is shown when standard output is a terminal.\n"
+               "Exit status: 0 written, 1 the plug-in failed, 2 bad usage.\n");
+}
+
+struct ExportOptions {
+  std::string module;
+  std::string type;
+  std::string output;
+  std::vector<std::pair<std::string, std::string>> params;
+  host::SequenceSpec sequence;
+  bool video = true;
+  bool audio = true;
+  bool listTypes = false;
+  bool listParams = false;
+  bool quiet = false;
+};
+
+// Returns kExitOk when the options parsed, else prints why.
+int ParseExportOptions(int argc, char** argv, ExportOptions* o) {
+  o->module = DefaultModulePath("exporter", "ExporterQOR.so");
+  o->sequence.frames = 0;  // resolved from the length below
+  std::string length = "2s";
+  for (int i = 0; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&](std::string* out) {
+      if (i + 1 >= argc) {
+        Fail("%s needs a value", arg);
+        return false;
+      }
+      *out = argv[++i];
+      return true;
+    };
+    std::string v;
+    if (arg == "--help" || arg == "-h") {
+      ExportHelp(stdout);
+      std::exit(kExitOk);
+    } else if (arg == "--module") {
+      if (!value(&o->module)) return kExitUsage;
+    } else if (arg == "--type") {
+      if (!value(&o->type)) return kExitUsage;
+    } else if (arg == "--output") {
+      if (!value(&o->output)) return kExitUsage;
+    } else if (arg == "--param") {
+      if (!value(&v)) return kExitUsage;
+      const size_t eq = v.find('=');
+      if (eq == std::string::npos || eq == 0) {
+        Fail("--param takes ID=VALUE, not '%s'", v);
+        return kExitUsage;
+      }
+      o->params.emplace_back(v.substr(0, eq), v.substr(eq + 1));
+    } else if (arg == "--size") {
+      if (!value(&v)) return kExitUsage;
+      if (!ParseSize(v, &o->sequence.width, &o->sequence.height)) {
+        Fail("--size takes WIDTHxHEIGHT, not '%s'", v);
+        return kExitUsage;
+      }
+    } else if (arg == "--rate") {
+      if (!value(&v)) return kExitUsage;
+      if (!ParseRate(v, &o->sequence.rateNumerator, &o->sequence.rateDenominator)) {
+        Fail("--rate takes a frame rate such as 29.97, 25 or 30000/1001, not '%s'", v);
+        return kExitUsage;
+      }
+    } else if (arg == "--length") {
+      if (!value(&length)) return kExitUsage;
+    } else if (arg == "--audio") {
+      if (!value(&v)) return kExitUsage;
+      if (v == "none") {
+        o->sequence.audioChannels = 0;
+      } else {
+        const size_t colon = v.find(':');
+        int64_t rate, channels;
+        if (colon == std::string::npos || !ParseInt64(v.substr(0, colon), &rate) ||
+            !ParseInt64(v.substr(colon + 1), &channels) || rate < 8000 || rate > 192000 ||
+            channels < 1 || channels > 2) {
+          Fail("--audio takes RATE:CHANNELS (1 or 2 channels) or none, not '%s'", v);
+          return kExitUsage;
+        }
+        o->sequence.audioRate = int32_t(rate);
+        o->sequence.audioChannels = int32_t(channels);
+      }
+    } else if (arg == "--no-video") {
+      o->video = false;
+    } else if (arg == "--no-audio") {
+      o->audio = false;
+    } else if (arg == "--list-types") {
+      o->listTypes = true;
+    } else if (arg == "--list-params") {
+      o->listParams = true;
+    } else if (arg == "--quiet" || arg == "-q") {
+      o->quiet = true;
+    } else {
+      Fail("unknown option '%s' (see qor-host export --help)", arg);
+      return kExitUsage;
+    }
+  }
+  // The length, now that the rate is known.
+  double seconds;
+  int64_t frames;
+  if (!length.empty() && length.back() == 's' &&
+      ParseDouble(std::string_view(length).substr(0, length.size() - 1), &seconds) && seconds > 0) {
+    frames = int64_t(std::llround(seconds * double(o->sequence.rateNumerator) /
+                                  double(o->sequence.rateDenominator)));
+  } else if (!ParseInt64(length, &frames)) {
+    frames = 0;
+  }
+  if (frames <= 0 || frames > 1000000) {
+    Fail("--length takes a number of frames (60) or seconds (2s), not '%s'", length);
+    return kExitUsage;
+  }
+  o->sequence.frames = frames;
+  if (!o->video && !o->audio) {
+    Fail("%s", "--no-video and --no-audio leave nothing to export");
+    return kExitUsage;
+  }
+  if (!o->listTypes && o->type.empty()) {
+    Fail("%s", "export needs --type (see qor-host export --list-types)");
+    return kExitUsage;
+  }
+  if (!o->listTypes && !o->listParams && o->output.empty()) {
+    Fail("%s", "export needs --output");
+    return kExitUsage;
+  }
+  return kExitOk;
+}
+
+const host::ExporterFileType* FindType(const std::vector<host::ExporterFileType>& types,
+                                       const std::string& wanted) {
+  uint32_t code = 0;
+  const bool isCode = host::ParseTypeCode(wanted, &code);
+  for (const auto& t : types) {
+    if ((isCode && t.fileType == code) || t.extension == wanted) return &t;
+  }
+  // Four-character codes ignore the case of the request when nothing else
+  // matched exactly ("mov" is an extension, "moov" the movie type).
+  for (const auto& t : types) {
+    const std::string text = host::TypeCodeText(t.fileType);
+    std::string a = text, b = wanted;
+    while (!a.empty() && a.back() == ' ') a.pop_back();
+    if (a.size() == b.size() &&
+        std::equal(a.begin(), a.end(), b.begin(),
+                   [](char x, char y) { return std::tolower(x) == std::tolower(y); })) {
+      return &t;
+    }
+  }
+  return nullptr;
+}
+
+std::string ValueText(const host::StoredParam& p, const exOneParamValueRec& v) {
+  if (p.identifier == "ADBEVideoCodec") return "'" + host::PixelCodeText(uint32_t(v.intValue)) + "'";
+  if (p.type == exParamType_float) return std::to_string(v.floatValue);
+  return std::to_string(v.intValue);
+}
+
+void PrintParams(const host::ExportHost& hostRef, uint32_t pluginID) {
+  auto& h = const_cast<host::ExportHost&>(hostRef);
+  for (const auto& g : h.Params().Groups(pluginID)) {
+    std::printf("%s \"%s\"\n", g.identifier.c_str(), host::Utf8(g.name).c_str());
+    for (const auto& p : h.Params().Params(pluginID)) {
+      if (p.group != g.identifier) continue;
+      std::printf("  %-20s %-22s = %s%s\n", p.identifier.c_str(),
+                  ("\"" + host::Utf8(p.name) + "\"").c_str(), ValueText(p, p.values.value).c_str(),
+                  p.values.disabled ? "  (disabled)" : "");
+      for (const auto& c : p.choices) {
+        std::printf("      %-8s %s\n", ValueText(p, c.value).c_str(), host::Utf8(c.label).c_str());
+      }
+    }
+  }
+}
+
+// A user's value for a parameter: a choice's label, a number, or a
+// four-character code.
+bool ParseParamValue(const host::StoredParam& p, const std::string& text, exOneParamValueRec* v) {
+  for (const auto& c : p.choices) {
+    if (host::Utf8(c.label) == text) {
+      *v = c.value;
+      return true;
+    }
+  }
+  int64_t n;
+  double d;
+  uint32_t code;
+  *v = {};
+  if (p.type == exParamType_float && ParseDouble(text, &d)) {
+    v->floatValue = d;
+  } else if (ParseInt64(text, &n) && n >= INT32_MIN && n <= INT32_MAX) {
+    v->intValue = int32_t(n);
+  } else if (p.type == exParamType_int && host::ParsePixelCode(text, &code)) {
+    v->intValue = int32_t(code);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void PrintWritten(const fs::path& folder, const std::map<std::string, FileState>& before) {
+  // New or changed files, grouped by extension.
+  std::map<std::string, std::vector<std::pair<std::string, uintmax_t>>> byExtension;
+  for (const auto& [name, state] : FolderState(folder)) {
+    auto it = before.find(name);
+    if (it != before.end() && it->second.size == state.size && it->second.time == state.time) continue;
+    byExtension[fs::path(name).extension().string()].emplace_back(name, state.size);
+  }
+  if (byExtension.empty()) std::printf("wrote nothing\n");
+  for (const auto& [extension, files] : byExtension) {
+    uintmax_t total = 0;
+    for (const auto& f : files) total += f.second;
+    const std::string first = (folder / files.front().first).string();
+    if (files.size() == 1) {
+      std::printf("wrote %s (%s)\n", first.c_str(), SizeText(total).c_str());
+    } else {
+      std::printf("wrote %s .. %s (%zu files, %s)\n", first.c_str(), files.back().first.c_str(),
+                  files.size(), SizeText(total).c_str());
+    }
+  }
+}
+
+int RunExport(int argc, char** argv) {
+  ExportOptions o;
+  if (const int r = ParseExportOptions(argc, argv, &o); r != kExitOk) return r;
+
+  host::LoadedModule module;
+  std::string error;
+  if (!module.Load(o.module, &error)) {
+    Fail("cannot load the export plug-in: %s", error);
+    return kExitFailed;
+  }
+  auto entry = reinterpret_cast<ExportEntryFunc>(module.Symbol(kExportEntryName));
+  if (!entry) {
+    Fail("%s exports no xSDKExport entry", o.module);
+    return kExitFailed;
+  }
+
+  host::ExportHost host(o.sequence);
+  host::ExporterSession session(host, entry);
+  int32_t result = 0;
+  const auto types = session.Startup(&result);
+  if (o.listTypes) {
+    for (const auto& t : types) {
+      std::printf("%s  %-4s  %s\n", host::TypeCodeText(t.fileType).c_str(), t.extension.c_str(),
+                  t.name.c_str());
+    }
+    session.Shutdown();
+    return kExitOk;
+  }
+  const host::ExporterFileType* type = FindType(types, o.type);
+  if (!type) {
+    std::string known;
+    for (const auto& t : types) known += " " + t.extension;
+    Fail("%s", "the plug-in offers no file type '" + o.type + "'; it offers:" + known);
+    session.Shutdown();
+    return kExitUsage;
+  }
+
+  int status = kExitOk;
+  auto step = [&](const char* what, int32_t r) {
+    if (r != 0 && status == kExitOk) {
+      Fail("%s", std::string(what) + " failed with result " + std::to_string(r));
+      status = kExitFailed;
+    }
+    return status == kExitOk;
+  };
+  if (step("starting the exporter instance", session.BeginInstance(type->fileType)) &&
+      step("making the default parameters", session.GenerateDefaultParams()) &&
+      step("preparing the parameters", session.PostProcessParams())) {
+    for (const auto& [id, text] : o.params) {
+      const host::StoredParam* p = host.Params().Param(session.PluginID(), id);
+      exOneParamValueRec v;
+      if (!p) {
+        Fail("the exporter has no parameter %s", id);
+        status = kExitUsage;
+        break;
+      }
+      if (!ParseParamValue(*p, text, &v)) {
+        Fail("%s", "'" + text + "' is no value for " + id);
+        status = kExitUsage;
+        break;
+      }
+      if (p->values.disabled && !o.quiet) {
+        std::fprintf(stderr, "qor-host: note: %s is disabled with the current settings\n",
+                     id.c_str());
+      }
+      std::string why;
+      int32_t r = 0;
+      if (!session.ChangeParam(id, v, &why, &r)) {
+        Fail("%s", why);
+        status = kExitUsage;
+        break;
+      }
+      if (!step(("changing " + id).c_str(), r)) break;
+    }
+  }
+
+  if (status == kExitOk && o.listParams) {
+    PrintParams(host, session.PluginID());
+  } else if (status == kExitOk) {
+    host::ExportSummary summary;
+    exQueryOutputSettingsRec settings{};
+    session.Summary(&summary, o.video, o.audio);
+    session.OutputSettings(&settings, o.video, o.audio);
+    const fs::path output = fs::absolute(o.output);
+    std::error_code ec;
+    fs::create_directories(output.parent_path(), ec);
+    const auto before = FolderState(output.parent_path());
+    if (!o.quiet) {
+      std::printf("exporting %lld frames of %dx%d at %s fps%s as %s\n",
+                  static_cast<long long>(o.sequence.frames), o.sequence.width, o.sequence.height,
+                  RateText(o.sequence.rateNumerator, o.sequence.rateDenominator).c_str(),
+                  o.sequence.audioChannels
+                      ? (", " + std::to_string(o.sequence.audioRate) + " Hz " +
+                         (o.sequence.audioChannels == 2 ? "stereo" : "mono"))
+                            .c_str()
+                      : ", no sound",
+                  type->name.c_str());
+      if (o.video) std::printf("  video: %s\n", summary.video.c_str());
+      if (o.audio) std::printf("  audio: %s\n", summary.audio.c_str());
+    }
+    ProgressBar bar;
+    if (!o.quiet) host.onProgress = [&](float p) { bar.Update(p); };
+    const int32_t r = session.Export(output.string(), 0, o.sequence.Duration(), o.video, o.audio);
+    bar.Finish();
+    if (step("the export", r) && !o.quiet) PrintWritten(output.parent_path(), before);
+  }
+  if (session.InInstance()) session.EndInstance();
+  session.Shutdown();
+  for (const auto& problem : host.Problems()) {
+    Fail("host check: %s", problem);
+    if (status == kExitOk) status = kExitFailed;
+  }
+  return status;
+}
+
+// ---- Commands ---------------------------------------------------------------------
+
+struct Command {
+  const char* name;
+  const char* summary;
+  int (*run)(int argc, char** argv);
+  void (*help)(FILE* out);
+};
+
+const Command kCommands[] = {
+    {"export", "export the built-in test sequence through an export plug-in", RunExport, ExportHelp},
+};
+
+void MainHelp(FILE* out) {
+  std::fprintf(out,
+               "Usage: qor-host COMMAND [options]\n"
+               "\n"
+               "The stand-in editing host: loads a built plug-in module and drives it\n"
+               "the way the editing host does, against a built-in test sequence.\n"
+               "\n"
+               "Commands:\n");
+  for (const auto& c : kCommands) std::fprintf(out, "  %-10s %s\n", c.name, c.summary);
+  std::fprintf(out,
+               "\n"
+               "qor-host COMMAND --help (or qor-host help COMMAND) tells more.\n"
+               "Example:\n"
+               "  qor-host export --type mov --output out/clip.mov \\\n"
+               "      --param QORVideoResolution=7 --param QORFrameRate=14\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    MainHelp(stderr);
+    return kExitUsage;
+  }
+  const std::string first = argv[1];
+  if (first == "--help" || first == "-h" || first == "help") {
+    if (first == "help" && argc > 2) {
+      for (const auto& c : kCommands) {
+        if (argv[2] == std::string(c.name)) {
+          c.help(stdout);
+          return kExitOk;
+        }
+      }
+    }
+    MainHelp(stdout);
+    return kExitOk;
+  }
+  for (const auto& c : kCommands) {
+    if (first == c.name) return c.run(argc - 2, argv + 2);
+  }
+  Fail("unknown command '%s' (see qor-host --help)", first);
+  return kExitUsage;
+}
