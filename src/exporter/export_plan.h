@@ -1,0 +1,25 @@
+// The arithmetic of one export, apart from any file or host call: which
+// frames, how long each lasts, how many samples each carries, the pixel
+// aspect written, and how the frame files of a sequence are numbered.
+#pragma once
+
+#include <cstdint>
+
+#include "exporter/exporter_tables.h"
+
+// The frame index of a host time at a frame rate: floor(time / ticks per
+// second x numerator / denominator), exact (no rounding on the way, so
+// the frame that ends a range is not lost at the NTSC rates).
+int64_t FrameOfTime(int64_t time, int64_t ticksPerSecond, const Ratio& rate);
+
+// Sample frames that frame f carries at a sample rate: the frames'
+// share of samples since time 0, whole samples, so the counts run in the
+// rate's cadence (1602, 1601, 1602, 1601, 1602 at 29.97 and 48000 Hz).
+int64_t SamplesOfFrame(int64_t frame, int32_t sampleRate, const Ratio& rate);
+// The most sample frames any frame carries at that rate.
+int64_t MaxSamplesPerFrame(int32_t sampleRate, const Ratio& rate);
+
+// The pixel aspect written for a frame size and the chosen aspect. The
+// anamorphic HD sizes carry their own: 1440 x 1080 and 960 x 720 are 4:3,
+// 1280 x 1080 is 3:2, whatever was chosen.
+Ratio WrittenPixelAspect(const FrameSize& size, const Ratio& chosen);

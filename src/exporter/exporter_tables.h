@@ -1,0 +1,127 @@
+// The exporter's fixed tables: its seven file types, its 17 parameters and
+// their groups, the choices each pop-up offers per file type, the values
+// the choices stand for, and the rules that enable a parameter only for
+// some codecs.
+#pragma once
+
+#include <cstdint>
+
+// The parameters, by index; also their order in the instance block.
+enum ParamCtrl : int32_t {
+  kParamCodec = 0,
+  kParamBottomToTop = 1,
+  kParamSmpteRgb = 2,
+  kParamRenderYuv = 3,
+  kParamSdMatrix = 4,
+  kParamSdSuperBlacks = 5,
+  kParamSdSuperWhites = 6,
+  kParamHdMatrix = 7,
+  kParamHdSuperBlacks = 8,
+  kParamHdSuperWhites = 9,
+  kParamResolution = 10,
+  kParamPixelAspect = 11,
+  kParamFrameRate = 12,
+  kParamFields = 13,
+  kParamAudioRate = 14,
+  kParamAudioSize = 15,
+  kParamAudioChannels = 16,
+  kParamCount = 17,
+};
+
+// Parameter types as the host knows them.
+inline constexpr int32_t kParamTypeBool = 1;
+inline constexpr int32_t kParamTypeInt = 2;
+
+struct ParamEntry {
+  const wchar_t* name;
+  const char* group;
+  const char* identifier;
+  int32_t type;
+  int32_t defaultValue;
+  int32_t minimum;  // -1 and -1: no range
+  int32_t maximum;
+};
+extern const ParamEntry ParamEntryTable[kParamCount];
+
+struct ParamGroupEntry {
+  const char* parent;
+  const char* group;
+  const wchar_t* name;
+};
+inline constexpr int kParamGroupCount = 5;
+extern const ParamGroupEntry ParamGroupEntryTable[kParamGroupCount];
+
+// The bit of each file type, selecting its rows of ParamPairTable.
+inline constexpr uint32_t kTypeBitMov = 1, kTypeBitDpx = 2, kTypeBitCin = 4, kTypeBitTif = 8,
+                          kTypeBitTga = 16, kTypeBitYuv = 32, kTypeBitBmp = 64;
+inline constexpr uint32_t kTypeBitsAll = 127;
+
+// The file types, with the bit that selects their rows of ParamPairTable.
+struct StartupEntry {
+  uint32_t fileType;  // host code, first character in the top byte
+  uint32_t classID;
+  const wchar_t* name;
+  const wchar_t* extension;
+  uint32_t typeBit;
+};
+inline constexpr int kStartupEntryCount = 7;
+extern const StartupEntry StartupEntryTable[kStartupEntryCount];
+
+// The row of a file type, null for a type that is none of the seven.
+const StartupEntry* FindStartupEntry(uint32_t fileType);
+// The file type's bit; 0 for a type that is none of the seven.
+uint32_t FileTypeBit(uint32_t fileType);
+
+// One choice of a pop-up: the parameter, its value, its label and the file
+// types (bits) that offer it.
+struct ParamPair {
+  int32_t param;
+  int32_t value;
+  const wchar_t* label;
+  uint32_t typeMask;
+};
+inline constexpr int kParamPairCount = 105;
+extern const ParamPair ParamPairTable[kParamPairCount];
+
+// The label of a parameter's value (the first row that has it), null when
+// no row does.
+const wchar_t* FindParamLabel(int32_t param, int32_t value);
+
+struct Ratio {
+  int32_t numerator;
+  int32_t denominator;
+};
+struct FrameSize {
+  int32_t width;
+  int32_t height;
+};
+inline constexpr int kFrameRateCount = 19;
+inline constexpr int kFrameResCount = 11;
+inline constexpr int kAspectCount = 8;
+extern const Ratio FrameRateTable[kFrameRateCount];
+extern const FrameSize FrameResTable[kFrameResCount];
+extern const Ratio AspectEntryTable[kAspectCount];
+// Lookups by parameter value; false for a value outside the table.
+bool FindFrameRate(int32_t value, Ratio* rate);
+bool FindFrameRes(int32_t value, FrameSize* size);
+bool FindAspect(int32_t value, Ratio* aspect);
+
+// The media audio format of each Size value.
+struct AudioMapEntry {
+  int32_t sizeValue;
+  uint32_t format;  // '16au', '24au', '32au', '32af'
+  uint32_t bits;
+  uint8_t bigEndian;
+};
+inline constexpr int kAudioMapCount = 8;
+extern const AudioMapEntry audioMapTable[kAudioMapCount];
+const AudioMapEntry* FindAudioMap(int32_t sizeValue);
+
+// A parameter that is enabled only while the codec is one of its codes.
+struct GreyEntry {
+  int32_t param;
+  int32_t count;
+  uint32_t codecs[12];
+};
+inline constexpr int kGreyEntryCount = 9;
+extern const GreyEntry GreyEntryTable[kGreyEntryCount];
