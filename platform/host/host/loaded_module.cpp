@@ -8,7 +8,9 @@ LoadedModule::~LoadedModule() { Unload(); }
 
 bool LoadedModule::Load(const std::string& path, std::string* error) {
   Unload();
-  handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // Like a host, never unmap a plug-in once loaded: what its globals hold
+  // stays reachable, and its code stays valid for anything still pointing in.
+  handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (!handle_) {
     if (error) {
       const char* why = dlerror();
