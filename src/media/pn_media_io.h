@@ -1,0 +1,76 @@
+// Small file and byte helpers the media handlers share: 64-bit positions on
+// the file layer, file lengths, and reading and writing little- and
+// big-endian integers in header buffers.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "foundation/pn_err.h"
+#include "foundation/pn_file.h"
+
+namespace pn_media {
+
+// Moves to a 64-bit offset from the start: 0, kPnErrFailure,
+// kPnErrUndefinedHandle.
+inline int SeekTo(PnFile& file, uint64_t offset) {
+  constexpr uint64_t kStep = 1u << 20;
+  if (offset / kStep > INT32_MAX) return kPnErrFailure;
+  return file.SeekPnFile(static_cast<int>(offset % kStep), static_cast<int>(offset / kStep),
+                         static_cast<int>(kStep), kPnSeekBegin);
+}
+
+// The file's length (0 when it cannot be read).
+inline uint64_t FileLength(PnFile& file) {
+  unsigned int high = 0;
+  const unsigned int low = file.GetPnFileSize(&high);
+  return static_cast<uint64_t>(high) << 32 | low;
+}
+
+// Reads count bytes at offset: 0, or the file layer's failure.
+inline int ReadAt(PnFile& file, uint64_t offset, void* buffer, int count) {
+  const int r = SeekTo(file, offset);
+  return r ? r : file.ReadPnFile(buffer, count, nullptr);
+}
+
+inline int WriteAt(PnFile& file, uint64_t offset, const void* buffer, int count) {
+  const int r = SeekTo(file, offset);
+  return r ? r : file.WritePnFile(buffer, count, nullptr);
+}
+
+inline uint16_t GetLE16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+inline uint32_t GetLE32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+inline void PutLE16(uint8_t* p, uint16_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+inline void PutLE32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+inline uint16_t GetBE16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
+inline uint32_t GetBE32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
+         static_cast<uint32_t>(p[2]) << 8 | static_cast<uint32_t>(p[3]);
+}
+inline void PutBE16(uint8_t* p, uint16_t v) {
+  p[0] = static_cast<uint8_t>(v >> 8);
+  p[1] = static_cast<uint8_t>(v);
+}
+inline void PutBE32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (24 - 8 * i));
+}
+
+// Copies ASCII text into a fixed narrow and wide name pair of n characters.
+inline void SetNames(char* narrow, wchar_t* wide, int n, const char* text) {
+  int i = 0;
+  for (; text[i] && i + 1 < n; ++i) {
+    narrow[i] = text[i];
+    wide[i] = static_cast<wchar_t>(static_cast<unsigned char>(text[i]));
+  }
+  for (; i < n; ++i) narrow[i] = 0, wide[i] = 0;
+}
+
+}  // namespace pn_media

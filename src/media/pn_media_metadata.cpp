@@ -1,0 +1,35 @@
+#include "media/pn_media_metadata.h"
+
+#include <cstring>
+
+#include "foundation/pn_time_code.h"
+
+void PnMediaTakeTimeCode(const PnFrameMetaData& frame, PnFileMetaData& clip) {
+  clip.flags |= kPnMetaTimeCode;
+  clip.timeCode = frame.timeCode;
+  clip.userBits = frame.userBits;
+  clip.timeCodeType = frame.timeCodeType;
+  clip.dropFrame = frame.dropFrame;
+  clip.timeCodeScale = frame.timeCodeScale;
+  clip.timeCodeRate = frame.timeCodeRate;
+}
+
+PnErr PnMediaFrameTimeCode(const PnFileMetaData& clip, int32_t frame, PnFrameMetaData* out,
+                           bool withFormatOnlyWhenRateKnown) {
+  if (!out) return kPnErrFailure;
+  std::memset(out, 0, sizeof *out);
+  if (!(clip.flags & kPnMetaTimeCode) || frame < 0) return kPnErrFailure;
+  out->flags = kPnFrameMetaTimeCode;
+  const bool known = clip.timeCodeScale != UINT32_MAX && clip.timeCodeRate != UINT32_MAX;
+  if (known || !withFormatOnlyWhenRateKnown) {
+    out->timeCodeType = clip.timeCodeType;
+    out->dropFrame = clip.dropFrame;
+    out->timeCodeScale = clip.timeCodeScale;
+    out->timeCodeRate = clip.timeCodeRate;
+  }
+  const PnTimeBase base{clip.timeCodeScale, clip.timeCodeRate};
+  int32_t start = 0;
+  PnTimeCodeUtil::ConvertSMPTETCToFrame(clip.timeCode, base, clip.dropFrame, start);
+  PnTimeCodeUtil::ConvertFrameToSMPTETC(start + frame, base, clip.dropFrame, out->timeCode);
+  return kPnErrSuccess;
+}

@@ -1,0 +1,763 @@
+#include "media/pn_media_seq.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "foundation/pn_data_qor.h"
+#include "frame/pn_image_convert.h"
+#include "media/pn_media_io.h"
+#include "media/pn_media_metadata.h"
+#include "media/pn_media_wav.h"
+
+using namespace pn_media;
+
+namespace {
+
+// Side-car access: create a new file, read and write.
+constexpr int32_t kSideCarAccess = kPnAccessCreateNew;
+constexpr int32_t kSideCarFlags = 30;
+constexpr int64_t kLargeStartNumber = 990000;
+constexpr int64_t kLargeStartCounter = 900000;
+
+// The value of the leading decimal digits of a text; 0 when it starts
+// with none.
+int64_t LeadingNumber(const PnMediaPath& text) {
+  int64_t value = 0;
+  for (size_t i = 0; i < text.Length() && text.At(i) >= U'0' && text.At(i) <= U'9'; ++i) {
+    if (value > INT64_MAX / 10 - 10) break;
+    value = value * 10 + static_cast<int64_t>(text.At(i) - U'0');
+  }
+  return value;
+}
+
+template <typename Record>
+PnErr CopyRecord(const Record* from, Record* to) {
+  if (!to) return kPnErrInvalidParameter;
+  if (!from) {
+    std::memset(to, 0, sizeof *to);
+    return kPnErrInvalidParameter;
+  }
+  *to = *from;
+  return kPnErrSuccess;
+}
+
+void KeepFirstFailure(PnErr* result, PnErr r) {
+  if (r != kPnErrSuccess && *result == kPnErrSuccess) *result = r;
+}
+
+}  // namespace
+
+PnMediaSeq::PnMediaSeq(const char* extension) : extension_(extension) {}
+
+PnMediaSeq::~PnMediaSeq() = default;
+
+int32_t PnMediaSeq::ResetVariables() {
+  base_ = PnMediaPath();
+  openRead_ = openWrite_ = hasVideo_ = hasAudio_ = false;
+  firstNumber_ = -1;
+  startCounter_ = 0;
+  digits_ = 0;
+  framesWritten_ = framesFound_ = lastFrameCount_ = 0;
+  ringIndex_ = 0;
+  if (audio_) audio_->Close();
+  audio_.reset();
+  return 1;
+}
+
+PnErr PnMediaSeq::SeqAllocReadFormat() {
+  read_.reset(new (std::nothrow) PnMediaReadFormat());
+  return read_ ? kPnErrSuccess : kPnErrOutOfMemory;
+}
+
+PnErr PnMediaSeq::SeqAllocWriteFormat() {
+  write_.reset(new (std::nothrow) PnMediaWriteFormat());
+  return write_ ? kPnErrSuccess : kPnErrOutOfMemory;
+}
+
+void PnMediaSeq::SeqFreeFormats() {
+  read_.reset();
+  write_.reset();
+}
+
+PnMediaPath PnMediaSeq::FramePath(int64_t number) const { return base_.WithNumber(number); }
+
+// ---- create and open ----
+
+PnErr PnMediaSeq::CreateMediaSeq(const void* name, const void* startText, const void* folder,
+                                 const void* audioFolder, PnMediaWriteFormat* format,
+                                 int32_t access, int32_t fileFlags, uint8_t wide) {
+  if (!write_ || !format) return kPnErrInvalidParameter;
+  wide_ = wide != 0;
+  base_ = PnMediaPath(nullptr, wide_);
+  const uint32_t mediaType = write_->mediaType;
+  if (mediaType != kPnMediaAudio) {
+    base_.Append(PnMediaPath(folder, wide_));
+    if (!base_.Empty() && base_.At(base_.Length() - 1) != U'/') base_.Append("/");
+    base_.Append(PnMediaPath(name, wide_));
+    base_.Append("_");
+    PnMediaPath start(startText, wide_);
+    if (start.Empty()) start.Append("000000");
+    base_.Append(start);
+    base_.Append(".");
+    base_.Append(extension_);
+    const int64_t value = LeadingNumber(start);
+    startCounter_ = value > kLargeStartNumber ? kLargeStartCounter : value;
+    framesWritten_ = 0;
+    ringIndex_ = 0;
+    access_ = access;
+    fileFlags_ = fileFlags;
+    keepOpen_ = (fileFlags & kPnFileKeepOpen) != 0;
+    if (format->openFirst && base_.Open(baseFile_, access, fileFlags) != 0) {
+      baseFile_.ClosePnFile();
+      write_.reset();
+      ResetVariables();
+      return kPnErrCreateVideoFile;
+    }
+    hasVideo_ = true;
+    format->image = write_->image;
+  } else {
+    hasVideo_ = false;
+    std::memset(&write_->image, 0, sizeof write_->image);
+  }
+  if (mediaType == kPnMediaVideo) {
+    std::memset(&write_->audio, 0, sizeof write_->audio);
+    std::memset(&format->audio, 0, sizeof format->audio);
+    openWrite_ = true;
+    return kPnErrSuccess;
+  }
+  std::unique_ptr<PnMediaWriteFormat> copy(new (std::nothrow) PnMediaWriteFormat(*format));
+  audio_.reset(new (std::nothrow) PnMediaWAV());
+  PnErr result = kPnErrOutOfMemory;
+  if (copy && audio_) {
+    copy->mediaType = kPnMediaAudio;
+    result = audio_->CreateMediaFile(name, nullptr, nullptr, audioFolder, copy.get(), access,
+                                     fileFlags, wide);
+  }
+  if (result == kPnErrSuccess) {
+    hasAudio_ = true;
+    write_->audio = copy->audio;
+    format->audio = copy->audio;
+    openWrite_ = true;
+    return kPnErrSuccess;
+  }
+  if (hasVideo_) {
+    // Take back the first file, but only one this create made.
+    if (baseFile_.GetPnFileHandle()) {
+      baseFile_.ClosePnFile();
+      base_.Delete();
+    }
+  }
+  audio_.reset();
+  write_.reset();
+  ResetVariables();
+  return result;
+}
+
+PnErr PnMediaSeq::FindSeq(const void* path, uint8_t wide, uint8_t single, int32_t) {
+  base_ = PnMediaPath(path, wide != 0);
+  const size_t dot = base_.ExtensionDot();
+  digits_ = base_.DigitsBefore(dot);
+  const int64_t number = digits_ ? base_.NumberBefore(dot) : -1;
+  int64_t count = 1;
+  firstNumber_ = number;
+  if (number >= 0) startCounter_ = number;
+  if (!single && number >= 0) {
+    count = 0;
+    for (;; ++count) {
+      if (count >= INT32_MAX || number + count > INT64_MAX / 100) break;
+      PnFile probe;
+      if (FramePath(number + count).Open(probe, access_, fileFlags_) != 0) break;
+      probe.ClosePnFile();
+    }
+    // The opened file is the first frame even when it cannot be opened
+    // a second time.
+    count = std::max<int64_t>(count, 1);
+  }
+  framesFound_ = lastFrameCount_ = static_cast<int32_t>(count);
+  if (read_) read_->frameCount = static_cast<uint32_t>(count);
+  return kPnErrSuccess;
+}
+
+PnErr PnMediaSeq::OpenMediaSeq(const void* path, uint8_t openAudio, const void* audioFolder,
+                               PnMediaReadFormat* format, int32_t access, int32_t fileFlags,
+                               int32_t openFlags, uint8_t wide) {
+  if (!read_ || !format) return kPnErrInvalidParameter;
+  wide_ = wide != 0;
+  access_ = access;
+  fileFlags_ = fileFlags;
+  keepOpen_ = (fileFlags & kPnFileKeepOpen) != 0;
+  const bool single = (openFlags & kPnOpenSingleFile) != 0;
+  if (single) read_->frameCount = 1;
+  const PnErr found = FindSeq(path, wide, single, static_cast<int32_t>(read_->frameCount));
+  if (found != kPnErrSuccess) {
+    baseFile_.ClosePnFile();
+    ResetVariables();
+    read_.reset();
+    return found;
+  }
+  hasVideo_ = true;
+  if (!single && openAudio && audioFolder) {
+    // The clip name is the file name without its number and extension
+    // (and one "_" before the number); the clip folder holds the file.
+    const size_t nameStart = base_.NameStart();
+    size_t nameEnd = base_.ExtensionDot() - static_cast<size_t>(digits_);
+    if (nameEnd > nameStart && base_.At(nameEnd - 1) == U'_') --nameEnd;
+    PnMediaPath clipName = base_.Tail(nameStart);
+    clipName.Truncate(nameEnd - nameStart);
+    PnMediaPath clipFolder = base_;
+    clipFolder.Truncate(nameStart);
+    std::unique_ptr<PnMediaReadFormat> copy(new (std::nothrow) PnMediaReadFormat(*read_));
+    audio_.reset(new (std::nothrow) PnMediaWAV());
+    PnErr r = kPnErrOutOfMemory;
+    if (copy && audio_) {
+      const auto pathOf = [&](const PnMediaPath& p) -> const void* {
+        return wide_ ? static_cast<const void*>(p.Wide().c_str()) : p.Narrow().c_str();
+      };
+      r = audio_->OpenMediaFile(pathOf(clipName), openAudio, pathOf(clipFolder), copy.get(),
+                                access, fileFlags, openFlags, wide);
+      if (r != kPnErrSuccess)
+        r = audio_->OpenMediaFile(pathOf(clipName), openAudio, audioFolder, copy.get(), access,
+                                  fileFlags, openFlags, wide);
+    }
+    if (r == kPnErrSuccess) {
+      hasAudio_ = true;
+      read_->audio = copy->audio;
+      std::memcpy(read_->audioLengths, copy->audioLengths, sizeof read_->audioLengths);
+    } else {
+      audio_.reset();
+      std::memset(&read_->audio, 0, sizeof read_->audio);
+    }
+  }
+  read_->mediaType = hasAudio_ ? kPnMediaVideoAudioFiles : kPnMediaVideo;
+  *format = *read_;
+  openRead_ = true;
+  return kPnErrSuccess;
+}
+
+// ---- close and side-car ----
+
+void PnMediaSeq::CloseRing(PnErr* result) {
+  for (PnFile& f : ring_)
+    if (f.GetPnFileHandle()) KeepFirstFailure(result, f.ClosePnFile());
+  ringIndex_ = 0;
+}
+
+PnErr PnMediaSeq::WriteSideCar() {
+  auto data = std::make_unique<PnQORFileData>();
+  std::memset(data.get(), 0, sizeof *data);
+  std::wstring master;
+  base_.Tail(base_.NameStart()).ToWide(master);
+  master.resize(std::min<size_t>(master.size(), kPnQORMasterClipChars - 1));
+  std::copy(master.begin(), master.end(), data->masterClip);
+  const PnImageFormatInfo& image = write_->image;
+  data->parNum = image.parNum;
+  data->parDen = image.parDen;
+  data->fieldType = image.fieldOrder;
+  data->timeScale = static_cast<int32_t>(write_->timeScale);
+  data->timeRate = static_cast<int32_t>(write_->timeRate);
+  const PnMediaPath path = SideCarPath();
+  const void* p = wide_ ? static_cast<const void*>(path.Wide().c_str()) : path.Narrow().c_str();
+  PnDataQOR sideCar;
+  PnErr r = sideCar.CreateDataFile(p, data.get(), &write_->metaData, kSideCarAccess,
+                                   kSideCarFlags, wide_);
+  if (r == kPnErrSuccess) r = sideCar.Close();
+  return r;
+}
+
+PnErr PnMediaSeq::CloseSeq() {
+  if (!openRead_ && !openWrite_) return kPnErrFailure;
+  PnErr result = kPnErrSuccess;
+  if (hasVideo_ && baseFile_.GetPnFileHandle()) KeepFirstFailure(&result, baseFile_.ClosePnFile());
+  if (audio_) KeepFirstFailure(&result, audio_->Close());
+  if (openWrite_ && hasVideo_ && framesWritten_ > 0) KeepFirstFailure(&result, WriteSideCar());
+  lastFrameCount_ = framesFound_;
+  framesFound_ = framesWritten_ = 0;
+  CloseRing(&result);
+  openRead_ = openWrite_ = hasVideo_ = hasAudio_ = false;
+  read_.reset();
+  write_.reset();
+  imageBuffer_ = {};
+  scratch_ = {};
+  return result;
+}
+
+// ---- deleting ----
+
+PnErr PnMediaSeq::DeleteAudio(bool created) {
+  if (!audio_) return kPnErrSuccess;
+  audio_->Close();
+  const PnErr r = created ? audio_->DeleteLastCreateFile() : audio_->DeleteLastOpenFile();
+  audio_.reset();
+  return r;
+}
+
+PnErr PnMediaSeq::DeleteLastCreateFileSeq() {
+  if (openRead_ || openWrite_) return kPnErrFailure;
+  const bool any = !base_.Empty() || audio_;
+  PnErr result = kPnErrSuccess;
+  if (!base_.Empty()) {
+    KeepFirstFailure(&result, base_.Delete());
+    const PnMediaPath sideCar = SideCarPath();
+    if (sideCar.Exists()) KeepFirstFailure(&result, sideCar.Delete());
+    base_ = PnMediaPath();
+  }
+  KeepFirstFailure(&result, DeleteAudio(true));
+  return any && result == kPnErrSuccess ? kPnErrSuccess : kPnErrFailure;
+}
+
+PnErr PnMediaSeq::DeleteLastOpenFileSeq() {
+  if (openRead_ || openWrite_) return kPnErrFailure;
+  const bool any = !base_.Empty() || audio_;
+  PnErr result = kPnErrSuccess;
+  if (!base_.Empty()) {
+    if (firstNumber_ >= 0) {
+      for (int64_t k = 0; k < lastFrameCount_; ++k)
+        KeepFirstFailure(&result, FramePath(firstNumber_ + k).Delete());
+    } else {
+      KeepFirstFailure(&result, base_.Delete());
+    }
+    const PnMediaPath sideCar = SideCarPath();
+    if (sideCar.Exists()) KeepFirstFailure(&result, sideCar.Delete());
+  }
+  KeepFirstFailure(&result, DeleteAudio(false));
+  return any && result == kPnErrSuccess ? kPnErrSuccess : kPnErrFailure;
+}
+
+// ---- metadata ----
+
+PnErr PnMediaSeq::ReadFrameMetaDataSeq(int32_t frame, PnFrameMetaData* meta) {
+  if (!openRead_) {
+    if (meta) std::memset(meta, 0, sizeof *meta);
+    return kPnErrFailure;
+  }
+  return PnMediaFrameTimeCode(read_->metaData, frame, meta);
+}
+
+PnErr PnMediaSeq::ReadFileMetaDataSeq(PnFileMetaData* meta) {
+  if (!meta) return kPnErrFailure;
+  if (openRead_) {
+    *meta = read_->metaData;
+    return kPnErrSuccess;
+  }
+  if (openWrite_) {
+    if (hasVideo_) {
+      *meta = write_->metaData;
+      return kPnErrSuccess;
+    }
+    return audio_ ? audio_->ReadFileMetaData(meta) : kPnErrFailure;
+  }
+  return kPnErrFailure;
+}
+
+PnErr PnMediaSeq::WriteFileMetaDataSeq(PnFileMetaData* meta) {
+  if (!openRead_ || !meta) return kPnErrFailure;
+  const PnFileMetaData kept = read_->metaData;
+  if (PnMergeFileMetaData(&read_->metaData, meta) != kPnErrSuccess) return kPnErrFailure;
+  const PnMediaPath path = SideCarPath();
+  const void* p = wide_ ? static_cast<const void*>(path.Wide().c_str()) : path.Narrow().c_str();
+  bool written = false;
+  {
+    auto data = std::make_unique<PnQORFileData>();
+    PnFileMetaData existing;
+    PnDataQOR sideCar;
+    if (sideCar.OpenDataFile(p, data.get(), &existing, kPnAccessOpenExisting, kSideCarFlags, wide_) ==
+        kPnErrSuccess) {
+      written = sideCar.WriteFileMetaData(meta) == kPnErrSuccess;
+      sideCar.Close();
+    }
+  }
+  if (!written && !path.Exists()) {
+    auto data = std::make_unique<PnQORFileData>();
+    std::memset(data.get(), 0, sizeof *data);
+    std::wstring master;
+    base_.Tail(base_.NameStart()).ToWide(master);
+    master.resize(std::min<size_t>(master.size(), kPnQORMasterClipChars - 1));
+    std::copy(master.begin(), master.end(), data->masterClip);
+    data->parNum = read_->image.parNum;
+    data->parDen = read_->image.parDen;
+    data->fieldType = read_->image.fieldOrder;
+    data->timeScale = static_cast<int32_t>(read_->timeScale);
+    data->timeRate = static_cast<int32_t>(read_->timeRate);
+    PnDataQOR sideCar;
+    written = sideCar.CreateDataFile(p, data.get(), &read_->metaData, kSideCarAccess,
+                                     kSideCarFlags, wide_) == kPnErrSuccess &&
+              sideCar.Close() == kPnErrSuccess;
+  }
+  if (!written) {
+    read_->metaData = kept;
+    return kPnErrFailure;
+  }
+  if (audio_) audio_->WriteFileMetaData(&read_->metaData);
+  return kPnErrSuccess;
+}
+
+PnErr PnMediaSeq::WriteFrameMetaDataSeq(PnFrameMetaData*) { return kPnErrSuccess; }
+
+// ---- reading state ----
+
+PnErr PnMediaSeq::ResetMediaPropSeq(int32_t) {
+  if (!openRead_) return kPnErrInvalidParameter;
+  if (audio_) {
+    audio_->Close();
+    audio_.reset();
+    hasAudio_ = false;
+    std::memset(&read_->audio, 0, sizeof read_->audio);
+    std::memset(read_->audioLengths, 0, sizeof read_->audioLengths);
+    read_->mediaType = kPnMediaVideo;
+  }
+  if (hasVideo_) {
+    read_->frameCount = 1;
+    framesFound_ = lastFrameCount_ = 1;
+  }
+  return kPnErrSuccess;
+}
+
+PnErr PnMediaSeq::QuietFileSeq(uint8_t reopen) {
+  if (!openRead_) return kPnErrFailure;
+  PnErr result = kPnErrSuccess;
+  if (!reopen) {
+    if (hasVideo_ && baseFile_.GetPnFileHandle()) KeepFirstFailure(&result, baseFile_.ClosePnFile());
+    CloseRing(&result);
+  } else if (hasVideo_ && !baseFile_.GetPnFileHandle()) {
+    KeepFirstFailure(&result, base_.Open(baseFile_, access_, fileFlags_));
+  }
+  if (audio_) KeepFirstFailure(&result, audio_->QuietFile(reopen));
+  return result;
+}
+
+PnErr PnMediaSeq::GetMediaReadFormatSeq(PnMediaReadFormat* format) {
+  return CopyRecord(read_.get(), format);
+}
+
+PnErr PnMediaSeq::GetMediaWriteFormatSeq(PnMediaWriteFormat* format) {
+  return CopyRecord(write_.get(), format);
+}
+
+int32_t PnMediaSeq::GetTotalFramesSeq() { return openWrite_ ? framesWritten_ : framesFound_; }
+
+// ---- audio, forwarded to the side files ----
+
+PnErr PnMediaSeq::ReadAudioSampleSeq(PnAudioReadFormat* request) {
+  if (!openRead_ || !audio_) return kPnErrInvalidParameter;
+  return audio_->ReadAudioSample(request);
+}
+
+PnErr PnMediaSeq::WriteAudioSampleSeq(PnAudioWriteFormat* request) {
+  if (!openWrite_ || !audio_) return kPnErrInvalidParameter;
+  return audio_->WriteAudioSample(request);
+}
+
+int64_t PnMediaSeq::GetTotalSamplesSeq(int32_t track) {
+  return audio_ ? audio_->GetTotalSamples(track) : 0;
+}
+
+PnErr PnMediaSeq::GetAudioFileNameSeq(int32_t track, wchar_t* text) {
+  if (audio_) return audio_->GetAudioFileName(track, text);
+  return PutText(text, "None");
+}
+
+PnErr PnMediaSeq::GetAudioFileNameSeq(int32_t track, char* text) {
+  if (audio_) return audio_->GetAudioFileName(track, text);
+  return PutText(text, "None");
+}
+
+void* PnMediaSeq::GetAudioFileHandleSeq(int32_t track) {
+  return audio_ ? audio_->GetAudioFileHandle(track) : nullptr;
+}
+
+int64_t PnMediaSeq::GetTotalAudioFramesSeq(int32_t track, PnTimeBase base) {
+  return audio_ ? audio_->GetTotalAudioFrames(track, base) : 0;
+}
+
+PnErr PnMediaSeq::GetAudioChannelDescriptionSeq(int32_t track, int32_t channel, char* text) {
+  if (audio_) return audio_->GetAudioChannelDescription(track, channel, text);
+  PutText(text, "Unknown");
+  return kPnErrInvalidParameter;
+}
+
+PnErr PnMediaSeq::GetAudioChannelDescriptionSeq(int32_t track, int32_t channel, wchar_t* text) {
+  if (audio_) return audio_->GetAudioChannelDescription(track, channel, text);
+  PutText(text, "Unknown");
+  return kPnErrInvalidParameter;
+}
+
+int32_t PnMediaSeq::GetNumAudioWriteFormatsSeq() { return PnMediaWAV().GetNumAudioWriteFormats(); }
+
+PnErr PnMediaSeq::GetAudioWriteFormatDescriptionSeq(int32_t index, PnAudioWriteFormatDescription* out) {
+  return PnMediaWAV().GetAudioWriteFormatDescription(index, out);
+}
+
+int32_t PnMediaSeq::GetMaxAudioWriteTracksSeq(int32_t index) {
+  return PnMediaWAV().GetMaxAudioWriteTracks(index);
+}
+
+int32_t PnMediaSeq::GetNumAudioWriteChannelsSeq(int32_t index) {
+  return PnMediaWAV().GetNumAudioWriteChannels(index);
+}
+
+// ---- names and fixed answers ----
+
+PnErr PnMediaSeq::GetVideoFileNameSeq(wchar_t* text) {
+  if (!text) return kPnErrInvalidParameter;
+  if (base_.Empty()) return PutText(text, "None");
+  std::wstring w;
+  if (!base_.ToWide(w)) return PutText(text, "Cannot Display Name");
+  return PutText(text, w.c_str());
+}
+
+PnErr PnMediaSeq::GetVideoFileNameSeq(char* text) {
+  if (!text) return kPnErrInvalidParameter;
+  if (base_.Empty()) return PutText(text, "None");
+  std::string n;
+  if (!base_.ToNarrow(n) || (base_.IsWide() && n.size() > 250))
+    return PutText(text, "Cannot Display Name");
+  return PutText(text, n.c_str());
+}
+
+void* PnMediaSeq::GetVideoFileHandleSeq() { return baseFile_.GetPnFileHandle(); }
+
+PnErr PnMediaSeq::GetMediaWriteTypeDescriptionSeq(PnMediaWriteTypeDescription* out) {
+  if (!out) return kPnErrInvalidParameter;
+  *out = {1, 1, 1, 0};
+  return kPnErrSuccess;
+}
+
+PnErr PnMediaSeq::GetMediaAudioExtensionSeq(char* text) { return PutText(text, "wav"); }
+PnErr PnMediaSeq::GetMediaAudioExtensionSeq(wchar_t* text) { return PutText(text, "wav"); }
+PnErr PnMediaSeq::GetMediaImageExtensionSeq(char* text) { return PutText(text, extension_); }
+PnErr PnMediaSeq::GetMediaImageExtensionSeq(wchar_t* text) {
+  return PutText(text, extension_);
+}
+
+void PnMediaSeq::BuildQorName(wchar_t* out, int32_t size, uint8_t wide, const void* path) {
+  if (!out || size <= 0) return;
+  out[0] = 0;
+  if (!path) return;
+  PnMediaPath p(path, wide != 0);
+  std::wstring w;
+  if (!p.ToWide(w)) return;
+  if (w.size() > 4) {
+    w.resize(w.size() - 4);
+    size_t i = w.size();
+    const size_t end = i;
+    while (i > 0 && w[i - 1] >= L'0' && w[i - 1] <= L'9') --i;
+    for (size_t k = i; k < end; ++k) w[k] = k + 1 == end ? L'1' : L'0';
+    w += L".qor";
+  }
+  if (w.size() + 1 > static_cast<size_t>(size)) return;
+  std::copy(w.begin(), w.end(), out);
+  out[w.size()] = 0;
+}
+
+// ---- frames ----
+
+void PnMediaSeq::SeqTakeFirstTimeCode(const PnFrameMetaData& frame) {
+  if (framesWritten_ == 0 && write_ && (frame.flags & kPnFrameMetaTimeCode))
+    PnMediaTakeTimeCode(frame, write_->metaData);
+}
+
+bool PnMediaSeq::SeqIsCompleteImage(const PnImageWriteFormat& r, const PnImageFormatInfo& clip) {
+  return r.source && r.pixelFormat == clip.pixelFormat && r.width == clip.width &&
+         static_cast<int32_t>(r.height) == clip.height && r.bytesPerRow == clip.bytesPerRow &&
+         r.orientation == clip.orientation && r.sourceOffset >= 0 &&
+         static_cast<uint32_t>(r.sourceOffset) == clip.headerBytes && r.sourceSize == clip.fileBytes;
+}
+
+uint8_t* PnMediaSeq::SeqImageBuffer(const PnImageWriteFormat& request, uint32_t size) {
+  if (request.output && request.outputSize == size) return request.output;
+  try {
+    imageBuffer_.assign(size, 0);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  return imageBuffer_.data();
+}
+
+PnErr PnMediaSeq::SeqConvertSource(PnImageWriteFormat& r, const PnImageFormatInfo& clip,
+                                   uint32_t dstFormat, uint8_t* dst) {
+  if (!r.source || r.width <= 0 || r.height == 0 || r.bytesPerRow == 0 || r.sourceOffset < 0 ||
+      static_cast<uint64_t>(r.sourceOffset) + static_cast<uint64_t>(r.bytesPerRow) * r.height >
+          r.sourceSize ||
+      r.bytesPerRow > INT32_MAX || r.height > INT32_MAX)
+    return kPnErrInvalidParameter;
+  const PnFillPixel black = 0;
+  PnImageConvert converter;
+  return converter.Convert(r.source + r.sourceOffset, r.width, static_cast<int>(r.height),
+                           r.pixelFormat, static_cast<int>(r.bytesPerRow), dst, clip.width,
+                           clip.height, dstFormat, static_cast<int>(clip.bytesPerRow), 1, &r.matrix,
+                           r.orientation != clip.orientation ? 1 : 0, &black);
+}
+
+PnErr PnMediaSeq::SeqWriteFrame(const PnImageWriteFormat& request, const void* header,
+                                uint32_t headerBytes, const void* pixels, uint32_t pixelBytes) {
+  if (!openWrite_ || !hasVideo_) return kPnErrFailure;
+  PnFile* file = nullptr;
+  bool ring = true;
+  if (request.explicitName) {
+    PnMediaPath path = wide_ ? PnMediaPath(request.explicitWidePath, true)
+                             : PnMediaPath(request.explicitPath, false);
+    if (path.Empty()) return kPnErrInvalidParameter;
+    if (framesWritten_ == 0) base_ = path;
+    file = &ring_[ringIndex_];
+    if (keepOpen_ && file->GetPnFileHandle()) file->ClosePnFile();
+    if (path.Open(*file, access_, fileFlags_) != 0) {
+      ringIndex_ = (ringIndex_ + 1) % kRingSize;
+      return kPnErrFailure;
+    }
+  } else if (framesWritten_ == 0) {
+    // The first frame goes into the file the create opened, whatever its
+    // number; a retry after a failed write starts it again.
+    file = &baseFile_;
+    ring = false;
+    if (!baseFile_.GetPnFileHandle()) return kPnErrUndefinedHandle;
+    if (SeekTo(baseFile_, 0) != 0) return kPnErrFailure;
+  } else {
+    const int64_t n = request.frameNumber >= 0 ? request.frameNumber : framesWritten_;
+    file = &ring_[ringIndex_];
+    if (keepOpen_ && file->GetPnFileHandle()) file->ClosePnFile();
+    if (FramePath(startCounter_ + n).Open(*file, access_, fileFlags_) != 0) {
+      ringIndex_ = (ringIndex_ + 1) % kRingSize;
+      return kPnErrFailure;
+    }
+  }
+  PnErr result = kPnErrSuccess;
+  if (headerBytes) result = file->WritePnFile(header, static_cast<int>(headerBytes), nullptr);
+  if (result == kPnErrSuccess && pixelBytes)
+    result = file->WritePnFile(pixels, static_cast<int>(pixelBytes), nullptr);
+  if (ring) {
+    if (!keepOpen_) {
+      const PnErr closed = file->ClosePnFile();
+      if (result == kPnErrSuccess) result = closed;
+    }
+    ringIndex_ = (ringIndex_ + 1) % kRingSize;
+  }
+  if (result == kPnErrSuccess) ++framesWritten_;
+  return result;
+}
+
+int32_t PnMediaSeq::SeqClampFrame(int32_t frame) const {
+  return frame < 0 || frame >= framesFound_ ? 0 : frame;
+}
+
+PnErr PnMediaSeq::SeqOpenFrameForRead(int32_t frame, PnFile*& file) {
+  file = nullptr;
+  if (firstNumber_ < 0) {
+    if (!baseFile_.GetPnFileHandle()) {
+      const PnErr r = base_.Open(baseFile_, access_, fileFlags_);
+      if (r != kPnErrSuccess) return r;
+    }
+    const PnErr r = SeekTo(baseFile_, 0);
+    if (r == kPnErrSuccess) file = &baseFile_;
+    return r;
+  }
+  PnFile& slot = ring_[ringIndex_];
+  if (slot.GetPnFileHandle()) slot.ClosePnFile();
+  const PnErr r = FramePath(firstNumber_ + frame).Open(slot, access_, fileFlags_);
+  if (r != kPnErrSuccess) {
+    ringIndex_ = (ringIndex_ + 1) % kRingSize;
+    return r;
+  }
+  file = &slot;
+  return kPnErrSuccess;
+}
+
+void PnMediaSeq::SeqEndFrameRead(PnFile* file) {
+  if (!file || file == &baseFile_) return;
+  if (!keepOpen_) file->ClosePnFile();
+  ringIndex_ = (ringIndex_ + 1) % kRingSize;
+}
+
+uint8_t* PnMediaSeq::SeqScratch(PnImageReadFormat& request, uint64_t size) {
+  if (request.scratch && request.scratchSize >= 0 && static_cast<uint64_t>(request.scratchSize) >= size)
+    return request.scratch;
+  try {
+    if (scratch_.size() < size) scratch_.resize(size);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  return scratch_.data();
+}
+
+PnErr PnMediaSeq::SeqDeliverFrame(PnFile& file, PnImageReadFormat& r, const PnImageFormatInfo& clip,
+                                  uint32_t sourceFormat, uint64_t dataOffset, uint32_t bpp) {
+  if (!r.destination || r.destinationSize < 0) return kPnErrInvalidParameter;
+  const uint64_t length = FileLength(file);
+  const uint64_t destSize = static_cast<uint64_t>(r.destinationSize);
+  const uint64_t rowBytes = clip.bytesPerRow;
+  const uint64_t height = static_cast<uint64_t>(std::max(clip.height, 0));
+  // The picture must lie inside the file whatever its header said.
+  if (dataOffset + rowBytes * height > length) return kPnErrVideoFormatNotSupported;
+
+  if (r.rawRegion && (r.dstX == -1 || r.dstY == -1 || r.srcX == -1 || r.srcFirstRow == -1 ||
+                      r.copyPixels == -1 || r.copyRows == -1)) {
+    r.dstWidth = clip.width;
+    r.dstHeight = clip.height;
+    r.dstBytesPerRow = static_cast<int32_t>(clip.bytesPerRow);
+    r.dstOrientation = clip.orientation;
+    r.dataOffset = 0;
+    return kPnErrSuccess;
+  }
+  const bool same = r.pixelFormat == clip.pixelFormat && r.dstWidth == clip.width &&
+                    r.dstHeight == clip.height && r.dstBytesPerRow == static_cast<int32_t>(clip.bytesPerRow) &&
+                    r.dstOrientation == clip.orientation;
+  if (same && r.rawRegion) {
+    const int64_t rows = r.copyRows < 0 ? -static_cast<int64_t>(r.copyRows) : r.copyRows;
+    const int64_t pixels = r.copyPixels;
+    if (r.srcX < 0 || r.srcFirstRow < 0 || r.dstX < 0 || r.dstY < 0 || pixels < 0 ||
+        r.dstPixelsPerRow < 0 || r.dstRows < 0 || r.srcX + pixels > clip.width ||
+        r.srcFirstRow + rows > clip.height || r.dstX + pixels > r.dstPixelsPerRow ||
+        r.dstY + rows > r.dstRows ||
+        static_cast<uint64_t>(r.dstPixelsPerRow) * bpp * static_cast<uint64_t>(r.dstRows) > destSize)
+      return kPnErrInvalidParameter;
+    const uint64_t dstPitch = static_cast<uint64_t>(r.dstPixelsPerRow) * bpp;
+    const uint64_t bytes = static_cast<uint64_t>(rows) * rowBytes;
+    const uint64_t start = dataOffset + static_cast<uint64_t>(r.srcFirstRow) * rowBytes;
+    const bool wholeRows = r.srcX == 0 && pixels == clip.width && r.dstX == 0 && dstPitch == rowBytes &&
+                           r.copyRows >= 0;
+    PnErr result = kPnErrSuccess;
+    if (wholeRows) {
+      result = ReadAt(file, start, r.destination + r.dstY * dstPitch, static_cast<int>(bytes));
+    } else {
+      uint8_t* rowsRead = SeqScratch(r, bytes);
+      if (!rowsRead) return kPnErrOutOfMemory;
+      result = ReadAt(file, start, rowsRead, static_cast<int>(bytes));
+      for (int64_t i = 0; result == kPnErrSuccess && i < rows; ++i) {
+        const int64_t dstRow = r.dstY + (r.copyRows < 0 ? rows - 1 - i : i);
+        std::memcpy(r.destination + dstRow * dstPitch + r.dstX * bpp,
+                    rowsRead + i * rowBytes + r.srcX * bpp, static_cast<size_t>(pixels) * bpp);
+      }
+    }
+    r.dstWidth = clip.width;
+    r.dstHeight = clip.height;
+    r.dstBytesPerRow = static_cast<int32_t>(clip.bytesPerRow);
+    r.dstOrientation = clip.orientation;
+    r.dataOffset = 0;
+    return result;
+  }
+  if (same) {
+    // The whole file as it is; the caller finds the pixels at the offset.
+    const uint64_t bytes = std::min<uint64_t>(length, std::max<uint64_t>(clip.fileBytes, dataOffset + rowBytes * height));
+    if (bytes > destSize) return kPnErrBufferTooSmall;
+    r.dstOrientation = clip.orientation;
+    r.dataOffset = static_cast<int32_t>(dataOffset);
+    return ReadAt(file, 0, r.destination, static_cast<int>(bytes));
+  }
+  if (r.dstWidth <= 0 || r.dstHeight <= 0 || r.dstBytesPerRow <= 0 ||
+      static_cast<uint64_t>(r.dstBytesPerRow) * static_cast<uint64_t>(r.dstHeight) > destSize)
+    return kPnErrBufferTooSmall;
+  const uint64_t bytes = dataOffset + rowBytes * height;
+  uint8_t* data = SeqScratch(r, bytes);
+  if (!data) return kPnErrOutOfMemory;
+  PnErr result = ReadAt(file, 0, data, static_cast<int>(bytes));
+  if (result != kPnErrSuccess) return result;
+  const PnFillPixel black = 0;
+  PnImageConvert converter;
+  const bool fit = r.dstWidth < clip.width || r.dstHeight < clip.height;
+  result = converter.Convert(data + dataOffset, clip.width, clip.height, sourceFormat,
+                             static_cast<int>(rowBytes), r.destination, r.dstWidth, r.dstHeight,
+                             r.pixelFormat, r.dstBytesPerRow, fit ? 1 : 0, &r.matrix,
+                             r.dstOrientation != clip.orientation ? 1 : 0, &black);
+  r.dataOffset = 0;
+  return result;
+}

@@ -1,0 +1,305 @@
+// The image-sequence engine. PnMediaSeq turns a single-image file format
+// into clips: it names the numbered frame files, finds the rest of a
+// sequence from any one of its files, reads and writes frames through a
+// ring of five reusable file handles, keeps the clip's audio in WAV side
+// files (PnMediaWAV) and writes the clip side-car (".qor", PnDataQOR) that
+// carries pixel aspect, frame rate, field order and the clip metadata.
+//
+// Names. A created clip's first file is
+//   folder "/" name "_" startText "." extension
+// ("000000" without a start text; no "/" is added when the folder ends in
+// one or is empty). Frame n of the clip is the first file's name with its
+// number replaced by startCounter + n, written with as many digits as the
+// number run has, and more when the number needs them: the run widens and
+// nothing before it is ever overwritten (clip_999999 is followed by
+// clip_1000000). A start text above 990000 keeps its name for the first
+// file and counts the later frames from 900000. The side-car is the first
+// file's name with the extension ".qor".
+//
+// Writing a new format: derive the handler from PnMediaSeqHandler (below),
+// which supplies every PnMediaFileBase operation that is not about pixels
+// and the create/open/close sequence; the handler supplies the hooks and
+// its own WriteImageFrame and ReadImageFrame, built on the frame helpers of
+// PnMediaSeq (SeqWriteFrame, SeqOpenFrameForRead, SeqDeliverFrame ...).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "media/pn_media_file_base.h"
+#include "media/pn_media_path.h"
+
+class PnMediaWAV;
+
+class PnMediaSeq {
+ public:
+  static constexpr int kRingSize = 5;
+
+  // extension: of the frame files, without the dot ("dpx", "yuv" ...).
+  explicit PnMediaSeq(const char* extension);
+  PnMediaSeq(const PnMediaSeq&) = delete;
+  PnMediaSeq& operator=(const PnMediaSeq&) = delete;
+
+  // The PnMediaFileBase operations of the same name without "Seq", with the
+  // same arguments and results, for the parts every sequence shares.
+  virtual PnErr OpenMediaSeq(const void* path, uint8_t openAudio, const void* audioFolder,
+                             PnMediaReadFormat* format, int32_t access, int32_t fileFlags,
+                             int32_t openFlags, uint8_t wide);
+  virtual PnErr ResetMediaPropSeq(int32_t unused);
+  virtual PnErr ReadAudioSampleSeq(PnAudioReadFormat* request);
+  virtual PnErr ReadFrameMetaDataSeq(int32_t frame, PnFrameMetaData* meta);
+  virtual PnErr ReadFileMetaDataSeq(PnFileMetaData* meta);
+  virtual PnErr GetMediaReadFormatSeq(PnMediaReadFormat* format);
+  virtual PnErr GetAudioChannelDescriptionSeq(int32_t track, int32_t channel, char* text);
+  virtual PnErr GetAudioChannelDescriptionSeq(int32_t track, int32_t channel, wchar_t* text);
+  virtual PnErr WriteAudioSampleSeq(PnAudioWriteFormat* request);
+  virtual PnErr WriteFrameMetaDataSeq(PnFrameMetaData* meta);
+  // Updates the metadata of a clip open for reading and its side-car.
+  virtual PnErr WriteFileMetaDataSeq(PnFileMetaData* meta);
+  virtual PnErr GetMediaWriteFormatSeq(PnMediaWriteFormat* format);
+  virtual int32_t GetTotalFramesSeq();
+  virtual int64_t GetTotalSamplesSeq(int32_t track);
+  virtual PnErr GetVideoFileNameSeq(wchar_t* text);
+  virtual PnErr GetVideoFileNameSeq(char* text);
+  virtual void* GetVideoFileHandleSeq();
+  virtual PnErr GetAudioFileNameSeq(int32_t track, wchar_t* text);
+  virtual PnErr GetAudioFileNameSeq(int32_t track, char* text);
+  virtual void* GetAudioFileHandleSeq(int32_t track);
+  virtual int64_t GetTotalAudioFramesSeq(int32_t track, PnTimeBase base);
+  virtual PnErr QuietFileSeq(uint8_t reopen);
+  // Closes the clip; after writing at least one frame, writes the side-car.
+  // The clip is closed whatever the result; a side-car, audio file or frame
+  // file that could not be finished makes it non-zero.
+  virtual PnErr CloseSeq();
+  virtual PnErr GetMediaWriteTypeDescriptionSeq(PnMediaWriteTypeDescription* out);
+  virtual int32_t GetNumAudioWriteFormatsSeq();
+  virtual PnErr GetAudioWriteFormatDescriptionSeq(int32_t index, PnAudioWriteFormatDescription* out);
+  virtual int32_t GetMaxAudioWriteTracksSeq(int32_t index);
+  virtual int32_t GetNumAudioWriteChannelsSeq(int32_t index);
+  virtual PnErr GetMediaAudioExtensionSeq(char* text);
+  virtual PnErr GetMediaAudioExtensionSeq(wchar_t* text);
+  // Deletes the first frame file, its side-car and the audio files.
+  virtual PnErr DeleteLastCreateFileSeq();
+  // Deletes every frame file found at open, the side-car and the audio files.
+  virtual PnErr DeleteLastOpenFileSeq();
+  virtual PnErr GetMediaImageExtensionSeq(char* text);
+  virtual PnErr GetMediaImageExtensionSeq(wchar_t* text);
+
+  // The engine's part of CreateMediaFile, called once the handler has
+  // checked the pixel format and completed the image block of its write
+  // format copy (SeqWriteFormat()).
+  PnErr CreateMediaSeq(const void* name, const void* startText, const void* folder,
+                       const void* audioFolder, PnMediaWriteFormat* format, int32_t access,
+                       int32_t fileFlags, uint8_t wide);
+  // Finds the sequence the opened file belongs to: the run of numbered
+  // files from its own number on. single: the file alone.
+  PnErr FindSeq(const void* path, uint8_t wide, uint8_t single, int32_t frameCount);
+  // The side-car name the DPX reader looks for: the path without its
+  // extension, its number run rewritten as 0...01, then ".qor". A path of
+  // four characters or fewer keeps its ending; a result that does not fit
+  // in size characters gives the empty text.
+  static void BuildQorName(wchar_t* out, int32_t size, uint8_t wide, const void* path);
+  // Forgets the clip: names, flags, counters, audio handler. Returns 1.
+  int32_t ResetVariables();
+
+ protected:
+  ~PnMediaSeq();
+
+  // ---- for the handlers ----
+  bool SeqOpenForReading() const { return openRead_; }
+  bool SeqOpenForWriting() const { return openWrite_; }
+  bool SeqHasVideo() const { return hasVideo_; }
+  // The handler's copies of the clip's formats; null when not open.
+  PnMediaReadFormat* SeqReadFormat() { return read_.get(); }
+  PnMediaWriteFormat* SeqWriteFormat() { return write_.get(); }
+  // Allocates a cleared copy (10003 when memory runs out).
+  PnErr SeqAllocReadFormat();
+  PnErr SeqAllocWriteFormat();
+  void SeqFreeFormats();
+  PnFile& SeqBaseFile() { return baseFile_; }
+  const PnMediaPath& SeqBasePath() const { return base_; }
+  int32_t SeqFramesWritten() const { return framesWritten_; }
+  // The file flags every later frame file is opened with.
+  int32_t& SeqFileFlags() { return fileFlags_; }
+  void SeqSetKeepOpen(int32_t fileFlags) { keepOpen_ = (fileFlags & kPnFileKeepOpen) != 0; }
+
+  // Takes a first frame's time code as the clip's start time code (the
+  // side-car stores it). Does nothing after the first frame.
+  void SeqTakeFirstTimeCode(const PnFrameMetaData& frame);
+  // A request that already is a whole frame file of the clip (format,
+  // size, rows, orientation, offset = header bytes, size = file bytes).
+  static bool SeqIsCompleteImage(const PnImageWriteFormat& request, const PnImageFormatInfo& clip);
+  // Where to build a frame file image of `size` bytes: the caller's output
+  // buffer when it is exactly that size, else a zeroed buffer of the engine.
+  uint8_t* SeqImageBuffer(const PnImageWriteFormat& request, uint32_t size);
+  // Converts the request's pixels into the clip's geometry at dst (fit with
+  // aspect kept, flipped when orientations differ, black around): 0 or the
+  // converter's result; 1 when the source does not lie inside its buffer.
+  static PnErr SeqConvertSource(PnImageWriteFormat& request, const PnImageFormatInfo& clip,
+                                uint32_t dstFormat, uint8_t* dst);
+  // Writes one frame file (header bytes then pixel bytes) to the file the
+  // request goes to: the first frame without explicit name into the base
+  // file, every other frame through the ring under its own name. Counts
+  // the frame when the write succeeded; returns the file layer's result.
+  PnErr SeqWriteFrame(const PnImageWriteFormat& request, const void* header, uint32_t headerBytes,
+                      const void* pixels, uint32_t pixelBytes);
+  // The frame number to read (beyond the clip or negative: frame 0).
+  int32_t SeqClampFrame(int32_t frame) const;
+  // Opens frame `frame` for reading (a ring slot, or the base file at its
+  // start for a clip without numbers). A file that does not open gives the
+  // file layer's result; the ring still advances.
+  PnErr SeqOpenFrameForRead(int32_t frame, PnFile*& file);
+  // Closes a ring file unless keep open, and advances the ring.
+  void SeqEndFrameRead(PnFile* file);
+  // Delivers the frame of an open frame file: unconverted when the request
+  // asks for the clip's own format, size, rows and orientation (a raw
+  // region of rows, or the whole file with the data offset reported), else
+  // converted from `sourceFormat` pixels at dataOffset into the request's
+  // destination. A raw-region request with -1 in its rectangle only
+  // reports the frame's geometry.
+  PnErr SeqDeliverFrame(PnFile& file, PnImageReadFormat& request, const PnImageFormatInfo& clip,
+                        uint32_t sourceFormat, uint64_t dataOffset, uint32_t bytesPerPixel);
+  // A work buffer of at least size bytes (the request's scratch when big
+  // enough); null when memory runs out.
+  uint8_t* SeqScratch(PnImageReadFormat& request, uint64_t size);
+
+ private:
+  PnMediaPath FramePath(int64_t number) const;
+  PnMediaPath SideCarPath() const { return base_.WithExtension(".qor"); }
+  PnErr WriteSideCar();
+  PnErr DeleteAudio(bool created);
+  void CloseRing(PnErr* result);
+
+  std::unique_ptr<PnMediaReadFormat> read_;
+  std::unique_ptr<PnMediaWriteFormat> write_;
+  int32_t access_ = 0;
+  int32_t fileFlags_ = 0;
+  PnMediaPath base_;
+  PnFile baseFile_;
+  std::unique_ptr<PnMediaWAV> audio_;
+  bool openRead_ = false;
+  bool openWrite_ = false;
+  bool hasVideo_ = false;
+  bool hasAudio_ = false;
+  PnFile ring_[kRingSize];
+  int32_t ringIndex_ = 0;
+  const char* extension_;
+  int64_t firstNumber_ = -1;
+  int64_t startCounter_ = 0;
+  int32_t digits_ = 0;
+  int32_t framesWritten_ = 0;
+  int32_t framesFound_ = 0;
+  int32_t lastFrameCount_ = 0;
+  bool keepOpen_ = false;
+  bool wide_ = false;
+  std::vector<uint8_t> imageBuffer_;
+  std::vector<uint8_t> scratch_;
+};
+
+// The base of every image-sequence handler: PnMediaFileBase answered by the
+// engine, with the create, open and close steps every format shares. A
+// format supplies the hooks below and its own WriteImageFrame,
+// ReadImageFrame and write-format table.
+class PnMediaSeqHandler : public PnMediaFileBase, public PnMediaSeq {
+ public:
+  // One row of the formats a handler writes.
+  struct WriteFormatRow {
+    uint32_t pixelFormat;
+    const char* name;
+    uint32_t orientation;
+    uint32_t bits;
+  };
+
+  ~PnMediaSeqHandler() override;
+
+  int32_t PnMediaFileID() override;
+  // Checks the access mode, opens the path as the base file, lets the
+  // handler parse it (ParseFirstFile) and finds the sequence.
+  PnErr OpenMediaFile(const void* path, uint8_t openAudio, const void* audioFolder,
+                      PnMediaReadFormat* format, int32_t access, int32_t fileFlags,
+                      int32_t openFlags, uint8_t wide) override;
+  // Copies the caller's write format, lets the handler complete the image
+  // block (SetUpWriteImage) and creates the clip through the engine.
+  PnErr CreateMediaFile(const void* name, const void* startText, const void* folder,
+                        const void* audioFolder, PnMediaWriteFormat* format, int32_t access,
+                        int32_t fileFlags, uint8_t wide) override;
+  // ReleaseClip, then the engine's close (side-car included).
+  PnErr Close() override;
+
+  PnErr StartStreaming() override;
+  PnErr StopStreaming() override;
+  PnErr ReadAudioSample(PnAudioReadFormat* request) override;
+  PnErr ReadFrameMetaData(int32_t frame, PnFrameMetaData* meta) override;
+  PnErr ReadFileMetaData(PnFileMetaData* meta) override;
+  PnErr GetMediaReadFormat(PnMediaReadFormat* format) override;
+  PnErr GetAudioChannelDescription(int32_t track, int32_t channel, char* text) override;
+  PnErr GetAudioChannelDescription(int32_t track, int32_t channel, wchar_t* text) override;
+  PnErr ResetMediaProp(int32_t unused) override;
+  PnErr WriteAudioSample(PnAudioWriteFormat* request) override;
+  PnErr WriteFrameMetaData(PnFrameMetaData* meta) override;
+  PnErr WriteFileMetaData(PnFileMetaData* meta) override;
+  PnErr GetMediaWriteFormat(PnMediaWriteFormat* format) override;
+  PnErr CancelAsyncWrite() override;
+  PnErr IsAsyncWriteComplete(int32_t unused) override;
+  int32_t GetTotalFrames() override;
+  int64_t GetTotalSamples(int32_t track) override;
+  PnErr GetVideoFileName(wchar_t* text) override;
+  PnErr GetVideoFileName(char* text) override;
+  void* GetVideoFileHandle() override;
+  PnErr GetAudioFileName(int32_t track, wchar_t* text) override;
+  PnErr GetAudioFileName(int32_t track, char* text) override;
+  void* GetAudioFileHandle(int32_t track) override;
+  int64_t GetTotalAudioFrames(int32_t track, PnTimeBase base) override;
+  PnErr QuietFile(uint8_t reopen) override;
+  PnErr DeleteLastCreateFile() override;
+  PnErr DeleteLastOpenFile() override;
+  PnErr GetMediaWriteTypeDescription(PnMediaWriteTypeDescription* out) override;
+  // From the handler's write-format table.
+  int32_t GetNumImageWriteFormats() override;
+  PnErr GetImageWriteFormatDescription(int32_t index, PnImageWriteFormatDescription* out) override;
+  int32_t GetNumAudioWriteFormats() override;
+  PnErr GetAudioWriteFormatDescription(int32_t index, PnAudioWriteFormatDescription* out) override;
+  int32_t GetMaxAudioWriteTracks(int32_t index) override;
+  int32_t GetNumAudioWriteChannels(int32_t index) override;
+  // 0 and (0, 0, (1, 0), zero pairs); DPX answers otherwise.
+  int32_t CanWriteMetaData() override;
+  PnErr GetMetaDataWriteDescription(PnMetaDataWriteDescription* out) override;
+  PnErr GetMediaImageExtension(char* text) override;
+  PnErr GetMediaImageExtension(wchar_t* text) override;
+  PnErr GetMediaAudioExtension(char* text) override;
+  PnErr GetMediaAudioExtension(wchar_t* text) override;
+  PnErr GetMediaName(char* text) override;
+  PnErr GetMediaName(wchar_t* text) override;
+
+ protected:
+  // extension: of the frame files; mediaName: GetMediaName's text;
+  // formats/count: the rows GetImageWriteFormatDescription reports.
+  PnMediaSeqHandler(const char* extension, const char* mediaName, const WriteFormatRow* formats,
+                    int32_t formatCount);
+
+  // ---- hooks ----
+  // Completes the image block of the clip's write-format copy, which holds
+  // the caller's block with its two reserved values set to -1: bits, both
+  // names, header bytes, image bytes, stored pixels per row, bytes per row
+  // and file bytes. 100000 for a format, orientation or size the handler
+  // does not write; 10003 when memory runs out. Also prepares whatever the
+  // handler keeps for writing (a header template).
+  virtual PnErr SetUpWriteImage(PnMediaWriteFormat& clip) = 0;
+  // Whether the clip keeps the caller's PnFileMetaData; a handler that
+  // answers false starts the clip with empty metadata, which then holds
+  // only the first frame's time code.
+  virtual bool TakesWriteMetaData() const { return true; }
+  // Reads the header of the file just opened as the base file (positioned
+  // at its start) into the clip's read-format copy, and looks for the
+  // side-car the handler reads. 0, or the reason the file is refused.
+  virtual PnErr ParseFirstFile(PnFile& file, const PnMediaPath& path, PnMediaReadFormat& clip) = 0;
+  // Frees what the handler kept for the clip; called by Close and before
+  // every open and create.
+  virtual void ReleaseClip() {}
+
+ private:
+  const char* mediaName_;
+  const WriteFormatRow* formats_;
+  int32_t formatCount_;
+};

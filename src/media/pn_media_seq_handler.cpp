@@ -1,0 +1,161 @@
+#include <cstring>
+
+#include "media/pn_media_io.h"
+#include "media/pn_media_seq.h"
+
+using namespace pn_media;
+
+PnMediaSeqHandler::PnMediaSeqHandler(const char* extension, const char* mediaName,
+                                     const WriteFormatRow* formats, int32_t formatCount)
+    : PnMediaSeq(extension), mediaName_(mediaName), formats_(formats), formatCount_(formatCount) {}
+
+// The handler's own members free themselves; only the engine's clip needs
+// finishing here.
+PnMediaSeqHandler::~PnMediaSeqHandler() { CloseSeq(); }
+
+int32_t PnMediaSeqHandler::PnMediaFileID() { return kPnMediaIdFile; }
+
+PnErr PnMediaSeqHandler::CreateMediaFile(const void* name, const void* startText, const void* folder,
+                                         const void* audioFolder, PnMediaWriteFormat* format,
+                                         int32_t access, int32_t fileFlags, uint8_t wide) {
+  if (SeqOpenForReading() || SeqOpenForWriting()) return kPnErrHandleAlreadyOpen;
+  if (!format) return kPnErrInvalidParameter;
+  SeqSetKeepOpen(fileFlags);
+  ResetVariables();
+  ReleaseClip();
+  SeqFreeFormats();
+  if (SeqAllocWriteFormat() != kPnErrSuccess) return kPnErrOutOfMemory;
+  if (!(access & (kPnAccessOpenAlways | kPnAccessCreateNew))) {
+    SeqFreeFormats();  // nothing was asked to be created
+    return kPnErrSuccess;
+  }
+  PnMediaWriteFormat& clip = *SeqWriteFormat();
+  clip.mediaType = format->mediaType;
+  if (TakesWriteMetaData()) clip.metaData = format->metaData;
+  clip.timeScale = format->timeScale;
+  clip.timeRate = format->timeRate;
+  if (clip.mediaType != kPnMediaAudio) {
+    clip.image = format->image;
+    clip.image.reserved[0] = clip.image.reserved[1] = -1;
+    const PnErr r = SetUpWriteImage(clip);
+    if (r != kPnErrSuccess) {
+      ReleaseClip();
+      SeqFreeFormats();
+      return r;
+    }
+  }
+  const PnErr r = CreateMediaSeq(name, startText, folder, audioFolder, format, access, fileFlags, wide);
+  if (r != kPnErrSuccess) {
+    ReleaseClip();
+    SeqFreeFormats();
+  }
+  return r;
+}
+
+PnErr PnMediaSeqHandler::OpenMediaFile(const void* path, uint8_t openAudio, const void* audioFolder,
+                                       PnMediaReadFormat* format, int32_t access, int32_t fileFlags,
+                                       int32_t openFlags, uint8_t wide) {
+  if (SeqOpenForReading() || SeqOpenForWriting()) return kPnErrHandleAlreadyOpen;
+  if (!format) return kPnErrInvalidParameter;
+  SeqSetKeepOpen(fileFlags);
+  ResetVariables();
+  ReleaseClip();
+  SeqFreeFormats();
+  if (SeqAllocReadFormat() != kPnErrSuccess) return kPnErrOutOfMemory;
+  const auto fail = [&](PnErr r) {
+    SeqBaseFile().ClosePnFile();
+    ReleaseClip();
+    SeqFreeFormats();
+    ResetVariables();
+    return r;
+  };
+  if (!(access & kPnAccessOpenExisting) || !path) return fail(kPnErrOpenVideoFile);
+  const PnMediaPath p(path, wide != 0);
+  if (p.Empty() || p.Open(SeqBaseFile(), access, fileFlags) != 0) return fail(kPnErrOpenVideoFile);
+  const PnErr parsed = ParseFirstFile(SeqBaseFile(), p, *SeqReadFormat());
+  if (parsed != kPnErrSuccess) return fail(parsed);
+  const PnErr r = OpenMediaSeq(path, openAudio, audioFolder, format, access, fileFlags, openFlags, wide);
+  if (r != kPnErrSuccess) return fail(r);
+  return kPnErrSuccess;
+}
+
+PnErr PnMediaSeqHandler::Close() {
+  ReleaseClip();
+  return CloseSeq();
+}
+
+PnErr PnMediaSeqHandler::StartStreaming() { return kPnErrSuccess; }
+PnErr PnMediaSeqHandler::StopStreaming() { return kPnErrSuccess; }
+PnErr PnMediaSeqHandler::ReadAudioSample(PnAudioReadFormat* r) { return ReadAudioSampleSeq(r); }
+PnErr PnMediaSeqHandler::ReadFrameMetaData(int32_t frame, PnFrameMetaData* meta) {
+  return ReadFrameMetaDataSeq(frame, meta);
+}
+PnErr PnMediaSeqHandler::ReadFileMetaData(PnFileMetaData* meta) { return ReadFileMetaDataSeq(meta); }
+PnErr PnMediaSeqHandler::GetMediaReadFormat(PnMediaReadFormat* f) { return GetMediaReadFormatSeq(f); }
+PnErr PnMediaSeqHandler::GetAudioChannelDescription(int32_t t, int32_t c, char* text) {
+  return GetAudioChannelDescriptionSeq(t, c, text);
+}
+PnErr PnMediaSeqHandler::GetAudioChannelDescription(int32_t t, int32_t c, wchar_t* text) {
+  return GetAudioChannelDescriptionSeq(t, c, text);
+}
+PnErr PnMediaSeqHandler::ResetMediaProp(int32_t v) { return ResetMediaPropSeq(v); }
+PnErr PnMediaSeqHandler::WriteAudioSample(PnAudioWriteFormat* r) { return WriteAudioSampleSeq(r); }
+PnErr PnMediaSeqHandler::WriteFrameMetaData(PnFrameMetaData* meta) { return WriteFrameMetaDataSeq(meta); }
+PnErr PnMediaSeqHandler::WriteFileMetaData(PnFileMetaData* meta) { return WriteFileMetaDataSeq(meta); }
+PnErr PnMediaSeqHandler::GetMediaWriteFormat(PnMediaWriteFormat* f) { return GetMediaWriteFormatSeq(f); }
+PnErr PnMediaSeqHandler::CancelAsyncWrite() { return kPnErrSuccess; }
+PnErr PnMediaSeqHandler::IsAsyncWriteComplete(int32_t) { return kPnErrSuccess; }
+int32_t PnMediaSeqHandler::GetTotalFrames() { return GetTotalFramesSeq(); }
+int64_t PnMediaSeqHandler::GetTotalSamples(int32_t t) { return GetTotalSamplesSeq(t); }
+PnErr PnMediaSeqHandler::GetVideoFileName(wchar_t* text) { return GetVideoFileNameSeq(text); }
+PnErr PnMediaSeqHandler::GetVideoFileName(char* text) { return GetVideoFileNameSeq(text); }
+void* PnMediaSeqHandler::GetVideoFileHandle() { return GetVideoFileHandleSeq(); }
+PnErr PnMediaSeqHandler::GetAudioFileName(int32_t t, wchar_t* text) { return GetAudioFileNameSeq(t, text); }
+PnErr PnMediaSeqHandler::GetAudioFileName(int32_t t, char* text) { return GetAudioFileNameSeq(t, text); }
+void* PnMediaSeqHandler::GetAudioFileHandle(int32_t t) { return GetAudioFileHandleSeq(t); }
+int64_t PnMediaSeqHandler::GetTotalAudioFrames(int32_t t, PnTimeBase b) { return GetTotalAudioFramesSeq(t, b); }
+PnErr PnMediaSeqHandler::QuietFile(uint8_t reopen) { return QuietFileSeq(reopen); }
+PnErr PnMediaSeqHandler::DeleteLastCreateFile() { return DeleteLastCreateFileSeq(); }
+PnErr PnMediaSeqHandler::DeleteLastOpenFile() { return DeleteLastOpenFileSeq(); }
+PnErr PnMediaSeqHandler::GetMediaWriteTypeDescription(PnMediaWriteTypeDescription* out) {
+  return GetMediaWriteTypeDescriptionSeq(out);
+}
+
+int32_t PnMediaSeqHandler::GetNumImageWriteFormats() { return formatCount_; }
+
+PnErr PnMediaSeqHandler::GetImageWriteFormatDescription(int32_t index,
+                                                        PnImageWriteFormatDescription* out) {
+  if (!out || index < 0 || index >= formatCount_) return kPnErrInvalidParameter;
+  const WriteFormatRow& row = formats_[index];
+  std::memset(out, 0, sizeof *out);
+  out->pixelFormat = row.pixelFormat;
+  SetNames(out->name, out->wideName, kPnMediaNameChars, row.name);
+  out->orientation = row.orientation;
+  out->bits = row.bits;
+  out->oneFilePerFrame = 1;
+  out->flags[0] = 1;
+  out->flags[2] = 1;
+  return kPnErrSuccess;
+}
+
+int32_t PnMediaSeqHandler::GetNumAudioWriteFormats() { return GetNumAudioWriteFormatsSeq(); }
+PnErr PnMediaSeqHandler::GetAudioWriteFormatDescription(int32_t i, PnAudioWriteFormatDescription* out) {
+  return GetAudioWriteFormatDescriptionSeq(i, out);
+}
+int32_t PnMediaSeqHandler::GetMaxAudioWriteTracks(int32_t i) { return GetMaxAudioWriteTracksSeq(i); }
+int32_t PnMediaSeqHandler::GetNumAudioWriteChannels(int32_t i) { return GetNumAudioWriteChannelsSeq(i); }
+int32_t PnMediaSeqHandler::CanWriteMetaData() { return 0; }
+
+PnErr PnMediaSeqHandler::GetMetaDataWriteDescription(PnMetaDataWriteDescription* out) {
+  if (!out) return kPnErrInvalidParameter;
+  std::memset(out, 0, sizeof *out);
+  out->pairs[0].flag = 1;
+  return kPnErrSuccess;
+}
+
+PnErr PnMediaSeqHandler::GetMediaImageExtension(char* text) { return GetMediaImageExtensionSeq(text); }
+PnErr PnMediaSeqHandler::GetMediaImageExtension(wchar_t* text) { return GetMediaImageExtensionSeq(text); }
+PnErr PnMediaSeqHandler::GetMediaAudioExtension(char* text) { return GetMediaAudioExtensionSeq(text); }
+PnErr PnMediaSeqHandler::GetMediaAudioExtension(wchar_t* text) { return GetMediaAudioExtensionSeq(text); }
+PnErr PnMediaSeqHandler::GetMediaName(char* text) { return PutText(text, mediaName_); }
+PnErr PnMediaSeqHandler::GetMediaName(wchar_t* text) { return PutText(text, mediaName_); }

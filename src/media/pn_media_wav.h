@@ -1,0 +1,142 @@
+// PnMediaWAV: uncompressed WAV audio, one clip as up to 16 mono or stereo
+// tracks, one file per track (name.wav, name_A2.wav, name_A3.wav ...), in
+// 16-, 24- or 32-bit integer PCM or 32-bit float at 48 or 96 kHz. Each track
+// file may carry the clip's PnFileMetaData as a 4096-byte trailer after the
+// data chunk. It has no video. The image-sequence engine keeps a clip's
+// audio side files through it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "media/pn_media_file_base.h"
+#include "media/pn_media_path.h"
+
+class PnMediaWAV : public PnMediaFileBase {
+ public:
+  static constexpr int kMaxTracks = 16;
+  static constexpr int kNumWriteFormats = 16;
+
+  PnMediaWAV();
+  ~PnMediaWAV() override;
+
+  int32_t PnMediaFileID() override;
+  // path: in search mode (openAudio non-zero) the clip name without
+  // extension, looked for in audioFolder; otherwise the one track file.
+  PnErr OpenMediaFile(const void* path, uint8_t openAudio, const void* audioFolder,
+                      PnMediaReadFormat* format, int32_t access, int32_t fileFlags,
+                      int32_t openFlags, uint8_t wide) override;
+  PnErr StartStreaming() override;
+  PnErr StopStreaming() override;
+  PnErr ReadImageFrame(PnImageReadFormat* request) override;
+  PnErr ReadAudioSample(PnAudioReadFormat* request) override;
+  PnErr ReadFrameMetaData(int32_t frame, PnFrameMetaData* meta) override;
+  PnErr ReadFileMetaData(PnFileMetaData* meta) override;
+  PnErr GetMediaReadFormat(PnMediaReadFormat* format) override;
+  PnErr GetAudioChannelDescription(int32_t track, int32_t channel, char* text) override;
+  PnErr GetAudioChannelDescription(int32_t track, int32_t channel, wchar_t* text) override;
+  PnErr ResetMediaProp(int32_t unused) override;
+  // name: the clip name; the tracks go into audioFolder. startText and
+  // folder are not used.
+  PnErr CreateMediaFile(const void* name, const void* startText, const void* folder,
+                        const void* audioFolder, PnMediaWriteFormat* format, int32_t access,
+                        int32_t fileFlags, uint8_t wide) override;
+  PnErr WriteImageFrame(PnImageWriteFormat* request) override;
+  PnErr WriteAudioSample(PnAudioWriteFormat* request) override;
+  PnErr WriteFrameMetaData(PnFrameMetaData* meta) override;
+  // Merges into the metadata of a clip open for reading (a later
+  // ReadFileMetaData returns it); nothing is written to any file, so the
+  // result is always -2.
+  PnErr WriteFileMetaData(PnFileMetaData* meta) override;
+  PnErr GetMediaWriteFormat(PnMediaWriteFormat* format) override;
+  PnErr CancelAsyncWrite() override;
+  PnErr IsAsyncWriteComplete(int32_t unused) override;
+  int32_t GetTotalFrames() override;
+  int64_t GetTotalSamples(int32_t track) override;
+  PnErr GetVideoFileName(wchar_t* text) override;
+  PnErr GetVideoFileName(char* text) override;
+  void* GetVideoFileHandle() override;
+  PnErr GetAudioFileName(int32_t track, wchar_t* text) override;
+  PnErr GetAudioFileName(int32_t track, char* text) override;
+  void* GetAudioFileHandle(int32_t track) override;
+  int64_t GetTotalAudioFrames(int32_t track, PnTimeBase base) override;
+  PnErr QuietFile(uint8_t reopen) override;
+  PnErr Close() override;
+  PnErr DeleteLastCreateFile() override;
+  PnErr DeleteLastOpenFile() override;
+  PnErr GetMediaWriteTypeDescription(PnMediaWriteTypeDescription* out) override;
+  int32_t GetNumImageWriteFormats() override;
+  PnErr GetImageWriteFormatDescription(int32_t index, PnImageWriteFormatDescription* out) override;
+  int32_t GetNumAudioWriteFormats() override;
+  PnErr GetAudioWriteFormatDescription(int32_t index, PnAudioWriteFormatDescription* out) override;
+  int32_t GetMaxAudioWriteTracks(int32_t audioFormatIndex) override;
+  int32_t GetNumAudioWriteChannels(int32_t audioFormatIndex) override;
+  int32_t CanWriteMetaData() override;
+  PnErr GetMetaDataWriteDescription(PnMetaDataWriteDescription* out) override;
+  PnErr GetMediaImageExtension(char* text) override;
+  PnErr GetMediaImageExtension(wchar_t* text) override;
+  PnErr GetMediaAudioExtension(char* text) override;
+  PnErr GetMediaAudioExtension(wchar_t* text) override;
+  PnErr GetMediaName(char* text) override;
+  PnErr GetMediaName(wchar_t* text) override;
+
+  // Sample frames that lie before video frame `frame` at a frame rate of
+  // timeScale / timeRate, following the five-frame cadences of the NTSC
+  // rates. 96 kHz doubles every count.
+  static int64_t SampleFramesBefore(int64_t frame, uint32_t timeScale, uint32_t timeRate,
+                                    bool rate96k);
+
+ private:
+  struct Track {
+    PnMediaPath path;  // kept after Close for the delete operations
+    PnFile file;
+    uint64_t bytesWritten = 0;  // writing
+    uint64_t position = 0;      // reading: where the file stands
+    uint64_t dataStart = 0;
+    uint64_t dataEnd = 0;  // reading: end of the samples, inside the file
+    int64_t sampleFrames = 0;
+    int32_t lastFrame = kNoFrame;
+    uint32_t lastScale = kNoRate;
+    uint32_t lastRate = kNoRate;
+  };
+  static constexpr int32_t kNoFrame = -10;
+  static constexpr uint32_t kNoRate = static_cast<uint32_t>(-10);
+
+  // What one track file's header says.
+  struct Header {
+    uint32_t code = 0;
+    const char* name = "";
+    uint32_t channels = 0;
+    uint32_t rate = 0;
+    uint32_t bits = 0;
+    uint32_t blockAlign = 0;
+    uint64_t dataStart = 0;
+    uint64_t dataEnd = 0;
+  };
+
+  void ForgetClip();
+  // folder/name.wav, or folder/name_A<suffix>.wav for a suffix above 0.
+  PnMediaPath TrackPath(const PnMediaPath& folder, const PnMediaPath& name, int suffix) const;
+  PnErr OpenTrack(int track, const PnMediaPath& path);
+  static bool ParseHeader(PnFile& file, Header& header);
+  void ReadTrailer();
+  PnErr CloseWriting();
+  PnErr CloseReading();
+  PnErr DeleteFiles();
+
+  std::unique_ptr<PnMediaReadFormat> read_;
+  std::unique_ptr<PnMediaWriteFormat> write_;
+  bool openRead_ = false;
+  bool openWrite_ = false;
+  bool audioValid_ = false;
+  bool wide_ = false;
+  Track tracks_[kMaxTracks];
+  int32_t trackCount_ = 0;
+  int32_t writeCalls_ = 0;
+};
+
+// The WAV track header for an audio block: 44 bytes for 16-bit samples
+// (plain PCM format chunk), 68 for the others (extensible format chunk).
+// The RIFF and data sizes are those of dataBytes of samples, clamped to
+// 32 bits. Returns the header size.
+int PnBuildWavHeader(const PnAudioFormatInfo& audio, uint64_t dataBytes, uint8_t header[68]);

@@ -1,0 +1,125 @@
+#include "media/pn_media_yuv.h"
+
+#include <cstring>
+#include <memory>
+
+#include "foundation/pn_data_qor.h"
+#include "media/pn_media_io.h"
+
+using namespace pn_media;
+
+namespace {
+
+constexpr const char* kName = "8-bit YUV 4:2:2";
+constexpr uint32_t kBytesPerPixel = 2;
+
+constexpr PnMediaSeqHandler::WriteFormatRow kWriteFormats[] = {
+    {kPixFmt_2vuy, kName, kPnTopToBottom, 8},
+};
+
+struct FrameSize {
+  uint32_t length;
+  int32_t width;
+  int32_t height;
+};
+
+constexpr FrameSize kFrameSizes[] = {
+    {691200, 720, 480},    {699840, 720, 486},    {829440, 720, 576},   {1843200, 1280, 720},
+    {4147200, 1920, 1080}, {4423680, 2048, 1080}, {6373376, 2048, 1556},
+};
+
+}  // namespace
+
+PnMediaYUV::PnMediaYUV() : PnMediaSeqHandler("yuv", "YUV Sequence", kWriteFormats, 1) {}
+
+PnMediaYUV::~PnMediaYUV() = default;
+
+PnErr PnMediaYUV::SetUpWriteImage(PnMediaWriteFormat& clip) {
+  PnImageFormatInfo& image = clip.image;
+  const uint64_t bytes = static_cast<uint64_t>(image.width) * kBytesPerPixel * static_cast<uint64_t>(image.height);
+  if (image.pixelFormat != kPixFmt_2vuy || image.orientation != kPnTopToBottom || image.width <= 0 ||
+      image.height <= 0 || bytes > INT32_MAX)
+    return kPnErrVideoFormatNotSupported;
+  image.bits = 8;
+  SetNames(image.name, image.wideName, kPnMediaNameChars, kName);
+  image.headerBytes = 0;
+  image.imageBytes = static_cast<uint32_t>(bytes);
+  image.storedPixelsPerRow = static_cast<uint32_t>(image.width);
+  image.bytesPerRow = static_cast<uint32_t>(image.width) * kBytesPerPixel;
+  image.fileBytes = image.imageBytes;
+  return kPnErrSuccess;
+}
+
+PnErr PnMediaYUV::ParseFirstFile(PnFile& file, const PnMediaPath& path, PnMediaReadFormat& clip) {
+  return ParseHeader(path, FileLength(file), clip);
+}
+
+PnErr PnMediaYUV::ParseHeader(const PnMediaPath& path, uint64_t length, PnMediaReadFormat& format) {
+  const FrameSize* size = nullptr;
+  for (const FrameSize& s : kFrameSizes)
+    if (s.length == length) size = &s;
+  if (!size) return kPnErrVideoFormatNotSupported;
+  PnImageFormatInfo& image = format.image;
+  image.pixelFormat = kPixFmt_2vuy;
+  format.nativeFormat = kPixFmt_2vuy;
+  SetNames(image.name, image.wideName, kPnMediaNameChars, kName);
+  image.orientation = kPnTopToBottom;
+  image.width = size->width;
+  image.height = size->height;
+  image.bytesPerRow = static_cast<uint32_t>(size->width) * kBytesPerPixel;
+  image.fieldOrder = kPnFieldUnknown;
+  image.parNum = image.parDen = -1;
+  image.reserved[0] = image.reserved[1] = -1;
+  image.bits = 8;
+  image.imageBytes = image.fileBytes = size->length;
+  image.headerBytes = 0;
+  image.storedPixelsPerRow = 0;
+  format.compressed = 0;
+  format.timeScale = format.timeRate = UINT32_MAX;
+
+  const PnMediaPath sideCarPath = path.WithExtension(".qor");
+  const void* p = sideCarPath.IsWide() ? static_cast<const void*>(sideCarPath.Wide().c_str())
+                                       : sideCarPath.Narrow().c_str();
+  auto data = std::make_unique<PnQORFileData>();
+  auto meta = std::make_unique<PnFileMetaData>();
+  PnDataQOR sideCar;
+  if (sideCar.OpenDataFile(p, data.get(), meta.get(), kPnAccessOpenExisting, 30, sideCarPath.IsWide()) ==
+      kPnErrSuccess) {
+    format.timeScale = static_cast<uint32_t>(data->timeScale);
+    format.timeRate = static_cast<uint32_t>(data->timeRate);
+    image.fieldOrder = data->fieldType;
+    format.metaData = *meta;
+    sideCar.Close();
+  }
+  return kPnErrSuccess;
+}
+
+PnErr PnMediaYUV::WriteImageFrame(PnImageWriteFormat* request) {
+  if (!SeqOpenForWriting() || !request || !SeqHasVideo()) return kPnErrFailure;
+  const PnImageFormatInfo& clip = SeqWriteFormat()->image;
+  SeqTakeFirstTimeCode(request->frameMetaData);
+  // Uncached transfers move whole 512-byte blocks: frames of another size
+  // are written cached.
+  if (SeqFramesWritten() == 0 && clip.fileBytes % 512) SeqFileFlags() &= ~kPnFileNoCache;
+  if (SeqIsCompleteImage(*request, clip))
+    return SeqWriteFrame(*request, nullptr, 0, request->source, clip.fileBytes);
+  uint8_t* image = SeqImageBuffer(*request, clip.fileBytes);
+  if (!image) return kPnErrOutOfMemory;
+  const PnErr r = SeqConvertSource(*request, clip, kPixFmt_2vuy, image);
+  if (r != kPnErrSuccess) return r;
+  return SeqWriteFrame(*request, nullptr, 0, image, clip.fileBytes);
+}
+
+PnErr PnMediaYUV::ReadImageFrame(PnImageReadFormat* request) {
+  if (!SeqOpenForReading() || !request) return kPnErrSuccess;
+  const PnImageFormatInfo& clip = SeqReadFormat()->image;
+  if (!request->rawRegion &&
+      (request->destinationSize < 0 || static_cast<uint32_t>(request->destinationSize) < clip.fileBytes))
+    return kPnErrBufferTooSmall;
+  PnFile* file = nullptr;
+  const PnErr opened = SeqOpenFrameForRead(SeqClampFrame(request->frameNumber), file);
+  if (opened != kPnErrSuccess) return opened;
+  const PnErr r = SeqDeliverFrame(*file, *request, clip, kPixFmt_2vuy, 0, kBytesPerPixel);
+  SeqEndFrameRead(file);
+  return r;
+}

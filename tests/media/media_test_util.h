@@ -1,0 +1,111 @@
+// Shared pieces of the media tests: a fresh folder per test, record
+// builders, file helpers and the outside tools that judge our files.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "media/pn_media_file_base.h"
+
+namespace media_test {
+
+namespace fs = std::filesystem;
+
+inline std::vector<uint8_t> ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline uint32_t LE32(const std::vector<uint8_t>& b, size_t at) {
+  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+}
+inline uint16_t LE16(const std::vector<uint8_t>& b, size_t at) {
+  return static_cast<uint16_t>(b[at] | b[at + 1] << 8);
+}
+
+inline bool HaveTool(const char* name) {
+  return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Runs a shell command; its standard output (and error) as text. The exit
+// status goes to *status.
+inline std::string Run(const std::string& command, int* status = nullptr) {
+  std::string out;
+  FILE* p = popen((command + " 2>&1").c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  const int rc = pclose(p);
+  if (status) *status = rc;
+  return out;
+}
+
+class MediaTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "qor-media-XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  std::wstring WPath(const std::string& name) const { return (dir_ / name).wstring(); }
+  bool Exists(const std::string& name) const { return fs::exists(dir_ / name); }
+  std::vector<std::string> Files() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  fs::path dir_;
+};
+
+// A write format for an audio-only clip.
+inline PnMediaWriteFormat AudioFormat(uint32_t code, uint32_t bits, uint32_t channels, float rate,
+                                      uint32_t tracks = 1) {
+  PnMediaWriteFormat f;
+  std::memset(&f, 0, sizeof f);
+  f.mediaType = kPnMediaAudio;
+  f.audio.audioFormat = code;
+  f.audio.bits = bits;
+  f.audio.channels = channels;
+  f.audio.sampleRate = rate;
+  f.audio.tracks = tracks;
+  f.timeScale = 25000;
+  f.timeRate = 1000;
+  return f;
+}
+
+inline PnMediaReadFormat EmptyRead() {
+  PnMediaReadFormat f;
+  std::memset(&f, 0, sizeof f);
+  return f;
+}
+
+template <typename T>
+T Zeroed() {
+  T v;
+  std::memset(&v, 0, sizeof v);
+  return v;
+}
+
+}  // namespace media_test
