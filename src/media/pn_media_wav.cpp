@@ -317,8 +317,17 @@ bool PnMediaWAV::ParseHeader(PnFile& file, Header& h) {
   // The block must be whole samples of every channel: it divides the data
   // into sample frames.
   if (h.blockAlign != h.bits / 8 * h.channels) return false;
-  if (file.ReadPnFile(chunk, 8, nullptr) != 0 || std::memcmp(chunk, "data", 4) != 0) return false;
-  h.dataStart = 12 + 8 + fmtSize + 8;
+  // The samples follow in the "data" chunk. Chunks in between (the
+  // "fact" chunk that tools write for float samples, "LIST" text) are
+  // stepped over, as long as they lie inside the file.
+  uint64_t at = 12 + 8 + fmtSize;
+  for (int chunks = 0;; ++chunks) {
+    if (chunks == 64 || at + 8 > length || ReadAt(file, at, chunk, 8) != 0) return false;
+    at += 8;
+    if (std::memcmp(chunk, "data", 4) == 0) break;
+    at += GetLE32(chunk + 4) + (GetLE32(chunk + 4) & 1);
+  }
+  h.dataStart = at;
   uint64_t dataSize = GetLE32(chunk + 4);
   // The samples end where the header says, but never past the file, nor
   // inside a metadata trailer that follows them.

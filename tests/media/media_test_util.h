@@ -43,7 +43,7 @@ inline bool HaveTool(const char* name) {
 
 // Runs a shell command; its standard output (and error) as text. The exit
 // status goes to *status.
-inline std::string Run(const std::string& command, int* status = nullptr) {
+inline std::string RunCommand(const std::string& command, int* status = nullptr) {
   std::string out;
   FILE* p = popen((command + " 2>&1").c_str(), "r");
   if (!p) return out;
