@@ -760,5 +760,5 @@ PnErr PnMediaWAV::GetMediaName(wchar_t* text) { return PutText(text, "WAV Audio 
 
 int64_t PnMediaWAV::GetTotalAudioFrames(int32_t track, PnTimeBase) {
   if (track < 0 || track >= kMaxTracks || !openRead_) return 0;
-  return 0;  // PENDING-AUDIODV
+  return 0;  // until the frame layer's audio cadence arrives
 }
