@@ -64,13 +64,17 @@ inline void PutBE32(uint8_t* p, uint32_t v) {
 }
 
 // Copies ASCII text into a fixed narrow and wide name pair of n characters.
-inline void SetNames(char* narrow, wchar_t* wide, int n, const char* text) {
-  int i = 0;
-  for (; text[i] && i + 1 < n; ++i) {
-    narrow[i] = text[i];
-    wide[i] = static_cast<wchar_t>(static_cast<unsigned char>(text[i]));
+// The fields live in packed records, so the wide one is written byte-wise.
+inline void SetNames(char* narrow, void* wide, int n, const char* text) {
+  auto* w = static_cast<uint8_t*>(wide);
+  bool ended = false;
+  for (int i = 0; i < n; ++i) {
+    if (!ended && (!text[i] || i + 1 == n)) ended = true;
+    const char c = ended ? 0 : text[i];
+    const wchar_t wc = static_cast<wchar_t>(static_cast<unsigned char>(c));
+    narrow[i] = c;
+    std::memcpy(w + i * sizeof(wchar_t), &wc, sizeof wc);
   }
-  for (; i < n; ++i) narrow[i] = 0, wide[i] = 0;
 }
 
 }  // namespace pn_media

@@ -30,6 +30,8 @@ PnErr PnMediaFrameTimeCode(const PnFileMetaData& clip, int32_t frame, PnFrameMet
   const PnTimeBase base{clip.timeCodeScale, clip.timeCodeRate};
   int32_t start = 0;
   PnTimeCodeUtil::ConvertSMPTETCToFrame(clip.timeCode, base, clip.dropFrame, start);
-  PnTimeCodeUtil::ConvertFrameToSMPTETC(start + frame, base, clip.dropFrame, out->timeCode);
+  uint32_t timeCode = 0;  // the record is packed: no reference into it
+  PnTimeCodeUtil::ConvertFrameToSMPTETC(start + frame, base, clip.dropFrame, timeCode);
+  out->timeCode = timeCode;
   return kPnErrSuccess;
 }

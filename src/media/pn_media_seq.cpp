@@ -42,6 +42,24 @@ PnErr CopyRecord(const Record* from, Record* to) {
   return kPnErrSuccess;
 }
 
+// What a side-car says of a clip: its first file's name, pixel aspect,
+// field order and frame rate.
+std::unique_ptr<PnQORFileData> SideCarData(const PnMediaPath& base, const PnImageFormatInfo& image,
+                                           uint32_t timeScale, uint32_t timeRate) {
+  auto data = std::make_unique<PnQORFileData>();
+  std::memset(data.get(), 0, sizeof *data);
+  std::wstring master;
+  base.Tail(base.NameStart()).ToWide(master);
+  master.resize(std::min<size_t>(master.size(), kPnQORMasterClipChars - 1));
+  std::copy(master.begin(), master.end(), data->masterClip);
+  data->parNum = image.parNum;
+  data->parDen = image.parDen;
+  data->fieldType = image.fieldOrder;
+  data->timeScale = static_cast<int32_t>(timeScale);
+  data->timeRate = static_cast<int32_t>(timeRate);
+  return data;
+}
+
 void KeepFirstFailure(PnErr* result, PnErr r) {
   if (r != kPnErrSuccess && *result == kPnErrSuccess) *result = r;
 }
@@ -244,18 +262,7 @@ void PnMediaSeq::CloseRing(PnErr* result) {
 }
 
 PnErr PnMediaSeq::WriteSideCar() {
-  auto data = std::make_unique<PnQORFileData>();
-  std::memset(data.get(), 0, sizeof *data);
-  std::wstring master;
-  base_.Tail(base_.NameStart()).ToWide(master);
-  master.resize(std::min<size_t>(master.size(), kPnQORMasterClipChars - 1));
-  std::copy(master.begin(), master.end(), data->masterClip);
-  const PnImageFormatInfo& image = write_->image;
-  data->parNum = image.parNum;
-  data->parDen = image.parDen;
-  data->fieldType = image.fieldOrder;
-  data->timeScale = static_cast<int32_t>(write_->timeScale);
-  data->timeRate = static_cast<int32_t>(write_->timeRate);
+  auto data = SideCarData(base_, write_->image, write_->timeScale, write_->timeRate);
   const PnMediaPath path = SideCarPath();
   const void* p = wide_ ? static_cast<const void*>(path.Wide().c_str()) : path.Narrow().c_str();
   PnDataQOR sideCar;
@@ -368,17 +375,7 @@ PnErr PnMediaSeq::WriteFileMetaDataSeq(PnFileMetaData* meta) {
     }
   }
   if (!written && !path.Exists()) {
-    auto data = std::make_unique<PnQORFileData>();
-    std::memset(data.get(), 0, sizeof *data);
-    std::wstring master;
-    base_.Tail(base_.NameStart()).ToWide(master);
-    master.resize(std::min<size_t>(master.size(), kPnQORMasterClipChars - 1));
-    std::copy(master.begin(), master.end(), data->masterClip);
-    data->parNum = read_->image.parNum;
-    data->parDen = read_->image.parDen;
-    data->fieldType = read_->image.fieldOrder;
-    data->timeScale = static_cast<int32_t>(read_->timeScale);
-    data->timeRate = static_cast<int32_t>(read_->timeRate);
+    auto data = SideCarData(base_, read_->image, read_->timeScale, read_->timeRate);
     PnDataQOR sideCar;
     written = sideCar.CreateDataFile(p, data.get(), &read_->metaData, kSideCarAccess,
                                      kSideCarFlags, wide_) == kPnErrSuccess &&
@@ -685,7 +682,8 @@ PnErr PnMediaSeq::SeqDeliverFrame(PnFile& file, PnImageReadFormat& r, const PnIm
   const uint64_t length = FileLength(file);
   const uint64_t destSize = static_cast<uint64_t>(r.destinationSize);
   const uint64_t rowBytes = clip.bytesPerRow;
-  const uint64_t height = static_cast<uint64_t>(std::max(clip.height, 0));
+  const int32_t rows = clip.height;
+  const uint64_t height = rows > 0 ? static_cast<uint64_t>(rows) : 0;
   // The picture must lie inside the file whatever its header said.
   if (dataOffset + rowBytes * height > length) return kPnErrVideoFormatNotSupported;
 

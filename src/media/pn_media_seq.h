@@ -299,6 +299,10 @@ class PnMediaSeqHandler : public PnMediaFileBase, public PnMediaSeq {
   virtual void ReleaseClip() {}
 
  private:
+  // The checks and clean-up before an open or create: 10002 while a clip
+  // is open, 1 without a format record.
+  PnErr BeginClip(bool haveFormat, int32_t fileFlags);
+
   const char* mediaName_;
   const WriteFormatRow* formats_;
   int32_t formatCount_;

@@ -15,15 +15,20 @@ PnMediaSeqHandler::~PnMediaSeqHandler() { CloseSeq(); }
 
 int32_t PnMediaSeqHandler::PnMediaFileID() { return kPnMediaIdFile; }
 
-PnErr PnMediaSeqHandler::CreateMediaFile(const void* name, const void* startText, const void* folder,
-                                         const void* audioFolder, PnMediaWriteFormat* format,
-                                         int32_t access, int32_t fileFlags, uint8_t wide) {
+PnErr PnMediaSeqHandler::BeginClip(bool haveFormat, int32_t fileFlags) {
   if (SeqOpenForReading() || SeqOpenForWriting()) return kPnErrHandleAlreadyOpen;
-  if (!format) return kPnErrInvalidParameter;
+  if (!haveFormat) return kPnErrInvalidParameter;
   SeqSetKeepOpen(fileFlags);
   ResetVariables();
   ReleaseClip();
   SeqFreeFormats();
+  return kPnErrSuccess;
+}
+
+PnErr PnMediaSeqHandler::CreateMediaFile(const void* name, const void* startText, const void* folder,
+                                         const void* audioFolder, PnMediaWriteFormat* format,
+                                         int32_t access, int32_t fileFlags, uint8_t wide) {
+  if (const PnErr r = BeginClip(format != nullptr, fileFlags)) return r;
   if (SeqAllocWriteFormat() != kPnErrSuccess) return kPnErrOutOfMemory;
   if (!(access & (kPnAccessOpenAlways | kPnAccessCreateNew))) {
     SeqFreeFormats();  // nothing was asked to be created
@@ -55,12 +60,7 @@ PnErr PnMediaSeqHandler::CreateMediaFile(const void* name, const void* startText
 PnErr PnMediaSeqHandler::OpenMediaFile(const void* path, uint8_t openAudio, const void* audioFolder,
                                        PnMediaReadFormat* format, int32_t access, int32_t fileFlags,
                                        int32_t openFlags, uint8_t wide) {
-  if (SeqOpenForReading() || SeqOpenForWriting()) return kPnErrHandleAlreadyOpen;
-  if (!format) return kPnErrInvalidParameter;
-  SeqSetKeepOpen(fileFlags);
-  ResetVariables();
-  ReleaseClip();
-  SeqFreeFormats();
+  if (const PnErr r = BeginClip(format != nullptr, fileFlags)) return r;
   if (SeqAllocReadFormat() != kPnErrSuccess) return kPnErrOutOfMemory;
   const auto fail = [&](PnErr r) {
     SeqBaseFile().ClosePnFile();

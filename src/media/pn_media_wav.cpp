@@ -185,7 +185,8 @@ PnErr PnMediaWAV::CreateMediaFile(const void* name, const void*, const void*,
     write_.reset();
     return kPnErrAudioDataNotSupported;
   }
-  a.tracks = std::clamp<uint32_t>(a.tracks, 1, kMaxTracks);
+  const uint32_t tracks = a.tracks;
+  a.tracks = std::clamp<uint32_t>(tracks, 1, kMaxTracks);
   a.bytesPerSampleFrame = a.bits * a.channels / 8;
   const int row = (a.sampleRate == 48000.0f ? 0 : 8) + (a.channels == 2 ? 4 : 0) + CodeColumn(a.audioFormat);
   SetNames(a.name, a.wideName, kPnMediaNameChars, kWriteFormats[row].name);
@@ -525,15 +526,19 @@ int64_t PnMediaWAV::SampleFramesBefore(int64_t f, uint32_t scale, uint32_t rate,
       {0, 3204, 6407, 9610, 12813},    // 30000/1001
       {0, 1602, 3203, 4805, 6406},     // the others
   };
+  if (f < 0) return 0;
   const int64_t mul = k96 ? 2 : 1;
+  const int64_t fives = f / 5;
+  const int64_t rest = f % 5;
   // A rate given in other units (25/1 for 25000/1000) is the same row.
   for (const Row& r : kRows48) {
     if (static_cast<uint64_t>(scale) * r.rate != static_cast<uint64_t>(rate) * r.scale) continue;
     if (r.perFrame) return r.perFrame * mul * f;
     const int64_t* steps = !k96 ? r.steps : r.scale == 15000 ? kSteps96[0] : kSteps96[1];
-    return r.perFive * mul * (f / 5) + steps[f % 5];
+    return r.perFive * mul * fives + steps[rest];
   }
-  return 4004 * mul * (f / 5) + (k96 ? kSteps96[2] : kOther48)[f % 5];
+  const int64_t* steps = k96 ? kSteps96[2] : kOther48;
+  return 4004 * mul * fives + steps[rest];
 }
 
 PnErr PnMediaWAV::CloseReading() {

@@ -95,6 +95,25 @@ inline PnMediaWriteFormat AudioFormat(uint32_t code, uint32_t bits, uint32_t cha
   return f;
 }
 
+// Fields of the packed records are read by value: a reference to one (as
+// the test macros take) may be misaligned.
+template <typename T>
+T V(T v) {
+  return v;
+}
+
+// A wide text field of a packed record, read byte-wise.
+inline std::wstring WideText(const void* field, size_t chars) {
+  std::wstring out;
+  for (size_t i = 0; i < chars; ++i) {
+    wchar_t c;
+    std::memcpy(&c, static_cast<const uint8_t*>(field) + i * sizeof c, sizeof c);
+    if (!c) break;
+    out.push_back(c);
+  }
+  return out;
+}
+
 inline PnMediaReadFormat EmptyRead() {
   PnMediaReadFormat f;
   std::memset(&f, 0, sizeof f);

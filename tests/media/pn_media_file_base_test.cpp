@@ -67,11 +67,11 @@ TEST_P(HandlerStates, ClosedOpenAndClosedAgain) {
   auto rf = EmptyRead();
   rf.frameCount = 99;
   EXPECT_EQ(h->GetMediaReadFormat(&rf), kPnErrInvalidParameter);
-  EXPECT_EQ(rf.frameCount, 0u);
+  EXPECT_EQ(V(rf.frameCount), 0u);
   auto wf = Zeroed<PnMediaWriteFormat>();
   wf.timeScale = 99;
   EXPECT_EQ(h->GetMediaWriteFormat(&wf), kPnErrInvalidParameter);
-  EXPECT_EQ(wf.timeScale, 0u);
+  EXPECT_EQ(V(wf.timeScale), 0u);
   auto iw = Zeroed<PnImageWriteFormat>();
   EXPECT_EQ(h->WriteImageFrame(&iw), kPnErrFailure);
   EXPECT_EQ(h->SetUsageLevel(0.5), 0.5);
@@ -127,15 +127,15 @@ TEST(MediaDescriptions, SequencesOfferTheWavFormatsForTheirAudio) {
   }
   auto d = Zeroed<PnAudioWriteFormatDescription>();
   ASSERT_EQ(wav->GetAudioWriteFormatDescription(13, &d), 0);
-  EXPECT_STREQ(d.name, "96kHz 24-bit PCM Stereo");
-  EXPECT_EQ(std::wstring(d.wideName), L"96kHz 24-bit PCM Stereo");
-  EXPECT_EQ(d.audioFormat, kPnAudio24au);
+  EXPECT_STREQ(V(d.name), "96kHz 24-bit PCM Stereo");
+  EXPECT_EQ(WideText(d.wideName, kPnMediaNameChars), L"96kHz 24-bit PCM Stereo");
+  EXPECT_EQ(V(d.audioFormat), kPnAudio24au);
   auto t = Zeroed<PnMediaWriteTypeDescription>();
   yuv->GetMediaWriteTypeDescription(&t);
-  EXPECT_EQ((std::vector<int>{t.writesVideo, t.writesAudio, t.audioInSeparateFiles, t.audioInContainer}),
+  EXPECT_EQ((std::vector<int>{V(t.writesVideo), V(t.writesAudio), V(t.audioInSeparateFiles), V(t.audioInContainer)}),
             (std::vector<int>{1, 1, 1, 0}));
   wav->GetMediaWriteTypeDescription(&t);
-  EXPECT_EQ((std::vector<int>{t.writesVideo, t.writesAudio, t.audioInSeparateFiles, t.audioInContainer}),
+  EXPECT_EQ((std::vector<int>{V(t.writesVideo), V(t.writesAudio), V(t.audioInSeparateFiles), V(t.audioInContainer)}),
             (std::vector<int>{0, 1, 0, 0}));
   char text[kPnMediaTextChars];
   EXPECT_EQ(wav->GetMediaImageExtension(text), kPnErrUnsupportedRequest);
@@ -151,17 +151,17 @@ TEST(MediaRed, RefusesToOpenAndDescribesAFixedFrame) {
   EXPECT_EQ(red->OpenMediaFile("/any/clip.r3d", 0, nullptr, &rf, 1, 13, 0, 0), kPnErrFailure);
   EXPECT_EQ(red->GetMediaReadFormat(nullptr), 0);
   ASSERT_EQ(red->GetMediaReadFormat(&rf), 0);
-  EXPECT_EQ(rf.mediaType, kPnMediaVideo);
-  EXPECT_EQ(rf.image.pixelFormat, kPixFmt_bgrA);
-  EXPECT_EQ(rf.nativeFormat, kPixFmt_bgrA);
-  EXPECT_EQ(rf.image.width, 1920);
-  EXPECT_EQ(rf.image.height, 1080);
-  EXPECT_EQ(rf.image.bytesPerRow, 7680u);
-  EXPECT_EQ(rf.image.fileBytes, 1920u * 1080 * 4);
-  EXPECT_EQ(rf.image.parNum, 2);
-  EXPECT_EQ(rf.frameCount, 0u);
-  EXPECT_EQ(rf.timeScale, 24000u);
-  EXPECT_EQ(rf.timeRate, 1001u);
+  EXPECT_EQ(V(rf.mediaType), kPnMediaVideo);
+  EXPECT_EQ(V(rf.image.pixelFormat), kPixFmt_bgrA);
+  EXPECT_EQ(V(rf.nativeFormat), kPixFmt_bgrA);
+  EXPECT_EQ(V(rf.image.width), 1920);
+  EXPECT_EQ(V(rf.image.height), 1080);
+  EXPECT_EQ(V(rf.image.bytesPerRow), 7680u);
+  EXPECT_EQ(V(rf.image.fileBytes), 1920u * 1080 * 4);
+  EXPECT_EQ(V(rf.image.parNum), 2);
+  EXPECT_EQ(V(rf.frameCount), 0u);
+  EXPECT_EQ(V(rf.timeScale), 24000u);
+  EXPECT_EQ(V(rf.timeRate), 1001u);
   char text[8] = "keep";
   EXPECT_EQ(red->GetMediaName(text), kPnErrUnsupportedRequest);
   EXPECT_STREQ(text, "keep");

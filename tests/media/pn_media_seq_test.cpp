@@ -207,8 +207,8 @@ TEST_F(SeqTest, OpeningAnyFrameFindsTheRestOfTheRun) {
     std::unique_ptr<PnMediaFileBase> h(new TestSeqHandler());
     auto rf = EmptyRead();
     ASSERT_EQ(Open(*h, c.open, rf, 0, c.openFlags), 0);
-    EXPECT_EQ(rf.frameCount, c.frames);
-    EXPECT_EQ(rf.mediaType, kPnMediaVideo);
+    EXPECT_EQ(V(rf.frameCount), c.frames);
+    EXPECT_EQ(V(rf.mediaType), kPnMediaVideo);
     EXPECT_EQ(h->GetTotalFrames(), static_cast<int32_t>(c.frames));
     EXPECT_EQ(ReadPixels(*h, 0), Pixels(c.firstContent));
     EXPECT_EQ(ReadPixels(*h, static_cast<int>(c.frames) - 1), Pixels(c.firstContent + static_cast<int>(c.frames) - 1));
@@ -240,7 +240,7 @@ TEST_F(SeqTest, AFileWithoutNumberIsAClipOfOneFrame) {
   TestSeqHandler h;
   auto rf = EmptyRead();
   ASSERT_EQ(Open(h, "still.tst", rf), 0);
-  EXPECT_EQ(rf.frameCount, 1u);
+  EXPECT_EQ(V(rf.frameCount), 1u);
   EXPECT_EQ(ReadPixels(h, 0), Pixels(0));
   EXPECT_EQ(ReadPixels(h, 0), Pixels(0));  // read again from the start
   ASSERT_EQ(h.Close(), 0);
@@ -268,7 +268,7 @@ TEST_F(SeqTest, SideCarCarriesTheClipAndItsFirstTimeCode) {
   }
   auto during = Zeroed<PnFileMetaData>();
   ASSERT_EQ(h.ReadFileMetaData(&during), 0);
-  EXPECT_EQ(during.timeCode, 1u);
+  EXPECT_EQ(V(during.timeCode), 1u);
   EXPECT_EQ(h.WriteFileMetaData(&during), kPnErrFailure);  // not while writing
   EXPECT_EQ(h.QuietFile(0), kPnErrFailure);
   ASSERT_EQ(h.Close(), 0);
@@ -278,24 +278,24 @@ TEST_F(SeqTest, SideCarCarriesTheClipAndItsFirstTimeCode) {
   auto meta = Zeroed<PnFileMetaData>();
   ASSERT_EQ(q.OpenDataFile(Path("clip_000000.qor").c_str(), data.get(), &meta, 1, 30, 0), 0);
   EXPECT_EQ(std::wstring(data->masterClip), L"clip_000000.tst");
-  EXPECT_EQ(data->parNum, 10);
-  EXPECT_EQ(data->parDen, 11);
-  EXPECT_EQ(data->fieldType, kPnFieldUpperFirst);
-  EXPECT_EQ(data->timeScale, 25000);
-  EXPECT_EQ(data->timeRate, 1000);
-  EXPECT_EQ(meta.flags, kPnMetaReelName | kPnMetaTimeCode);
-  EXPECT_STREQ(meta.reelName, "R9");
-  EXPECT_EQ(meta.timeCode, 1u);  // the first frame's
+  EXPECT_EQ(V(data->parNum), 10);
+  EXPECT_EQ(V(data->parDen), 11);
+  EXPECT_EQ(V(data->fieldType), kPnFieldUpperFirst);
+  EXPECT_EQ(V(data->timeScale), 25000);
+  EXPECT_EQ(V(data->timeRate), 1000);
+  EXPECT_EQ(V(meta.flags), kPnMetaReelName | kPnMetaTimeCode);
+  EXPECT_STREQ(V(meta.reelName), "R9");
+  EXPECT_EQ(V(meta.timeCode), 1u);  // the first frame's
   q.Close();
 
   // Read back: frame 10's time code is the start plus ten frames.
   auto rf = EmptyRead();
   ASSERT_EQ(Open(h, "clip_000000.tst", rf), 0);
-  EXPECT_EQ(rf.image.fieldOrder, kPnFieldUpperFirst);
+  EXPECT_EQ(V(rf.image.fieldOrder), kPnFieldUpperFirst);
   auto fm = Zeroed<PnFrameMetaData>();
   ASSERT_EQ(h.ReadFrameMetaData(10, &fm), 0);
-  EXPECT_EQ(fm.timeCode, 0x10000001u);  // 01:00:00:10
-  EXPECT_EQ(fm.timeCodeScale, 25000u);
+  EXPECT_EQ(V(fm.timeCode), 0x10000001u);  // 01:00:00:10
+  EXPECT_EQ(V(fm.timeCodeScale), 25000u);
 }
 
 TEST_F(SeqTest, MetadataUpdatesOnAClipBeingRead) {
@@ -307,8 +307,8 @@ TEST_F(SeqTest, MetadataUpdatesOnAClipBeingRead) {
   PnFrameMetaData fm;
   std::memset(&fm, 0xAB, sizeof fm);
   EXPECT_EQ(h.ReadFrameMetaData(0, &fm), kPnErrFailure);  // no time code anywhere
-  EXPECT_EQ(fm.flags, 0u);
-  EXPECT_EQ(fm.timeCode, 0u);
+  EXPECT_EQ(V(fm.flags), 0u);
+  EXPECT_EQ(V(fm.timeCode), 0u);
 
   auto none = Zeroed<PnFileMetaData>();
   std::strcpy(none.reelName, "IGNORED");
@@ -319,7 +319,7 @@ TEST_F(SeqTest, MetadataUpdatesOnAClipBeingRead) {
   ASSERT_EQ(h.WriteFileMetaData(&m), 0);  // merged into the existing side-car
   ASSERT_EQ(h.Close(), 0);
   ASSERT_EQ(Open(h, "clip_000000.tst", rf), 0);
-  EXPECT_STREQ(rf.metaData.shot, "S1");
+  EXPECT_STREQ(V(rf.metaData.shot), "S1");
   h.Close();
 
   // Without a side-car a new one is made.
@@ -348,8 +348,8 @@ TEST_F(SeqTest, AudioGoesToWavSideFilesAndIsFoundAgain) {
   auto f = VideoFormat(kPnMediaVideoAudioFiles);
   const std::string audio = (dir_ / "audio").string();
   ASSERT_EQ(h.CreateMediaFile("clip", nullptr, dir_.c_str(), audio.c_str(), &f, 4, 31, 0), 0);
-  EXPECT_STREQ(f.audio.name, "48kHz 16-bit PCM Stereo");
-  EXPECT_EQ(f.audio.bytesPerSampleFrame, 4u);
+  EXPECT_STREQ(V(f.audio.name), "48kHz 16-bit PCM Stereo");
+  EXPECT_EQ(V(f.audio.bytesPerSampleFrame), 4u);
   std::vector<uint8_t> sound(1920 * 4);
   for (int k = 0; k < 2; ++k) {
     const auto p = Pixels(k);
@@ -371,9 +371,9 @@ TEST_F(SeqTest, AudioGoesToWavSideFilesAndIsFoundAgain) {
   // The clip's own folder has no audio: the audio folder is searched next.
   auto rf = EmptyRead();
   ASSERT_EQ(h.OpenMediaFile(Path("clip_000001.tst").c_str(), 1, audio.c_str(), &rf, 1, 13, 0, 0), 0);
-  EXPECT_EQ(rf.mediaType, kPnMediaVideoAudioFiles);
-  EXPECT_EQ(rf.audio.tracks, 2u);
-  EXPECT_EQ(rf.audioLengths[1], 3840);
+  EXPECT_EQ(V(rf.mediaType), kPnMediaVideoAudioFiles);
+  EXPECT_EQ(V(rf.audio.tracks), 2u);
+  EXPECT_EQ(V(rf.audioLengths[1]), 3840);
   EXPECT_EQ(h.GetTotalSamples(1), 3840);
   auto r = Zeroed<PnAudioReadFormat>();
   r.track = 1;
@@ -393,9 +393,9 @@ TEST_F(SeqTest, AudioGoesToWavSideFilesAndIsFoundAgain) {
   // Dropping the audio leaves a clip of one frame.
   ASSERT_EQ(h.ResetMediaProp(0), 0);
   ASSERT_EQ(h.GetMediaReadFormat(&rf), 0);
-  EXPECT_EQ(rf.mediaType, kPnMediaVideo);
-  EXPECT_EQ(rf.frameCount, 1u);
-  EXPECT_EQ(rf.audio.tracks, 0u);
+  EXPECT_EQ(V(rf.mediaType), kPnMediaVideo);
+  EXPECT_EQ(V(rf.frameCount), 1u);
+  EXPECT_EQ(V(rf.audio.tracks), 0u);
   EXPECT_EQ(h.ReadAudioSample(&r), kPnErrInvalidParameter);
   EXPECT_EQ(h.GetAudioFileName(0, name), 0);
   EXPECT_STREQ(name, "None");
@@ -403,8 +403,8 @@ TEST_F(SeqTest, AudioGoesToWavSideFilesAndIsFoundAgain) {
 
   // Opened alone, the clip looks for no audio.
   ASSERT_EQ(h.OpenMediaFile(Path("clip_000001.tst").c_str(), 1, audio.c_str(), &rf, 1, 13, kPnOpenSingleFile, 0), 0);
-  EXPECT_EQ(rf.mediaType, kPnMediaVideo);
-  EXPECT_EQ(rf.frameCount, 1u);
+  EXPECT_EQ(V(rf.mediaType), kPnMediaVideo);
+  EXPECT_EQ(V(rf.frameCount), 1u);
   h.Close();
 }
 

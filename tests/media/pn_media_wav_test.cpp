@@ -120,24 +120,24 @@ TEST_F(WavTest, MetadataTrailerFollowsTheData) {
   EXPECT_EQ(LE32(file, 40), 1000u);
   PnFileMetaData trailer;
   std::memcpy(&trailer, file.data() + 1044, sizeof trailer);
-  EXPECT_EQ(trailer.version, 1);
-  EXPECT_EQ(trailer.flags, kPnMetaReelName | kPnMetaTimeCode);
-  EXPECT_STREQ(trailer.reelName, "REEL7");
-  EXPECT_EQ(trailer.timeCode, 1u);
-  EXPECT_EQ(trailer.recordSize, 4096u);
-  EXPECT_EQ(trailer.marker, 0x12345678u);
+  EXPECT_EQ(V(trailer.version), 1);
+  EXPECT_EQ(V(trailer.flags), kPnMetaReelName | kPnMetaTimeCode);
+  EXPECT_STREQ(V(trailer.reelName), "REEL7");
+  EXPECT_EQ(V(trailer.timeCode), 1u);
+  EXPECT_EQ(V(trailer.recordSize), 4096u);
+  EXPECT_EQ(V(trailer.marker), 0x12345678u);
 
   // Read back: the metadata comes from the trailer, the samples stop
   // before it, and frames carry the clip's time code onwards.
   PnMediaWAV in;
   auto rf = EmptyRead();
   ASSERT_EQ(in.OpenMediaFile(Path("clip.wav").c_str(), 0, nullptr, &rf, 1, 13, 0, 0), 0);
-  EXPECT_EQ(rf.audioLengths[0], 250);
-  EXPECT_STREQ(rf.metaData.reelName, "REEL7");
+  EXPECT_EQ(V(rf.audioLengths[0]), 250);
+  EXPECT_STREQ(V(rf.metaData.reelName), "REEL7");
   auto fm = Zeroed<PnFrameMetaData>();
   ASSERT_EQ(in.ReadFrameMetaData(10, &fm), 0);
-  EXPECT_EQ(fm.flags, kPnFrameMetaTimeCode);
-  EXPECT_EQ(fm.timeCode, 0x10000001u);  // 01:00:00:10
+  EXPECT_EQ(V(fm.flags), kPnFrameMetaTimeCode);
+  EXPECT_EQ(V(fm.timeCode), 0x10000001u);  // 01:00:00:10
   // Frame 0 at 25 fps is 1920 sample frames, more than the 250 there are:
   // the rest is silence, never the trailer's bytes.
   Bytes out(1920 * 4, 0xEE);
@@ -157,9 +157,9 @@ TEST_F(WavTest, TrackCountIsClampedAndTracksAreNamed) {
     PnMediaWAV wav;
     auto f = AudioFormat(kPnAudio16au, 16, 1, 48000.0f, c.asked);
     ASSERT_EQ(wav.CreateMediaFile("clip", nullptr, nullptr, dir_.c_str(), &f, 4, 31, 0), 0);
-    EXPECT_EQ(f.audio.tracks, c.made);
-    EXPECT_EQ(f.audio.bytesPerSampleFrame, 2u);
-    EXPECT_STREQ(f.audio.name, "48kHz 16-bit PCM Mono");
+    EXPECT_EQ(V(f.audio.tracks), c.made);
+    EXPECT_EQ(V(f.audio.bytesPerSampleFrame), 2u);
+    EXPECT_STREQ(V(f.audio.name), "48kHz 16-bit PCM Mono");
     ASSERT_EQ(wav.Close(), 0);
     EXPECT_EQ(Files().size(), c.made);
     EXPECT_TRUE(Exists("clip.wav"));
@@ -225,15 +225,15 @@ TEST_P(WavRoundTrip, EveryWriteFormatReadsBack) {
 
   auto rf = EmptyRead();
   ASSERT_EQ(wav->OpenMediaFile("clip", 1, dir_.c_str(), &rf, 1, 13, 0, 0), 0);
-  EXPECT_EQ(rf.mediaType, kPnMediaAudio);
-  EXPECT_EQ(rf.audio.audioFormat, d.audioFormat);
-  EXPECT_EQ(rf.audio.bits, d.bits);
-  EXPECT_EQ(rf.audio.channels, d.channels);
-  EXPECT_EQ(rf.audio.sampleRate, d.sampleRate);
-  EXPECT_EQ(rf.audio.tracks, c.tracks);
-  EXPECT_EQ(rf.audio.bytesPerSampleFrame, d.channels * d.bits / 8);
+  EXPECT_EQ(V(rf.mediaType), kPnMediaAudio);
+  EXPECT_EQ(V(rf.audio.audioFormat), V(d.audioFormat));
+  EXPECT_EQ(V(rf.audio.bits), V(d.bits));
+  EXPECT_EQ(V(rf.audio.channels), V(d.channels));
+  EXPECT_EQ(V(rf.audio.sampleRate), V(d.sampleRate));
+  EXPECT_EQ(V(rf.audio.tracks), c.tracks);
+  EXPECT_EQ(V(rf.audio.bytesPerSampleFrame), V(d.channels) * V(d.bits) / 8);
   for (uint32_t t = 0; t < c.tracks; ++t) {
-    EXPECT_EQ(rf.audioLengths[t], 3 * frameSamples);
+    EXPECT_EQ(V(rf.audioLengths[t]), 3 * frameSamples);
     EXPECT_EQ(wav->GetTotalSamples(static_cast<int32_t>(t)), 3 * frameSamples);
   }
   const int last = static_cast<int>(c.tracks) - 1;
@@ -329,7 +329,7 @@ TEST_F(WavTest, ReaderTakesOnlyTheFormatsItKnows) {
       continue;
     }
     ASSERT_EQ(r, 0);
-    EXPECT_EQ(rf.audioLengths[0], c.frames);
+    EXPECT_EQ(V(rf.audioLengths[0]), c.frames);
     EXPECT_EQ(wav.GetTotalSamples(0), c.frames);
   }
 }
@@ -343,7 +343,7 @@ TEST_F(WavTest, SearchFindsNumberedTracksWithoutTheFirstName) {
     PnMediaWAV wav;
     auto rf = EmptyRead();
     ASSERT_EQ(wav.OpenMediaFile(name, 1, dir_.c_str(), &rf, 1, 13, 0, 0), 0);
-    EXPECT_EQ(rf.audio.tracks, 2u);
+    EXPECT_EQ(V(rf.audio.tracks), 2u);
     char path[kPnMediaTextChars];
     wav.GetAudioFileName(0, path);
     EXPECT_EQ(std::string(path), Path("clip_A1.wav"));
@@ -357,7 +357,7 @@ TEST_F(WavTest, SearchFindsNumberedTracksWithoutTheFirstName) {
   PnMediaWAV wav;
   auto rf = EmptyRead();
   ASSERT_EQ(wav.OpenMediaFile("clip", 1, dir_.c_str(), &rf, 1, 13, 0, 0), 0);
-  EXPECT_EQ(rf.audio.tracks, 1u);
+  EXPECT_EQ(V(rf.audio.tracks), 1u);
 }
 
 TEST(WavCadence, SampleFramesBeforeAFrame) {
@@ -440,17 +440,17 @@ TEST_F(WavTest, OlderTrailerLayoutIsTakenIntoTheCurrentRecord) {
   PnMediaWAV wav;
   auto rf = EmptyRead();
   ASSERT_EQ(wav.OpenMediaFile(Path("t.wav").c_str(), 0, nullptr, &rf, 1, 13, 0, 0), 0);
-  EXPECT_EQ(rf.audioLengths[0], 1000);  // the trailer is no audio
+  EXPECT_EQ(V(rf.audioLengths[0]), 1000);  // the trailer is no audio
   const PnFileMetaData& m = rf.metaData;
-  EXPECT_EQ(m.flags, kPnMetaReelName | kPnMetaTimeCode);
-  EXPECT_STREQ(m.reelName, "OLDREEL");
-  EXPECT_EQ(m.timeCode, 2u);
-  EXPECT_EQ(m.timeCodeType, kPnTimeCodeType25);
-  EXPECT_EQ(m.timeCodeScale, 25000u);
-  EXPECT_STREQ(m.hostMetaData.comment, "a comment");
-  EXPECT_EQ(m.hostMetaData.version, 1);
-  EXPECT_EQ(m.hostMetaData.blockSize, 1532);
-  EXPECT_EQ(m.marker, 0x12345678u);
+  EXPECT_EQ(V(m.flags), kPnMetaReelName | kPnMetaTimeCode);
+  EXPECT_STREQ(V(m.reelName), "OLDREEL");
+  EXPECT_EQ(V(m.timeCode), 2u);
+  EXPECT_EQ(V(m.timeCodeType), kPnTimeCodeType25);
+  EXPECT_EQ(V(m.timeCodeScale), 25000u);
+  EXPECT_STREQ(V(m.hostMetaData.comment), "a comment");
+  EXPECT_EQ(V(m.hostMetaData.version), 1);
+  EXPECT_EQ(V(m.hostMetaData.blockSize), 1532);
+  EXPECT_EQ(V(m.marker), 0x12345678u);
 }
 
 TEST_F(WavTest, MetadataWithoutTimeCodeAndMergesThatStayInMemory) {
@@ -462,8 +462,8 @@ TEST_F(WavTest, MetadataWithoutTimeCodeAndMergesThatStayInMemory) {
   PnFrameMetaData fm;
   std::memset(&fm, 0xAB, sizeof fm);
   EXPECT_EQ(wav.ReadFrameMetaData(0, &fm), kPnErrFailure);
-  EXPECT_EQ(fm.flags, 0u);
-  EXPECT_EQ(fm.timeCode, 0u);
+  EXPECT_EQ(V(fm.flags), 0u);
+  EXPECT_EQ(V(fm.timeCode), 0u);
 
   auto incoming = Zeroed<PnFileMetaData>();
   incoming.flags = kPnMetaScene;
@@ -471,7 +471,7 @@ TEST_F(WavTest, MetadataWithoutTimeCodeAndMergesThatStayInMemory) {
   EXPECT_EQ(wav.WriteFileMetaData(&incoming), kPnErrFailure);  // nothing written to any file
   auto now = Zeroed<PnFileMetaData>();
   ASSERT_EQ(wav.ReadFileMetaData(&now), 0);
-  EXPECT_STREQ(now.scene, "42");
+  EXPECT_STREQ(V(now.scene), "42");
   EXPECT_EQ(wav.Close(), 0);
   EXPECT_EQ(ReadBytes(dir_ / "clip.wav").size(), 144u);
 }
@@ -500,7 +500,7 @@ TEST_F(WavTest, CountsAndNamesWhileWritingAndReading) {
 
   auto rf = EmptyRead();
   ASSERT_EQ(wav.OpenMediaFile("clip", 1, dir_.c_str(), &rf, 1, 13, 0, 0), 0);
-  EXPECT_STREQ(rf.audio.name, "48kHz 24-bit PCM");
+  EXPECT_STREQ(V(rf.audio.name), "48kHz 24-bit PCM");
   wchar_t wide[kPnMediaTextChars];
   EXPECT_EQ(wav.GetAudioChannelDescription(1, 0, wide), 0);
   EXPECT_EQ(std::wstring(wide), L"Stereo (Left)");

@@ -144,10 +144,10 @@ TEST_P(WavTheyWrite, OurReaderTakesWhatThePartTakes) {
     return;
   }
   ASSERT_EQ(r, 0);
-  EXPECT_EQ(rf.audio.audioFormat, c.code);
-  EXPECT_EQ(rf.audio.bits, c.bits);
-  EXPECT_EQ(rf.audio.channels, c.channels);
-  EXPECT_EQ(rf.audio.sampleRate, static_cast<float>(c.rate));
+  EXPECT_EQ(V(rf.audio.audioFormat), c.code);
+  EXPECT_EQ(V(rf.audio.bits), c.bits);
+  EXPECT_EQ(V(rf.audio.channels), c.channels);
+  EXPECT_EQ(V(rf.audio.sampleRate), static_cast<float>(c.rate));
   // The samples are the ones sox finds in the file.
   // ffmpeg copies the samples out as they are stored.
   const char* raw = c.code == kPnAudio16au ? "s16le" : c.code == kPnAudio24au ? "s24le"
@@ -157,7 +157,7 @@ TEST_P(WavTheyWrite, OurReaderTakesWhatThePartTakes) {
   ASSERT_EQ(status, 0) << extracted;
   const std::vector<uint8_t> samples = ReadBytes(dir_ / "out.raw");
   const uint32_t frameBytes = c.channels * c.bits / 8;
-  EXPECT_EQ(static_cast<uint64_t>(rf.audioLengths[0]), samples.size() / frameBytes);
+  EXPECT_EQ(static_cast<uint64_t>(V(rf.audioLengths[0])), samples.size() / frameBytes);
   std::vector<uint8_t> ours(samples.size());
   auto req = Zeroed<PnAudioReadFormat>();
   req.timeScale = 25000;

@@ -107,11 +107,11 @@ TEST_P(YuvRoundTrip, FramesReadBackAsWritten) {
   std::unique_ptr<PnMediaFileBase> h(new PnMediaYUV());
   auto f = YuvFormat(c.width, c.height);
   ASSERT_EQ(h->CreateMediaFile("clip", nullptr, dir_.c_str(), nullptr, &f, 4, 31, 0), 0);
-  EXPECT_EQ(f.image.fileBytes, fileBytes);
-  EXPECT_EQ(f.image.imageBytes, fileBytes);
-  EXPECT_EQ(f.image.bytesPerRow, static_cast<uint32_t>(c.width * 2));
-  EXPECT_EQ(f.image.headerBytes, 0u);
-  EXPECT_STREQ(f.image.name, "8-bit YUV 4:2:2");
+  EXPECT_EQ(V(f.image.fileBytes), fileBytes);
+  EXPECT_EQ(V(f.image.imageBytes), fileBytes);
+  EXPECT_EQ(V(f.image.bytesPerRow), static_cast<uint32_t>(c.width * 2));
+  EXPECT_EQ(V(f.image.headerBytes), 0u);
+  EXPECT_STREQ(V(f.image.name), "8-bit YUV 4:2:2");
   for (const auto& s : sources) {
     auto w = Request(s, c.sourceCode, c.width, c.height, srcPitch, c.sourceOrientation, c.sourceOffset);
     ASSERT_EQ(h->WriteImageFrame(&w), 0);
@@ -122,13 +122,13 @@ TEST_P(YuvRoundTrip, FramesReadBackAsWritten) {
 
   auto rf = EmptyRead();
   ASSERT_EQ(h->OpenMediaFile(Path("clip_000000.yuv").c_str(), 0, nullptr, &rf, 1, 13, 0, 0), 0);
-  EXPECT_EQ(rf.frameCount, 2u);
-  EXPECT_EQ(rf.image.width, c.width);
-  EXPECT_EQ(rf.image.height, c.height);
-  EXPECT_EQ(rf.image.pixelFormat, kPixFmt_2vuy);
-  EXPECT_EQ(rf.nativeFormat, kPixFmt_2vuy);
-  EXPECT_EQ(rf.timeScale, 30000u);  // from the side-car
-  EXPECT_EQ(rf.image.fieldOrder, kPnFieldLowerFirst);
+  EXPECT_EQ(V(rf.frameCount), 2u);
+  EXPECT_EQ(V(rf.image.width), c.width);
+  EXPECT_EQ(V(rf.image.height), c.height);
+  EXPECT_EQ(V(rf.image.pixelFormat), kPixFmt_2vuy);
+  EXPECT_EQ(V(rf.nativeFormat), kPixFmt_2vuy);
+  EXPECT_EQ(V(rf.timeScale), 30000u);  // from the side-car
+  EXPECT_EQ(V(rf.image.fieldOrder), kPnFieldLowerFirst);
   for (int k = 0; k < 2; ++k) {
     const auto& s = sources[static_cast<size_t>(k)];
     const std::vector<uint8_t> pic(s.begin() + c.sourceOffset, s.end());
@@ -136,7 +136,7 @@ TEST_P(YuvRoundTrip, FramesReadBackAsWritten) {
       std::vector<uint8_t> dst(fileBytes);
       auto r = ReadRequest(dst, kPixFmt_2vuy, c.width, c.height, c.width * 2, kPnTopToBottom, k);
       ASSERT_EQ(h->ReadImageFrame(&r), 0);
-      EXPECT_EQ(r.dataOffset, 0);
+      EXPECT_EQ(V(r.dataOffset), 0);
       EXPECT_TRUE(dst == pic) << "frame " << k;
     } else {
       // Back to 'bgrA' in the source's row order: the same colours.
@@ -186,12 +186,12 @@ TEST_F(YuvTest, FileLengthTellsTheFrameSize) {
       EXPECT_EQ(h.Close(), kPnErrFailure);  // stays closed
       continue;
     }
-    EXPECT_EQ(rf.image.width, c.width);
-    EXPECT_EQ(rf.image.height, c.height);
-    EXPECT_EQ(rf.image.bytesPerRow, static_cast<uint32_t>(c.width * 2));
-    EXPECT_EQ(rf.image.fileBytes, c.length);
-    EXPECT_EQ(rf.image.fieldOrder, kPnFieldUnknown);
-    EXPECT_EQ(rf.timeScale, UINT32_MAX);
+    EXPECT_EQ(V(rf.image.width), c.width);
+    EXPECT_EQ(V(rf.image.height), c.height);
+    EXPECT_EQ(V(rf.image.bytesPerRow), static_cast<uint32_t>(c.width * 2));
+    EXPECT_EQ(V(rf.image.fileBytes), c.length);
+    EXPECT_EQ(V(rf.image.fieldOrder), kPnFieldUnknown);
+    EXPECT_EQ(V(rf.timeScale), UINT32_MAX);
     EXPECT_EQ(h.Close(), 0);
   }
 }
@@ -216,10 +216,10 @@ TEST_F(YuvTest, WritesOnlyTopToBottom2vuy) {
   auto d = Zeroed<PnImageWriteFormatDescription>();
   EXPECT_EQ(h.GetNumImageWriteFormats(), 1);
   ASSERT_EQ(h.GetImageWriteFormatDescription(0, &d), 0);
-  EXPECT_EQ(d.pixelFormat, kPixFmt_2vuy);
-  EXPECT_STREQ(d.name, "8-bit YUV 4:2:2");
-  EXPECT_EQ(d.orientation, kPnTopToBottom);
-  EXPECT_EQ(d.oneFilePerFrame, 1);
+  EXPECT_EQ(V(d.pixelFormat), kPixFmt_2vuy);
+  EXPECT_STREQ(V(d.name), "8-bit YUV 4:2:2");
+  EXPECT_EQ(V(d.orientation), kPnTopToBottom);
+  EXPECT_EQ(V(d.oneFilePerFrame), 1);
   EXPECT_EQ(h.GetImageWriteFormatDescription(1, &d), kPnErrInvalidParameter);
   char text[kPnMediaTextChars];
   h.GetMediaName(text);
@@ -228,7 +228,7 @@ TEST_F(YuvTest, WritesOnlyTopToBottom2vuy) {
   EXPECT_STREQ(text, "yuv");
   auto m = Zeroed<PnMetaDataWriteDescription>();
   ASSERT_EQ(h.GetMetaDataWriteDescription(&m), 0);
-  EXPECT_EQ(m.pairs[0].flag, 1);
+  EXPECT_EQ(V(m.pairs[0].flag), 1);
   EXPECT_EQ(h.CanWriteMetaData(), 0);
 }
 
@@ -251,10 +251,10 @@ TEST_F(YuvTest, SideCarHoldsOnlyTheFirstFramesTimeCode) {
   auto data = std::make_unique<PnQORFileData>();
   auto meta = Zeroed<PnFileMetaData>();
   ASSERT_EQ(q.OpenDataFile(Path("clip_000000.qor").c_str(), data.get(), &meta, 1, 30, 0), 0);
-  EXPECT_EQ(meta.flags & kPnMetaReelName, 0u);
-  EXPECT_EQ(meta.flags & kPnMetaTimeCode, kPnMetaTimeCode);
-  EXPECT_EQ(meta.timeCode, 1u);
-  EXPECT_EQ(meta.timeCodeRate, 1001u);
+  EXPECT_EQ(V(meta.flags) & kPnMetaReelName, 0u);
+  EXPECT_EQ(V(meta.flags) & kPnMetaTimeCode, kPnMetaTimeCode);
+  EXPECT_EQ(V(meta.timeCode), 1u);
+  EXPECT_EQ(V(meta.timeCodeRate), 1001u);
 }
 
 TEST_F(YuvTest, ReadingRegionsAndBuffersThatAreTooSmall) {
@@ -278,9 +278,9 @@ TEST_F(YuvTest, ReadingRegionsAndBuffersThatAreTooSmall) {
   r.rawRegion = 1;
   r.dstX = -1;
   ASSERT_EQ(h.ReadImageFrame(&r), 0);
-  EXPECT_EQ(r.dstWidth, 720);
-  EXPECT_EQ(r.dstHeight, 480);
-  EXPECT_EQ(r.dstBytesPerRow, 1440);
+  EXPECT_EQ(V(r.dstWidth), 720);
+  EXPECT_EQ(V(r.dstHeight), 480);
+  EXPECT_EQ(V(r.dstBytesPerRow), 1440);
   EXPECT_TRUE(std::all_of(region.begin(), region.end(), [](uint8_t b) { return b == 0xEE; }));
 
   // Rows 100 to 102, pixels 10 to 17, into a 16 x 8 buffer at (4, 2),
