@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "frame/pn_audio_convert.h"
 #include "media/pn_media_io.h"
 #include "media/pn_media_metadata.h"
 
@@ -763,7 +764,12 @@ PnErr PnMediaWAV::GetMediaAudioExtension(wchar_t* text) { return PutText(text, "
 PnErr PnMediaWAV::GetMediaName(char* text) { return PutText(text, "WAV Audio File"); }
 PnErr PnMediaWAV::GetMediaName(wchar_t* text) { return PutText(text, "WAV Audio File"); }
 
-int64_t PnMediaWAV::GetTotalAudioFrames(int32_t track, PnTimeBase) {
-  if (track < 0 || track >= kMaxTracks || !openRead_) return 0;
-  return 0;  // until the frame layer's audio cadence arrives
+int64_t PnMediaWAV::GetTotalAudioFrames(int32_t track, PnTimeBase base) {
+  if (track < 0 || track >= trackCount_ || !openRead_) return 0;
+  PnAudioConvert cadence;
+  // The cadence names the frame rate's numerator "rate" and its
+  // denominator "scale".
+  return cadence.ConvertSamplesToFrames(static_cast<uint64_t>(tracks_[track].sampleFrames),
+                                        read_->audio.sampleRate, static_cast<int>(base.timeScale),
+                                        static_cast<int>(base.timeRate));
 }

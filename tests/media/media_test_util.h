@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "media/pn_media_file_base.h"
+#include "tool_run.h"
 
 namespace media_test {
 
@@ -37,22 +38,9 @@ inline uint16_t LE16(const std::vector<uint8_t>& b, size_t at) {
   return static_cast<uint16_t>(b[at] | b[at + 1] << 8);
 }
 
-inline bool HaveTool(const char* name) {
-  return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// Runs a shell command; its standard output (and error) as text. The exit
-// status goes to *status.
+// Runs a shell command; what it printed (errors included) as text.
 inline std::string RunCommand(const std::string& command, int* status = nullptr) {
-  std::string out;
-  FILE* p = popen((command + " 2>&1").c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  const int rc = pclose(p);
-  if (status) *status = rc;
-  return out;
+  return RunCapture(command + " 2>&1", status);
 }
 
 class MediaTest : public ::testing::Test {

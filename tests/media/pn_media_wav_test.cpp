@@ -235,7 +235,9 @@ TEST_P(WavRoundTrip, EveryWriteFormatReadsBack) {
   for (uint32_t t = 0; t < c.tracks; ++t) {
     EXPECT_EQ(V(rf.audioLengths[t]), 3 * frameSamples);
     EXPECT_EQ(wav->GetTotalSamples(static_cast<int32_t>(t)), 3 * frameSamples);
+    EXPECT_EQ(wav->GetTotalAudioFrames(static_cast<int32_t>(t), PnTimeBase{25000, 1000}), 3);
   }
+  EXPECT_EQ(wav->GetTotalAudioFrames(static_cast<int32_t>(c.tracks), PnTimeBase{25000, 1000}), 0);
   const int last = static_cast<int>(c.tracks) - 1;
   Bytes out(block);
   for (int frame : {1, -1, 0}) {  // -1 reads on after frame 1
@@ -410,6 +412,8 @@ TEST_F(WavTest, ReadsSeekUnlessTheyFollowTheLastFrame) {
     EXPECT_EQ(ReadFrame(wav, 0, s.frame, out, 30000, 1001), s.result);
     EXPECT_EQ(first(), s.sample);
   }
+  // 20000 samples at 29.97: 12 whole frames (8008 per five, then 1602 + 1601).
+  EXPECT_EQ(wav.GetTotalAudioFrames(0, PnTimeBase{30000, 1001}), 12);
   // Quieting the files keeps the place.
   ASSERT_EQ(wav.QuietFile(0), 0);
   EXPECT_EQ(wav.GetAudioFileHandle(0), nullptr);
