@@ -5,12 +5,16 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "frame/ip_kernels.h"
+#include "frame/ip_kernels_color.h"
 #include "frame/ip_kernels_copy.h"
+#include "frame/ip_kernels_paint.h"
+#include "frame/ip_kernels_scale.h"
 
 #ifdef QOR_HAVE_SWSCALE
 extern "C" {
@@ -141,6 +145,118 @@ const LayoutCase kLayoutCases[] = {
     {"YCbYCr8_To_v210", IpFrame_Copy_YCbYCr8_To_v210, 2 * kW, 5120, SWS(YUYV422, YUV422P10LE)},
 };
 
+
+// ---- Per-frame conversions of the player and capture ----------------------
+
+// A conversion case at 1920x1080 into a destination of its own size.
+struct FrameCase {
+  const char* name;
+  std::function<void(std::uint8_t* dst, const std::uint8_t* src)> run;
+  std::size_t srcBytes;
+  std::size_t dstBytes;
+  // libswscale's equivalent: formats, destination size, BT.709 or not.
+  AVPixelFormat swsSrc;
+  AVPixelFormat swsDst;
+  int swsDstW;
+  int swsDstH;
+};
+
+void RunFrameCase(benchmark::State& state, const FrameCase& c) {
+  Buffer src(c.srcBytes), dst(c.dstBytes);
+  for (auto _ : state) {
+    c.run(dst.data(), src.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(c.dstBytes));
+}
+
+#ifdef QOR_HAVE_SWSCALE
+void RunSwsFrame(benchmark::State& state, const FrameCase& c) {
+  SwsContext* ctx = sws_getContext(kW, kH, c.swsSrc, c.swsDstW, c.swsDstH, c.swsDst, SWS_BILINEAR,
+                                   nullptr, nullptr, nullptr);
+  if (!ctx) {
+    state.SkipWithError("libswscale cannot do this conversion");
+    return;
+  }
+  // BT.709 on both sides, Y'CbCr in video range, RGB in full range.
+  const bool srcRgb = c.swsSrc == AV_PIX_FMT_BGRA, dstRgb = c.swsDst == AV_PIX_FMT_BGRA;
+  sws_setColorspaceDetails(ctx, sws_getCoefficients(SWS_CS_ITU709), srcRgb ? 1 : 0,
+                           sws_getCoefficients(SWS_CS_ITU709), dstRgb ? 1 : 0, 0, 1 << 16, 1 << 16);
+  Buffer src(static_cast<std::size_t>(8) * kW * kH), dst(static_cast<std::size_t>(8) * kW * kH);
+  std::uint8_t* sp[4];
+  std::uint8_t* dp[4];
+  int ss[4], ds[4];
+  const auto packedPitch = [](AVPixelFormat f, int w) { return f == AV_PIX_FMT_BGRA ? 4 * w : 2 * w; };
+  SwsPlanes(c.swsSrc, src.data(), packedPitch(c.swsSrc, kW), sp, ss);
+  SwsPlanes(c.swsDst, dst.data(), packedPitch(c.swsDst, c.swsDstW), dp, ds);
+  for (auto _ : state) {
+    sws_scale(ctx, sp, ss, 0, kH, dp, ds);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(c.dstBytes));
+  sws_freeContext(ctx);
+}
+#endif
+
+constexpr int kPreviewW = 960, kPreviewH = 540;
+constexpr std::size_t kBgra = 4u * kW * kH, kUyvy = 2u * kW * kH, kV210 = 5120u * kH;
+constexpr std::size_t kPreview = 4u * kPreviewW * kPreviewH;
+
+IpTransformArg CropArg(std::uint8_t* dst, const std::uint8_t* src, int bytesPerPixel) {
+  IpTransformArg a;
+  a.dst = dst;
+  a.dstPitch = bytesPerPixel * kW;
+  a.dstWidth = kW;
+  a.dstHeight = kH;
+  a.src = src;
+  a.srcPitch = bytesPerPixel * kW;
+  a.srcWidth = kW;
+  a.srcHeight = kH;
+  a.leftCrop = 10;
+  a.rightCrop = 10;
+  a.topCrop = 5;
+  a.bottomCrop = 5;
+  a.hOffset = 2;
+  return a;
+}
+
+const FrameCase kFrameCases[] = {
+    {"BGRA8_To_CbYCrY8_709", [](std::uint8_t* d, const std::uint8_t* s) { IpFrame_Copy_BGRA8_To_CbYCrY8(d, 2 * kW, s, 4 * kW, kW, kH); },
+     kBgra, kUyvy, SWS(BGRA, UYVY422), kW, kH},
+    {"CbYCrY8_To_BGRA8_709", [](std::uint8_t* d, const std::uint8_t* s) { IpFrame_Copy_CbYCrY8_To_BGRA8(d, 4 * kW, s, 2 * kW, kW, kH); },
+     kUyvy, kBgra, SWS(UYVY422, BGRA), kW, kH},
+    {"YCbYCr8_To_BGRA8_709", [](std::uint8_t* d, const std::uint8_t* s) { IpFrame_Copy_YCbYCr8_To_BGRA8(d, 4 * kW, s, 2 * kW, kW, kH); },
+     kUyvy, kBgra, SWS(YUYV422, BGRA), kW, kH},
+    // libswscale has no v210: planar 10-bit 4:2:2 is its nearest source.
+    {"v210_To_BGRA8_709", [](std::uint8_t* d, const std::uint8_t* s) { IpFrame_Copy_v210_To_BGRA8(d, 4 * kW, s, 5120, kW, kH); },
+     kV210, kBgra, SWS(YUV422P10LE, BGRA), kW, kH},
+    {"Preview_BGRA8_half", [](std::uint8_t* d, const std::uint8_t* s) { IpFrame_Scale_BGRA8_To_BGRA8(d, 4 * kPreviewW, kPreviewW, kPreviewH, s, 4 * kW, kW, kH); },
+     kBgra, kPreview, SWS(BGRA, BGRA), kPreviewW, kPreviewH},
+    {"Preview_CbYCrY8_half", [](std::uint8_t* d, const std::uint8_t* s) { IpFrame_Scale_CbYCrY8_To_BGRA8(d, 4 * kPreviewW, kPreviewW, kPreviewH, s, 2 * kW, kW, kH); },
+     kUyvy, kPreview, SWS(UYVY422, BGRA), kPreviewW, kPreviewH},
+    {"Preview_YCbYCr8_half", [](std::uint8_t* d, const std::uint8_t* s) { IpFrame_Scale_YCbYCr8_To_BGRA8(d, 4 * kPreviewW, kPreviewW, kPreviewH, s, 2 * kW, kW, kH); },
+     kUyvy, kPreview, SWS(YUYV422, BGRA), kPreviewW, kPreviewH},
+    {"Preview_v210_half", [](std::uint8_t* d, const std::uint8_t* s) { IpFrame_Scale_v210_To_BGRA8(d, 4 * kPreviewW, kPreviewW, kPreviewH, s, 5120, kW, kH); },
+     kV210, kPreview, SWS(YUV422P10LE, BGRA), kPreviewW, kPreviewH},
+    {"Transform_Char4_crop", [](std::uint8_t* d, const std::uint8_t* s) { IpFrame_Transform_Char4(CropArg(d, s, 4)); },
+     kBgra, kBgra, NO_SWS, 0, 0},
+    {"Transform_UYVY8_crop", [](std::uint8_t* d, const std::uint8_t* s) { IpFrame_Transform_UYVY8(CropArg(d, s, 2)); },
+     kUyvy, kUyvy, NO_SWS, 0, 0},
+    {"Transform_v210_crop", [](std::uint8_t* d, const std::uint8_t* s) {
+       IpTransformArg a = CropArg(d, s, 4);
+       a.dstPitch = a.srcPitch = 5120;
+       IpFrame_Transform_v210(a); },
+     kV210, kV210, NO_SWS, 0, 0},
+    {"Fill_BGRA8", [](std::uint8_t* d, const std::uint8_t*) { IpFrame_Fill_BGRA8(d, 4 * kW, kW, kH, 0.2f, 0.4f, 0.6f, 1, true); },
+     0, kBgra, NO_SWS, 0, 0},
+    {"Fill_UYVY8", [](std::uint8_t* d, const std::uint8_t*) { IpFrame_Fill_UYVY8(d, 2 * kW, kW, kH, 0.2f, 0.4f, 0.6f, 1, true); },
+     0, kUyvy, NO_SWS, 0, 0},
+    {"Fill_v210", [](std::uint8_t* d, const std::uint8_t*) { IpFrame_Fill_v210(d, 5120, kW, kH, 0, 0, 0, 1, true); },
+     0, kV210, NO_SWS, 0, 0},
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -155,6 +271,19 @@ int main(int argc, char** argv) {
 #ifdef QOR_HAVE_SWSCALE
     if (c.swsSrc != AV_PIX_FMT_NONE)
       benchmark::RegisterBenchmark((base + "/swscale").c_str(), [&c](benchmark::State& s) { RunSws(s, c); })
+          ->Unit(benchmark::kMillisecond);
+#endif
+  }
+  for (const auto& c : kFrameCases) {
+    const std::string base = std::string("Frame/") + c.name;
+    benchmark::RegisterBenchmark((base + "/kernel").c_str(), [&c](benchmark::State& s) { RunFrameCase(s, c); })
+        ->Unit(benchmark::kMillisecond);
+    const std::size_t n = c.dstBytes;
+    benchmark::RegisterBenchmark((base + "/memcpy").c_str(), [n](benchmark::State& s) { RunMemcpy(s, static_cast<int>(n / kH)); })
+        ->Unit(benchmark::kMillisecond);
+#ifdef QOR_HAVE_SWSCALE
+    if (c.swsSrc != AV_PIX_FMT_NONE)
+      benchmark::RegisterBenchmark((base + "/swscale").c_str(), [&c](benchmark::State& s) { RunSwsFrame(s, c); })
           ->Unit(benchmark::kMillisecond);
 #endif
   }
