@@ -107,6 +107,7 @@ void IpFrame_Fill_Master(IpScanFillFn line, void* buffer, int pitch, int width, 
 void IpFrame_Lut_Master(IpScanLutFn line, void* dst, int dstPitch, const void* src, int srcPitch,
                         int width, int height, const void* t0, const void* t1, const void* t2,
                         const void* t3) {
+  IpInitialize();  // the unity tables the alpha channel is looked up in
   ip_detail::WalkGiven(dst, dstPitch, src, srcPitch, height,
                        [&](std::uint8_t* d, const std::uint8_t* s) { line(d, s, width, t0, t1, t2, t3); });
 }

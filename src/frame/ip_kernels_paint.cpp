@@ -382,37 +382,31 @@ void IpScan_Lut_Float(void* dst, const void* src, int width, const void* t0, con
 
 void IpFrame_Lut_RGBA8(void* dst, int dstPitch, const void* src, int srcPitch, int width,
                        int height, const void* red, const void* green, const void* blue) {
-  IpInitialize();
   IpFrame_Lut_Master(IpScan_Lut_8, dst, dstPitch, src, srcPitch, width, height, red, green, blue,
                      unityLut8);
 }
 void IpFrame_Lut_BGRA8(void* dst, int dstPitch, const void* src, int srcPitch, int width,
                        int height, const void* red, const void* green, const void* blue) {
-  IpInitialize();
   IpFrame_Lut_Master(IpScan_Lut_8, dst, dstPitch, src, srcPitch, width, height, blue, green, red,
                      unityLut8);
 }
 void IpFrame_Lut_ARGB8(void* dst, int dstPitch, const void* src, int srcPitch, int width,
                        int height, const void* red, const void* green, const void* blue) {
-  IpInitialize();
   IpFrame_Lut_Master(IpScan_Lut_8, dst, dstPitch, src, srcPitch, width, height, unityLut8, red,
                      green, blue);
 }
 void IpFrame_Lut_BGRA16(void* dst, int dstPitch, const void* src, int srcPitch, int width,
                         int height, const void* red, const void* green, const void* blue) {
-  IpInitialize();
   IpFrame_Lut_Master(IpScan_Lut_16, dst, dstPitch, src, srcPitch, width, height, blue, green, red,
                      unityLut10);
 }
 void IpFrame_Lut_ARGB16(void* dst, int dstPitch, const void* src, int srcPitch, int width,
                         int height, const void* red, const void* green, const void* blue) {
-  IpInitialize();
   IpFrame_Lut_Master(IpScan_Lut_16, dst, dstPitch, src, srcPitch, width, height, unityLut10, red,
                      green, blue);
 }
 void IpFrame_Lut_BGRAFloat(void* dst, int dstPitch, const void* src, int srcPitch, int width,
                            int height, const void* red, const void* green, const void* blue) {
-  IpInitialize();
   IpFrame_Lut_Master(IpScan_Lut_Float, dst, dstPitch, src, srcPitch, width, height, blue, green,
                      red, unityLut10);
 }
