@@ -1,0 +1,98 @@
+// The test hooks: each finds its board and forwards.
+#include "cardsim/cardsim_hooks.h"
+
+#include "cardsim/driver.h"
+
+namespace cardsim {
+
+namespace {
+
+std::shared_ptr<Board> Of(int key) { return Driver::Get().BoardOf(key); }
+
+}  // namespace
+
+int AddBoard(const BoardSpec& spec) { return Driver::Get().AddBoard(spec); }
+void Reset() { Driver::Get().Reset(); }
+int OpenHandleCount() { return Driver::Get().OpenHandleCount(); }
+int ConnectionCount(int board) { return Driver::Get().ConnectionCount(board); }
+
+void SetRegister(int board, uint32_t reg, uint32_t value) {
+  if (auto b = Of(board)) b->SetRegister(reg, value);
+}
+
+uint32_t GetRegister(int board, uint32_t reg) {
+  auto b = Of(board);
+  return b ? b->GetRegister(reg) : 0;
+}
+
+void SetRegisterReadHook(int board, uint32_t reg, RegisterReadHook hook) {
+  if (auto b = Of(board)) b->SetReadHook(reg, std::move(hook));
+}
+
+void SetLineCounterRunning(int board, bool running) {
+  if (auto b = Of(board)) b->SetLineCounterRunning(running);
+}
+
+uint8_t* FrameMemory(int board, uint64_t* size) {
+  auto b = Of(board);
+  return b ? b->FrameMemory(size) : nullptr;
+}
+
+uint8_t* FlashMemory(int board, uint64_t* size) {
+  auto b = Of(board);
+  return b ? b->FlashMemory(size) : nullptr;
+}
+
+void SetClockMode(ClockMode mode) { Driver::Get().SetMode(mode); }
+ClockMode GetClockMode() { return Driver::Get().Mode(); }
+
+void StepFrames(int board, uint32_t frames) {
+  if (auto b = Of(board)) b->Step(frames);
+}
+
+void RaiseInterrupt(int board, uint32_t kind) {
+  if (auto b = Of(board)) b->Raise(kind);
+}
+
+uint32_t InterruptCount(int board, uint32_t kind) {
+  auto b = Of(board);
+  return b ? b->InterruptCount(kind) : 0;
+}
+
+uint64_t FramesStepped(int board) {
+  auto b = Of(board);
+  return b ? b->FramesStepped() : 0;
+}
+
+void InjectFailure(int board, uint32_t target, cardsim_return_t error, int times, int skip) {
+  Driver::Get().InjectFailure(board, target, error, times, skip);
+}
+
+void ClearFailures() { Driver::Get().ClearFailures(); }
+
+std::vector<CallRecord> CallLog() { return Driver::Get().Log(); }
+void ClearCallLog() { Driver::Get().ClearLog(); }
+
+std::vector<CallRecord> CallsOf(uint32_t target, int board) {
+  std::vector<CallRecord> calls;
+  for (auto& c : Driver::Get().Log()) {
+    if (c.target == target && (board == -1 || c.board == board)) calls.push_back(std::move(c));
+  }
+  return calls;
+}
+
+StreamOwner GetStreamOwner(int board) {
+  auto b = Of(board);
+  return b ? b->Owner() : StreamOwner{0, 0};
+}
+
+uint32_t LoadedBitfile(int board) {
+  auto b = Of(board);
+  return b ? b->LoadedBitfile() : 0;
+}
+
+void SetLoadedBitfile(int board, uint32_t type) {
+  if (auto b = Of(board)) b->SetLoadedBitfile(type);
+}
+
+}  // namespace cardsim
