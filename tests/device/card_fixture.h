@@ -41,6 +41,22 @@ class CardTest : public ::testing::Test {
   }
 };
 
+// With one Tavi 3 installed and opened as board 0.
+class OpenCardTest : public CardTest {
+ protected:
+  void SetUp() override {
+    CardTest::SetUp();
+    board_ = AddBoard();
+    ASSERT_TRUE(card_.Open(0, false, BOARDTYPE_QORTAVI, nullptr));
+  }
+  void TearDown() override {
+    card_.Close();
+    CardTest::TearDown();
+  }
+  int board_ = -1;
+  CQMX2Card card_;
+};
+
 // Standard output written while `body` runs.
 template <typename F>
 std::string Printed(F&& body) {

@@ -9,20 +9,7 @@
 
 namespace {
 
-class ServicesTest : public CardTest {
- protected:
-  void SetUp() override {
-    CardTest::SetUp();
-    board_ = AddBoard();
-    ASSERT_TRUE(card_.Open(0, false, BOARDTYPE_QORTAVI, nullptr));
-  }
-  void TearDown() override {
-    card_.Close();
-    CardTest::TearDown();
-  }
-  int board_ = -1;
-  CQMX2Card card_;
-};
+using ServicesTest = OpenCardTest;
 
 constexpr unsigned kPPro = 0x5050726F;  // 'PPro'
 constexpr unsigned kCapture = 0x51525452;

@@ -10,20 +10,7 @@
 
 namespace {
 
-class InterruptTest : public CardTest {
- protected:
-  void SetUp() override {
-    CardTest::SetUp();
-    board_ = AddBoard();
-    ASSERT_TRUE(card_.Open(0, false, BOARDTYPE_QORTAVI, nullptr));
-  }
-  void TearDown() override {
-    card_.Close();
-    CardTest::TearDown();
-  }
-  int board_ = -1;
-  CQMX2Card card_;
-};
+using InterruptTest = OpenCardTest;
 
 TEST_F(InterruptTest, CountsFollowTheBoardClock) {
   cardsim::StepFrames(board_, 17);

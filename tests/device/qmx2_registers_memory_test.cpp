@@ -8,20 +8,7 @@
 
 namespace {
 
-class RegisterTest : public CardTest {
- protected:
-  void SetUp() override {
-    CardTest::SetUp();
-    board_ = AddBoard();
-    ASSERT_TRUE(card_.Open(0, false, BOARDTYPE_QORTAVI, nullptr));
-  }
-  void TearDown() override {
-    card_.Close();
-    CardTest::TearDown();
-  }
-  int board_ = -1;
-  CQMX2Card card_;
-};
+using RegisterTest = OpenCardTest;
 
 TEST_F(RegisterTest, TheDriverAppliesMaskAndShiftOnBothSides) {
   struct Case {
