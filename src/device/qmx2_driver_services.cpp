@@ -43,9 +43,9 @@ struct DesignRange {
   uint32_t first, last;
 };
 constexpr DesignRange kDesigns[] = {
-    {BOARD_ID_TAVIHS, 1, 2},   {BOARD_ID_TAVIHS2, 15, 16}, {BOARD_ID_TAVI2, 3, 4},
-    {BOARD_ID_TAVILH, 5, 6},   {BOARD_ID_TAVILH, 13, 13},  {BOARD_ID_TAVI3, 9, 12},
-    {BOARD_ID_TAVI3, 17, 20},  {BOARD_ID_VELL, 17, 20},
+    {BOARD_ID_TAVIHS, 1, 2},  {BOARD_ID_TAVIHS2, 15, 16}, {BOARD_ID_TAVI2, 3, 4},
+    {BOARD_ID_TAVILH, 5, 6},  {BOARD_ID_TAVILH, 13, 13},  {BOARD_ID_TAVI3, 9, 12},
+    {BOARD_ID_TAVI3, 17, 20}, {BOARD_ID_VELL, 17, 20},
 };
 
 bool BoardHasDesign(QMX2BoardID board, uint32_t type) {
@@ -84,54 +84,31 @@ bool CQMX2MacDriverInterface::GetDriverVersion(unsigned* version) {
 bool CQMX2MacDriverInterface::SwitchBitfile(QMX2BoardID board, QMX2BitfileType type) {
   if (!BoardHasDesign(board, type)) return false;
   const uint64_t in[2] = {type, 0};
-  const uint32_t r = CallDriver(CARDSIM_METHOD_PROGRAM_BITFILE, in, 2, nullptr, 0);
-  if (r != 0) {
-    printf("ProgramXilinx error=%x\n", r);
-    return false;
-  }
-  return true;
+  return Reported(CallDriver(CARDSIM_METHOD_PROGRAM_BITFILE, in, 2, nullptr, 0), "ProgramXilinx");
 }
 
 bool CQMX2MacDriverInterface::ProgramXilinx(void* data, unsigned bytes) {
   const uint64_t in[2] = {Address(data), bytes};
-  const uint32_t r = CallDriver(CARDSIM_METHOD_PROGRAM_BITFILE, in, 2, nullptr, 0);
-  if (r != 0) {
-    printf("ProgramXilinx error=%x\n", r);
-    return false;
-  }
-  return true;
+  return Reported(CallDriver(CARDSIM_METHOD_PROGRAM_BITFILE, in, 2, nullptr, 0), "ProgramXilinx");
 }
 
 bool CQMX2MacDriverInterface::LoadBitFile(void* data, unsigned bytes, QMX2BitfileType type) {
   const uint64_t in[3] = {Address(data), bytes, type};
-  const uint32_t r = CallDriver(CARDSIM_METHOD_LOAD_BITFILE, in, 3, nullptr, 0);
-  if (r != 0) {
-    printf("LoadBitFile error=%x\n", r);
-    return false;
-  }
-  return true;
+  return Reported(CallDriver(CARDSIM_METHOD_LOAD_BITFILE, in, 3, nullptr, 0), "LoadBitFile");
 }
 
 bool CQMX2MacDriverInterface::DriverSetBitFileInformation(BITFILE_INFO_STRUCT& info) {
-  const uint32_t r = CallDriver(CARDSIM_METHOD_SET_BITFILE_INFO, nullptr, 0, nullptr, 0, &info,
-                                sizeof(info));
-  if (r != 0) {
-    printf("DriverSetBitFileInformation error=%x\n", r);
-    return false;
-  }
-  return true;
+  return Reported(
+      CallDriver(CARDSIM_METHOD_SET_BITFILE_INFO, nullptr, 0, nullptr, 0, &info, sizeof(info)),
+      "DriverSetBitFileInformation");
 }
 
 bool CQMX2MacDriverInterface::DriverGetBitFileInformation(BITFILE_INFO_STRUCT& info,
                                                           QMX2T2BitFileType type) {
   const uint64_t in[1] = {type};
-  const uint32_t r = CallDriver(CARDSIM_METHOD_GET_BITFILE_INFO, in, 1, nullptr, 0, nullptr, 0,
-                                &info, sizeof(info));
-  if (r != 0) {
-    printf("DriverGetBitFileInformation error=%x\n", r);
-    return false;
-  }
-  return true;
+  return Reported(CallDriver(CARDSIM_METHOD_GET_BITFILE_INFO, in, 1, nullptr, 0, nullptr, 0, &info,
+                             sizeof(info)),
+                  "DriverGetBitFileInformation");
 }
 
 bool CQMX2MacDriverInterface::StartDriver(DriverStartPhase phase) {
@@ -145,40 +122,25 @@ bool CQMX2MacDriverInterface::LockFormat() {
 
 // ---- Stream ownership ------------------------------------------------------
 
-bool CQMX2MacDriverInterface::AcquireStreamForApplication(unsigned applicationCode,
-                                                          int processId) {
+bool CQMX2MacDriverInterface::AcquireStreamForApplication(unsigned applicationCode, int processId) {
   const uint64_t in[2] = {applicationCode, static_cast<uint32_t>(processId)};
-  const uint32_t r = CallDriver(CARDSIM_METHOD_ACQUIRE_STREAM, in, 2, nullptr, 0);
-  if (r != 0) {
-    printf("AcquireStreamForApplication failed=%x\n", r);
-    return false;
-  }
-  return true;
+  return Reported(CallDriver(CARDSIM_METHOD_ACQUIRE_STREAM, in, 2, nullptr, 0),
+                  "AcquireStreamForApplication", "failed");
 }
 
-bool CQMX2MacDriverInterface::ReleaseStreamForApplication(unsigned applicationCode,
-                                                          int processId) {
+bool CQMX2MacDriverInterface::ReleaseStreamForApplication(unsigned applicationCode, int processId) {
   const uint64_t in[2] = {applicationCode, static_cast<uint32_t>(processId)};
-  const uint32_t r = CallDriver(CARDSIM_METHOD_RELEASE_STREAM, in, 2, nullptr, 0);
-  if (r != 0) {
-    printf("ReleaseStreamForApplication error=%x\n", r);
-    return false;
-  }
-  return true;
+  return Reported(CallDriver(CARDSIM_METHOD_RELEASE_STREAM, in, 2, nullptr, 0),
+                  "ReleaseStreamForApplication");
 }
 
 bool CQMX2MacDriverInterface::SetStreamingApplication(unsigned applicationCode, int processId) {
   const uint64_t in[2] = {applicationCode, static_cast<uint32_t>(processId)};
-  const uint32_t r = CallDriver(CARDSIM_METHOD_SET_STREAM_OWNER, in, 2, nullptr, 0);
-  if (r != 0) {
-    printf("SetStreamingApplication error=%x\n", r);
-    return false;
-  }
-  return true;
+  return Reported(CallDriver(CARDSIM_METHOD_SET_STREAM_OWNER, in, 2, nullptr, 0),
+                  "SetStreamingApplication");
 }
 
-bool CQMX2MacDriverInterface::GetStreamingApplication(unsigned* applicationCode,
-                                                      int* processId) {
+bool CQMX2MacDriverInterface::GetStreamingApplication(unsigned* applicationCode, int* processId) {
   uint64_t out[2] = {};
   const uint32_t r = CallDriver(CARDSIM_METHOD_GET_STREAM_OWNER, nullptr, 0, out, 2);
   if (applicationCode) *applicationCode = r == 0 ? static_cast<unsigned>(out[0]) : 0;
@@ -190,23 +152,15 @@ bool CQMX2MacDriverInterface::GetStreamingApplication(unsigned* applicationCode,
 
 bool CQMX2MacDriverInterface::SetQuicktimeUsingBoard(unsigned value) {
   const uint64_t in[1] = {value};
-  const uint32_t r = CallDriver(CARDSIM_METHOD_SET_QUICKTIME_BOARD, in, 1, nullptr, 0);
-  if (r != 0) {
-    printf("SetQuicktimeUsingBoard error=%x\n", r);
-    return false;
-  }
-  return true;
+  return Reported(CallDriver(CARDSIM_METHOD_SET_QUICKTIME_BOARD, in, 1, nullptr, 0),
+                  "SetQuicktimeUsingBoard");
 }
 
 bool CQMX2MacDriverInterface::SetDesktopDisplayMode(bool enable, unsigned a, unsigned b,
                                                     unsigned c) {
   const uint64_t in[4] = {enable ? 1u : 0u, a, b, c};
-  const uint32_t r = CallDriver(CARDSIM_METHOD_SET_DESKTOP_MODE, in, 4, nullptr, 0);
-  if (r != 0) {
-    printf("SetDesktopDisplayMode error=%x\n", r);
-    return false;
-  }
-  return true;
+  return Reported(CallDriver(CARDSIM_METHOD_SET_DESKTOP_MODE, in, 4, nullptr, 0),
+                  "SetDesktopDisplayMode");
 }
 
 unsigned CQMX2MacDriverInterface::GetDesktopDisplayMode() {
@@ -219,12 +173,8 @@ unsigned CQMX2MacDriverInterface::GetDesktopDisplayMode() {
 bool CQMX2MacDriverInterface::SetDefaultVideoOutMode(unsigned a, unsigned b, unsigned c,
                                                      unsigned d) {
   const uint64_t in[4] = {a, b, c, d};
-  const uint32_t r = CallDriver(CARDSIM_METHOD_SET_DEFAULT_VIDEO_OUT, in, 4, nullptr, 0);
-  if (r != 0) {
-    printf("SetDefaultVideoOutMode error=%x\n", r);
-    return false;
-  }
-  return true;
+  return Reported(CallDriver(CARDSIM_METHOD_SET_DEFAULT_VIDEO_OUT, in, 4, nullptr, 0),
+                  "SetDefaultVideoOutMode");
 }
 
 unsigned CQMX2MacDriverInterface::GetDefaultVideoOutMode() {
@@ -240,32 +190,18 @@ bool CQMX2MacDriverInterface::SuspendAudio() {
 
 bool CQMX2MacDriverInterface::ResumeAudio(unsigned value) {
   const uint64_t in[1] = {value};
-  const uint32_t r = CallDriver(CARDSIM_METHOD_RESUME_AUDIO, in, 1, nullptr, 0);
-  if (r != 0) {
-    printf("ResumeAudio error=%x\n", r);
-    return false;
-  }
-  return true;
+  return Reported(CallDriver(CARDSIM_METHOD_RESUME_AUDIO, in, 1, nullptr, 0), "ResumeAudio");
 }
 
 bool CQMX2MacDriverInterface::SetAVSyncPattern(void* pattern, unsigned bytes) {
   const uint64_t in[2] = {Address(pattern), bytes};
-  const uint32_t r = CallDriver(CARDSIM_METHOD_SET_AV_SYNC_PATTERN, in, 2, nullptr, 0);
-  if (r != 0) {
-    printf("SetAVSyncPattern error=%x\n", r);
-    return false;
-  }
-  return true;
+  return Reported(CallDriver(CARDSIM_METHOD_SET_AV_SYNC_PATTERN, in, 2, nullptr, 0),
+                  "SetAVSyncPattern");
 }
 
 bool CQMX2MacDriverInterface::TriggerAVSync(QMX2Crosspoint channel, unsigned value) {
   const uint64_t in[2] = {channel, value};
-  const uint32_t r = CallDriver(CARDSIM_METHOD_TRIGGER_AV_SYNC, in, 2, nullptr, 0);
-  if (r != 0) {
-    printf("TriggerAVSync error=%x\n", r);
-    return false;
-  }
-  return true;
+  return Reported(CallDriver(CARDSIM_METHOD_TRIGGER_AV_SYNC, in, 2, nullptr, 0), "TriggerAVSync");
 }
 
 bool CQMX2MacDriverInterface::GetTime(unsigned* high, unsigned* low) {
@@ -273,11 +209,7 @@ bool CQMX2MacDriverInterface::GetTime(unsigned* high, unsigned* low) {
   const uint32_t r = CallDriver(CARDSIM_METHOD_GET_TIME, nullptr, 0, out, 2);
   if (high) *high = r == 0 ? static_cast<unsigned>(out[0]) : 0;
   if (low) *low = r == 0 ? static_cast<unsigned>(out[1]) : 0;
-  if (r != 0) {
-    printf("GetTime error=%x\n", r);
-    return false;
-  }
-  return true;
+  return Reported(r, "GetTime");
 }
 
 // ---- Debug settings and default device ---------------------------------------
@@ -286,23 +218,16 @@ bool CQMX2MacDriverInterface::SetDebugFilterStrings(const char* include, const c
   char texts[2 * kDebugFilterTextSize] = {};
   if (include) strncpy(texts, include, kDebugFilterTextSize - 1);
   if (exclude) strncpy(texts + kDebugFilterTextSize, exclude, kDebugFilterTextSize - 1);
-  const uint32_t r = CallDriver(CARDSIM_METHOD_SET_DEBUG_FILTER, nullptr, 0, nullptr, 0, texts,
-                                sizeof(texts));
-  if (r != 0) {
-    printf("SetDebugFilterStrings error=%x\n", r);
-    return false;
-  }
-  return true;
+  return Reported(
+      CallDriver(CARDSIM_METHOD_SET_DEBUG_FILTER, nullptr, 0, nullptr, 0, texts, sizeof(texts)),
+      "SetDebugFilterStrings");
 }
 
 bool CQMX2MacDriverInterface::GetDebugFilterStrings(char* include, char* exclude) {
   char texts[2 * kDebugFilterTextSize] = {};
-  const uint32_t r = CallDriver(CARDSIM_METHOD_GET_DEBUG_FILTER, nullptr, 0, nullptr, 0, nullptr,
-                                0, texts, sizeof(texts));
-  if (r != 0) {
-    printf("GetDebugFilterStrings error=%x\n", r);
-    return false;
-  }
+  const uint32_t r = CallDriver(CARDSIM_METHOD_GET_DEBUG_FILTER, nullptr, 0, nullptr, 0, nullptr, 0,
+                                texts, sizeof(texts));
+  if (!Reported(r, "GetDebugFilterStrings")) return false;
   // Each text ends within its 128 bytes whatever the driver sent.
   texts[kDebugFilterTextSize - 1] = texts[2 * kDebugFilterTextSize - 1] = '\0';
   if (include) std::memcpy(include, texts, kDebugFilterTextSize);

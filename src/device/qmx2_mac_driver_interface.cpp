@@ -18,8 +18,8 @@ namespace {
 // The driver's services, tried in this order; board numbers count across
 // the whole list.
 constexpr const char* kServiceClassNames[] = {
-    "com_qor_iokit_tavi3", "com_qor_iokit_tavi2",   "com_qor_iokit_tavilh",
-    "com_qor_iokit_tavils", "com_qor_iokit_rudu",   "com_qor_iokit_tavilhi",
+    "com_qor_iokit_tavi3",     "com_qor_iokit_tavi2", "com_qor_iokit_tavilh",
+    "com_qor_iokit_tavils",    "com_qor_iokit_rudu",  "com_qor_iokit_tavilhi",
     "com_qor_iokit_rurovaruv", "com_qor_iokit_marlo",
 };
 constexpr uint64_t kInterfaceVersion = 5;
@@ -91,8 +91,8 @@ ServiceResult OpenService(const char* className, unsigned short& countdown, uint
   }
   uint64_t versions[2] = {};
   uint32_t count = 2;
-  r = cardsim_call_method(connection, CARDSIM_METHOD_GET_VERSION, nullptr, 0, nullptr, 0,
-                          versions, &count, nullptr, nullptr);
+  r = cardsim_call_method(connection, CARDSIM_METHOD_GET_VERSION, nullptr, 0, nullptr, 0, versions,
+                          &count, nullptr, nullptr);
   if (r != CARDSIM_SUCCESS || versions[0] != kInterfaceVersion) {
     cardsim_close_connection(connection);
     cardsim_release_object(selected);
@@ -225,10 +225,16 @@ uint32_t CQMX2MacDriverInterface::CallDriver(uint32_t selector, const uint64_t* 
                              structOut ? &bytesOut : nullptr);
 }
 
+bool CQMX2MacDriverInterface::Reported(uint32_t result, const char* call, const char* word) {
+  if (result == 0) return true;
+  printf("%s %s=%x\n", call, word, result);
+  return false;
+}
+
 // ---- Registers -------------------------------------------------------------
 
-bool CQMX2MacDriverInterface::ReadRegister(unsigned registerNumber, unsigned* value,
-                                           unsigned mask, unsigned shift) {
+bool CQMX2MacDriverInterface::ReadRegister(unsigned registerNumber, unsigned* value, unsigned mask,
+                                           unsigned shift) {
   if (IsRemote()) {
     if (CQMX2DriverInterface::ReadRegister(registerNumber, value, mask, shift)) return true;
     DisplayQMX2Error("QMX2ReadRegisterRemote failed");
@@ -243,8 +249,8 @@ bool CQMX2MacDriverInterface::ReadRegister(unsigned registerNumber, unsigned* va
   return r == 0;
 }
 
-bool CQMX2MacDriverInterface::WriteRegister(unsigned registerNumber, unsigned value,
-                                            unsigned mask, unsigned shift) {
+bool CQMX2MacDriverInterface::WriteRegister(unsigned registerNumber, unsigned value, unsigned mask,
+                                            unsigned shift) {
   if (IsRemote()) {
     if (CQMX2DriverInterface::WriteRegister(registerNumber, value, mask, shift)) return true;
     DisplayQMX2Error("QMX2WriteRegisterRemote failed");
@@ -261,12 +267,8 @@ bool CQMX2MacDriverInterface::WriteRegister(unsigned registerNumber, unsigned va
 }
 
 bool CQMX2MacDriverInterface::RestoreHardwareProcampRegisters() {
-  const uint32_t r = CallDriver(CARDSIM_METHOD_RESTORE_PROCAMP, nullptr, 0, nullptr, 0);
-  if (r != 0) {
-    printf("RestoreHardwareProcampRegisters error=%x\n", r);
-    return false;
-  }
-  return true;
+  return Reported(CallDriver(CARDSIM_METHOD_RESTORE_PROCAMP, nullptr, 0, nullptr, 0),
+                  "RestoreHardwareProcampRegisters");
 }
 
 // ---- Memory windows --------------------------------------------------------
@@ -346,12 +348,7 @@ bool CQMX2MacDriverInterface::DmaTransfer(QMX2DMAEngine engine, bool read, unsig
   // Every transfer is complete when the call returns; the driver wires the
   // host buffer for the length of the call.
   const uint64_t in[6] = {engine, Address(buffer), frame, offset, bytes, read ? 0u : 1u};
-  const uint32_t r = CallDriver(CARDSIM_METHOD_DMA_TRANSFER, in, 6, nullptr, 0);
-  if (r != 0) {
-    printf("DmaTransfer error=%x\n", r);
-    return false;
-  }
-  return true;
+  return Reported(CallDriver(CARDSIM_METHOD_DMA_TRANSFER, in, 6, nullptr, 0), "DmaTransfer");
 }
 
 // ---- Interrupts ------------------------------------------------------------
@@ -361,11 +358,7 @@ bool CQMX2MacDriverInterface::GetInterruptCount(_INTERRUPT_ENUMS_ kind, unsigned
   uint64_t out = 0;
   const uint32_t r = CallDriver(CARDSIM_METHOD_INTERRUPT_COUNT, in, 1, &out, 1);
   if (count) *count = r == 0 ? static_cast<unsigned>(out) : 0;
-  if (r != 0) {
-    printf("GetInterruptCount error=%x\n", r);
-    return false;
-  }
-  return count != nullptr;
+  return Reported(r, "GetInterruptCount") && count;
 }
 
 bool CQMX2MacDriverInterface::WaitForInterrupt(_INTERRUPT_ENUMS_ kind, unsigned timeoutMs) {

@@ -177,6 +177,9 @@ class CQMX2MacDriverInterface : public CQMX2DriverInterface {
                       uint32_t outCount, const void* structIn = nullptr, size_t structInSize = 0,
                       void* structOut = nullptr, size_t structOutSize = 0);
   bool HasConnection() const { return connection_ != 0; }
+  // True for a call that succeeded; otherwise writes the call's failure
+  // line "<call> <word>=<error in hex>" and gives false.
+  static bool Reported(uint32_t result, const char* call, const char* word = "error");
   // Releases this object's handles to the driver and clears them.
   void ReleaseHandles();
 
