@@ -1,0 +1,523 @@
+// The movie handler's common operations and its write road.
+#include "media/pn_media_mov.h"
+
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "foundation/pn_time_code.h"
+#include "frame/dynamic_cineform.h"
+#include "media/pn_media_io.h"
+#include "media/pn_media_metadata.h"
+#include "media/pn_media_mov_tables.h"
+#include "media/pn_media_wav.h"
+
+using pn_media::PutText;
+
+namespace {
+
+
+// DV encoder flags.
+constexpr uint32_t kEncDV25 = 2, kEncDV50 = 266, kEncHD = 1026, kEncHD50 = 1090, kEncWide = 4;
+
+bool DVRasterAllowed(pn_mov::Kind kind, int w, int h) {
+  if (kind == pn_mov::kDV) return w == 720 && (h == 480 || h == 576);
+  if (kind == pn_mov::kDVCProHD)
+    return (h == 1080 && (w == 1280 || w == 1440 || w == 1920)) ||
+           (h == 720 && (w == 1280 || w == 960));
+  return true;
+}
+
+}  // namespace
+
+PnMediaMOV::PnMediaMOV() {
+  // The audio formats are the WAV handler's, with up to 16 tracks inside the
+  // movie and every sample size above 16 bits stored big-endian.
+  PnMediaWAV wav;
+  for (int i = 0; i < kNumAudioFormats; ++i) {
+    // Filled on an aligned record: the array's packed elements are not, and
+    // wide names are written character by character.
+    alignas(8) PnAudioWriteFormatDescription row{};
+    wav.GetAudioWriteFormatDescription(i, &row);
+    audioFormats_[i] = row;
+    audioFormats_[i].maxTracks = kMaxTracks;
+    audioFormats_[i].bigEndian = audioFormats_[i].audioFormat == kPnAudio16au ? 0 : 1;
+  }
+}
+
+PnMediaMOV::~PnMediaMOV() { Close(); }
+
+void PnMediaMOV::Reset() {
+  openRead_ = openWrite_ = hasVideo_ = hasAudio_ = false;
+  framesWritten_ = 0;
+  movie_.reset();
+  read_ = PnMediaReadFormat{};
+  write_ = PnMediaWriteFormat{};
+  timeScale_ = timeRate_ = 0;
+  fiftyHertz_ = false;
+  storedCode_ = 0;
+  chunkStarts_.clear();
+  std::memset(audioPositions_, 0, sizeof audioPositions_);
+  chunkTrack_ = chunkIndex_ = -1;
+  chunkBytes_ = 0;
+}
+
+int32_t PnMediaMOV::PnMediaFileID() { return kPnMediaIdMovie; }
+PnErr PnMediaMOV::StartStreaming() { return kPnErrSuccess; }
+PnErr PnMediaMOV::StopStreaming() { return kPnErrSuccess; }
+PnErr PnMediaMOV::ResetMediaProp(int32_t) { return kPnErrSuccess; }
+PnErr PnMediaMOV::WriteFrameMetaData(PnFrameMetaData*) { return kPnErrSuccess; }
+PnErr PnMediaMOV::WriteFileMetaData(PnFileMetaData*) { return kPnErrFailure; }
+PnErr PnMediaMOV::CancelAsyncWrite() { return kPnErrSuccess; }
+PnErr PnMediaMOV::IsAsyncWriteComplete(int32_t frame) {
+  return frame < framesWritten_ ? kPnErrSuccess : kPnErrFailure;
+}
+
+int32_t PnMediaMOV::GetTotalFrames() {
+  if (openWrite_) return framesWritten_;
+  return openRead_ ? int32_t(read_.frameCount) : 0;
+}
+
+int64_t PnMediaMOV::GetTotalSamples(int32_t track) {
+  if (openRead_ && track >= 0 && track < kMaxTracks) return read_.audioLengths[track];
+  return 0;
+}
+
+PnErr PnMediaMOV::GetMediaWriteFormat(PnMediaWriteFormat* format) {
+  if (!format) return kPnErrInvalidParameter;
+  *format = write_;
+  return kPnErrSuccess;
+}
+
+PnErr PnMediaMOV::ReadFileMetaData(PnFileMetaData* meta) {
+  if (!meta) return kPnErrInvalidParameter;
+  if (openRead_) {
+    *meta = read_.metaData;
+  } else if (openWrite_) {
+    *meta = write_.metaData;
+  } else {
+    return kPnErrFailure;
+  }
+  return kPnErrSuccess;
+}
+
+// --- names and descriptions ---------------------------------------------
+
+PnErr PnMediaMOV::GetVideoFileName(char* text) {
+  if (!text) return kPnErrInvalidParameter;
+  if (moviePath_.Empty()) return PutText(text, "None");
+  if (!moviePath_.IsWide()) return PutText(text, moviePath_.Narrow().c_str());
+  std::string narrow;
+  if (!moviePath_.ToNarrow(narrow) || narrow.size() > 250) return PutText(text, "Cannot Display Name");
+  return PutText(text, narrow.c_str());
+}
+
+PnErr PnMediaMOV::GetVideoFileName(wchar_t* text) {
+  if (!text) return kPnErrInvalidParameter;
+  if (moviePath_.Empty() || !moviePath_.IsWide()) return PutText(text, "None");
+  return PutText(text, moviePath_.Wide().c_str());
+}
+
+void* PnMediaMOV::GetVideoFileHandle() { return movie_ ? movie_->LibraryHandle() : nullptr; }
+
+// The audio lives inside the movie: no track has a file of its own.
+PnErr PnMediaMOV::GetAudioFileName(int32_t, char* text) { return PutText(text, ""); }
+PnErr PnMediaMOV::GetAudioFileName(int32_t, wchar_t* text) { return PutText(text, L""); }
+void* PnMediaMOV::GetAudioFileHandle(int32_t) { return nullptr; }
+
+PnErr PnMediaMOV::GetMediaWriteTypeDescription(PnMediaWriteTypeDescription* out) {
+  if (!out) return kPnErrInvalidParameter;
+  *out = {1, 1, 1, 1};
+  return kPnErrSuccess;
+}
+
+int32_t PnMediaMOV::GetNumImageWriteFormats() { return pn_mov::kNumImageFormats; }
+
+PnErr PnMediaMOV::GetImageWriteFormatDescription(int32_t index,
+                                                 PnImageWriteFormatDescription* out) {
+  if (!out || index < 0 || index >= pn_mov::kNumImageFormats) return kPnErrInvalidParameter;
+  const auto& row = pn_mov::kImageFormats[index];
+  std::memset(out, 0, sizeof *out);
+  out->pixelFormat = row.code;
+  pn_media::SetNames(out->name, out->wideName, kPnMediaNameChars, row.name);
+  out->orientation = kPnTopToBottom;
+  out->bits = row.bits;
+  out->oneFilePerFrame = 0;
+  out->flags[0] = 1;
+  out->flags[2] = 1;
+  if (row.kind == pn_mov::kDV || row.kind == pn_mov::kDVCProHD) {
+    out->group2Flag = 1;
+    out->group2[0] = 0;
+    out->group2[1] = 4;
+    out->group2[2] = 5;
+  }
+  return kPnErrSuccess;
+}
+
+int32_t PnMediaMOV::GetNumAudioWriteFormats() { return kNumAudioFormats; }
+
+PnErr PnMediaMOV::GetAudioWriteFormatDescription(int32_t index,
+                                                 PnAudioWriteFormatDescription* out) {
+  if (!out || index < 0 || index >= kNumAudioFormats) return kPnErrInvalidParameter;
+  *out = audioFormats_[index];
+  return kPnErrSuccess;
+}
+
+int32_t PnMediaMOV::GetMaxAudioWriteTracks(int32_t i) {
+  return i >= 0 && i < kNumAudioFormats ? int32_t(audioFormats_[i].maxTracks) : 0;
+}
+
+int32_t PnMediaMOV::GetNumAudioWriteChannels(int32_t i) {
+  return i >= 0 && i < kNumAudioFormats ? int32_t(audioFormats_[i].channels) : 1;
+}
+
+int32_t PnMediaMOV::CanWriteMetaData() { return 1; }
+
+PnErr PnMediaMOV::GetMetaDataWriteDescription(PnMetaDataWriteDescription* out) {
+  if (!out) return kPnErrInvalidParameter;
+  std::memset(out, 0, sizeof *out);
+  out->flags[0] = 1;
+  out->pairs[0].flag = 1;
+  out->pairs[0].value = 224;
+  return kPnErrSuccess;
+}
+
+PnErr PnMediaMOV::GetMediaImageExtension(char* t) { return PutText(t, "mov"); }
+PnErr PnMediaMOV::GetMediaImageExtension(wchar_t* t) { return PutText(t, "mov"); }
+PnErr PnMediaMOV::GetMediaAudioExtension(char* t) { return PutText(t, "mov"); }
+PnErr PnMediaMOV::GetMediaAudioExtension(wchar_t* t) { return PutText(t, "mov"); }
+PnErr PnMediaMOV::GetMediaName(char* t) { return PutText(t, "QuickTime Movie"); }
+PnErr PnMediaMOV::GetMediaName(wchar_t* t) { return PutText(t, "QuickTime Movie"); }
+
+// --- create ---------------------------------------------------------------
+
+void PnMediaMOV::NormaliseRate(uint32_t& timeScale, uint32_t& timeRate) {
+  if (timeScale == 0 || timeRate == 0) return;
+  const double fps = double(timeScale) / double(timeRate);
+  double candidateScale, candidateRate;
+  const double perMille = fps * 1000.0;
+  const double perNtsc = fps * 1001.0;
+  if (perMille == std::floor(perMille)) {
+    candidateScale = perMille;
+    candidateRate = 1000;
+  } else if (std::fabs(perNtsc - std::round(perNtsc)) < 0.01) {
+    // An NTSC rate keeps its exact 1001 time base.
+    candidateScale = std::round(perNtsc);
+    candidateRate = 1001;
+  } else {
+    candidateScale = std::floor(perMille);
+    candidateRate = 1000;
+  }
+  if (candidateScale < 1 || candidateScale > 4.0e9) return;
+  if (std::fabs(candidateScale / candidateRate - fps) <= 0.001) {
+    timeScale = uint32_t(candidateScale);
+    timeRate = uint32_t(candidateRate);
+  }
+}
+
+PnErr PnMediaMOV::CreateMediaFile(const void* name, const void*, const void* folder,
+                                  const void*, PnMediaWriteFormat* format, int32_t access,
+                                  int32_t fileFlags, uint8_t wide) {
+  if (openRead_ || openWrite_) return kPnErrHandleAlreadyOpen;
+  if (!format) return kPnErrInvalidParameter;
+  Reset();
+  if (!(access & (kPnAccessOpenAlways | kPnAccessCreateNew))) return kPnErrSuccess;
+  if (!name) return kPnErrInvalidParameter;
+
+  const uint32_t type = format->mediaType;
+  write_.mediaType = type;
+  write_.metaData = format->metaData;
+  timeScale_ = format->timeScale;
+  timeRate_ = format->timeRate;
+  NormaliseRate(timeScale_, timeRate_);
+  write_.timeScale = timeScale_;
+  write_.timeRate = timeRate_;
+  fiftyHertz_ = timeRate_ ? pn_mov::IsFiftyHertz(double(timeScale_) / timeRate_) : false;
+
+  const pn_mov::ImageFormat* row = nullptr;
+  if (type != kPnMediaAudio) {
+    PnImageFormatInfo image = format->image;
+    image.reserved[0] = image.reserved[1] = -1;
+    row = pn_mov::FindImageFormat(image.pixelFormat);
+    if (!row || image.width <= 0 || image.height <= 0 || image.width > 0xffff ||
+        image.height > 0xffff || timeScale_ == 0 || timeRate_ == 0 ||
+        timeScale_ > uint32_t(INT32_MAX) || timeRate_ > uint32_t(INT32_MAX))
+      return kPnErrVideoFormatNotSupported;
+    if (!DVRasterAllowed(row->kind, image.width, image.height)) return kPnErrEncodeResolution;
+    pn_media::SetNames(image.name, image.wideName, kPnMediaNameChars, row->name);
+    image.bits = row->bits;
+    uint32_t stored = uint32_t(image.width);
+    if (row->kind == pn_mov::kPadded422) stored = (stored + 47) / 48 * 48;
+    const uint64_t rowBytes = uint64_t(stored) * row->bppNum / row->bppDen;
+    const uint64_t frameBytes = rowBytes * uint32_t(image.height);
+    if (frameBytes > uint64_t(INT32_MAX)) return kPnErrVideoFormatNotSupported;
+    image.storedPixelsPerRow = stored;
+    image.bytesPerRow = uint32_t(rowBytes);
+    image.imageBytes = image.fileBytes = uint32_t(frameBytes);
+    image.headerBytes = 0;
+    write_.image = image;
+    hasVideo_ = true;
+  }
+
+  if (type != kPnMediaVideo) {
+    PnAudioFormatInfo audio = format->audio;
+    for (const auto& f : audioFormats_) {
+      if (f.audioFormat == audio.audioFormat && f.sampleRate == audio.sampleRate &&
+          f.channels == audio.channels) {
+        std::memcpy(audio.name, f.name, sizeof audio.name);
+        std::memcpy(audio.wideName, f.wideName, sizeof audio.wideName);
+        audio.bits = f.bits;
+        audio.tracks = audio.tracks < 1 ? 1 : audio.tracks > kMaxTracks ? kMaxTracks : audio.tracks;
+        audio.bytesPerSampleFrame = f.bits * f.channels / 8;
+        hasAudio_ = true;
+        break;
+      }
+    }
+    if (!hasAudio_) return kPnErrAudioDataNotSupported;
+    write_.audio = audio;
+  }
+
+  // The encoder comes before the movie, so that a failure leaves nothing.
+  if (row && (row->kind == pn_mov::kDV || row->kind == pn_mov::kDVCProHD)) {
+    dvEncoder_ = DVNewEnc();
+    if (!dvEncoder_) {
+      Reset();
+      return kPnErrVideoFormatNotSupported;
+    }
+    coded_.resize(kCodedFrameBytes);
+  }
+
+  moviePath_ = PnMediaPath(folder, wide != 0);
+  if (!moviePath_.Empty() && moviePath_.At(moviePath_.Length() - 1) != U'/') moviePath_.Append("/");
+  moviePath_.Append(PnMediaPath(name, wide != 0));
+  moviePath_.Append(".mov");
+  lastWasCreate_ = true;
+  openAccess_ = access;
+  openFileFlags_ = fileFlags;
+
+  movie_ = moviePath_.IsWide() ? PnQtMovie::Open(moviePath_.Wide().c_str(), false, true)
+                               : PnQtMovie::Open(moviePath_.Narrow().c_str(), false, true);
+  PnErr failure = kPnErrSuccess;
+  if (!movie_) failure = kPnErrCreateVideoFile;
+  if (!failure) movie_->SetXmpSize(metadataSize_);
+
+  if (!failure && hasVideo_) {
+    const auto& image = write_.image;
+    storedCode_ = pn_mov::StoredVideoCode(image.pixelFormat, image.height, fiftyHertz_);
+    if (movie_->AddVideoTrack(image.width, image.height, int(timeRate_), int(timeScale_),
+                              storedCode_, pn_mov::StoredVideoDepth(storedCode_)) != 0)
+      failure = kPnErrCreateVideoFile;
+    else if (image.fieldOrder == kPnFieldLowerFirst)
+      movie_->SetField(2, 14);
+    else if (image.fieldOrder == kPnFieldUpperFirst)
+      movie_->SetField(2, 9);
+    else
+      movie_->SetField(1, 0);
+    if (!failure && image.parNum > 0 && image.parDen > 0)
+      movie_->SetPixelAspect(image.parNum, image.parDen);
+  }
+  if (!failure && hasAudio_) {
+    const auto& audio = write_.audio;
+    const uint32_t code = pn_mov::StoredAudioCode(audio.audioFormat, audio.bigEndian != 0);
+    for (uint32_t t = 0; t < audio.tracks && !failure; ++t)
+      if (movie_->AddAudioTrack(int(audio.channels), int(audio.sampleRate), int(audio.bits),
+                                audio.name, code) < 0)
+        failure = kPnErrCreateAudioFile;
+  }
+  if (failure) {
+    if (movie_) {
+      movie_->Close();
+      movie_.reset();
+      PnMediaPath path = moviePath_;
+      path.IsWide() ? PnDeleteFile(path.Wide().c_str()) : PnDeleteFile(path.Narrow().c_str());
+    }
+    if (dvEncoder_) DVDoneEnc(dvEncoder_);
+    dvEncoder_ = nullptr;
+    Reset();
+    return failure;
+  }
+
+  // Complete the caller's record.
+  if (hasVideo_) format->image = write_.image;
+  if (hasAudio_) {
+    format->audio.bits = write_.audio.bits;
+    format->audio.tracks = write_.audio.tracks;
+    format->audio.bytesPerSampleFrame = write_.audio.bytesPerSampleFrame;
+    std::memcpy(format->audio.name, write_.audio.name, sizeof format->audio.name);
+    std::memcpy(format->audio.wideName, write_.audio.wideName, sizeof format->audio.wideName);
+  }
+  openWrite_ = true;
+  return kPnErrSuccess;
+}
+
+// --- write one frame ------------------------------------------------------
+
+PnErr PnMediaMOV::WriteImageFrame(PnImageWriteFormat* request) {
+  if (!openWrite_ || !request) return kPnErrFailure;
+  if (!hasVideo_) return kPnErrInvalidParameter;
+  const PnImageFormatInfo& image = write_.image;
+  const auto* row = pn_mov::FindImageFormat(image.pixelFormat);
+  const bool dv = row->kind == pn_mov::kDV || row->kind == pn_mov::kDVCProHD;
+
+  // The first frame with a time code starts the time-code track; the track
+  // counts frames, the request carries packed BCD. A time code that does
+  // not convert adds nothing: a time-code track without samples would make
+  // the movie unreadable to other programs.
+  const PnFrameMetaData& meta = request->frameMetaData;
+  if (meta.flags & kPnFrameMetaTimeCode) {
+    const uint32_t fps = meta.timeCodeType == 0 ? 24 : meta.timeCodeType == 1 ? 25 : 30;
+    const PnTimeBase base{fps * 1000, meta.dropFrame ? 1001u : 1000u};
+    int32_t tcFrame = 0;
+    if (PnTimeCodeUtil::ConvertSMPTETCToFrame(meta.timeCode, base, meta.dropFrame, tcFrame) == 0 &&
+        tcFrame >= 0) {
+      if (!movie_->HasTimecodeTrack()) {
+        PnMediaTakeTimeCode(meta, write_.metaData);
+        movie_->AddTimecodeTrack(int(fps));
+      }
+      movie_->WriteTimecode(uint32_t(tcFrame));
+    }
+  }
+
+  const uint32_t code = request->pixelFormat;
+  const bool sameGeometry = request->width == image.width &&
+                            request->height == uint32_t(image.height) &&
+                            request->bytesPerRow == image.bytesPerRow &&
+                            request->orientation == kPnTopToBottom;
+  const bool wholeSource = request->source && request->sourceOffset == int32_t(image.headerBytes) &&
+                           request->sourceSize == image.fileBytes;
+  const bool precompressed = dv && code == pn_mov::PrecompressedCode(image.pixelFormat) &&
+                             sameGeometry && wholeSource;
+  const bool uyvy = code == PnFourCC("2vuy") || code == PnFourCC("2Vuy") ||
+                    code == PnFourCC("uyv9") || code == image.pixelFormat;
+  const bool directDV = dv && !precompressed && uyvy && request->source &&
+                        request->sourceOffset >= 0 && sameGeometry &&
+                        uint64_t(request->sourceOffset) + image.fileBytes <= request->sourceSize;
+  // A DVCPRO HD movie also takes a 4:2:2 source at the full 1920 or 1280
+  // raster; the encoder narrows it.
+  const int fullWidth = image.height == 1080 ? 1920 : 1280;
+  const bool fullRaster = row->kind == pn_mov::kDVCProHD && !precompressed && uyvy &&
+                          request->source && request->width == fullWidth &&
+                          request->height == uint32_t(image.height) && request->sourceOffset >= 0 &&
+                          request->bytesPerRow >= uint32_t(fullWidth) * 2 &&
+                          request->orientation == kPnTopToBottom &&
+                          uint64_t(request->sourceOffset) +
+                                  uint64_t(request->bytesPerRow) * image.height <=
+                              request->sourceSize;
+  const bool same = !dv && code == image.pixelFormat && sameGeometry && wholeSource;
+
+  if (precompressed) return StoreFrame(request->source, 0, true, int32_t(request->sourceSize), false);
+  if (directDV || same || fullRaster)
+    return StoreFrame(request->source + request->sourceOffset, int32_t(request->bytesPerRow), false,
+                      int32_t(image.fileBytes), fullRaster);
+
+  // Convert into the movie's layout.
+  if (!request->source || request->sourceOffset < 0 ||
+      uint32_t(request->sourceOffset) > request->sourceSize || request->width <= 0 ||
+      request->height == 0)
+    return kPnErrInvalidParameter;
+  uint8_t* target = request->output;
+  if (!target || request->outputSize != image.fileBytes) {
+    try {
+      convert_.resize(image.fileBytes);
+    } catch (const std::bad_alloc&) {
+      return kPnErrOutOfMemory;
+    }
+    target = convert_.data();
+  }
+  uint32_t from = code;
+  if (request->flags & kPnWriteSourceIsSmpteRange) {
+    if (from == PnFourCC("11rQ")) from = PnFourCC("11rb");
+    if (from == PnFourCC("10RS")) from = PnFourCC("10RG");
+  }
+  // The source must hold every row the conversion reads.
+  const uint64_t needed = uint64_t(request->bytesPerRow) * request->height;
+  if (needed > request->sourceSize - uint32_t(request->sourceOffset)) return kPnErrInvalidParameter;
+  PnYUVMatrix matrix = request->matrix;
+  const PnFillPixel black = 0;
+  const int r = converter_.Convert(request->source + request->sourceOffset, request->width,
+                                   int(request->height), from, int(request->bytesPerRow), target,
+                                   image.width, image.height, image.pixelFormat,
+                                   int(image.bytesPerRow), 0, &matrix,
+                                   request->orientation != kPnTopToBottom, &black);
+  if (r != 0) return r;
+  return StoreFrame(target, int32_t(image.bytesPerRow), false, int32_t(image.fileBytes), false);
+}
+
+PnErr PnMediaMOV::StoreFrame(const uint8_t* source, int32_t sourcePitch, bool precompressed,
+                             int32_t sourceSize, bool fullRaster) {
+  const PnImageFormatInfo& image = write_.image;
+  const auto* row = pn_mov::FindImageFormat(image.pixelFormat);
+  const uint8_t* bytes = source;
+  int64_t size = sourceSize;
+  if (!precompressed && (row->kind == pn_mov::kDV || row->kind == pn_mov::kDVCProHD)) {
+    uint32_t flags = image.pixelFormat == PnFourCC("dv51")   ? kEncDV50
+                     : image.pixelFormat == PnFourCC("dv26") ? kEncDV25
+                     : fiftyHertz_                           ? kEncHD50
+                                                             : kEncHD;
+    if (image.parNum > 0 && image.parDen > 0 &&
+        std::fabs(float(image.parNum) / float(image.parDen) - 1.2f) <= 0.01f)
+      flags |= kEncWide;
+    const int32_t pitch = fullRaster ? sourcePitch : image.width * 2;
+    const int32_t coded = DVCompressBuffer(dvEncoder_, source, pitch, coded_.data(),
+                                           int32_t(coded_.size()), image.width, image.height,
+                                           flags, kDVFourCC_UYVY);
+    // A frame the encoder refuses is not stored as raw pixels in a DV
+    // movie: that would leave a frame no reader can decode.
+    if (coded <= 0) return kPnErrFailure;
+    bytes = coded_.data();
+    size = coded;
+  }
+  if (movie_->WriteFrame(bytes, size) != 0) return kPnErrFailure;
+  ++framesWritten_;
+  return kPnErrSuccess;
+}
+
+PnErr PnMediaMOV::WriteAudioSample(PnAudioWriteFormat* request) {
+  if (!openWrite_ || !request) return kPnErrFailure;
+  if (!hasAudio_ || request->track < 0 || uint32_t(request->track) >= write_.audio.tracks)
+    return kPnErrInvalidParameter;
+  const int32_t bpf = int32_t(write_.audio.bytesPerSampleFrame);
+  if (request->byteCount == 0) return kPnErrSuccess;
+  // Only whole sample frames can be stored; a part frame would shift every
+  // later sample.
+  if (!request->samples || request->byteCount < 0 || request->byteCount % bpf != 0)
+    return kPnErrInvalidParameter;
+  return movie_->WriteAudio(request->track, request->samples, request->byteCount / bpf) == 0
+             ? kPnErrSuccess
+             : kPnErrFailure;
+}
+
+// --- close and delete -----------------------------------------------------
+
+PnErr PnMediaMOV::Close() {
+  if (!openRead_ && !openWrite_) return kPnErrFailure;
+  PnErr result = kPnErrSuccess;
+  if (dvEncoder_) DVDoneEnc(dvEncoder_);
+  if (dvDecoder_) DVDoneDec(dvDecoder_);
+  dvEncoder_ = nullptr;
+  dvDecoder_ = nullptr;
+  if (cineform_) cineform_->Close();
+  cineform_.reset();
+  coded_ = {};
+  convert_ = {};
+  chunk_ = {};
+  if (movie_ && movie_->Close() != 0) result = kPnErrFailure;
+  Reset();
+  return result;
+}
+
+PnErr PnMediaMOV::DeleteLastCreateFile() {
+  if (openRead_ || openWrite_ || !lastWasCreate_ || moviePath_.Empty()) return kPnErrFailure;
+  const int r = moviePath_.IsWide() ? PnDeleteFile(moviePath_.Wide().c_str())
+                                    : PnDeleteFile(moviePath_.Narrow().c_str());
+  moviePath_.Clear();
+  return r ? kPnErrFailure : kPnErrSuccess;
+}
+
+PnErr PnMediaMOV::DeleteLastOpenFile() {
+  if (openRead_ || openWrite_ || lastWasCreate_ || moviePath_.Empty()) return kPnErrFailure;
+  const int r = moviePath_.IsWide() ? PnDeleteFile(moviePath_.Wide().c_str())
+                                    : PnDeleteFile(moviePath_.Narrow().c_str());
+  moviePath_.Clear();
+  return r ? kPnErrFailure : kPnErrSuccess;
+}

@@ -1,0 +1,142 @@
+// PnMediaMOV: QuickTime movies. Writes one video track of frames stored
+// already encoded (uncompressed RGB and YUV layouts as they are, DV25, DV50
+// and DVCPRO HD through the DV encoder), up to 16 PCM audio tracks inside
+// the movie and a time-code track; reads such movies (and DV, PCM and
+// uncompressed movies of other programs) back. The movie structure is the
+// movie library's, reached only through PnQtMovie (qt_adapter.h).
+//
+// Media types of CreateMediaFile: 1 a movie with only its video track, 2 a
+// movie with only audio tracks, 4 and 8 video and audio tracks in the movie.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dv/dv_codec.h"
+#include "frame/pn_image_convert.h"
+#include "media/pn_media_file_base.h"
+#include "media/pn_media_path.h"
+#include "media/qt_adapter.h"
+
+class CUtilDynamicCineform;
+
+class PnMediaMOV : public PnMediaFileBase {
+ public:
+  static constexpr int kMaxTracks = 16;
+  static constexpr int kNumAudioFormats = 16;
+  static constexpr int kCodedFrameBytes = 1 << 20;
+  static constexpr int kCineformFrameBytes = 4 << 20;
+  static constexpr int kChunkBufferBytes = 1 << 20;
+
+  PnMediaMOV();
+  ~PnMediaMOV() override;
+
+  int32_t PnMediaFileID() override;
+  PnErr OpenMediaFile(const void* path, uint8_t openAudio, const void* audioFolder,
+                      PnMediaReadFormat* format, int32_t access, int32_t fileFlags,
+                      int32_t openFlags, uint8_t wide) override;
+  PnErr StartStreaming() override;
+  PnErr StopStreaming() override;
+  PnErr ReadImageFrame(PnImageReadFormat* request) override;
+  PnErr ReadAudioSample(PnAudioReadFormat* request) override;
+  PnErr ReadFrameMetaData(int32_t frame, PnFrameMetaData* meta) override;
+  PnErr ReadFileMetaData(PnFileMetaData* meta) override;
+  PnErr GetMediaReadFormat(PnMediaReadFormat* format) override;
+  PnErr GetAudioChannelDescription(int32_t track, int32_t channel, char* text) override;
+  PnErr GetAudioChannelDescription(int32_t track, int32_t channel, wchar_t* text) override;
+  PnErr ResetMediaProp(int32_t unused) override;
+  PnErr CreateMediaFile(const void* name, const void* startText, const void* folder,
+                        const void* audioFolder, PnMediaWriteFormat* format, int32_t access,
+                        int32_t fileFlags, uint8_t wide) override;
+  PnErr WriteImageFrame(PnImageWriteFormat* request) override;
+  PnErr WriteAudioSample(PnAudioWriteFormat* request) override;
+  PnErr WriteFrameMetaData(PnFrameMetaData* meta) override;
+  PnErr WriteFileMetaData(PnFileMetaData* meta) override;
+  PnErr GetMediaWriteFormat(PnMediaWriteFormat* format) override;
+  PnErr CancelAsyncWrite() override;
+  PnErr IsAsyncWriteComplete(int32_t frame) override;
+  int32_t GetTotalFrames() override;
+  int64_t GetTotalSamples(int32_t track) override;
+  PnErr GetVideoFileName(wchar_t* text) override;
+  PnErr GetVideoFileName(char* text) override;
+  void* GetVideoFileHandle() override;
+  PnErr GetAudioFileName(int32_t track, wchar_t* text) override;
+  PnErr GetAudioFileName(int32_t track, char* text) override;
+  void* GetAudioFileHandle(int32_t track) override;
+  int64_t GetTotalAudioFrames(int32_t track, PnTimeBase base) override;
+  PnErr QuietFile(uint8_t reopen) override;
+  PnErr Close() override;
+  PnErr DeleteLastCreateFile() override;
+  PnErr DeleteLastOpenFile() override;
+  PnErr GetMediaWriteTypeDescription(PnMediaWriteTypeDescription* out) override;
+  int32_t GetNumImageWriteFormats() override;
+  PnErr GetImageWriteFormatDescription(int32_t index, PnImageWriteFormatDescription* out) override;
+  int32_t GetNumAudioWriteFormats() override;
+  PnErr GetAudioWriteFormatDescription(int32_t index, PnAudioWriteFormatDescription* out) override;
+  int32_t GetMaxAudioWriteTracks(int32_t audioFormatIndex) override;
+  int32_t GetNumAudioWriteChannels(int32_t audioFormatIndex) override;
+  int32_t CanWriteMetaData() override;
+  PnErr GetMetaDataWriteDescription(PnMetaDataWriteDescription* out) override;
+  PnErr GetMediaImageExtension(char* text) override;
+  PnErr GetMediaImageExtension(wchar_t* text) override;
+  PnErr GetMediaAudioExtension(char* text) override;
+  PnErr GetMediaAudioExtension(wchar_t* text) override;
+  PnErr GetMediaName(char* text) override;
+  PnErr GetMediaName(wchar_t* text) override;
+
+  // The frame rate a create keeps for the movie (exact NTSC pairs stay as
+  // they are); exposed for tests.
+  static void NormaliseRate(uint32_t& timeScale, uint32_t& timeRate);
+
+ private:
+  void Reset();
+  PnErr OpenMovieForRead();
+  PnErr FillReadFormat();
+  // Fetches frame `frame` into `target` (decoded for DV and CineForm).
+  PnErr FetchFrame(int32_t frame, uint8_t* target, int32_t targetSize, int32_t pitch,
+                   int32_t width, int32_t height);
+  PnErr StoreFrame(const uint8_t* source, int32_t sourcePitch, bool precompressed,
+                   int32_t sourceSize, bool fullRaster);
+  int BytesPerFrame(int track) const;
+  PnErr ReadChunk(int track, int chunk);
+
+  // Open state.
+  bool openRead_ = false;
+  bool openWrite_ = false;
+  bool hasVideo_ = false;
+  bool hasAudio_ = false;
+  int32_t framesWritten_ = 0;
+  std::unique_ptr<PnQtMovie> movie_;
+  PnMediaReadFormat read_{};
+  PnMediaWriteFormat write_{};
+  uint32_t timeScale_ = 0, timeRate_ = 0;
+  bool fiftyHertz_ = false;
+  uint32_t storedCode_ = 0;
+
+  // Last open or create, kept for QuietFile and the delete operations.
+  PnMediaPath moviePath_;
+  PnMediaPath openAudioFolder_;
+  uint8_t openAudio_ = 0;
+  int32_t openAccess_ = 0, openFileFlags_ = 0, openFlags_ = 0;
+  bool lastWasCreate_ = false;
+
+  // Codecs and their buffers.
+  DVEncoderHandle dvEncoder_ = nullptr;
+  DVDecoderHandle dvDecoder_ = nullptr;
+  std::unique_ptr<CUtilDynamicCineform> cineform_;
+  std::vector<uint8_t> coded_;
+  std::vector<uint8_t> convert_;
+  PnImageConvert converter_;
+
+  // Audio reading: per track the byte start of each chunk, the read
+  // positions, and the chunk held in the chunk buffer.
+  std::vector<std::vector<uint64_t>> chunkStarts_;
+  uint64_t audioPositions_[kMaxTracks] = {};
+  std::vector<uint8_t> chunk_;
+  int chunkTrack_ = -1, chunkIndex_ = -1;
+  int64_t chunkBytes_ = 0;
+
+  PnAudioWriteFormatDescription audioFormats_[kNumAudioFormats]{};
+};

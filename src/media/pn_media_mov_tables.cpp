@@ -1,0 +1,181 @@
+#include "media/pn_media_mov_tables.h"
+
+#include "frame/pixel_format_codes.h"
+#include "media/qt_atoms.h"
+
+namespace pn_mov {
+namespace {
+
+using qor::qt::Code;
+using qor::qt::CodeFromNumber;
+
+// Internal code -> stored code. Rows of one internal code are searched in
+// order; `hz` is 50 or 60 for rows that belong to one field-rate system,
+// 0 for rows of any rate.
+struct StoredRow {
+  uint32_t internal;
+  uint32_t stored;
+  int hz;
+  bool only1080;
+};
+
+const StoredRow kStoredRows[] = {
+    {PnFourCC("argB"), CodeFromNumber(32), 0, false},
+    {PnFourCC("rgb "), CodeFromNumber(24), 0, false},
+    {PnFourCC("bgrA"), Code("BGRA"), 0, false},
+    {PnFourCC("rgba"), Code("RGBA"), 0, false},
+    {PnFourCC("bgr "), Code("24BG"), 0, false},
+    {PnFourCC("10rb"), Code("R10g"), 0, false},
+    {PnFourCC("11rb"), Code("R10k"), 0, false},
+    {PnFourCC("11rQ"), Code("R10k"), 0, false},
+    {PnFourCC("RGB "), Code("b48r"), 0, false},
+    {PnFourCC("10RG"), Code("r10k"), 0, false},
+    {PnFourCC("10RS"), Code("r10k"), 0, false},
+    {PnFourCC("v219"), Code("v210"), 0, false},
+    {PnFourCC("V219"), Code("V210"), 0, false},
+    {PnFourCC("2Vuy"), Code("2Vuy"), 0, false},
+    {PnFourCC("2vuy"), Code("2vuy"), 0, false},
+    // Y0 Cb Y1 Cr is 'yuvs' in movies; other programs know no 'yuy2'.
+    {PnFourCC("yuy2"), Code("yuvs"), 0, false},
+    {PnFourCC("dv51"), Code("dv5n"), 60, false},
+    {PnFourCC("dv51"), Code("dv5p"), 50, false},
+    {PnFourCC("dv26"), Code("dvc "), 60, false},
+    {PnFourCC("dv26"), Code("dvcp"), 50, false},
+    {PnFourCC("dvhd"), Code("dvh5"), 50, true},
+    {PnFourCC("dvhd"), Code("dvh6"), 60, true},
+    {PnFourCC("dvhd"), Code("dvhq"), 50, false},
+    {PnFourCC("dvhd"), Code("dvhp"), 60, false},
+};
+
+// Stored code -> internal code, for reading. Every code the writer stores
+// is here, so every movie we write opens again.
+struct ReadRow {
+  uint32_t stored;
+  uint32_t internal;
+};
+
+const ReadRow kReadRows[] = {
+    {Code("v210"), PnFourCC("v219")},        {Code("V210"), PnFourCC("v219")},
+    {Code("dvc "), PnFourCC("dv26")},        {Code("dvcp"), PnFourCC("dv26")},
+    {Code("dvpp"), PnFourCC("dv26")},        {Code("dv5n"), PnFourCC("dv51")},
+    {Code("dv5p"), PnFourCC("dv51")},        {Code("dvhd"), PnFourCC("dvhd")},
+    {Code("dvh5"), PnFourCC("dvhd")},        {Code("dvh6"), PnFourCC("dvhd")},
+    {Code("dvhp"), PnFourCC("dvhd")},        {Code("dvhq"), PnFourCC("dvhd")},
+    {Code("r10k"), PnFourCC("10RG")},        {Code("R10g"), PnFourCC("10rb")},
+    {Code("R10k"), PnFourCC("11rb")},        {Code("ARGB"), PnFourCC("argB")},
+    {Code("BGRA"), PnFourCC("bgrA")},        {Code("RGBA"), PnFourCC("rgba")},
+    {Code("24BG"), PnFourCC("bgr ")},        {Code("2vuy"), PnFourCC("2vuy")},
+    {Code("2Vuy"), PnFourCC("2Vuy")},        {CodeFromNumber(24), PnFourCC("rgb ")},
+    {CodeFromNumber(32), PnFourCC("argB")},  {Code("b48r"), PnFourCC("RGB ")},
+    {Code("yuy2"), PnFourCC("yuy2")},        {Code("yuvs"), PnFourCC("yuy2")},        {Code("CFHD"), PnFourCC("CFHD")},
+};
+
+struct AudioRow {
+  uint32_t format;
+  uint32_t bits;
+  uint32_t bigEndianCode;
+};
+
+// The little-endian codes are the big-endian ones with their bytes reversed.
+const AudioRow kAudioRows[] = {
+    {PnFourCC("32af"), 32, Code("fl32")},
+    {PnFourCC("32au"), 32, Code("in32")},
+    {PnFourCC("24au"), 24, Code("in24")},
+    {PnFourCC("16au"), 16, Code("twos")},
+};
+
+uint32_t Reversed(uint32_t c) { return CodeFromNumber(c); }
+
+}  // namespace
+
+const ImageFormat kImageFormats[kNumImageFormats] = {
+    {PnFourCC("bgr "), 8, 3, 1, "8-bit RGB 4:4:4 - Win", kPlain},
+    {PnFourCC("rgb "), 8, 3, 1, "8-bit RGB 4:4:4 - Apple", kPlain},
+    {PnFourCC("bgrA"), 8, 4, 1, "8-bit RGBA 4:4:4:4 - Win A", kPlain},
+    {PnFourCC("argB"), 8, 4, 1, "8-bit RGBA 4:4:4:4 - Win B", kPlain},
+    {PnFourCC("rgba"), 8, 4, 1, "8-bit RGBA 4:4:4:4 - Apple", kPlain},
+    {PnFourCC("RGB "), 16, 6, 1, "16-bit RGB 4:4:4 - 'b48r'", kPlain},
+    {PnFourCC("10rb"), 10, 4, 1, "10-bit RGB 4:4:4 - Log", kPlain},
+    {PnFourCC("11rb"), 10, 4, 1, "10-bit RGB 4:4:4 - Full A", kPlain},
+    {PnFourCC("11rQ"), 10, 4, 1, "10-bit RGB 4:4:4 - SMPTE A", kPlain},
+    {PnFourCC("2vuy"), 8, 2, 1, "8-bit YUV 4:2:2 - '2vuy'", kPlain},
+    {PnFourCC("yuy2"), 8, 2, 1, "8-bit YUV 4:2:2 - 'yuy2'", kPlain},
+    {PnFourCC("v219"), 10, 8, 3, "10-bit YUV 4:2:2 - 'v210'", kPadded422},
+    {PnFourCC("dv26"), 8, 2, 1, "8-bit YUV 4:2:2 - 'dv25'", kDV},
+    {PnFourCC("dv51"), 8, 2, 1, "QOR DV50", kDV},
+    {PnFourCC("dvhd"), 8, 2, 1, "QOR DVCProHD", kDVCProHD},
+};
+
+const ImageFormat* FindImageFormat(uint32_t code) {
+  for (const auto& f : kImageFormats)
+    if (f.code == code) return &f;
+  return nullptr;
+}
+
+bool IsFiftyHertz(double fps) {
+  // 25 frames (50 fields) and 50 frames per second; a little latitude for
+  // rates given as imprecise pairs.
+  return (fps > 24.5 && fps < 25.5) || (fps > 49.5 && fps < 50.5);
+}
+
+uint32_t StoredVideoCode(uint32_t internal, int height, bool fiftyHertz) {
+  const int other = fiftyHertz ? 60 : 50;
+  const StoredRow* any = nullptr;
+  for (const auto& r : kStoredRows) {
+    if (r.internal != internal || (r.only1080 && height != 1080)) continue;
+    if (r.hz != other) return r.stored;
+    if (!any) any = &r;
+  }
+  return any ? any->stored : internal;
+}
+
+uint32_t InternalVideoCode(uint32_t stored) {
+  for (const auto& r : kReadRows)
+    if (r.stored == stored) return r.internal;
+  return 0;
+}
+
+uint16_t StoredVideoDepth(uint32_t stored) {
+  if (stored == Code("BGRA") || stored == Code("RGBA") || stored == Code("ARGB") ||
+      stored == CodeFromNumber(32))
+    return 32;
+  if (stored == Code("b48r")) return 48;
+  return 24;
+}
+
+bool IsDVCode(uint32_t internal) {
+  return internal == PnFourCC("dv26") || internal == PnFourCC("dv51") ||
+         internal == PnFourCC("dvhd");
+}
+
+uint32_t PrecompressedCode(uint32_t internal) {
+  if (internal == PnFourCC("dv26")) return PnFourCC("dv2c");
+  if (internal == PnFourCC("dv51")) return PnFourCC("dv5c");
+  if (internal == PnFourCC("dvhd")) return PnFourCC("dvhc");
+  return 0;
+}
+
+uint32_t StoredAudioCode(uint32_t audioFormat, bool bigEndian) {
+  const AudioRow* row = &kAudioRows[3];  // every other code is 16-bit
+  for (const auto& r : kAudioRows)
+    if (r.format == audioFormat) row = &r;
+  return bigEndian ? row->bigEndianCode : Reversed(row->bigEndianCode);
+}
+
+bool AudioFromStoredCode(uint32_t stored, uint32_t& audioFormat, uint32_t& bits,
+                         bool& bigEndian) {
+  for (const auto& r : kAudioRows) {
+    if (stored == r.bigEndianCode || stored == Reversed(r.bigEndianCode)) {
+      audioFormat = r.format;
+      bits = r.bits;
+      bigEndian = stored == r.bigEndianCode;
+      return true;
+    }
+  }
+  audioFormat = 0;
+  bits = 0;
+  bigEndian = false;
+  return false;
+}
+
+}  // namespace pn_mov
