@@ -370,9 +370,8 @@ const host::ExporterFileType* FindType(const std::vector<host::ExporterFileType>
 }
 
 std::string ValueText(const host::StoredParam& p, const exOneParamValueRec& v) {
-  if (p.identifier == "ADBEVideoCodec") return "'" + host::PixelCodeText(uint32_t(v.intValue)) + "'";
   if (p.type == exParamType_float) return std::to_string(v.floatValue);
-  return std::to_string(v.intValue);
+  return host::ParamValueText(v.intValue);
 }
 
 void PrintParams(const host::ExportHost& hostRef, uint32_t pluginID) {

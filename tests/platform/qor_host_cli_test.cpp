@@ -7,26 +7,11 @@
 #include <filesystem>
 #include <string>
 
+#include "tool_runner.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Shell {
-  int status;
-  std::string out;  // standard output and error together
-};
-
-Shell Sh(const std::string& command) {
-  Shell r{-1, {}};
-  FILE* p = popen((command + " 2>&1").c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  const int status = pclose(p);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
 
 class QorHostCli : public ::testing::Test {
  protected:
@@ -36,24 +21,24 @@ class QorHostCli : public ::testing::Test {
     dir_ = pattern;
   }
   void TearDown() override { fs::remove_all(dir_); }
-  Shell Export(const std::string& args) {
-    return Sh(std::string(QOR_HOST_PROGRAM) + " export --module " + QOR_FAKE_EXPORTER + " " + args);
+  ToolRun Export(const std::string& args) {
+    return RunTool(std::string(QOR_HOST_PROGRAM) + " export --module " + QOR_FAKE_EXPORTER + " " + args);
   }
   fs::path dir_;
 };
 
 TEST_F(QorHostCli, HelpDocumentsTheCommands) {
-  const Shell top = Sh(std::string(QOR_HOST_PROGRAM) + " --help");
+  const ToolRun top = RunTool(std::string(QOR_HOST_PROGRAM) + " --help");
   EXPECT_EQ(top.status, 0);
   EXPECT_NE(top.out.find("export"), std::string::npos);
-  const Shell help = Sh(std::string(QOR_HOST_PROGRAM) + " export --help");
+  const ToolRun help = RunTool(std::string(QOR_HOST_PROGRAM) + " export --help");
   EXPECT_EQ(help.status, 0);
   for (const char* option : {"--type", "--output", "--param", "--size", "--rate", "--length",
                              "--audio", "--module", "--list-types"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
-  EXPECT_EQ(Sh(std::string(QOR_HOST_PROGRAM)).status, 2);
-  EXPECT_EQ(Sh(std::string(QOR_HOST_PROGRAM) + " frobnicate").status, 2);
+  EXPECT_EQ(RunTool(std::string(QOR_HOST_PROGRAM)).status, 2);
+  EXPECT_EQ(RunTool(std::string(QOR_HOST_PROGRAM) + " frobnicate").status, 2);
 }
 
 TEST_F(QorHostCli, ExportsAndSaysWhatItWrote) {
@@ -61,7 +46,7 @@ TEST_F(QorHostCli, ExportsAndSaysWhatItWrote) {
   const fs::path out = dir_ / "clip.raw";
   // 2 s of sequence; the test exporter writes 25 frames a second of
   // FakeSize x FakeSize BGRA, and 1920 stereo 16-bit samples per frame.
-  const Shell r = Export("--type raw --output " + out.string() + " --param FakeSize=large --length 2s");
+  const ToolRun r = Export("--type raw --output " + out.string() + " --param FakeSize=large --length 2s");
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(fs::file_size(out), 50u * 32 * 32 * 4);
   EXPECT_EQ(fs::file_size(out.string() + ".pcm"), 50u * 1920 * 4);
@@ -75,11 +60,11 @@ TEST_F(QorHostCli, ExportsAndSaysWhatItWrote) {
 }
 
 TEST_F(QorHostCli, ShowsProgressOnATerminal) {
-  if (Sh("command -v script").status != 0) GTEST_SKIP() << "script(1) is not installed";
+  if (RunTool("command -v script").status != 0) GTEST_SKIP() << "script(1) is not installed";
   const std::string inner = std::string(QOR_HOST_PROGRAM) + " export --module " +
                             QOR_FAKE_EXPORTER + " --type raw --length 1s --output " +
                             (dir_ / "p.raw").string();
-  const Shell r = Sh("script -qec '" + inner + "' /dev/null");
+  const ToolRun r = RunTool("script -qec '" + inner + "' /dev/null");
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("\r[#"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("100%"), std::string::npos) << r.out;
@@ -106,7 +91,7 @@ TEST_F(QorHostCli, RefusesBadRequestsClearly) {
       {"--type raw" + out + " --module /nonexistent/x.so", 1, "cannot load the export plug-in"},
   };
   for (const Case& c : cases) {
-    const Shell r = Export(c.args);
+    const ToolRun r = Export(c.args);
     EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.out;
     EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << "\n" << r.out;
   }

@@ -26,6 +26,11 @@ constexpr uint32_t TypeCode(const char (&text)[5]) {
 std::string PixelCodeText(uint32_t code);
 std::string TypeCodeText(uint32_t code);
 
+// A parameter value as a user would write it: a pixel-format code in quotes
+// when its four bytes spell printable characters with a letter among them
+// ('2vuy'), else the decimal number.
+std::string ParamValueText(int32_t value);
+
 // Parses four characters (shorter text is padded with blanks); false when
 // the text is longer than four characters or empty.
 bool ParsePixelCode(std::string_view text, uint32_t* code);

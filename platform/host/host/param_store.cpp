@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "host/call_log.h"
+#include "host/four_cc.h"
 #include "host/suite_broker.h"
 
 namespace host {
@@ -33,7 +34,7 @@ std::string ValueText(exParamType type, const exOneParamValueRec& v) {
     case exParamType_ticksFrameRate:
       return std::to_string(v.timeValue);
     default:
-      return std::to_string(v.intValue);
+      return ParamValueText(v.intValue);
   }
 }
 

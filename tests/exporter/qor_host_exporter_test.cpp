@@ -1,0 +1,42 @@
+// qor-host driving the real exporter module: it finds the module of its
+// own build, lists the seven file types and the settings a type offers.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tool_runner.h"
+
+namespace {
+
+TEST(QorHostWithExporter, ListsTheFileTypesOfTheModuleItWasBuiltWith) {
+  // No --module: the program finds the exporter of its own build.
+  const ToolRun r = RunTool(std::string(QOR_HOST_PROGRAM) + " export --list-types");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out,
+            "MooV  mov   QOR QuickTime Movie\n"
+            "DPX   dpx   QOR DPX Sequence\n"
+            "CIN   cin   QOR Cineon Sequence\n"
+            "TIFF  tif   QOR TIFF Sequence\n"
+            "TPIC  tga   QOR TGA Sequence\n"
+            "YUV   yuv   QOR YUV Sequence\n"
+            "DIBB  bmp   QOR BMP Sequence\n");
+}
+
+TEST(QorHostWithExporter, SettingsAreChosenByCodeNumberOrLabel) {
+  const std::string base = std::string(QOR_HOST_PROGRAM) + " export --module " + QOR_EXPORTER_MODULE +
+                           " --type dpx --list-params";
+  const ToolRun r = RunTool(base + " --param ADBEVideoCodec=11rb --param QORFrameRate='29.97 fps'"
+                                   " --param QORVideoResolution=7");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("ADBEVideoCodec       \"Codec\"                = '11rb'"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("QORFrameRate         \"Frame Rate\"           = 14"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("QORVideoResolution   \"Resolution\"           = 7"), std::string::npos) << r.out;
+  // The YUV settings are greyed out for an RGB codec.
+  EXPECT_NE(r.out.find("= 0  (disabled)"), std::string::npos) << r.out;
+  // A codec the type does not offer is refused with the type's choices.
+  const ToolRun bad = RunTool(base + " --param ADBEVideoCodec=2vuy");
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.out.find("'10rl'"), std::string::npos) << bad.out;
+}
+
+}  // namespace
