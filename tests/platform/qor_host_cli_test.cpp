@@ -64,7 +64,8 @@ TEST_F(QorHostCli, ShowsProgressOnATerminal) {
   const std::string inner = std::string(QOR_HOST_PROGRAM) + " export --module " +
                             QOR_FAKE_EXPORTER + " --type raw --length 1s --output " +
                             (dir_ / "p.raw").string();
-  const ToolRun r = RunTool("script -qec '" + inner + "' /dev/null");
+  // script(1) needs an input of its own even where the tests have none.
+  const ToolRun r = RunTool("script -qec '" + inner + "' /dev/null </dev/null");
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("\r[#"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("100%"), std::string::npos) << r.out;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 using host::SuiteCall;
@@ -61,6 +63,25 @@ TEST(SuiteBroker, NewestLiveBrokerAnswers) {
     EXPECT_EQ(basic->AcquireSuite("A", 1, &suite), kSPSuiteNotFoundError);
   }
   EXPECT_EQ(basic->AcquireSuite("A", 1, &suite), kSPNoError);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SuiteBroker, AnswerSurvivesBrokersEndingOutOfOrder) {
+  auto first = std::make_unique<host::SuiteBroker>();
+  auto second = std::make_unique<host::SuiteBroker>();
+  second->RegisterBlank("B", 1);
+  // A plug-in keeps the functions, not the broker.
+  const SPBasicSuite basic = *second->BasicSuite();
+  first.reset();  // the older one goes first
+  const void* suite = nullptr;
+  EXPECT_EQ(basic.AcquireSuite("B", 1, &suite), kSPNoError);
+  basic.ReleaseSuite("B", 1);
+  second.reset();
+  // With none left, calls are refused instead of reaching a dead broker.
+  EXPECT_EQ(basic.AcquireSuite("B", 1, &suite), kSPSuiteNotFoundError);
 }
 
 }  // namespace

@@ -6,13 +6,12 @@
 
 #include "host/four_cc.h"
 #include "host/host_pixel_formats.h"
+#include "host/live_stack.h"
 #include "host/synthetic_source.h"
 
 namespace host {
 
 namespace {
-
-ExportHost* gCurrent = nullptr;
 
 constexpr char kFile[] = "MediaCore Export File Suite";
 constexpr char kInfo[] = "MediaCore Export Info Suite";
@@ -111,16 +110,15 @@ ExportHost::ExportHost(const SequenceSpec& sequence)
   broker_.RegisterBlank(kPrPlayModuleDeviceControlSuiteName, kPrPlayModuleDeviceControlSuiteVersion);
   broker_.RegisterBlank(kPrPPixCreator2SuiteName, kPrPPixCreator2SuiteVersion);
   broker_.RegisterBlank(kPrStringSuiteName, kPrStringSuiteVersion);
-  previous_ = gCurrent;
-  gCurrent = this;
+  LiveStack<ExportHost>::Push(this);
 }
 
 ExportHost::~ExportHost() {
   for (char* block : memoryBlocks_) delete[] block;
-  if (gCurrent == this) gCurrent = previous_;
+  LiveStack<ExportHost>::Remove(this);
 }
 
-ExportHost* ExportHost::Current() { return gCurrent; }
+ExportHost* ExportHost::Current() { return LiveStack<ExportHost>::Current(); }
 
 uint32_t ExportHost::AddFileObject(const std::string& path) {
   const uint32_t id = nextId_++;

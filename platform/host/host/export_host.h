@@ -186,7 +186,6 @@ class ExportHost {
   int cancelAtProgress_ = -1;
   bool refuseVideoRenderer_ = false;
   bool refuseAudioRenderer_ = false;
-  ExportHost* previous_ = nullptr;
 };
 
 }  // namespace host

@@ -1,17 +1,16 @@
 #include "host/param_store.h"
 
-#include <atomic>
 #include <cstring>
 
 #include "host/call_log.h"
 #include "host/four_cc.h"
+#include "host/live_stack.h"
 #include "host/suite_broker.h"
 
 namespace host {
 
 namespace {
 
-std::atomic<ParamStore*> gCurrent{nullptr};
 constexpr char kSuite[] = "MediaCore Export Param Suite";
 
 std::string Id(const char* identifier) { return identifier ? identifier : "(null)"; }
@@ -118,15 +117,12 @@ ParamStore::ParamStore(CallLog* log) : log_(log) {
   suite_.AddConstrainedValuePair = &ParamStore::AddConstrainedValuePair;
   suite_.GetParamValue = &ParamStore::GetParamValue;
   suite_.ChangeParam = &ParamStore::ChangeParam;
-  previous_ = gCurrent.exchange(this);
+  LiveStack<ParamStore>::Push(this);
 }
 
-ParamStore::~ParamStore() {
-  ParamStore* self = this;
-  gCurrent.compare_exchange_strong(self, previous_);
-}
+ParamStore::~ParamStore() { LiveStack<ParamStore>::Remove(this); }
 
-ParamStore* ParamStore::Current() { return gCurrent.load(); }
+ParamStore* ParamStore::Current() { return LiveStack<ParamStore>::Current(); }
 
 void ParamStore::RegisterSuites(SuiteBroker& broker) {
   broker.Register(kPrExportParamSuiteName, kPrExportParamSuiteVersion, &suite_);

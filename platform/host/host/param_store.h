@@ -111,7 +111,6 @@ class ParamStore {
   CallLog* log_;
   PrSDKExportParamSuite suite_{};
   std::map<uint32_t, Instance> instances_;
-  ParamStore* previous_ = nullptr;
 };
 
 // Helpers for the host's UTF-16 texts.

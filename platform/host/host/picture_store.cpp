@@ -7,6 +7,7 @@
 #include "host/call_log.h"
 #include "host/four_cc.h"
 #include "host/host_pixel_formats.h"
+#include "host/live_stack.h"
 #include "host/suite_broker.h"
 
 // The opaque picture record the handles point at. Plug-ins never look
@@ -19,7 +20,6 @@ namespace host {
 
 namespace {
 
-std::atomic<PictureStore*> gCurrent{nullptr};
 
 constexpr char kPPix[] = "Premiere PPix Suite";
 constexpr char kPPix2[] = "Premiere PPix 2 Suite";
@@ -57,15 +57,12 @@ PictureStore::PictureStore(CallLog* log) : log_(log) {
   imageProcessing_.GetRowBytes = &PictureStore::SuiteGetRowBytesForFormat;
   imageProcessing_.CopyPicture = &PictureStore::SuiteCopyPicture;
   imageProcessing_.IsPixelFormatTopDown = &PictureStore::SuiteIsPixelFormatTopDown;
-  previous_ = gCurrent.exchange(this);
+  LiveStack<PictureStore>::Push(this);
 }
 
-PictureStore::~PictureStore() {
-  PictureStore* self = this;
-  gCurrent.compare_exchange_strong(self, previous_);
-}
+PictureStore::~PictureStore() { LiveStack<PictureStore>::Remove(this); }
 
-PictureStore* PictureStore::Current() { return gCurrent.load(); }
+PictureStore* PictureStore::Current() { return LiveStack<PictureStore>::Current(); }
 
 void PictureStore::RegisterSuites(SuiteBroker& broker) {
   broker.Register(kPrPPixSuiteName, kPrPPixSuiteVersion, &ppix_);

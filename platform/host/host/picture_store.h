@@ -8,7 +8,6 @@
 // constructed live store answers them. Calls may come from any thread.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -126,7 +125,6 @@ class PictureStore {
   int doubleDisposals_ = 0;
   int foreignDisposals_ = 0;
   std::vector<std::string> badDisposals_;
-  PictureStore* previous_ = nullptr;
 };
 
 }  // namespace host

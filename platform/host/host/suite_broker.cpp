@@ -1,9 +1,11 @@
 #include "host/suite_broker.h"
 
+#include "host/live_stack.h"
+
 namespace host {
 
 namespace {
-SuiteBroker* gCurrent = nullptr;
+using Live = LiveStack<SuiteBroker>;
 }  // namespace
 
 SuiteBroker::SuiteBroker() {
@@ -13,13 +15,10 @@ SuiteBroker::SuiteBroker() {
   suites_.utilFuncs = &utilFuncs_;
   playerParms_.piSuites = &suites_;
   exporterParms_.piSuites = &suites_;
-  previous_ = gCurrent;
-  gCurrent = this;
+  Live::Push(this);
 }
 
-SuiteBroker::~SuiteBroker() {
-  if (gCurrent == this) gCurrent = previous_;
-}
+SuiteBroker::~SuiteBroker() { Live::Remove(this); }
 
 SuiteBroker::Entry& SuiteBroker::At(std::string_view name, int32_t version) {
   return entries_[Key(std::string(name), version)];
@@ -68,7 +67,7 @@ int SuiteBroker::OutstandingTotal() const {
 
 SPErr SuiteBroker::Acquire(const char* name, int32_t version, const void** suite) {
   if (suite) *suite = nullptr;
-  SuiteBroker* self = gCurrent;
+  SuiteBroker* self = Live::Current();
   if (!self || !name || !suite) return kSPSuiteNotFoundError;
   SPErr result = kSPSuiteNotFoundError;
   auto it = self->entries_.find(Key(name, version));
@@ -82,7 +81,7 @@ SPErr SuiteBroker::Acquire(const char* name, int32_t version, const void** suite
 }
 
 SPErr SuiteBroker::Release(const char* name, int32_t version) {
-  SuiteBroker* self = gCurrent;
+  SuiteBroker* self = Live::Current();
   if (!self || !name) return kSPSuiteNotAcquiredError;
   SPErr result = kSPSuiteNotAcquiredError;
   auto it = self->entries_.find(Key(name, version));
@@ -97,7 +96,8 @@ SPErr SuiteBroker::Release(const char* name, int32_t version) {
 }
 
 SPBasicSuite* SuiteBroker::GetBasicSuite() {
-  return gCurrent ? &gCurrent->basic_ : nullptr;
+  SuiteBroker* self = Live::Current();
+  return self ? &self->basic_ : nullptr;
 }
 
 }  // namespace host

@@ -4,7 +4,8 @@
 //
 // A real host has one broker per process, and the basic suite's calls carry
 // no context, so the most recently constructed live broker is the one the
-// calls reach. Single-threaded, like the host's calling thread.
+// calls reach (see live_stack.h). Single-threaded, like the host's calling
+// thread.
 #pragma once
 
 #include <cstdint>
@@ -83,7 +84,6 @@ class SuiteBroker {
   std::vector<std::unique_ptr<unsigned char[]>> blanks_;
   std::vector<SuiteCall> calls_;
   int unbalancedReleases_ = 0;
-  SuiteBroker* previous_ = nullptr;
 };
 
 }  // namespace host
