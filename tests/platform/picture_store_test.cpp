@@ -175,3 +175,41 @@ TEST_F(PictureStoreTest, PlanarPicturesGiveThreePlanes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PictureCopy, CopiesAcrossRowOrdersAndPlanes) {
+  host::SuiteBroker broker;
+  host::PictureStore store;
+  for (const char* format : {"bgra", "yv12"}) {
+    SCOPED_TRACE(format);
+    uint32_t code = 0;
+    host::ParsePixelCode(format, &code);
+    host::PictureOptions up, down;
+    up.order = RowOrder::kBottomUp;
+    down.order = RowOrder::kTopDown;
+    PPixHand a = store.Create(6, 4, code, up);
+    PPixHand b = store.Create(6, 4, code, down);
+    for (int plane = 0; plane < 3; ++plane) {
+      int32_t step = 0;
+      uint8_t* p = store.Plane(a, plane, &step);
+      if (!p) continue;
+      const int32_t rows = plane == 0 ? 4 : 2;
+      for (int32_t y = 0; y < rows; ++y) std::memset(p + int64_t(y) * step, 10 * plane + y + 1, size_t(std::abs(step)));
+    }
+    ASSERT_EQ(store.ImageProcessingSuite()->CopyPicture(a, b), 0);
+    for (int plane = 0; plane < 3; ++plane) {
+      int32_t step = 0;
+      uint8_t* p = store.Plane(b, plane, &step);
+      if (!p) continue;
+      const int32_t rows = plane == 0 ? 4 : 2;
+      for (int32_t y = 0; y < rows; ++y) EXPECT_EQ(p[int64_t(y) * step], 10 * plane + y + 1) << plane << " " << y;
+    }
+    // Pictures of different sizes do not copy.
+    PPixHand c = store.Create(4, 4, code, down);
+    EXPECT_NE(store.ImageProcessingSuite()->CopyPicture(a, c), 0);
+    for (PPixHand h : {a, b, c}) store.Dispose(h);
+  }
+}
+
+}  // namespace

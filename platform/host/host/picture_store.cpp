@@ -357,11 +357,16 @@ PrSuiteError PictureStore::SuiteCopyPicture(PPixHand source, PPixHand destinatio
     Entry* d = self->Live(destination);
     if (s && d && s->info.width == d->info.width && s->info.height == d->info.height &&
         s->info.format == d->info.format && s->size == d->size) {
-      // Row by row, so pictures of opposite row order copy correctly.
-      const int64_t rowLength = std::min(std::abs(s->info.rowBytes), std::abs(d->info.rowBytes));
-      for (int32_t y = 0; y < s->info.height; ++y) {
-        std::memcpy(d->top + int64_t(y) * d->info.rowBytes, s->top + int64_t(y) * s->info.rowBytes,
-                    size_t(rowLength));
+      // Row by row and plane by plane, so pictures of opposite row order
+      // copy correctly.
+      for (int plane = 0; plane < 3 && s->planes[plane] && d->planes[plane]; ++plane) {
+        const int32_t rows = plane == 0 ? s->info.height : (s->info.height + 1) / 2;
+        const int64_t rowLength =
+            std::min(std::abs(s->planeRowBytes[plane]), std::abs(d->planeRowBytes[plane]));
+        for (int32_t y = 0; y < rows; ++y) {
+          std::memcpy(d->planes[plane] + int64_t(y) * d->planeRowBytes[plane],
+                      s->planes[plane] + int64_t(y) * s->planeRowBytes[plane], size_t(rowLength));
+        }
       }
       result = kPrSuiteErrorNone;
     }
