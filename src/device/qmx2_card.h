@@ -159,7 +159,44 @@ class CQMX2Card : public CQMX2MacDriverInterface {
                        unsigned bytes, unsigned segments, unsigned hostPitch, unsigned cardPitch,
                        bool synchronous);
 
+  // ---- Carousel ring --------------------------------------------------------
+  // Each is false at once on a card that is not open. The nine option flags
+  // go to flags 1-8 and value 3; an end frame below 0 means 10.
+  bool InitCarousel(QMX2Crosspoint channel, int startFrame, int endFrame, bool option1,
+                    bool option2, bool option3, bool option4, bool option5, bool option6,
+                    bool option7, bool option8, bool option9);
+  bool StartCarousel(QMX2Crosspoint channel);
+  // Not offered by this driver: false.
+  bool StartCarouselAtTime(QMX2Crosspoint channel, unsigned long long time);
+  // Stops the ring; when it is not idle two verticals later it is aborted,
+  // and the abort's result is the result.
+  bool StopCarousel(QMX2Crosspoint channel);
+  bool PauseCarousel(QMX2Crosspoint channel, bool pause);
+  bool AbortCarousel(QMX2Crosspoint channel);
+  bool FlushCarousel(QMX2Crosspoint channel);
+  bool PrerollCarousel(QMX2Crosspoint channel, unsigned frames);
+  // Sets the record's channel, then lets the driver fill it.
+  bool GetCarousel(QMX2Crosspoint channel, CAROUSEL_STATUS_STRUCT* status);
+  // Set the stamp's channel and frame, then let the driver fill it.
+  bool GetFrameStamp(QMX2Crosspoint channel, unsigned frame, FRAME_STAMP_STRUCT* stamp);
+  bool GetFrameStampEx2(QMX2Crosspoint channel, unsigned frame, FRAME_STAMP_STRUCT* stamp,
+                        CAROUSEL_TASK_STRUCT* task);
+  // One frame with its audio (and LUT) into or out of the ring; the
+  // routing form applies the routing with the frame.
+  bool TransferWithCarousel(CAROUSEL_TRANSFER_STRUCT* transfer,
+                            CAROUSEL_TRANSFER_STATUS_STRUCT* status);
+  bool TransferWithCarouselEx(CAROUSEL_TRANSFER_STRUCT* transfer,
+                              CAROUSEL_TRANSFER_STATUS_STRUCT* status, Pyra2RoutingTable* routing);
+  bool TransferWithCarouselEx2(CAROUSEL_TRANSFER_STRUCT* transfer,
+                               CAROUSEL_TRANSFER_STATUS_STRUCT* status,
+                               Pyra2RoutingTable* routing, CAROUSEL_TASK_STRUCT* task);
+  // Not offered by this driver: false.
+  bool SetCarouselCaptureTask(QMX2Crosspoint channel, CAROUSEL_TASK_STRUCT* task);
+
  private:
+  bool SendCarousel(CAROUSEL_DATA data);
+  bool FrameStampCommand(QMX2CarouselCommand command, QMX2Crosspoint channel, unsigned frame,
+                         FRAME_STAMP_STRUCT* stamp, CAROUSEL_TASK_STRUCT* task);
   enum EventCounter {
     kOutputVerticalCounter,
     kInput1VerticalCounter,

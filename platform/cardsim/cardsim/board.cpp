@@ -73,24 +73,26 @@ uint32_t Board::LinesPerFrame() {
   return standard < std::size(kLines) ? kLines[standard] : 525;
 }
 
-double Board::FramePeriodLocked() {
+FrameRate Board::RateLocked() const {
   // Register 0 bits 0-2 with bit 22 as bit 3: the frame-rate code.
-  uint32_t reg = registers_[kRegGlobalControl];
-  uint32_t code = (reg & 7) | (((reg >> 22) & 1) << 3);
-  double fps;
-  switch (code) {
-    case 1: fps = 60.0; break;
-    case 2: fps = 60000.0 / 1001; break;
-    case 3: fps = 30.0; break;
-    case 5: fps = 25.0; break;
-    case 6: fps = 24.0; break;
-    case 7: fps = 24000.0 / 1001; break;
-    case 8: fps = 50.0; break;
-    case 13: fps = 15.0; break;
-    case 14: fps = 15000.0 / 1001; break;
-    default: fps = 30000.0 / 1001; break;
+  const uint32_t reg = registers_[kRegGlobalControl];
+  switch ((reg & 7) | (((reg >> 22) & 1) << 3)) {
+    case 1: return {60, 1};
+    case 2: return {60000, 1001};
+    case 3: return {30, 1};
+    case 5: return {25, 1};
+    case 6: return {24, 1};
+    case 7: return {24000, 1001};
+    case 8: return {50, 1};
+    case 13: return {15, 1};
+    case 14: return {15000, 1001};
+    default: return {30000, 1001};
   }
-  return 1e6 / fps;
+}
+
+double Board::FramePeriodLocked() {
+  const FrameRate rate = RateLocked();
+  return 1e6 * rate.den / rate.num;
 }
 
 cardsim_return_t Board::ReadRegister(uint32_t reg, uint32_t mask, uint64_t* value) {
@@ -108,13 +110,21 @@ cardsim_return_t Board::ReadRegister(uint32_t reg, uint32_t mask, uint64_t* valu
 }
 
 cardsim_return_t Board::WriteRegister(uint32_t reg, uint32_t value, uint32_t mask) {
-  uint32_t* slot = RegisterSlot(reg);
-  if (!slot) return CARDSIM_ERROR_BAD_ARGUMENT;
-  // The line counter and the board identifier are the hardware's own.
-  if (reg == kRegLineCount || reg == kRegBoardId) return CARDSIM_SUCCESS;
-  uint32_t placed = static_cast<uint32_t>((uint64_t{value} << Lowest(mask)) & mask);
-  *slot = (*slot & ~mask) | placed;
+  if (!RegisterSlot(reg)) return CARDSIM_ERROR_BAD_ARGUMENT;
+  WriteRegisterMasked(reg, static_cast<uint32_t>(uint64_t{value} << Lowest(mask)), mask);
   return CARDSIM_SUCCESS;
+}
+
+void Board::WriteRegisterMasked(uint32_t reg, uint32_t value, uint32_t mask) {
+  uint32_t* slot = RegisterSlot(reg);
+  // The line counter and the board identifier are the hardware's own.
+  if (!slot || reg == kRegLineCount || reg == kRegBoardId) return;
+  *slot = (*slot & ~mask) | (value & mask);
+}
+
+uint32_t* Board::Registers(size_t* count) {
+  *count = registers_.size();
+  return registers_.data();
 }
 
 // ---- Memory ----------------------------------------------------------------
@@ -126,6 +136,11 @@ uint8_t* Board::FramesLocked() {
     if (!frames_) framesSize_ = 0;
   }
   return frames_;
+}
+
+uint8_t* Board::FrameBuffer(uint32_t frame) {
+  if (frame >= spec_.frameCount || !FramesLocked()) return nullptr;
+  return frames_ + uint64_t{frame} * spec_.frameSize;
 }
 
 cardsim_return_t Board::Map(uint32_t type, void** address, uint64_t* size) {
@@ -196,6 +211,10 @@ void Board::RaiseLocked(uint32_t kind) {
 void Board::StepLocked() {
   ++framesStepped_;
   clockMicros_ += FramePeriodLocked();
+  // The rings move first, so that whoever wakes on the vertical sees them
+  // in their new place.
+  carousel_.OutputVertical();
+  carousel_.InputVertical();
   RaiseLocked(0);   // output vertical
   RaiseLocked(16);  // auxiliary vertical
   RaiseLocked(4);   // audio
@@ -338,6 +357,14 @@ cardsim_return_t Board::Call(MethodCall& c) {
     case CARDSIM_METHOD_GET_DEBUG_FILTER:
       std::memcpy(c.structOut, debugFilter_.data(), debugFilter_.size());
       return CARDSIM_SUCCESS;
+    case CARDSIM_METHOD_CAROUSEL_CONTROL:
+      return carousel_.Control(c.structIn);
+    case CARDSIM_METHOD_CAROUSEL_STATUS:
+      return carousel_.Status(u32(0), c.structOut);
+    case CARDSIM_METHOD_CAROUSEL_TRANSFER:
+      return carousel_.Transfer(c.structIn, c.structOut);
+    case CARDSIM_METHOD_CAROUSEL_FRAME_STAMP:
+      return carousel_.FrameStamp(c.structIn, c.structOut);
     case CARDSIM_METHOD_SET_DEFAULT_DEVICE:
       driver_->SetDefaultDevice(static_cast<int32_t>(in[0]), key_);
       return CARDSIM_SUCCESS;
@@ -428,6 +455,26 @@ uint32_t Board::LoadedBitfile() {
 void Board::SetLoadedBitfile(uint32_t type) {
   std::lock_guard lock(mutex_);
   loadedBitfile_ = type;
+}
+
+CarouselChannelView Board::Channel(uint32_t channel) {
+  std::lock_guard lock(mutex_);
+  return carousel_.View(channel);
+}
+
+bool Board::Slot(uint32_t channel, uint32_t frame, CarouselSlotView* view) {
+  std::lock_guard lock(mutex_);
+  return carousel_.Slot(channel, frame, view);
+}
+
+void Board::SetStopDelay(uint32_t frames) {
+  std::lock_guard lock(mutex_);
+  carousel_.SetStopDelay(frames);
+}
+
+void Board::SetInput(const InputSignal& signal) {
+  std::lock_guard lock(mutex_);
+  carousel_.SetInput(signal);
 }
 
 }  // namespace cardsim

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cardsim/cardsim_hooks.h"
+#include "cardsim/carousel_engine.h"
 #include "cardsim/user_client.h"
 
 namespace cardsim {
@@ -44,7 +45,7 @@ constexpr uint32_t kDriverRegisterBase = 10000;
 constexpr uint32_t kDriverRegisterLimit = 20000;
 constexpr uint32_t kAudioWrapFrames = 16;
 
-class Board {
+class Board final : private CarouselCard {
  public:
   Board(const BoardSpec& spec, int key, DriverContext* driver);
   ~Board();
@@ -72,6 +73,10 @@ class Board {
   StreamOwner Owner();
   uint32_t LoadedBitfile();
   void SetLoadedBitfile(uint32_t type);
+  CarouselChannelView Channel(uint32_t channel);
+  bool Slot(uint32_t channel, uint32_t frame, CarouselSlotView* view);
+  void SetStopDelay(uint32_t frames);
+  void SetInput(const InputSignal& signal);
   // Frame period of the current video format, in microseconds.
   double FramePeriodMicros();
 
@@ -91,6 +96,17 @@ class Board {
   uint8_t* FramesLocked();
   uint32_t LinesPerFrame();
   double FramePeriodLocked();
+  FrameRate RateLocked() const;
+
+  // CarouselCard, called under the lock.
+  uint8_t* FrameBuffer(uint32_t frame) override;
+  uint32_t FrameSize() const override { return spec_.frameSize; }
+  uint32_t FrameCount() const override { return spec_.frameCount; }
+  void WriteRegisterMasked(uint32_t reg, uint32_t value, uint32_t mask) override;
+  uint32_t* Registers(size_t* count) override;
+  uint64_t ClockMicros() const override { return static_cast<uint64_t>(clockMicros_); }
+  uint64_t Frames() const override { return framesStepped_; }
+  FrameRate Rate() const override { return RateLocked(); }
 
   const BoardSpec spec_;
   const int key_;
@@ -121,6 +137,8 @@ class Board {
   std::array<uint64_t, 4> desktopMode_ = {};
   std::array<uint64_t, 4> defaultVideoOut_ = {};
   bool audioSuspended_ = false;
+
+  CarouselEngine carousel_{this};
 };
 
 }  // namespace cardsim

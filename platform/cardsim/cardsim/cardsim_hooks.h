@@ -28,7 +28,7 @@ struct BoardSpec {
   uint32_t flashSize = 0x100000;   // bytes in window 2
 };
 
-// Installs a board; returns its key, or -1 when the spec is refused (an
+// Installs a board; returns its key, or -1 when the board is refused (an
 // unknown class name, fewer than 2048 registers, no frame memory).
 CARDSIM_API int AddBoard(const BoardSpec& spec);
 
@@ -119,5 +119,68 @@ struct StreamOwner {
 CARDSIM_API StreamOwner GetStreamOwner(int board);  // {0, 0} when free
 CARDSIM_API uint32_t LoadedBitfile(int board);
 CARDSIM_API void SetLoadedBitfile(int board, uint32_t type);
+
+// ---- Input signal ----------------------------------------------------------
+// A frame rate as a fraction: 30000/1001 is 29.97 frames per second.
+struct FrameRate {
+  uint32_t num;
+  uint32_t den;
+};
+
+// The test signal on the board's inputs. Frame n of a capture (counted
+// from the first vertical after the ring starts) carries: picture words
+// InputPatternWord(n, i); the time code startTimecodeFrame + n at the
+// nominal whole rate of the board's format (29.97 counts as 30, no drop
+// frames); and the samples from AudioSamplesBefore(n) on, interleaved,
+// channel c at InputAudioSample(c, sample).
+struct InputSignal {
+  bool present = true;
+  uint32_t videoBytes = 0;          // picture bytes per frame; 0: the whole frame buffer
+  uint32_t audioChannels = 8;
+  uint32_t audioRate = 48000;
+  uint32_t startTimecodeFrame = 0;  // time code of frame 0, in frames since midnight
+  uint32_t timecodeSource = 0x02;   // RP 188 source byte (DBB bits 24-31)
+};
+CARDSIM_API void SetInputSignal(int board, const InputSignal& signal);
+CARDSIM_API uint32_t InputPatternWord(uint64_t frame, uint32_t index);
+// A 32-bit sample: channel c carries a (c + 1) kHz tone at half scale, 24
+// bits left-justified.
+CARDSIM_API int32_t InputAudioSample(uint32_t channel, uint64_t sample, uint32_t sampleRate);
+// Whole samples before frame `frame` (frames of one second add up to the rate).
+CARDSIM_API uint64_t AudioSamplesBefore(uint64_t frame, FrameRate rate, uint32_t sampleRate);
+
+// ---- Carousel ----------------------------------------------------------------
+// Channel states: 0 stopped, 5 running, 6 paused, 7 stopping (idle after
+// the stop delay's verticals). Option flag 1 of the ring carries audio,
+// flag 2 makes it a capture ring.
+struct CarouselChannelView {
+  bool initialised;
+  bool capture;
+  bool audio;
+  uint32_t state;
+  int32_t start;
+  int32_t end;
+  int32_t active;
+  uint32_t processed;
+  uint32_t dropped;
+  uint32_t level;
+  std::vector<int32_t> queued;  // frames waiting, oldest first
+};
+// What one frame buffer of a ring holds besides its picture.
+struct CarouselSlotView {
+  bool filled;
+  uint32_t videoBytes;
+  std::vector<uint8_t> audio;
+  std::vector<uint32_t> lut;       // 1536 words when a LUT came with the frame
+  std::vector<uint8_t> routing;    // the 244-byte routing table, when one came
+  uint32_t userValue;
+  uint64_t frameTime;              // board clock when it went out or came in
+  uint32_t rp188[3];
+};
+CARDSIM_API CarouselChannelView GetCarouselChannel(int board, uint32_t channel);
+CARDSIM_API bool GetCarouselSlot(int board, uint32_t channel, uint32_t frame,
+                                 CarouselSlotView* view);
+// Verticals a stopped ring takes to go idle (at least 1; default 1).
+CARDSIM_API void SetCarouselStopDelay(int board, uint32_t frames);
 
 }  // namespace cardsim

@@ -95,4 +95,22 @@ void SetLoadedBitfile(int board, uint32_t type) {
   if (auto b = Of(board)) b->SetLoadedBitfile(type);
 }
 
+void SetInputSignal(int board, const InputSignal& signal) {
+  if (auto b = Of(board)) b->SetInput(signal);
+}
+
+CarouselChannelView GetCarouselChannel(int board, uint32_t channel) {
+  auto b = Of(board);
+  return b ? b->Channel(channel) : CarouselChannelView{};
+}
+
+bool GetCarouselSlot(int board, uint32_t channel, uint32_t frame, CarouselSlotView* view) {
+  auto b = Of(board);
+  return b && b->Slot(channel, frame, view);
+}
+
+void SetCarouselStopDelay(int board, uint32_t frames) {
+  if (auto b = Of(board)) b->SetStopDelay(frames);
+}
+
 }  // namespace cardsim

@@ -1,0 +1,620 @@
+// The Carousel: the command blocks a card sends, and playing and capturing
+// through the software card's rings on its stepped clock.
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "card_fixture.h"
+
+namespace {
+
+using CarouselTest = OpenCardTest;
+
+// The command block of the last Carousel call of one selector.
+CAROUSEL_DATA LastBlock(uint32_t selector) {
+  const auto calls = cardsim::CallsOf(selector);
+  CAROUSEL_DATA data{};
+  if (!calls.empty() && calls.back().structIn.size() == sizeof(data)) {
+    std::memcpy(&data, calls.back().structIn.data(), sizeof(data));
+  }
+  return data;
+}
+
+TEST_F(CarouselTest, EachOperationSendsItsCommandBlock) {
+  using Op = std::function<bool(CQMX2Card&)>;
+  struct Case {
+    const char* name;
+    Op op;
+    uint32_t command, channel;
+    std::vector<uint32_t> values, flags;
+  };
+  const Case cases[] = {
+      {"init", [](CQMX2Card& c) {
+         return c.InitCarousel(QMX2CROSSPOINT_CHANNEL2, 11, 21, true, false, true, true, true,
+                               false, false, true, true);
+       }, 0, 1, {11, 21, 1, 0, 0, 0}, {1, 0, 1, 1, 1, 0, 0, 1}},
+      {"init, negative end", [](CQMX2Card& c) {
+         return c.InitCarousel(QMX2CROSSPOINT_CHANNEL1, 0, -1, false, false, false, false, false,
+                               false, false, false, false);
+       }, 0, 0, {0, 10, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0}},
+      {"start", [](CQMX2Card& c) { return c.StartCarousel(QMX2CROSSPOINT_CHANNEL1); },
+       1, 0, {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0}},
+      {"pause", [](CQMX2Card& c) { return c.PauseCarousel(QMX2CROSSPOINT_CHANNEL1, true); },
+       3, 0, {0, 0, 0, 0, 0, 0}, {1, 0, 0, 0, 0, 0, 0, 0}},
+      {"resume", [](CQMX2Card& c) { return c.PauseCarousel(QMX2CROSSPOINT_CHANNEL1, false); },
+       3, 0, {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0}},
+      {"flush", [](CQMX2Card& c) { return c.FlushCarousel(QMX2CROSSPOINT_CHANNEL1); },
+       6, 0, {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0}},
+      {"preroll", [](CQMX2Card& c) { return c.PrerollCarousel(QMX2CROSSPOINT_CHANNEL1, 3); },
+       7, 0, {3, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0}},
+      {"abort", [](CQMX2Card& c) { return c.AbortCarousel(QMX2CROSSPOINT_CHANNEL2); },
+       9, 1, {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cardsim::ClearCallLog();
+    EXPECT_TRUE(c.op(card_));
+    const CAROUSEL_DATA d = LastBlock(CARDSIM_METHOD_CAROUSEL_CONTROL);
+    EXPECT_EQ(d.command, c.command);
+    EXPECT_EQ(d.channel, c.channel);
+    EXPECT_EQ(std::vector<uint32_t>(d.value, d.value + 6), c.values);
+    EXPECT_EQ(std::vector<uint32_t>(d.flag, d.flag + 8), c.flags);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(d.address[i], 0u);
+  }
+}
+
+TEST_F(CarouselTest, CommandsTheDriverDoesNotTakeAndClosedCardsSendNothing) {
+  CAROUSEL_TASK_STRUCT task{};
+  cardsim::ClearCallLog();
+  EXPECT_FALSE(card_.StartCarouselAtTime(QMX2CROSSPOINT_CHANNEL1, 0x0000000100000002ull));
+  EXPECT_FALSE(card_.SetCarouselCaptureTask(QMX2CROSSPOINT_CHANNEL1, &task));
+  CQMX2Card closed;
+  CAROUSEL_STATUS_STRUCT status{};
+  FRAME_STAMP_STRUCT stamp{};
+  EXPECT_FALSE(closed.StartCarousel(QMX2CROSSPOINT_CHANNEL1));
+  EXPECT_FALSE(closed.StopCarousel(QMX2CROSSPOINT_CHANNEL1));
+  EXPECT_FALSE(closed.GetCarousel(QMX2CROSSPOINT_CHANNEL1, &status));
+  EXPECT_FALSE(closed.GetFrameStamp(QMX2CROSSPOINT_CHANNEL1, 0, &stamp));
+  EXPECT_TRUE(cardsim::CallLog().empty());
+
+  // The block of a start at a time splits the 64-bit time into two values.
+  class Peek : public CQMX2Card {
+   public:
+    bool Carousel(CAROUSEL_DATA& data) override {
+      seen = data;
+      return false;
+    }
+    CAROUSEL_DATA seen{};
+  } peek;
+  peek.Open(0, false, BOARDTYPE_QORTAVI, nullptr);
+  peek.StartCarouselAtTime(QMX2CROSSPOINT_CHANNEL2, 0x0000000100000002ull);
+  EXPECT_EQ(peek.seen.command, 10u);
+  EXPECT_EQ(peek.seen.channel, 1u);
+  EXPECT_EQ(peek.seen.value[0], 1u);
+  EXPECT_EQ(peek.seen.value[1], 2u);
+  peek.Close();
+}
+
+TEST_F(CarouselTest, TransfersCarryOnlyTheAddressesOfTheirKind) {
+  ASSERT_TRUE(card_.InitCarousel(QMX2CROSSPOINT_CHANNEL1, 0, 10, false, false, true, true, true,
+                                 false, false, false, false));
+  CAROUSEL_TRANSFER_STRUCT transfer{};
+  transfer.desiredFrame = -1;
+  CAROUSEL_TRANSFER_STATUS_STRUCT status{};
+  CPyra2Routing routing;
+  CAROUSEL_TASK_STRUCT task{};
+
+  // Left-over addresses in a hand-made block are cleared before sending.
+  CAROUSEL_DATA plain{};
+  plain.command = QMX2_CAROUSEL_TRANSFER;
+  plain.address[0] = reinterpret_cast<uintptr_t>(&transfer);
+  plain.address[1] = reinterpret_cast<uintptr_t>(&status);
+  plain.address[2] = plain.address[3] = 0x1234;
+  ASSERT_TRUE(card_.Carousel(plain));
+  CAROUSEL_DATA sent = LastBlock(CARDSIM_METHOD_CAROUSEL_TRANSFER);
+  EXPECT_EQ(sent.address[2], 0u);
+  EXPECT_EQ(sent.address[3], 0u);
+  // The driver reads a private copy of the transfer record.
+  EXPECT_NE(sent.address[0], plain.address[0]);
+  EXPECT_EQ(sent.address[1], plain.address[1]);
+
+  ASSERT_TRUE(card_.TransferWithCarouselEx(&transfer, &status, &routing));
+  sent = LastBlock(CARDSIM_METHOD_CAROUSEL_TRANSFER);
+  EXPECT_EQ(sent.command, 11u);
+  EXPECT_EQ(sent.address[2], reinterpret_cast<uintptr_t>(&routing));
+  EXPECT_EQ(sent.address[3], 0u);
+
+  ASSERT_TRUE(card_.TransferWithCarouselEx2(&transfer, &status, &routing, &task));
+  sent = LastBlock(CARDSIM_METHOD_CAROUSEL_TRANSFER);
+  EXPECT_EQ(sent.command, 12u);
+  EXPECT_NE(sent.address[3], 0u);
+  EXPECT_NE(sent.address[3], reinterpret_cast<uintptr_t>(&task));
+}
+
+// A frame's worth of host data for playout tests: a picture whose words
+// name the frame, a little audio, and the frame's user value.
+struct HostFrame {
+  explicit HostFrame(uint32_t n) : video(1024), audio(64) {
+    for (size_t i = 0; i < video.size(); ++i) video[i] = n * 0x10000u + static_cast<uint32_t>(i);
+    for (size_t i = 0; i < audio.size(); ++i) audio[i] = static_cast<int32_t>(n * 100 + i);
+  }
+  std::vector<uint32_t> video;
+  std::vector<int32_t> audio;
+};
+
+CAROUSEL_TRANSFER_STRUCT PlayTransfer(QMX2Crosspoint channel, HostFrame& f, uint32_t userValue) {
+  CAROUSEL_TRANSFER_STRUCT t{};
+  t.channel = channel;
+  t.videoBuffer = reinterpret_cast<uintptr_t>(f.video.data());
+  t.videoSize = static_cast<uint32_t>(f.video.size() * 4);
+  t.audioBuffer = reinterpret_cast<uintptr_t>(f.audio.data());
+  t.audioSize = static_cast<uint32_t>(f.audio.size() * 4);
+  t.frameRepeat = 1;
+  t.desiredFrame = -1;
+  t.userValue = userValue;
+  t.segmentCount = 1;
+  return t;
+}
+
+TEST_F(CarouselTest, PlayingLeavesEveryFrameAndItsStampOnTheCardInOrder) {
+  constexpr int kFrames = 6;
+  ASSERT_TRUE(card_.InitCarousel(QMX2CROSSPOINT_CHANNEL1, 0, 10, true, false, true, true, true,
+                                 false, false, false, false));
+  std::vector<HostFrame> frames;
+  for (int n = 0; n < kFrames; ++n) frames.emplace_back(n);
+  for (int n = 0; n < kFrames; ++n) {
+    CAROUSEL_TRANSFER_STRUCT t = PlayTransfer(QMX2CROSSPOINT_CHANNEL1, frames[n], 5000 + n);
+    CAROUSEL_TRANSFER_STATUS_STRUCT s{};
+    ASSERT_TRUE(card_.TransferWithCarousel(&t, &s));
+    EXPECT_EQ(s.transferredFrame, n);
+    EXPECT_EQ(s.stamp.currentUserValue, 5000u + n);
+    EXPECT_EQ(s.audioByteCount, 256u);
+  }
+  CAROUSEL_STATUS_STRUCT status{};
+  ASSERT_TRUE(card_.GetCarousel(QMX2CROSSPOINT_CHANNEL1, &status));
+  EXPECT_EQ(status.state, 0u);
+  EXPECT_EQ(status.bufferLevel, 6u);
+  EXPECT_EQ(status.endFrame - status.startFrame - static_cast<int>(status.bufferLevel), 4);
+
+  ASSERT_TRUE(card_.StartCarousel(QMX2CROSSPOINT_CHANNEL1));
+  const uint8_t* memory = cardsim::FrameMemory(board_);
+  const uint64_t frameSize = card_.GetFrameBufferSize();
+  for (int n = 0; n < kFrames; ++n) {
+    cardsim::StepFrames(board_, 1);
+    ASSERT_TRUE(card_.GetCarousel(QMX2CROSSPOINT_CHANNEL1, &status));
+    EXPECT_EQ(status.state, 5u);
+    EXPECT_EQ(status.activeFrame, n);
+    EXPECT_EQ(status.framesProcessed, n + 1u);
+    // What the player reads as the time of the frame on output.
+    FRAME_STAMP_STRUCT stamp{};
+    ASSERT_TRUE(card_.GetFrameStamp(QMX2CROSSPOINT_CHANNEL1, status.activeFrame, &stamp));
+    EXPECT_EQ(stamp.currentUserValue, 5000u + n);
+    EXPECT_EQ(stamp.frame, static_cast<uint32_t>(n));
+    EXPECT_EQ(cardsim::GetRegister(board_, 3), static_cast<uint32_t>(n));  // output frame
+    EXPECT_EQ(std::memcmp(memory + n * frameSize, frames[n].video.data(), 4096), 0);
+    cardsim::CarouselSlotView slot;
+    ASSERT_TRUE(cardsim::GetCarouselSlot(board_, 0, n, &slot));
+    EXPECT_EQ(slot.audio.size(), 256u);
+    EXPECT_EQ(std::memcmp(slot.audio.data(), frames[n].audio.data(), 256), 0);
+  }
+  EXPECT_EQ(status.framesDropped, 0u);
+  EXPECT_EQ(status.bufferLevel, 0u);
+
+  // Dry: the last frame stays on output and each vertical counts a drop.
+  cardsim::StepFrames(board_, 3);
+  ASSERT_TRUE(card_.GetCarousel(QMX2CROSSPOINT_CHANNEL1, &status));
+  EXPECT_EQ(status.activeFrame, kFrames - 1);
+  EXPECT_EQ(status.framesProcessed, static_cast<uint32_t>(kFrames));
+  EXPECT_EQ(status.framesDropped, 3u);
+}
+
+TEST_F(CarouselTest, ARingOfElevenTakesTenFramesAndThenNothing) {
+  ASSERT_TRUE(card_.InitCarousel(QMX2CROSSPOINT_CHANNEL1, 0, 10, false, false, true, true, true,
+                                 false, false, false, false));
+  HostFrame f(1);
+  for (int n = 0; n < 11; ++n) {
+    CAROUSEL_TRANSFER_STRUCT t = PlayTransfer(QMX2CROSSPOINT_CHANNEL1, f, n);
+    CAROUSEL_TRANSFER_STATUS_STRUCT s{};
+    ASSERT_TRUE(card_.TransferWithCarousel(&t, &s));
+    EXPECT_EQ(s.transferredFrame, n < 10 ? n : -1);
+  }
+  // Once the first frame is on output its buffer is busy; the one before
+  // it frees up and is filled next.
+  ASSERT_TRUE(card_.StartCarousel(QMX2CROSSPOINT_CHANNEL1));
+  cardsim::StepFrames(board_, 2);
+  CAROUSEL_TRANSFER_STRUCT t = PlayTransfer(QMX2CROSSPOINT_CHANNEL1, f, 99);
+  CAROUSEL_TRANSFER_STATUS_STRUCT s{};
+  ASSERT_TRUE(card_.TransferWithCarousel(&t, &s));
+  EXPECT_EQ(s.transferredFrame, 10);
+}
+
+TEST_F(CarouselTest, RoutingAndLutTakeEffectWithTheirFrame) {
+  ASSERT_TRUE(card_.InitCarousel(QMX2CROSSPOINT_CHANNEL1, 0, 10, false, false, true, true, true,
+                                 false, false, false, false));
+  HostFrame f0(0), f1(1);
+  CPyra2Routing routing;
+  routing.addWithRegisterAndValue({}, 138, 0x21, 0xFF00, 8);
+  routing.addWithRegisterAndValue({}, 141, 0x05, 0xFF0000, 16);
+  std::vector<uint32_t> lut(1536);
+  for (size_t i = 0; i < lut.size(); ++i) lut[i] = static_cast<uint32_t>(i * 3);
+
+  CAROUSEL_TRANSFER_STRUCT t0 = PlayTransfer(QMX2CROSSPOINT_CHANNEL1, f0, 0);
+  CAROUSEL_TRANSFER_STATUS_STRUCT s{};
+  ASSERT_TRUE(card_.TransferWithCarousel(&t0, &s));
+  CAROUSEL_TRANSFER_STRUCT t1 = PlayTransfer(QMX2CROSSPOINT_CHANNEL1, f1, 1);
+  t1.lutPresent = 1;
+  t1.lutControl = 2815;
+  t1.lutBuffer = reinterpret_cast<uintptr_t>(lut.data());
+  ASSERT_TRUE(card_.TransferWithCarouselEx(&t1, &s, &routing));
+  routing.clear();  // the driver kept its own copy
+
+  cardsim::SetRegister(board_, 138, 0xAA00BB);
+  ASSERT_TRUE(card_.StartCarousel(QMX2CROSSPOINT_CHANNEL1));
+  cardsim::StepFrames(board_, 1);
+  EXPECT_EQ(cardsim::GetRegister(board_, 138), 0xAA00BBu);
+  EXPECT_EQ(cardsim::GetRegister(board_, 600), 0u);
+  cardsim::StepFrames(board_, 1);
+  EXPECT_EQ(cardsim::GetRegister(board_, 138), 0xAA21BBu);
+  EXPECT_EQ(cardsim::GetRegister(board_, 141), 0x050000u);
+  EXPECT_EQ(cardsim::GetRegister(board_, 512), 0u);
+  EXPECT_EQ(cardsim::GetRegister(board_, 600), 88u * 3);
+  EXPECT_EQ(cardsim::GetRegister(board_, 2047), 1535u * 3);
+}
+
+TEST_F(CarouselTest, TwoChannelsPlayTheirOwnRings) {
+  ASSERT_TRUE(card_.InitCarousel(QMX2CROSSPOINT_CHANNEL1, 0, 10, false, false, true, true, true,
+                                 false, false, false, false));
+  ASSERT_TRUE(card_.InitCarousel(QMX2CROSSPOINT_CHANNEL2, 11, 21, false, false, true, true, true,
+                                 false, false, false, false));
+  HostFrame left(1), right(2);
+  CAROUSEL_TRANSFER_STRUCT tl = PlayTransfer(QMX2CROSSPOINT_CHANNEL1, left, 10);
+  CAROUSEL_TRANSFER_STRUCT tr = PlayTransfer(QMX2CROSSPOINT_CHANNEL2, right, 20);
+  CAROUSEL_TRANSFER_STATUS_STRUCT s{};
+  ASSERT_TRUE(card_.TransferWithCarousel(&tl, &s));
+  EXPECT_EQ(s.transferredFrame, 0);
+  ASSERT_TRUE(card_.TransferWithCarousel(&tr, &s));
+  EXPECT_EQ(s.transferredFrame, 11);
+  ASSERT_TRUE(card_.StartCarousel(QMX2CROSSPOINT_CHANNEL1));
+  ASSERT_TRUE(card_.StartCarousel(QMX2CROSSPOINT_CHANNEL2));
+  cardsim::StepFrames(board_, 1);
+  FRAME_STAMP_STRUCT stamp{};
+  ASSERT_TRUE(card_.GetFrameStamp(QMX2CROSSPOINT_CHANNEL2, 11, &stamp));
+  EXPECT_EQ(stamp.currentUserValue, 20u);
+  EXPECT_EQ(cardsim::GetRegister(board_, 7), 11u);
+  const uint8_t* memory = cardsim::FrameMemory(board_);
+  EXPECT_EQ(std::memcmp(memory + 11ull * card_.GetFrameBufferSize(), right.video.data(), 4096),
+            0);
+}
+
+TEST_F(CarouselTest, PauseHoldsFlushEmptiesAbortStopsAtOnce) {
+  ASSERT_TRUE(card_.InitCarousel(QMX2CROSSPOINT_CHANNEL1, 0, 10, false, false, true, true, true,
+                                 false, false, false, false));
+  HostFrame f(0);
+  CAROUSEL_TRANSFER_STATUS_STRUCT s{};
+  for (int n = 0; n < 5; ++n) {
+    CAROUSEL_TRANSFER_STRUCT t = PlayTransfer(QMX2CROSSPOINT_CHANNEL1, f, n);
+    ASSERT_TRUE(card_.TransferWithCarousel(&t, &s));
+  }
+  ASSERT_TRUE(card_.StartCarousel(QMX2CROSSPOINT_CHANNEL1));
+  cardsim::StepFrames(board_, 1);
+  ASSERT_TRUE(card_.PauseCarousel(QMX2CROSSPOINT_CHANNEL1, true));
+  cardsim::StepFrames(board_, 3);
+  auto view = cardsim::GetCarouselChannel(board_, 0);
+  EXPECT_EQ(view.state, 6u);
+  EXPECT_EQ(view.processed, 1u);
+  EXPECT_EQ(view.dropped, 0u);
+  ASSERT_TRUE(card_.PauseCarousel(QMX2CROSSPOINT_CHANNEL1, false));
+  cardsim::StepFrames(board_, 1);
+  EXPECT_EQ(cardsim::GetCarouselChannel(board_, 0).processed, 2u);
+
+  ASSERT_TRUE(card_.FlushCarousel(QMX2CROSSPOINT_CHANNEL1));
+  view = cardsim::GetCarouselChannel(board_, 0);
+  EXPECT_EQ(view.level, 0u);
+  EXPECT_EQ(view.state, 5u);
+  // The next frame goes into the buffer after the one on output.
+  CAROUSEL_TRANSFER_STRUCT t = PlayTransfer(QMX2CROSSPOINT_CHANNEL1, f, 77);
+  ASSERT_TRUE(card_.TransferWithCarousel(&t, &s));
+  EXPECT_EQ(s.transferredFrame, 2);
+
+  ASSERT_TRUE(card_.AbortCarousel(QMX2CROSSPOINT_CHANNEL1));
+  view = cardsim::GetCarouselChannel(board_, 0);
+  EXPECT_EQ(view.state, 0u);
+  EXPECT_EQ(view.level, 0u);
+}
+
+TEST_F(CarouselTest, APrerolledRingWaitsForItsFramesBeforeItMoves) {
+  ASSERT_TRUE(card_.InitCarousel(QMX2CROSSPOINT_CHANNEL1, 0, 10, false, false, true, true, true,
+                                 false, false, false, false));
+  ASSERT_TRUE(card_.PrerollCarousel(QMX2CROSSPOINT_CHANNEL1, 2));
+  ASSERT_TRUE(card_.StartCarousel(QMX2CROSSPOINT_CHANNEL1));
+  HostFrame f(0);
+  CAROUSEL_TRANSFER_STATUS_STRUCT s{};
+  CAROUSEL_TRANSFER_STRUCT t = PlayTransfer(QMX2CROSSPOINT_CHANNEL1, f, 1);
+  ASSERT_TRUE(card_.TransferWithCarousel(&t, &s));
+  cardsim::StepFrames(board_, 2);
+  auto view = cardsim::GetCarouselChannel(board_, 0);
+  EXPECT_EQ(view.processed, 0u);
+  EXPECT_EQ(view.dropped, 0u);
+  ASSERT_TRUE(card_.TransferWithCarousel(&t, &s));
+  cardsim::StepFrames(board_, 1);
+  EXPECT_EQ(cardsim::GetCarouselChannel(board_, 0).processed, 1u);
+}
+
+class StopTest : public CarouselTest {
+ protected:
+  void StartPlaying() {
+    ASSERT_TRUE(card_.InitCarousel(QMX2CROSSPOINT_CHANNEL1, 0, 10, false, false, true, true,
+                                   true, false, false, false, false));
+    ASSERT_TRUE(card_.StartCarousel(QMX2CROSSPOINT_CHANNEL1));
+    cardsim::ClearCallLog();
+  }
+  static std::vector<uint32_t> ControlCommands() {
+    std::vector<uint32_t> commands;
+    for (const auto& call : cardsim::CallsOf(CARDSIM_METHOD_CAROUSEL_CONTROL)) {
+      uint32_t command;
+      std::memcpy(&command, call.structIn.data(), 4);
+      commands.push_back(command);
+    }
+    return commands;
+  }
+};
+
+TEST_F(StopTest, ARingThatGoesIdleWithinTwoFramesIsNotAborted) {
+  cardsim::SetClockMode(cardsim::ClockMode::kStepOnWait);
+  StartPlaying();
+  EXPECT_TRUE(card_.StopCarousel(QMX2CROSSPOINT_CHANNEL1));
+  EXPECT_EQ(ControlCommands(), std::vector<uint32_t>{2});
+  EXPECT_EQ(cardsim::CallsOf(CARDSIM_METHOD_WAIT_INTERRUPT).size(), 2u);
+  EXPECT_EQ(cardsim::CallsOf(CARDSIM_METHOD_CAROUSEL_STATUS).size(), 1u);
+  EXPECT_EQ(cardsim::GetCarouselChannel(board_, 0).state, 0u);
+}
+
+TEST_F(StopTest, ARingStillRunningAfterTwoFramesIsAbortedAndTheAbortDecides) {
+  cardsim::SetClockMode(cardsim::ClockMode::kStepOnWait);
+  cardsim::SetCarouselStopDelay(board_, 5);
+  StartPlaying();
+  EXPECT_TRUE(card_.StopCarousel(QMX2CROSSPOINT_CHANNEL1));
+  EXPECT_EQ(ControlCommands(), (std::vector<uint32_t>{2, 9}));
+  EXPECT_EQ(cardsim::GetCarouselChannel(board_, 0).state, 0u);
+
+  StartPlaying();
+  // The stop goes through; the abort after it is refused.
+  cardsim::InjectFailure(board_, CARDSIM_METHOD_CAROUSEL_CONTROL, CARDSIM_ERROR_GENERAL, 1, 1);
+  EXPECT_FALSE(card_.StopCarousel(QMX2CROSSPOINT_CHANNEL1));
+  EXPECT_EQ(ControlCommands(), (std::vector<uint32_t>{2, 9}));
+}
+
+TEST_F(StopTest, AFailedStopGoesNoFurtherAndAFailedStatusReadStillEnds) {
+  StartPlaying();
+  cardsim::InjectFailure(board_, CARDSIM_METHOD_CAROUSEL_CONTROL, CARDSIM_ERROR_GENERAL);
+  EXPECT_FALSE(card_.StopCarousel(QMX2CROSSPOINT_CHANNEL1));
+  EXPECT_TRUE(cardsim::CallsOf(CARDSIM_METHOD_WAIT_INTERRUPT).empty());
+
+  // Waits that time out (nothing steps the clock) and a status that cannot
+  // be read: the zeroed status reads as stopped.
+  cardsim::ClearCallLog();
+  cardsim::InjectFailure(board_, CARDSIM_METHOD_CAROUSEL_STATUS, CARDSIM_ERROR_NOT_READY);
+  EXPECT_TRUE(card_.StopCarousel(QMX2CROSSPOINT_CHANNEL1));
+  EXPECT_EQ(ControlCommands(), std::vector<uint32_t>{2});
+}
+
+TEST_F(CarouselTest, TheNotReadyAnswerIsQuietAndOtherFailuresAreNot) {
+  CAROUSEL_STATUS_STRUCT status{};
+  status.state = 77;
+  FRAME_STAMP_STRUCT stamp{};
+  HostFrame f(0);
+  CAROUSEL_TRANSFER_STRUCT t = PlayTransfer(QMX2CROSSPOINT_CHANNEL1, f, 1);
+  CAROUSEL_TRANSFER_STATUS_STRUCT s{};
+  // No ring on the channel yet: the card answers "not ready".
+  EXPECT_EQ(Printed([&] {
+              EXPECT_FALSE(card_.TransferWithCarousel(&t, &s));
+              EXPECT_FALSE(card_.GetFrameStamp(QMX2CROSSPOINT_CHANNEL1, 0, &stamp));
+            }),
+            "");
+  ASSERT_TRUE(card_.InitCarousel(QMX2CROSSPOINT_CHANNEL1, 0, 10, false, false, true, true, true,
+                                 false, false, false, false));
+  EXPECT_EQ(Printed([&] {
+              EXPECT_FALSE(card_.GetFrameStamp(QMX2CROSSPOINT_CHANNEL1, 11, &stamp));
+            }),
+            "");
+  // A stamp read that fails still leaves the channel and frame it asked for.
+  EXPECT_EQ(stamp.channel, 0u);
+  EXPECT_EQ(stamp.frame, 11u);
+
+  cardsim::InjectFailure(board_, CARDSIM_METHOD_CAROUSEL_STATUS, CARDSIM_ERROR_NOT_READY);
+  EXPECT_EQ(Printed([&] {
+              EXPECT_FALSE(card_.GetCarousel(QMX2CROSSPOINT_CHANNEL2, &status));
+            }),
+            "");
+  EXPECT_EQ(status.channel, 1u);  // set before the call, the rest as it was
+  EXPECT_EQ(status.state, 77u);
+  cardsim::InjectFailure(board_, CARDSIM_METHOD_CAROUSEL_STATUS, CARDSIM_ERROR_GENERAL);
+  EXPECT_EQ(Printed([&] {
+              EXPECT_FALSE(card_.GetCarousel(QMX2CROSSPOINT_CHANNEL1, &status));
+            }),
+            "-- Carousel GetCarousel() returned error 0xe0000c01\n");
+  cardsim::InjectFailure(board_, CARDSIM_METHOD_CAROUSEL_TRANSFER, CARDSIM_ERROR_GENERAL);
+  EXPECT_EQ(Printed([&] { EXPECT_FALSE(card_.TransferWithCarousel(&t, &s)); }),
+            "-- Carousel TransferCarousel() returned error 0xe0000c01\n");
+  cardsim::InjectFailure(board_, CARDSIM_METHOD_CAROUSEL_FRAME_STAMP, CARDSIM_ERROR_GENERAL);
+  EXPECT_EQ(Printed([&] {
+              EXPECT_FALSE(card_.GetFrameStamp(QMX2CROSSPOINT_CHANNEL1, 0, &stamp));
+            }),
+            "");
+  // A frame bigger than a frame buffer does not fit the card.
+  t.videoSize = card_.GetFrameBufferSize() + 4;
+  EXPECT_EQ(Printed([&] { EXPECT_FALSE(card_.TransferWithCarousel(&t, &s)); }),
+            "-- Carousel TransferCarousel() returned error 0xe0000c07\n");
+  EXPECT_EQ(cardsim::GetCarouselChannel(board_, 0).level, 0u);
+}
+
+// ---- Capture -----------------------------------------------------------------
+
+class CaptureTest : public CarouselTest {
+ protected:
+  static constexpr uint32_t kVideoBytes = 4096;
+  void SetUp() override {
+    CarouselTest::SetUp();
+    cardsim::InputSignal signal;
+    signal.videoBytes = kVideoBytes;
+    signal.audioChannels = 8;
+    signal.startTimecodeFrame = ((1 * 60 + 2) * 60 + 3) * 25 + 4;  // 01:02:03:04
+    cardsim::SetInputSignal(board_, signal);
+    cardsim::SetRegister(board_, 0, 5);  // 25 frames per second
+  }
+  // As the capture plug-in sets its ring up: channel value 2, frames 0 to
+  // the frame count minus 2, audio, the capture flag.
+  void StartCapture() {
+    ASSERT_TRUE(card_.InitCarousel(QMX2Crosspoint(2), 0, card_.GetNumberFrameBuffers() - 2,
+                                   true, true, false, false, false, false, false, false, false));
+    ASSERT_TRUE(card_.StartCarousel(QMX2Crosspoint(2)));
+  }
+  bool Take(std::vector<uint32_t>& video, std::vector<int32_t>& audio,
+            CAROUSEL_TRANSFER_STATUS_STRUCT& s) {
+    CAROUSEL_TRANSFER_STRUCT t{};
+    t.channel = 2;
+    t.videoBuffer = reinterpret_cast<uintptr_t>(video.data());
+    t.videoSize = static_cast<uint32_t>(video.size() * 4);
+    t.audioBuffer = reinterpret_cast<uintptr_t>(audio.data());
+    t.audioSize = static_cast<uint32_t>(audio.size() * 4);
+    t.desiredFrame = -1;
+    s = {};
+    return card_.TransferWithCarousel(&t, &s);
+  }
+};
+
+uint32_t Bcd(uint32_t v) { return (v % 10) | (v / 10) << 4; }
+
+TEST_F(CaptureTest, CapturedFramesComeBackOldestFirstWithTimeCodeAndSound) {
+  StartCapture();
+  std::vector<uint32_t> video(kVideoBytes / 4 + 16, 0xEEEEEEEE);
+  std::vector<int32_t> audio(8 * 2000, 0);
+  CAROUSEL_TRANSFER_STATUS_STRUCT s{};
+  // Nothing captured yet.
+  ASSERT_TRUE(Take(video, audio, s));
+  EXPECT_EQ(s.transferredFrame, -1);
+
+  constexpr int kFrames = 5;
+  cardsim::StepFrames(board_, kFrames);
+  CAROUSEL_STATUS_STRUCT status{};
+  ASSERT_TRUE(card_.GetCarousel(QMX2Crosspoint(2), &status));
+  EXPECT_EQ(status.state, 5u);
+  EXPECT_EQ(status.bufferLevel, static_cast<uint32_t>(kFrames));
+
+  for (uint32_t n = 0; n < kFrames; ++n) {
+    SCOPED_TRACE(n);
+    ASSERT_TRUE(Take(video, audio, s));
+    EXPECT_EQ(s.transferredFrame, static_cast<int>(n));
+    // The picture names its frame, and nothing beyond the picture moved.
+    EXPECT_EQ(video[0], cardsim::InputPatternWord(n, 0));
+    EXPECT_EQ(video[kVideoBytes / 4 - 1], cardsim::InputPatternWord(n, kVideoBytes / 4 - 1));
+    EXPECT_EQ(video[kVideoBytes / 4], 0xEEEEEEEEu);
+    // 01:02:03:04 plus n frames at 25 per second.
+    const uint32_t frames = 4 + n;
+    EXPECT_EQ(s.stamp.rp188.Bits0_31, (Bcd(frames) & 0xF) | (Bcd(frames) >> 4) << 8 | 3u << 16);
+    EXPECT_EQ(s.stamp.rp188.Bits32_63, (2u | 1u << 16));
+    EXPECT_EQ(s.stamp.rp188.DBB >> 24, 2u);
+    // 48000 / 25 = 1920 samples of 8 channels, channel c a (c + 1) kHz tone.
+    EXPECT_EQ(s.audioByteCount, 1920u * 8 * 4);
+    const uint64_t first = n * 1920ull;
+    for (uint32_t sample : {0u, 7u, 1919u}) {
+      for (uint32_t c : {0u, 7u}) {
+        const double phase = std::fmod((first + sample) * 1000.0 * (c + 1) / 48000, 1.0);
+        const double expected = std::sin(2 * std::numbers::pi * phase) * 0x3FFFFF * 256;
+        EXPECT_NEAR(audio[sample * 8 + c], expected, 256.5) << sample << " " << c;
+      }
+    }
+  }
+  ASSERT_TRUE(Take(video, audio, s));
+  EXPECT_EQ(s.transferredFrame, -1);
+}
+
+TEST_F(CaptureTest, ShortBuffersTakeWhatFitsAndAFullRingDropsNewFrames) {
+  StartCapture();
+  const uint32_t ring = card_.GetNumberFrameBuffers() - 1;
+  cardsim::StepFrames(board_, ring + 3);
+  CAROUSEL_STATUS_STRUCT status{};
+  ASSERT_TRUE(card_.GetCarousel(QMX2Crosspoint(2), &status));
+  EXPECT_EQ(status.bufferLevel, ring);
+  EXPECT_EQ(status.framesDropped, 3u);
+  EXPECT_EQ(status.framesProcessed, ring);
+
+  std::vector<uint32_t> video(4);
+  std::vector<int32_t> audio(10);
+  CAROUSEL_TRANSFER_STATUS_STRUCT s{};
+  ASSERT_TRUE(Take(video, audio, s));
+  EXPECT_EQ(s.transferredFrame, 0);
+  EXPECT_EQ(video[3], cardsim::InputPatternWord(0, 3));
+  EXPECT_EQ(s.audioByteCount, 40u);
+
+  // The freed buffer takes the next frame from the input.
+  cardsim::StepFrames(board_, 1);
+  ASSERT_TRUE(card_.GetCarousel(QMX2Crosspoint(2), &status));
+  EXPECT_EQ(status.bufferLevel, ring);
+  EXPECT_EQ(status.framesProcessed, ring + 1);
+}
+
+TEST_F(CaptureTest, StoppingACaptureRingEndsItWithoutAnAbort) {
+  cardsim::SetClockMode(cardsim::ClockMode::kStepOnWait);
+  StartCapture();
+  cardsim::StepFrames(board_, 2);
+  EXPECT_TRUE(card_.StopCarousel(QMX2Crosspoint(2)));
+  const auto view = cardsim::GetCarouselChannel(board_, 2);
+  EXPECT_EQ(view.state, 0u);
+  EXPECT_EQ(view.processed, 2u);
+  // Frames already captured can still be taken.
+  std::vector<uint32_t> video(4);
+  std::vector<int32_t> audio(4);
+  CAROUSEL_TRANSFER_STATUS_STRUCT s{};
+  ASSERT_TRUE(Take(video, audio, s));
+  EXPECT_EQ(s.transferredFrame, 0);
+}
+
+TEST_F(CaptureTest, TimeCodeCountsAtTheFormatsNominalRate) {
+  struct Case {
+    uint32_t global;        // register 0: the rate in bits 0-2 and 22
+    uint32_t count;         // frames since midnight
+    uint32_t low, high;     // the RP 188 words
+  };
+  const Case cases[] = {
+      {5, 25 * 61 + 1, 0x00010001, 0x00000001},      // 25: 00:01:01:01
+      {4, 30 * 3600 + 29, 0x00000209, 0x00010000},   // 29.97 counts as 30: 01:00:00:29
+      {1u << 22, 50 * 10 + 7, 0x09000003, 0x00000000},  // 50: frame pairs, odd one in bit 27
+      {1, 60 * 59 + 58, 0x05090209, 0x00000000},     // 60: 00:00:59:29, even
+  };
+  std::vector<uint32_t> video(4);
+  std::vector<int32_t> audio(4);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.global);
+    cardsim::SetRegister(board_, 0, c.global);
+    cardsim::InputSignal signal;
+    signal.videoBytes = 16;
+    signal.startTimecodeFrame = c.count;
+    cardsim::SetInputSignal(board_, signal);
+    StartCapture();
+    cardsim::StepFrames(board_, 1);
+    CAROUSEL_TRANSFER_STATUS_STRUCT s{};
+    ASSERT_TRUE(Take(video, audio, s));
+    ASSERT_EQ(s.transferredFrame, 0);
+    EXPECT_EQ(s.stamp.rp188.Bits0_31, c.low);
+    EXPECT_EQ(s.stamp.rp188.Bits32_63, c.high);
+    EXPECT_EQ(s.stamp.rp188.DBB, 0x02020000u);
+  }
+}
+
+TEST(InputSignal, AudioFramesOfOneSecondAddUpToTheSampleRate) {
+  const cardsim::FrameRate ntsc{30000, 1001};
+  EXPECT_EQ(cardsim::AudioSamplesBefore(5, ntsc, 48000), 8008u);
+  for (uint64_t n = 0; n < 30; ++n) {
+    const uint64_t count =
+        cardsim::AudioSamplesBefore(n + 1, ntsc, 48000) - cardsim::AudioSamplesBefore(n, ntsc, 48000);
+    EXPECT_TRUE(count == 1601 || count == 1602) << n;
+  }
+  EXPECT_EQ(cardsim::AudioSamplesBefore(25, {25, 1}, 48000), 48000u);
+  EXPECT_EQ(cardsim::AudioSamplesBefore(24, {24000, 1001}, 96000), 96096u);
+}
+
+}  // namespace
