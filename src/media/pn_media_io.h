@@ -33,6 +33,16 @@ inline int ReadAt(PnFile& file, uint64_t offset, void* buffer, int count) {
   return r ? r : file.ReadPnFile(buffer, count, nullptr);
 }
 
+// Reads the first bytes of a file, at most max of them: how many were read
+// (0 when the file could not be read). Headers that may be longer than a
+// small file read this way.
+inline uint32_t ReadHead(PnFile& file, void* buffer, uint32_t max) {
+  const uint64_t length = FileLength(file);
+  const uint32_t count = length < max ? static_cast<uint32_t>(length) : max;
+  if (count == 0 || ReadAt(file, 0, buffer, static_cast<int>(count)) != 0) return 0;
+  return count;
+}
+
 inline int WriteAt(PnFile& file, uint64_t offset, const void* buffer, int count) {
   const int r = SeekTo(file, offset);
   return r ? r : file.WritePnFile(buffer, count, nullptr);

@@ -676,10 +676,38 @@ uint8_t* PnMediaSeq::SeqScratch(PnImageReadFormat& request, uint64_t size) {
   return scratch_.data();
 }
 
+// Where a delivered frame comes from: an open frame file, or a frame
+// already in memory (decoded pixels).
+struct PnMediaSeq::FrameSource {
+  PnFile* file;
+  const uint8_t* data;
+  uint64_t length;
+
+  int Read(uint64_t at, void* dst, uint64_t count) const {
+    if (count > static_cast<uint64_t>(INT32_MAX) || at > length || count > length - at)
+      return kPnErrFailure;
+    if (file) return ReadAt(*file, at, dst, static_cast<int>(count));
+    std::memcpy(dst, data + at, static_cast<size_t>(count));
+    return kPnErrSuccess;
+  }
+};
+
 PnErr PnMediaSeq::SeqDeliverFrame(PnFile& file, PnImageReadFormat& r, const PnImageFormatInfo& clip,
                                   uint32_t sourceFormat, uint64_t dataOffset, uint32_t bpp) {
+  return DeliverFrame(FrameSource{&file, nullptr, FileLength(file)}, r, clip, sourceFormat, dataOffset,
+                      bpp);
+}
+
+PnErr PnMediaSeq::SeqDeliverFrame(const uint8_t* data, uint64_t length, PnImageReadFormat& r,
+                                  const PnImageFormatInfo& clip, uint32_t sourceFormat, uint32_t bpp) {
+  if (!data) return kPnErrInvalidParameter;
+  return DeliverFrame(FrameSource{nullptr, data, length}, r, clip, sourceFormat, 0, bpp);
+}
+
+PnErr PnMediaSeq::DeliverFrame(const FrameSource& src, PnImageReadFormat& r, const PnImageFormatInfo& clip,
+                               uint32_t sourceFormat, uint64_t dataOffset, uint32_t bpp) {
   if (!r.destination || r.destinationSize < 0) return kPnErrInvalidParameter;
-  const uint64_t length = FileLength(file);
+  const uint64_t length = src.length;
   const uint64_t destSize = static_cast<uint64_t>(r.destinationSize);
   const uint64_t rowBytes = clip.bytesPerRow;
   const int32_t rows = clip.height;
@@ -715,11 +743,17 @@ PnErr PnMediaSeq::SeqDeliverFrame(PnFile& file, PnImageReadFormat& r, const PnIm
                            r.copyRows >= 0;
     PnErr result = kPnErrSuccess;
     if (wholeRows) {
-      result = ReadAt(file, start, r.destination + r.dstY * dstPitch, static_cast<int>(bytes));
+      result = src.Read(start, r.destination + r.dstY * dstPitch, bytes);
+    } else if (src.data) {
+      for (int64_t i = 0; i < rows; ++i) {
+        const int64_t dstRow = r.dstY + (r.copyRows < 0 ? rows - 1 - i : i);
+        std::memcpy(r.destination + dstRow * dstPitch + r.dstX * bpp,
+                    src.data + start + i * rowBytes + r.srcX * bpp, static_cast<size_t>(pixels) * bpp);
+      }
     } else {
       uint8_t* rowsRead = SeqScratch(r, bytes);
       if (!rowsRead) return kPnErrOutOfMemory;
-      result = ReadAt(file, start, rowsRead, static_cast<int>(bytes));
+      result = src.Read(start, rowsRead, bytes);
       for (int64_t i = 0; result == kPnErrSuccess && i < rows; ++i) {
         const int64_t dstRow = r.dstY + (r.copyRows < 0 ? rows - 1 - i : i);
         std::memcpy(r.destination + dstRow * dstPitch + r.dstX * bpp,
@@ -739,23 +773,63 @@ PnErr PnMediaSeq::SeqDeliverFrame(PnFile& file, PnImageReadFormat& r, const PnIm
     if (bytes > destSize) return kPnErrBufferTooSmall;
     r.dstOrientation = clip.orientation;
     r.dataOffset = static_cast<int32_t>(dataOffset);
-    return ReadAt(file, 0, r.destination, static_cast<int>(bytes));
+    return src.Read(0, r.destination, bytes);
   }
   if (r.dstWidth <= 0 || r.dstHeight <= 0 || r.dstBytesPerRow <= 0 ||
       static_cast<uint64_t>(r.dstBytesPerRow) * static_cast<uint64_t>(r.dstHeight) > destSize)
     return kPnErrBufferTooSmall;
   const uint64_t bytes = dataOffset + rowBytes * height;
-  uint8_t* data = SeqScratch(r, bytes);
-  if (!data) return kPnErrOutOfMemory;
-  PnErr result = ReadAt(file, 0, data, static_cast<int>(bytes));
-  if (result != kPnErrSuccess) return result;
+  const uint8_t* data = src.data;
+  if (!data) {
+    uint8_t* read = SeqScratch(r, bytes);
+    if (!read) return kPnErrOutOfMemory;
+    const PnErr got = src.Read(0, read, bytes);
+    if (got != kPnErrSuccess) return got;
+    data = read;
+  }
   const PnFillPixel black = 0;
   PnImageConvert converter;
   const bool fit = r.dstWidth < clip.width || r.dstHeight < clip.height;
-  result = converter.Convert(data + dataOffset, clip.width, clip.height, sourceFormat,
-                             static_cast<int>(rowBytes), r.destination, r.dstWidth, r.dstHeight,
-                             r.pixelFormat, r.dstBytesPerRow, fit ? 1 : 0, &r.matrix,
-                             r.dstOrientation != clip.orientation ? 1 : 0, &black);
+  const PnErr result = converter.Convert(data + dataOffset, clip.width, clip.height, sourceFormat,
+                                         static_cast<int>(rowBytes), r.destination, r.dstWidth,
+                                         r.dstHeight, r.pixelFormat, r.dstBytesPerRow, fit ? 1 : 0,
+                                         &r.matrix, r.dstOrientation != clip.orientation ? 1 : 0,
+                                         &black);
   r.dataOffset = 0;
   return result;
+}
+
+PnErr PnMediaSeq::SeqZeroFrame(PnImageReadFormat& r, const PnImageFormatInfo& clip) {
+  if (r.destination && r.destinationSize > 0)
+    std::memset(r.destination, 0, std::min<size_t>(static_cast<size_t>(r.destinationSize), clip.fileBytes));
+  r.dataOffset = 0;
+  return kPnErrSuccess;
+}
+
+PnErr PnMediaSeq::SeqWriteImage(PnImageWriteFormat& request, const PnImageFormatInfo& clip,
+                                const uint8_t* header, uint32_t headerLen, uint32_t dstFormat) {
+  if (headerLen > clip.headerBytes || clip.headerBytes > clip.fileBytes) return kPnErrInvalidParameter;
+  if (SeqIsCompleteImage(request, clip))
+    return SeqWriteFrame(request, header, headerLen, request.source + headerLen, clip.fileBytes - headerLen);
+  uint8_t* image = SeqImageBuffer(request, clip.fileBytes);
+  if (!image) return kPnErrOutOfMemory;
+  const PnErr r = SeqConvertSource(request, clip, dstFormat, image + clip.headerBytes);
+  if (r != kPnErrSuccess) return r;
+  if (headerLen) std::memcpy(image, header, headerLen);
+  return SeqWriteFrame(request, nullptr, 0, image, clip.fileBytes);
+}
+
+void PnMediaSeq::SeqReadSideCar(const PnMediaPath& path, PnMediaReadFormat& clip) {
+  const void* p = path.IsWide() ? static_cast<const void*>(path.Wide().c_str()) : path.Narrow().c_str();
+  auto data = std::make_unique<PnQORFileData>();
+  auto meta = std::make_unique<PnFileMetaData>();
+  PnDataQOR sideCar;
+  if (sideCar.OpenDataFile(p, data.get(), meta.get(), kPnAccessOpenExisting, kSideCarFlags, path.IsWide()) !=
+      kPnErrSuccess)
+    return;
+  clip.timeScale = static_cast<uint32_t>(data->timeScale);
+  clip.timeRate = static_cast<uint32_t>(data->timeRate);
+  clip.image.fieldOrder = data->fieldType;
+  clip.metaData = *meta;
+  sideCar.Close();
 }

@@ -160,11 +160,31 @@ class PnMediaSeq {
   // reports the frame's geometry.
   PnErr SeqDeliverFrame(PnFile& file, PnImageReadFormat& request, const PnImageFormatInfo& clip,
                         uint32_t sourceFormat, uint64_t dataOffset, uint32_t bytesPerPixel);
+  // The same for a frame whose pixels are already in memory (length bytes,
+  // rows of the clip's bytes per row from the start): decoded frames.
+  PnErr SeqDeliverFrame(const uint8_t* pixels, uint64_t length, PnImageReadFormat& request,
+                        const PnImageFormatInfo& clip, uint32_t sourceFormat, uint32_t bytesPerPixel);
+  // The answer for a frame file that is missing or does not match the
+  // clip: the destination cleared (at most the clip's file bytes), data
+  // offset 0, result 0.
+  static PnErr SeqZeroFrame(PnImageReadFormat& request, const PnImageFormatInfo& clip);
+  // Writes one frame file: the header (headerLen bytes) at the start and
+  // the request's pixels converted to dstFormat at the clip's header bytes,
+  // rows of the clip's bytes per row, the rest zero; a request that already
+  // is a whole frame file gets the header in front of its pixels.
+  PnErr SeqWriteImage(PnImageWriteFormat& request, const PnImageFormatInfo& clip, const uint8_t* header,
+                      uint32_t headerLen, uint32_t dstFormat);
+  // Fills frame rate, field order and clip metadata from the side-car at
+  // path when it opens; leaves the clip as it is otherwise.
+  static void SeqReadSideCar(const PnMediaPath& path, PnMediaReadFormat& clip);
   // A work buffer of at least size bytes (the request's scratch when big
   // enough); null when memory runs out.
   uint8_t* SeqScratch(PnImageReadFormat& request, uint64_t size);
 
  private:
+  struct FrameSource;
+  PnErr DeliverFrame(const FrameSource& source, PnImageReadFormat& request, const PnImageFormatInfo& clip,
+                     uint32_t sourceFormat, uint64_t dataOffset, uint32_t bytesPerPixel);
   PnMediaPath FramePath(int64_t number) const;
   PnMediaPath SideCarPath() const { return base_.WithExtension(".qor"); }
   PnErr WriteSideCar();

@@ -1,9 +1,7 @@
 #include "media/pn_media_yuv.h"
 
 #include <cstring>
-#include <memory>
 
-#include "foundation/pn_data_qor.h"
 #include "media/pn_media_io.h"
 
 using namespace pn_media;
@@ -77,20 +75,7 @@ PnErr PnMediaYUV::ParseHeader(const PnMediaPath& path, uint64_t length, PnMediaR
   format.compressed = 0;
   format.timeScale = format.timeRate = UINT32_MAX;
 
-  const PnMediaPath sideCarPath = path.WithExtension(".qor");
-  const void* p = sideCarPath.IsWide() ? static_cast<const void*>(sideCarPath.Wide().c_str())
-                                       : sideCarPath.Narrow().c_str();
-  auto data = std::make_unique<PnQORFileData>();
-  auto meta = std::make_unique<PnFileMetaData>();
-  PnDataQOR sideCar;
-  if (sideCar.OpenDataFile(p, data.get(), meta.get(), kPnAccessOpenExisting, 30, sideCarPath.IsWide()) ==
-      kPnErrSuccess) {
-    format.timeScale = static_cast<uint32_t>(data->timeScale);
-    format.timeRate = static_cast<uint32_t>(data->timeRate);
-    image.fieldOrder = data->fieldType;
-    format.metaData = *meta;
-    sideCar.Close();
-  }
+  SeqReadSideCar(path.WithExtension(".qor"), format);
   return kPnErrSuccess;
 }
 
@@ -101,13 +86,7 @@ PnErr PnMediaYUV::WriteImageFrame(PnImageWriteFormat* request) {
   // Uncached transfers move whole 512-byte blocks: frames of another size
   // are written cached.
   if (SeqFramesWritten() == 0 && clip.fileBytes % 512) SeqFileFlags() &= ~kPnFileNoCache;
-  if (SeqIsCompleteImage(*request, clip))
-    return SeqWriteFrame(*request, nullptr, 0, request->source, clip.fileBytes);
-  uint8_t* image = SeqImageBuffer(*request, clip.fileBytes);
-  if (!image) return kPnErrOutOfMemory;
-  const PnErr r = SeqConvertSource(*request, clip, kPixFmt_2vuy, image);
-  if (r != kPnErrSuccess) return r;
-  return SeqWriteFrame(*request, nullptr, 0, image, clip.fileBytes);
+  return SeqWriteImage(*request, clip, nullptr, 0, kPixFmt_2vuy);
 }
 
 PnErr PnMediaYUV::ReadImageFrame(PnImageReadFormat* request) {
