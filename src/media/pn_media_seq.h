@@ -298,6 +298,10 @@ class PnMediaSeqHandler : public PnMediaFileBase, public PnMediaSeq {
   PnMediaSeqHandler(const char* extension, const char* mediaName, const WriteFormatRow* formats,
                     int32_t formatCount);
 
+  // The row of the handler's write formats with this code and orientation;
+  // null when it writes no such format.
+  const WriteFormatRow* FindWriteFormat(uint32_t pixelFormat, uint32_t orientation) const;
+
   // ---- hooks ----
   // Completes the image block of the clip's write-format copy, which holds
   // the caller's block with its two reserved values set to -1: bits, both

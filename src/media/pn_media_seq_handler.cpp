@@ -121,6 +121,13 @@ PnErr PnMediaSeqHandler::GetMediaWriteTypeDescription(PnMediaWriteTypeDescriptio
   return GetMediaWriteTypeDescriptionSeq(out);
 }
 
+const PnMediaSeqHandler::WriteFormatRow* PnMediaSeqHandler::FindWriteFormat(uint32_t pixelFormat,
+                                                                           uint32_t orientation) const {
+  for (int32_t i = 0; i < formatCount_; ++i)
+    if (formats_[i].pixelFormat == pixelFormat && formats_[i].orientation == orientation) return &formats_[i];
+  return nullptr;
+}
+
 int32_t PnMediaSeqHandler::GetNumImageWriteFormats() { return formatCount_; }
 
 PnErr PnMediaSeqHandler::GetImageWriteFormatDescription(int32_t index,

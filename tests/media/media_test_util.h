@@ -115,4 +115,53 @@ T Zeroed() {
   return v;
 }
 
+// A write format of a video-only clip, first file opened at create.
+inline PnMediaWriteFormat ImageFormat(uint32_t code, int w, int h, uint32_t orientation) {
+  auto f = Zeroed<PnMediaWriteFormat>();
+  f.mediaType = kPnMediaVideo;
+  f.image.pixelFormat = code;
+  f.image.orientation = orientation;
+  f.image.width = w;
+  f.image.height = h;
+  f.image.fieldOrder = kPnFieldLowerFirst;
+  f.image.parNum = f.image.parDen = 1;
+  f.openFirst = 1;
+  f.timeScale = 30000;
+  f.timeRate = 1001;
+  return f;
+}
+
+// A request to write the picture in source (from `offset` on).
+inline PnImageWriteFormat WriteRequest(const std::vector<uint8_t>& source, uint32_t code, int w, int h,
+                                       uint32_t bytesPerRow, uint32_t orientation, int32_t offset = 0) {
+  auto r = Zeroed<PnImageWriteFormat>();
+  r.pixelFormat = code;
+  r.width = w;
+  r.height = static_cast<uint32_t>(h);
+  r.bytesPerRow = bytesPerRow;
+  r.orientation = orientation;
+  r.matrix.type = kPnYUV601Video;
+  r.frameNumber = -1;
+  r.sourceOffset = offset;
+  r.source = source.data();
+  r.sourceSize = static_cast<uint32_t>(source.size());
+  return r;
+}
+
+// A request to read frame `frame` converted into dst.
+inline PnImageReadFormat ReadRequest(std::vector<uint8_t>& dst, uint32_t code, int w, int h, int32_t pitch,
+                                     uint32_t orientation, int frame) {
+  auto r = Zeroed<PnImageReadFormat>();
+  r.pixelFormat = code;
+  r.dstWidth = w;
+  r.dstHeight = h;
+  r.dstBytesPerRow = pitch;
+  r.dstOrientation = orientation;
+  r.matrix.type = kPnYUV601Video;
+  r.frameNumber = frame;
+  r.destination = dst.data();
+  r.destinationSize = static_cast<int32_t>(dst.size());
+  return r;
+}
+
 }  // namespace media_test

@@ -37,49 +37,7 @@ std::vector<uint8_t> YuvPicture(int w, int h, int seed) {
 
 PnMediaWriteFormat YuvFormat(int w, int h, uint32_t orientation = kPnTopToBottom,
                              uint32_t code = kPixFmt_2vuy) {
-  auto f = Zeroed<PnMediaWriteFormat>();
-  f.mediaType = kPnMediaVideo;
-  f.image.pixelFormat = code;
-  f.image.orientation = orientation;
-  f.image.width = w;
-  f.image.height = h;
-  f.image.fieldOrder = kPnFieldLowerFirst;
-  f.image.parNum = f.image.parDen = 1;
-  f.openFirst = 1;
-  f.timeScale = 30000;
-  f.timeRate = 1001;
-  return f;
-}
-
-PnImageWriteFormat Request(const std::vector<uint8_t>& source, uint32_t code, int w, int h,
-                           uint32_t bytesPerRow, uint32_t orientation, int32_t offset = 0) {
-  auto r = Zeroed<PnImageWriteFormat>();
-  r.pixelFormat = code;
-  r.width = w;
-  r.height = static_cast<uint32_t>(h);
-  r.bytesPerRow = bytesPerRow;
-  r.orientation = orientation;
-  r.matrix.type = kPnYUV601Video;
-  r.frameNumber = -1;
-  r.sourceOffset = offset;
-  r.source = source.data();
-  r.sourceSize = static_cast<uint32_t>(source.size());
-  return r;
-}
-
-PnImageReadFormat ReadRequest(std::vector<uint8_t>& dst, uint32_t code, int w, int h, int32_t pitch,
-                              uint32_t orientation, int frame) {
-  auto r = Zeroed<PnImageReadFormat>();
-  r.pixelFormat = code;
-  r.dstWidth = w;
-  r.dstHeight = h;
-  r.dstBytesPerRow = pitch;
-  r.dstOrientation = orientation;
-  r.matrix.type = kPnYUV601Video;
-  r.frameNumber = frame;
-  r.destination = dst.data();
-  r.destinationSize = static_cast<int32_t>(dst.size());
-  return r;
+  return ImageFormat(code, w, h, orientation);
 }
 
 struct RoundTrip {
@@ -113,7 +71,7 @@ TEST_P(YuvRoundTrip, FramesReadBackAsWritten) {
   EXPECT_EQ(V(f.image.headerBytes), 0u);
   EXPECT_STREQ(V(f.image.name), "8-bit YUV 4:2:2");
   for (const auto& s : sources) {
-    auto w = Request(s, c.sourceCode, c.width, c.height, srcPitch, c.sourceOrientation, c.sourceOffset);
+    auto w = WriteRequest(s, c.sourceCode, c.width, c.height, srcPitch, c.sourceOrientation, c.sourceOffset);
     ASSERT_EQ(h->WriteImageFrame(&w), 0);
   }
   ASSERT_EQ(h->Close(), 0);
@@ -239,7 +197,7 @@ TEST_F(YuvTest, SideCarHoldsOnlyTheFirstFramesTimeCode) {
   std::strcpy(f.metaData.reelName, "REEL");
   ASSERT_EQ(h.CreateMediaFile("clip", nullptr, dir_.c_str(), nullptr, &f, 4, 31, 0), 0);
   const auto pic = YuvPicture(720, 480, 0);
-  auto w = Request(pic, kPixFmt_2vuy, 720, 480, 1440, kPnTopToBottom);
+  auto w = WriteRequest(pic, kPixFmt_2vuy, 720, 480, 1440, kPnTopToBottom);
   w.frameMetaData.flags = kPnFrameMetaTimeCode;
   w.frameMetaData.timeCode = 0x00000001;  // 01:00:00:00
   w.frameMetaData.timeCodeType = kPnTimeCodeType30;
@@ -262,7 +220,7 @@ TEST_F(YuvTest, ReadingRegionsAndBuffersThatAreTooSmall) {
   auto f = YuvFormat(720, 480);
   ASSERT_EQ(h.CreateMediaFile("clip", nullptr, dir_.c_str(), nullptr, &f, 4, 31, 0), 0);
   const auto pic = YuvPicture(720, 480, 3);
-  auto w = Request(pic, kPixFmt_2vuy, 720, 480, 1440, kPnTopToBottom);
+  auto w = WriteRequest(pic, kPixFmt_2vuy, 720, 480, 1440, kPnTopToBottom);
   ASSERT_EQ(h.WriteImageFrame(&w), 0);
   ASSERT_EQ(h.Close(), 0);
   auto rf = EmptyRead();
@@ -327,7 +285,7 @@ TEST_F(YuvTest, FfmpegDecodesTheFramesWeWrite) {
   PnMediaYUV writer;
   auto f = YuvFormat(w, h);
   ASSERT_EQ(writer.CreateMediaFile("bars", nullptr, dir_.c_str(), nullptr, &f, 4, 31, 0), 0);
-  auto req = Request(bgra, kPixFmt_bgrA, w, h, w * 4, kPnTopToBottom);
+  auto req = WriteRequest(bgra, kPixFmt_bgrA, w, h, w * 4, kPnTopToBottom);
   ASSERT_EQ(writer.WriteImageFrame(&req), 0);
   ASSERT_EQ(writer.Close(), 0);
   int status = 0;

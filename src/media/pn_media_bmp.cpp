@@ -1,0 +1,186 @@
+#include "media/pn_media_bmp.h"
+
+#include <cstring>
+#include <new>
+
+#include "media/pn_media_bgr_formats.h"
+#include "media/pn_media_io.h"
+
+using namespace pn_media;
+
+namespace {
+
+// Header offsets.
+constexpr uint32_t kSignature = 0;
+constexpr uint32_t kFileSize = 2;
+constexpr uint32_t kPixelOffset = 10;
+constexpr uint32_t kInfoSize = 14;
+constexpr uint32_t kWidth = 18;
+constexpr uint32_t kHeight = 22;
+constexpr uint32_t kPlanes = 26;
+constexpr uint32_t kBitsPerPixel = 28;
+constexpr uint32_t kCompression = 30;
+constexpr uint32_t kImageSize = 34;
+
+constexpr uint32_t kInfoHeaderSize = 40;
+constexpr int64_t kMaxSide = 8192;
+
+uint64_t PaddedRow(uint64_t bytes) { return (bytes + 3) & ~uint64_t{3}; }
+
+uint64_t RoundUp512(uint64_t bytes) { return (bytes + 511) & ~uint64_t{511}; }
+
+}  // namespace
+
+PnMediaBMP::PnMediaBMP()
+    : PnMediaSeqHandler("bmp", "BMP Sequence", kPnBgrWriteFormats, kPnBgrWriteFormatCount) {}
+
+PnMediaBMP::~PnMediaBMP() = default;
+
+// ---- writing ----
+
+PnErr PnMediaBMP::SetUpWriteImage(PnMediaWriteFormat& clip) {
+  PnImageFormatInfo& image = clip.image;
+  const WriteFormatRow* row = FindWriteFormat(image.pixelFormat, image.orientation);
+  if (!row || image.width <= 0 || image.height <= 0) return kPnErrVideoFormatNotSupported;
+  const uint32_t bpp = image.pixelFormat == kPixFmt_bgrA ? 4 : 3;
+  const uint64_t rowBytes = PaddedRow(static_cast<uint64_t>(image.width) * bpp);
+  const uint64_t imageBytes = rowBytes * static_cast<uint64_t>(image.height);
+  const uint64_t fileBytes = RoundUp512(kHeaderBytes + imageBytes);
+  if (fileBytes > INT32_MAX) return kPnErrVideoFormatNotSupported;
+  image.bits = 8;
+  SetNames(image.name, image.wideName, kPnMediaNameChars, row->name);
+  image.headerBytes = kHeaderBytes;
+  image.imageBytes = static_cast<uint32_t>(imageBytes);
+  image.storedPixelsPerRow = static_cast<uint32_t>(image.width);
+  image.bytesPerRow = static_cast<uint32_t>(rowBytes);
+  image.fileBytes = static_cast<uint32_t>(fileBytes);
+  header_.reset(new (std::nothrow) uint8_t[kHeaderBytes]);
+  if (!header_) return kPnErrOutOfMemory;
+  SetUpHeader(image, header_.get());
+  return kPnErrSuccess;
+}
+
+void PnMediaBMP::SetUpHeader(const PnImageFormatInfo& clip, uint8_t* h) {
+  std::memset(h, 0, kHeaderBytes);
+  h[kSignature] = 'B';
+  h[kSignature + 1] = 'M';
+  PutLE32(h + kFileSize, clip.fileBytes);
+  PutLE32(h + kPixelOffset, kHeaderBytes);
+  PutLE32(h + kInfoSize, kInfoHeaderSize);
+  PutLE32(h + kWidth, static_cast<uint32_t>(clip.width));
+  const int32_t height = clip.orientation == kPnTopToBottom ? -clip.height : clip.height;
+  PutLE32(h + kHeight, static_cast<uint32_t>(height));
+  PutLE16(h + kPlanes, 1);
+  PutLE16(h + kBitsPerPixel, clip.pixelFormat == kPixFmt_bgrA ? 32 : 24);
+  PutLE32(h + kCompression, 0);
+  PutLE32(h + kImageSize, clip.imageBytes);
+}
+
+PnErr PnMediaBMP::WriteImageFrame(PnImageWriteFormat* request) {
+  if (!SeqOpenForWriting() || !request || !SeqHasVideo() || !header_) return kPnErrFailure;
+  const PnImageFormatInfo& clip = SeqWriteFormat()->image;
+  SeqTakeFirstTimeCode(request->frameMetaData);
+  return SeqWriteImage(*request, clip, header_.get(), kHeaderBytes, clip.pixelFormat);
+}
+
+// ---- reading ----
+
+PnErr PnMediaBMP::ParseHeader(const PnMediaPath* sideCar, const uint8_t* h, uint32_t size,
+                              uint64_t fileLength, PnMediaReadFormat& format, bool first) {
+  if (size < kMinHeader || h[kSignature] != 'B' || h[kSignature + 1] != 'M' || GetLE16(h + kPlanes) != 1 ||
+      GetLE32(h + kCompression) != 0 || GetLE32(h + kInfoSize) != kInfoHeaderSize)
+    return kPnErrVideoFormatNotSupported;
+  const uint32_t bits = GetLE16(h + kBitsPerPixel);
+  if (bits != 24 && bits != 32) return kPnErrVideoFormatNotSupported;
+  const int64_t width = static_cast<int32_t>(GetLE32(h + kWidth));
+  const int64_t height = static_cast<int32_t>(GetLE32(h + kHeight));
+  const int64_t lines = height < 0 ? -height : height;
+  if (width < 1 || width > kMaxSide || lines < 1 || lines > kMaxSide) return kPnErrVideoFormatNotSupported;
+  const uint32_t bpp = bits / 8;
+  const uint32_t orientation = height < 0 ? kPnTopToBottom : kPnBottomToTop;
+
+  // Rows: the image-size field tells their length (padded rows from the
+  // format, unpadded ones from earlier versions of this program); without
+  // it, rows are padded when the file holds padded rows.
+  const uint64_t offset = GetLE32(h + kPixelOffset);
+  const uint64_t packed = static_cast<uint64_t>(width) * bpp;
+  const uint64_t imageSize = GetLE32(h + kImageSize);
+  uint64_t rowBytes = imageSize / static_cast<uint64_t>(lines);
+  if (imageSize == 0)
+    rowBytes = offset + PaddedRow(packed) * static_cast<uint64_t>(lines) <= fileLength ? PaddedRow(packed) : packed;
+  const uint64_t imageBytes = rowBytes * static_cast<uint64_t>(lines);
+  // The pixels must lie inside the file, after the headers.
+  if (rowBytes < packed || offset < kMinHeader || offset + imageBytes > fileLength ||
+      offset + imageBytes + kHeaderBytes > UINT32_MAX)
+    return kPnErrVideoFormatNotSupported;
+
+  PnImageFormatInfo& image = format.image;
+  image.pixelFormat = bpp == 4 ? kPixFmt_bgrA : kPixFmt_bgr_;
+  format.nativeFormat = image.pixelFormat;
+  SetNames(image.name, image.wideName, kPnMediaNameChars, PnBgrFormatName(bpp, orientation));
+  image.orientation = orientation;
+  image.width = static_cast<int32_t>(width);
+  image.height = static_cast<int32_t>(lines);
+  image.fieldOrder = kPnFieldUnknown;
+  image.parNum = image.parDen = -1;
+  image.reserved[0] = image.reserved[1] = -1;
+  image.bits = 8;
+  image.imageBytes = static_cast<uint32_t>(imageBytes);
+  image.bytesPerRow = static_cast<uint32_t>(rowBytes);
+  image.headerBytes = static_cast<uint32_t>(offset);
+  image.storedPixelsPerRow = 0;
+  image.fileBytes = static_cast<uint32_t>(offset + imageBytes + (first ? kHeaderBytes : 0));
+  format.compressed = 0;
+  format.timeScale = format.timeRate = UINT32_MAX;
+  if (first && sideCar) SeqReadSideCar(*sideCar, format);
+  return kPnErrSuccess;
+}
+
+PnErr PnMediaBMP::ParseFirstFile(PnFile& file, const PnMediaPath& path, PnMediaReadFormat& clip) {
+  uint8_t header[kHeaderBytes];
+  const uint32_t size = ReadHead(file, header, kHeaderBytes);
+  const PnMediaPath sideCar = path.WithExtension(".qor");
+  return ParseHeader(&sideCar, header, size, FileLength(file), clip, true);
+}
+
+bool PnMediaBMP::FindReadOffset(PnFile& file, uint64_t& dataOffset) {
+  uint8_t header[kHeaderBytes];
+  const uint32_t size = ReadHead(file, header, kHeaderBytes);
+  auto frame = std::make_unique<PnMediaReadFormat>();
+  if (ParseHeader(nullptr, header, size, FileLength(file), *frame, false) != kPnErrSuccess) return false;
+  const PnImageFormatInfo& clip = SeqReadFormat()->image;
+  const PnImageFormatInfo& got = frame->image;
+  if (got.pixelFormat != clip.pixelFormat || got.width != clip.width || got.height != clip.height ||
+      got.bytesPerRow != clip.bytesPerRow || got.orientation != clip.orientation || got.fileBytes > clip.fileBytes)
+    return false;
+  dataOffset = got.headerBytes;
+  return true;
+}
+
+PnErr PnMediaBMP::ReadImageFrame(PnImageReadFormat* request) {
+  if (!SeqOpenForReading() || !request) return kPnErrSuccess;
+  const PnImageFormatInfo& clip = SeqReadFormat()->image;
+  if (!request->rawRegion &&
+      (request->destinationSize < 0 || static_cast<uint32_t>(request->destinationSize) < clip.fileBytes))
+    return kPnErrBufferTooSmall;
+  PnFile* file = nullptr;
+  uint64_t dataOffset = 0;
+  if (SeqOpenFrameForRead(SeqClampFrame(request->frameNumber), file) != kPnErrSuccess)
+    return SeqZeroFrame(*request, clip);
+  if (!FindReadOffset(*file, dataOffset)) {
+    SeqEndFrameRead(file);
+    return SeqZeroFrame(*request, clip);
+  }
+  const PnErr r = SeqDeliverFrame(*file, *request, clip, clip.pixelFormat, dataOffset, clip.pixelFormat == kPixFmt_bgrA ? 4 : 3);
+  SeqEndFrameRead(file);
+  return r;
+}
+
+// ---- plain entry points ----
+
+PnMediaFileBase* CreateHandle() { return new (std::nothrow) PnMediaBMP(); }
+
+int32_t DeleteHandle(PnMediaFileBase* handle) {
+  delete handle;
+  return kPnErrSuccess;
+}
