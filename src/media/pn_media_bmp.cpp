@@ -148,32 +148,19 @@ bool PnMediaBMP::FindReadOffset(PnFile& file, uint64_t& dataOffset) {
   const uint32_t size = ReadHead(file, header, kHeaderBytes);
   auto frame = std::make_unique<PnMediaReadFormat>();
   if (ParseHeader(nullptr, header, size, FileLength(file), *frame, false) != kPnErrSuccess) return false;
-  const PnImageFormatInfo& clip = SeqReadFormat()->image;
-  const PnImageFormatInfo& got = frame->image;
-  if (got.pixelFormat != clip.pixelFormat || got.width != clip.width || got.height != clip.height ||
-      got.bytesPerRow != clip.bytesPerRow || got.orientation != clip.orientation || got.fileBytes > clip.fileBytes)
-    return false;
-  dataOffset = got.headerBytes;
+  if (!SeqFrameMatches(frame->image, SeqReadFormat()->image)) return false;
+  dataOffset = frame->image.headerBytes;
   return true;
 }
 
 PnErr PnMediaBMP::ReadImageFrame(PnImageReadFormat* request) {
-  if (!SeqOpenForReading() || !request) return kPnErrSuccess;
-  const PnImageFormatInfo& clip = SeqReadFormat()->image;
-  if (!request->rawRegion &&
-      (request->destinationSize < 0 || static_cast<uint32_t>(request->destinationSize) < clip.fileBytes))
-    return kPnErrBufferTooSmall;
-  PnFile* file = nullptr;
-  uint64_t dataOffset = 0;
-  if (SeqOpenFrameForRead(SeqClampFrame(request->frameNumber), file) != kPnErrSuccess)
-    return SeqZeroFrame(*request, clip);
-  if (!FindReadOffset(*file, dataOffset)) {
-    SeqEndFrameRead(file);
-    return SeqZeroFrame(*request, clip);
-  }
-  const PnErr r = SeqDeliverFrame(*file, *request, clip, clip.pixelFormat, dataOffset, clip.pixelFormat == kPixFmt_bgrA ? 4 : 3);
-  SeqEndFrameRead(file);
-  return r;
+  return ReadCheckedFrame(
+      request, [this](PnFile& file, uint64_t& offset) { return FindReadOffset(file, offset); },
+      [&](PnFile& file, uint64_t offset) {
+        const PnImageFormatInfo& clip = SeqReadFormat()->image;
+        return SeqDeliverFrame(file, *request, clip, clip.pixelFormat, offset,
+                               clip.pixelFormat == kPixFmt_bgrA ? 4 : 3);
+      });
 }
 
 // ---- plain entry points ----

@@ -799,6 +799,12 @@ PnErr PnMediaSeq::DeliverFrame(const FrameSource& src, PnImageReadFormat& r, con
   return result;
 }
 
+bool PnMediaSeq::SeqFrameMatches(const PnImageFormatInfo& frame, const PnImageFormatInfo& clip) {
+  return frame.pixelFormat == clip.pixelFormat && frame.width == clip.width && frame.height == clip.height &&
+         frame.bytesPerRow == clip.bytesPerRow && frame.orientation == clip.orientation &&
+         frame.fileBytes <= clip.fileBytes;
+}
+
 PnErr PnMediaSeq::SeqZeroFrame(PnImageReadFormat& r, const PnImageFormatInfo& clip) {
   if (r.destination && r.destinationSize > 0)
     std::memset(r.destination, 0, std::min<size_t>(static_cast<size_t>(r.destinationSize), clip.fileBytes));

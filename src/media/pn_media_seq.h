@@ -164,6 +164,10 @@ class PnMediaSeq {
   // rows of the clip's bytes per row from the start): decoded frames.
   PnErr SeqDeliverFrame(const uint8_t* pixels, uint64_t length, PnImageReadFormat& request,
                         const PnImageFormatInfo& clip, uint32_t sourceFormat, uint32_t bytesPerPixel);
+  // Whether a later frame file's header (parsed into frame) fits the clip:
+  // same pixel format, size, row length and orientation, and no more file
+  // bytes than the clip's first file allows.
+  static bool SeqFrameMatches(const PnImageFormatInfo& frame, const PnImageFormatInfo& clip);
   // The answer for a frame file that is missing or does not match the
   // clip: the destination cleared (at most the clip's file bytes), data
   // offset 0, result 0.
@@ -297,6 +301,28 @@ class PnMediaSeqHandler : public PnMediaFileBase, public PnMediaSeq {
   // formats/count: the rows GetImageWriteFormatDescription reports.
   PnMediaSeqHandler(const char* extension, const char* mediaName, const WriteFormatRow* formats,
                     int32_t formatCount);
+
+  // The read path of a format whose every frame file carries its own
+  // header: 100007 for a destination below the clip's file bytes (unless a
+  // raw region is asked for); opens the frame; check(file, dataOffset)
+  // re-reads its header, and a frame that is missing or does not match
+  // reads as zeros (SeqZeroFrame); deliver(file, dataOffset) gives the
+  // result. Nothing is read when the clip is not open for reading.
+  template <typename Check, typename Deliver>
+  PnErr ReadCheckedFrame(PnImageReadFormat* request, Check check, Deliver deliver) {
+    if (!SeqOpenForReading() || !request) return kPnErrSuccess;
+    const PnImageFormatInfo& clip = SeqReadFormat()->image;
+    if (!request->rawRegion &&
+        (request->destinationSize < 0 || static_cast<uint32_t>(request->destinationSize) < clip.fileBytes))
+      return kPnErrBufferTooSmall;
+    PnFile* file = nullptr;
+    uint64_t dataOffset = 0;
+    if (SeqOpenFrameForRead(SeqClampFrame(request->frameNumber), file) != kPnErrSuccess)
+      return SeqZeroFrame(*request, clip);
+    const PnErr r = check(*file, dataOffset) ? deliver(*file, dataOffset) : SeqZeroFrame(*request, clip);
+    SeqEndFrameRead(file);
+    return r;
+  }
 
   // The row of the handler's write formats with this code and orientation;
   // null when it writes no such format.

@@ -83,10 +83,13 @@ inline std::string IdentifyValue(const std::string& text, const std::string& key
 }
 
 // The file's pixels as ImageMagick decodes them, in `map` ("rgb", "rgba")
-// at `depth` bits per sample (16-bit samples little-endian).
-inline std::vector<uint8_t> MagickPixels(const std::string& path, const std::string& map, int depth = 8) {
+// at `depth` bits per sample (16-bit samples little-endian). options go
+// after the input file.
+inline std::vector<uint8_t> MagickPixels(const std::string& path, const std::string& map, int depth = 8,
+                                         const std::string& options = "") {
   const std::string out = path + "." + map;
-  RunCommand("convert " + Quote(path) + " -endian LSB -depth " + std::to_string(depth) + " " + map + ":" + Quote(out));
+  RunCommand("convert " + Quote(path) + " " + options + " -endian LSB -depth " + std::to_string(depth) + " " + map +
+             ":" + Quote(out));
   return ReadBytes(out);
 }
 
