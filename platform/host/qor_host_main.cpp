@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/ae_render_command.h"
 #include "host/export_host.h"
 #include "host/exporter_session.h"
 #include "host/four_cc.h"
@@ -563,6 +564,8 @@ struct Command {
 
 const Command kCommands[] = {
     {"export", "export the built-in test sequence through an export plug-in", RunExport, ExportHelp},
+    {"ae-render", "render the built-in test sequence through an output module", host::RunAeRender,
+     host::AeRenderHelp},
 };
 
 void MainHelp(FILE* out) {

@@ -1,0 +1,530 @@
+#include "host/ae_render_command.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/ae_output_host.h"
+#include "host/ae_render.h"
+#include "host/four_cc.h"
+#include "host/loaded_module.h"
+#include "ui/test_hooks.h"
+#include "ui/toolkit.h"
+
+namespace fs = std::filesystem;
+
+namespace host {
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+// The bundle's modules, by the file type of their entry's name.
+constexpr const char* kModuleTypes[] = {"TIF", "YUV", "MOV", "DPX", "CIN", "TGA", "BMP"};
+constexpr const char* kEntryPrefix = "GPMain_QORAEExport";
+
+// The settings dialog of the QOR output modules, as a user sees it.
+enum class Control { kPopup, kCheck };
+struct DialogSetting {
+  const char* name;
+  int id;
+  Control kind;
+  const char* what;
+};
+constexpr DialogSetting kSettings[] = {
+    {"format", 5001, Control::kPopup, "Format (an entry of the list, or its number from 0)"},
+    {"timebase", 5003, Control::kPopup, "Timebase (23.976 fps ... 60.00 fps)"},
+    {"audio-render", 5004, Control::kCheck, "Audio Render (on, off)"},
+    {"sd-matrix", 5006, Control::kPopup, "YUV SD Matrix (601 SMPTE, 601 CGR, 709 SMPTE, 709 CGR)"},
+    {"sd-super-black", 5007, Control::kCheck, "the SD Allow Super Black"},
+    {"sd-super-white", 5008, Control::kCheck, "the SD Allow Super White"},
+    {"hd-matrix", 5010, Control::kPopup, "YUV HD Matrix"},
+    {"hd-super-black", 5011, Control::kCheck, "the HD Allow Super Black"},
+    {"hd-super-white", 5012, Control::kCheck, "the HD Allow Super White"},
+    {"smpte-rgb", 5013, Control::kCheck, "Assume SMPTE RGB Range"},
+};
+constexpr int kOkButton = 5014;
+constexpr int kCancelButton = 5015;
+
+void Fail(const std::string& text) { std::fprintf(stderr, "qor-host: %s\n", text.c_str()); }
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+bool ParseInt(std::string_view text, int64_t* value) {
+  if (text.empty()) return false;
+  const std::string s(text);
+  char* end = nullptr;
+  errno = 0;
+  const long long v = std::strtoll(s.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0') return false;
+  *value = v;
+  return true;
+}
+
+bool ParseNumber(std::string_view text, double* value) {
+  if (text.empty()) return false;
+  const std::string s(text);
+  char* end = nullptr;
+  errno = 0;
+  const double v = std::strtod(s.c_str(), &end);
+  if (errno != 0 || *end != '\0' || !std::isfinite(v)) return false;
+  *value = v;
+  return true;
+}
+
+// "N/D", or a number: the NTSC rates by their usual short names.
+bool ParseRate(std::string_view text, int64_t* numerator, int64_t* denominator) {
+  const size_t slash = text.find('/');
+  if (slash != std::string_view::npos) {
+    int64_t n, d;
+    if (!ParseInt(text.substr(0, slash), &n) || !ParseInt(text.substr(slash + 1), &d) || n <= 0 ||
+        d <= 0 || n > 1000000 || d > 1000000) {
+      return false;
+    }
+    *numerator = n, *denominator = d;
+    return true;
+  }
+  double r;
+  if (!ParseNumber(text, &r) || r <= 0 || r > 1000) return false;
+  for (int64_t base : {24, 30, 60}) {
+    if (std::fabs(r - base * 1000.0 / 1001.0) < 0.005) {
+      *numerator = base * 1000, *denominator = 1001;
+      return true;
+    }
+  }
+  *numerator = std::llround(r * 1000), *denominator = 1000;
+  return true;
+}
+
+struct Options {
+  std::string bundle;
+  std::string type;
+  std::string output;
+  AeOutputSettings settings;
+  std::string length = "2s";
+  int bitsPerComponent = 8;
+  bool alpha = true;
+  std::vector<std::pair<std::string, std::string>> dialog;
+  bool listModules = false;
+  bool quiet = false;
+};
+
+std::string DefaultBundle() {
+  std::error_code ec;
+  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return "QORAEExportLib.so";
+  return (self.parent_path() / ".." / ".." / "src" / "aeoutput" / "QORAEExportLib.so")
+      .lexically_normal()
+      .string();
+}
+
+int ParseOptions(int argc, char** argv, Options* o) {
+  o->bundle = DefaultBundle();
+  o->settings.width = 1920;
+  o->settings.height = 1080;
+  for (int i = 0; i < argc; ++i) {
+    const std::string arg = argv[i];
+    std::string v;
+    auto value = [&]() {
+      if (i + 1 >= argc) {
+        Fail(arg + " needs a value");
+        return false;
+      }
+      v = argv[++i];
+      return true;
+    };
+    if (arg == "--help" || arg == "-h") {
+      AeRenderHelp(stdout);
+      std::exit(kExitOk);
+    } else if (arg == "--module") {
+      if (!value()) return kExitUsage;
+      o->bundle = v;
+    } else if (arg == "--type") {
+      if (!value()) return kExitUsage;
+      o->type = v;
+    } else if (arg == "--output") {
+      if (!value()) return kExitUsage;
+      o->output = v;
+    } else if (arg == "--size") {
+      if (!value()) return kExitUsage;
+      const size_t x = v.find('x');
+      int64_t w, h;
+      if (x == std::string::npos || !ParseInt(std::string_view(v).substr(0, x), &w) ||
+          !ParseInt(std::string_view(v).substr(x + 1), &h) || w <= 0 || h <= 0 || w > 8192 ||
+          h > 8192) {
+        Fail("--size takes WIDTHxHEIGHT, not '" + v + "'");
+        return kExitUsage;
+      }
+      o->settings.width = int32_t(w), o->settings.height = int32_t(h);
+    } else if (arg == "--rate") {
+      if (!value()) return kExitUsage;
+      if (!ParseRate(v, &o->settings.rateNumerator, &o->settings.rateDenominator)) {
+        Fail("--rate takes a frame rate such as 29.97, 25 or 30000/1001, not '" + v + "'");
+        return kExitUsage;
+      }
+    } else if (arg == "--length") {
+      if (!value()) return kExitUsage;
+      o->length = v;
+    } else if (arg == "--depth") {
+      if (!value()) return kExitUsage;
+      int64_t bits;
+      if (!ParseInt(v, &bits) || (bits != 8 && bits != 16 && bits != 32)) {
+        Fail("--depth takes 8, 16 or 32 bits per component, not '" + v + "'");
+        return kExitUsage;
+      }
+      o->bitsPerComponent = int(bits);
+    } else if (arg == "--no-alpha") {
+      o->alpha = false;
+    } else if (arg == "--fields") {
+      if (!value()) return kExitUsage;
+      const std::string f = Lower(v);
+      if (f == "progressive" || f == "none") {
+        o->settings.fieldType = 0;
+      } else if (f == "upper") {
+        o->settings.fieldType = 1;
+      } else if (f == "lower") {
+        o->settings.fieldType = 2;
+      } else {
+        Fail("--fields takes progressive, upper or lower, not '" + v + "'");
+        return kExitUsage;
+      }
+    } else if (arg == "--aspect") {
+      if (!value()) return kExitUsage;
+      int64_t n, d;
+      if (!ParseRate(v, &n, &d) || v.find('/') == std::string::npos) {
+        Fail("--aspect takes a pixel aspect N/D such as 10/11, not '" + v + "'");
+        return kExitUsage;
+      }
+      o->settings.aspect = {A_long(n), A_u_long(d)};
+    } else if (arg == "--audio") {
+      if (!value()) return kExitUsage;
+      if (v == "none") {
+        o->settings.soundChannels = 0;
+        continue;
+      }
+      // RATE:CHANNELS[:BITS]
+      std::vector<std::string> parts;
+      size_t start = 0;
+      for (size_t c; (c = v.find(':', start)) != std::string::npos; start = c + 1) {
+        parts.push_back(v.substr(start, c - start));
+      }
+      parts.push_back(v.substr(start));
+      double rate;
+      int64_t channels, bits = 16;
+      if (parts.size() < 2 || parts.size() > 3 || !ParseNumber(parts[0], &rate) || rate < 8000 ||
+          rate > 192000 || !ParseInt(parts[1], &channels) || channels < 1 || channels > 2 ||
+          (parts.size() == 3 && (!ParseInt(parts[2], &bits) || (bits != 8 && bits != 16 && bits != 32)))) {
+        Fail("--audio takes RATE:CHANNELS[:BITS] (1 or 2 channels; 8, 16 or 32 bits) or none, not '" +
+             v + "'");
+        return kExitUsage;
+      }
+      o->settings.soundRate = rate;
+      o->settings.soundChannels = int16_t(channels);
+      o->settings.soundSampleSize = int32_t(bits / 8);
+    } else if (arg == "--set") {
+      if (!value()) return kExitUsage;
+      const size_t eq = v.find('=');
+      const DialogSetting* s = nullptr;
+      for (const auto& d : kSettings) {
+        if (eq != std::string::npos && Lower(v.substr(0, eq)) == d.name) s = &d;
+      }
+      if (!s) {
+        Fail("--set takes NAME=VALUE with a setting of the dialog, not '" + v +
+             "' (see qor-host ae-render --help)");
+        return kExitUsage;
+      }
+      o->dialog.emplace_back(s->name, v.substr(eq + 1));
+    } else if (arg == "--list-modules") {
+      o->listModules = true;
+    } else if (arg == "--quiet" || arg == "-q") {
+      o->quiet = true;
+    } else {
+      Fail("unknown option '" + arg + "' (see qor-host ae-render --help)");
+      return kExitUsage;
+    }
+  }
+  double seconds;
+  int64_t frames = 0;
+  const std::string& len = o->length;
+  if (!len.empty() && len.back() == 's' &&
+      ParseNumber(std::string_view(len).substr(0, len.size() - 1), &seconds) && seconds > 0) {
+    frames = std::llround(seconds * double(o->settings.rateNumerator) /
+                          double(o->settings.rateDenominator));
+  } else if (!ParseInt(len, &frames)) {
+    frames = 0;
+  }
+  if (frames <= 0 || frames > 1000000) {
+    Fail("--length takes a number of frames (60) or seconds (2s), not '" + len + "'");
+    return kExitUsage;
+  }
+  o->settings.frames = frames;
+  const int components = o->alpha ? 4 : 3;
+  o->settings.depth = int16_t(components * o->bitsPerComponent);
+  if (!o->listModules && o->type.empty()) {
+    Fail("ae-render needs --type (see qor-host ae-render --list-modules)");
+    return kExitUsage;
+  }
+  if (!o->listModules && o->output.empty()) {
+    Fail("ae-render needs --output");
+    return kExitUsage;
+  }
+  return kExitOk;
+}
+
+std::string EntryName(const std::string& type) {
+  if (type.rfind(kEntryPrefix, 0) == 0) return type;
+  std::string upper = type;
+  for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return kEntryPrefix + upper;
+}
+
+std::string ExtensionOf(const AEIO_ModuleInfo& info) {
+  return std::string(info.create_ext, strnlen(info.create_ext, sizeof info.create_ext));
+}
+
+// Chooses the settings in the module's dialog as a user would, then Ok.
+// Runs inside the dialog's modal session; on a value the dialog does not
+// offer it cancels and tells why.
+void ScriptDialog(const std::vector<std::pair<std::string, std::string>>& wanted, std::string* error) {
+  ui::Window* w = ui::Application::Shared().ModalWindow();
+  if (!w) {
+    *error = "the module showed no settings dialog";
+    return;
+  }
+  std::vector<ui::test::Event> events;
+  for (const auto& [name, text] : wanted) {
+    const DialogSetting* s = nullptr;
+    for (const auto& d : kSettings) {
+      if (name == d.name) s = &d;
+    }
+    if (s->kind == Control::kPopup) {
+      auto* popup = ui::test::ControlWithTag<ui::PopUpButton>(*w, s->id);
+      int index = -1;
+      std::string offered;
+      for (int i = 0; popup && i < popup->NumberOfItems(); ++i) {
+        const std::string& title = popup->ItemAt(i)->title;
+        offered += "\n  " + std::to_string(i) + "  " + title;
+        if (index < 0 && Lower(title) == Lower(text)) index = i;
+      }
+      int64_t n;
+      if (index < 0 && popup && ParseInt(text, &n) && n >= 0 && n < popup->NumberOfItems()) {
+        index = int(n);
+      }
+      if (index < 0) {
+        *error = "'" + text + "' is not offered for " + name + "; the dialog offers:" + offered;
+        break;
+      }
+      events.push_back(ui::test::ChoosePopUpItem(s->id, index));
+    } else {
+      const std::string v = Lower(text);
+      const bool on = v == "on" || v == "yes" || v == "1" || v == "true";
+      if (!on && v != "off" && v != "no" && v != "0" && v != "false") {
+        *error = name + " takes on or off, not '" + text + "'";
+        break;
+      }
+      auto* box = ui::test::ControlWithTag<ui::Button>(*w, s->id);
+      if (box && (box->State() != 0) != on) events.push_back(ui::test::Click(s->id));
+    }
+  }
+  events.push_back(ui::test::Click(error->empty() ? kOkButton : kCancelButton));
+  ui::test::Post(events);
+}
+
+void PrintWritten(const fs::path& folder, const std::map<std::string, uintmax_t>& before) {
+  std::error_code ec;
+  std::vector<std::pair<std::string, uintmax_t>> written;
+  for (const auto& e : fs::directory_iterator(folder, ec)) {
+    std::error_code ec2;
+    if (!e.is_regular_file(ec2)) continue;
+    const std::string name = e.path().filename().string();
+    const uintmax_t size = e.file_size(ec2);
+    auto it = before.find(name);
+    if (it == before.end() || it->second != size) written.emplace_back(name, size);
+  }
+  std::sort(written.begin(), written.end());
+  if (written.empty()) std::printf("wrote nothing new\n");
+  for (const auto& [name, size] : written) {
+    std::printf("wrote %s (%ju bytes)\n", (folder / name).string().c_str(), size);
+  }
+}
+
+std::map<std::string, uintmax_t> Sizes(const fs::path& folder) {
+  std::map<std::string, uintmax_t> out;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(folder, ec)) {
+    std::error_code ec2;
+    if (e.is_regular_file(ec2)) out[e.path().filename().string()] = e.file_size(ec2);
+  }
+  return out;
+}
+
+int ListModules(LoadedModule& bundle, AeOutputHost& host) {
+  int status = kExitOk;
+  for (const char* type : kModuleTypes) {
+    const std::string entry = kEntryPrefix + std::string(type);
+    auto fn = reinterpret_cast<AEGP_PluginInitFuncPrototype>(bundle.Symbol(entry.c_str()));
+    if (!fn) continue;
+    AeModule* m = host.CallEntry(fn, entry);
+    if (m->entryResult != A_Err_NONE || !m->hasIO) {
+      Fail(entry + " did not register (result " + std::to_string(m->entryResult) + ")");
+      status = kExitFailed;
+      continue;
+    }
+    std::printf("%-4s %-4s %-10s %-16s flags 0x%08X\n", host::TypeCodeText(m->info.sig).c_str(),
+                ExtensionOf(m->info).c_str(),
+                std::string(m->info.name, strnlen(m->info.name, sizeof m->info.name)).c_str(),
+                m->registeredName.c_str(), unsigned(m->info.flags));
+  }
+  return status;
+}
+
+}  // namespace
+
+void AeRenderHelp(FILE* out) {
+  std::fprintf(out,
+               "Usage: qor-host ae-render --type TYPE --output PATH [options]\n"
+               "\n"
+               "Registers one output module of a compositing-host bundle and renders the\n"
+               "host's built-in test sequence through it: a moving colour picture with\n"
+               "the frame number drawn in it, and one tone per audio channel (440 Hz,\n"
+               "880 Hz). The module's settings are chosen in its own settings dialog.\n"
+               "\n"
+               "  --module PATH      the bundle (default: QORAEExportLib of this build)\n"
+               "  --type TYPE        the module by its file type: tif, yuv, mov, dpx, cin,\n"
+               "                     tga or bmp (or the entry's full name)\n"
+               "  --output PATH      the output file; modules that write a file per frame\n"
+               "                     number it: a [#####] run in the name is replaced by\n"
+               "                     the frame number, else _00000 is added before the\n"
+               "                     extension\n"
+               "  --size WxH         the frame size (default 1920x1080)\n"
+               "  --rate RATE        the frame rate: 29.97, 25, 30000/1001, ... (default 29.97)\n"
+               "  --length LENGTH    frames (60) or seconds (2s) (default 2s)\n"
+               "  --depth BITS       8, 16 or 32 (float) bits per component (default 8)\n"
+               "  --no-alpha         render without alpha\n"
+               "  --fields FIELDS    progressive, upper or lower (field first; default\n"
+               "                     progressive)\n"
+               "  --aspect N/D       the pixel aspect (default 1/1)\n"
+               "  --audio R:C[:B]    sound: rate, channels and bits (default 48000:2:16);\n"
+               "                     none for no sound\n"
+               "  --set NAME=VALUE   a setting of the module's dialog; repeatable. NAMEs:\n");
+  for (const auto& s : kSettings) std::fprintf(out, "                       %-15s %s\n", s.name, s.what);
+  std::fprintf(out,
+               "  --list-modules     register every module of the bundle, list them, stop\n"
+               "  --quiet            print only errors (the module still prints the\n"
+               "                     names of its callbacks)\n"
+               "\n"
+               "Exit status: 0 written, 1 the module failed, 2 bad usage.\n");
+}
+
+int RunAeRender(int argc, char** argv) {
+  Options o;
+  if (const int r = ParseOptions(argc, argv, &o); r != kExitOk) return r;
+
+  LoadedModule bundle;
+  std::string error;
+  if (!bundle.Load(o.bundle, &error)) {
+    Fail("cannot load the bundle: " + error);
+    return kExitFailed;
+  }
+  AeOutputHost host;
+  if (o.listModules) return ListModules(bundle, host);
+
+  const std::string entryName = EntryName(o.type);
+  auto entry = reinterpret_cast<AEGP_PluginInitFuncPrototype>(bundle.Symbol(entryName.c_str()));
+  if (!entry) {
+    Fail(o.bundle + " has no entry " + entryName + " (see qor-host ae-render --list-modules)");
+    return kExitUsage;
+  }
+  AeModule* module = host.CallEntry(entry, entryName);
+  if (module->entryResult != A_Err_NONE || !module->hasIO) {
+    Fail(entryName + " did not register (result " + std::to_string(module->entryResult) + ")");
+    return kExitFailed;
+  }
+  const AEIO_FunctionBlock& cb = module->callbacks;
+  AEIO_BasicData basic = host.BasicData(*module);
+
+  const fs::path output = fs::absolute(o.output);
+  o.settings.path = output.string();
+  AEIO_OutSpecH spec = host.NewOutput(o.settings);
+  int status = kExitOk;
+  auto step = [&](const char* what, A_Err r) {
+    if (r != A_Err_NONE && status == kExitOk) {
+      Fail(std::string(what) + " failed with result " + std::to_string(r));
+      status = kExitFailed;
+    }
+    return status == kExitOk;
+  };
+
+  AEIO_SupportedDepthFlags depths = 0;
+  if (step("GetDepths", cb.AEIO_GetDepths(&basic, spec, &depths)) &&
+      !(depths & AeDepthFlag(o.settings.depth))) {
+    Fail("the module takes no frames of " + std::to_string(o.settings.depth) + " bits per pixel");
+    status = kExitUsage;
+  }
+  A_Boolean interacted = 0;
+  if (status == kExitOk) step("InitOutputSpec", cb.AEIO_InitOutputSpec(&basic, spec, &interacted));
+  if (status == kExitOk && !o.dialog.empty()) {
+    std::string why;
+    ui::test::Post(ui::test::Call([&] { ScriptDialog(o.dialog, &why); }));
+    step("UserOptionsDialog", cb.AEIO_UserOptionsDialog(&basic, spec, nullptr, &interacted));
+    if (!why.empty()) {
+      Fail(why);
+      status = kExitUsage;
+    }
+  }
+  AEIO_Verbiage verbiage{};
+  if (status == kExitOk && step("GetOutputInfo", cb.AEIO_GetOutputInfo(&basic, spec, &verbiage)) &&
+      !o.quiet) {
+    std::string sub = verbiage.sub_type;
+    while (!sub.empty() && sub.back() == '\n') sub.pop_back();
+    const AeOutputSettings& s = o.settings;
+    std::printf("rendering %lld frames of %dx%d at %.3f fps, %d bits per pixel%s through %s %s (%s)\n",
+                static_cast<long long>(s.frames), s.width, s.height,
+                double(s.rateNumerator) / double(s.rateDenominator), s.depth,
+                s.soundChannels ? (", " + std::to_string(std::llround(s.soundRate)) + " Hz " +
+                                   std::to_string(s.soundChannels) + " ch")
+                                      .c_str()
+                                : ", no sound",
+                verbiage.name, verbiage.type, sub.c_str());
+    std::fflush(stdout);
+  }
+  if (status == kExitOk) {
+    std::error_code ec;
+    fs::create_directories(output.parent_path(), ec);
+    const auto before = Sizes(output.parent_path());
+    const AeRenderReport report = RenderAeOutput(host, *module, spec);
+    if (report.result != A_Err_NONE) {
+      Fail(report.failedCall + " failed with result " + std::to_string(report.result));
+      status = kExitFailed;
+    } else if (!o.quiet) {
+      PrintWritten(output.parent_path(), before);
+    }
+  }
+  for (const auto& [level, text] : host.Messages()) Fail("the module says: " + text);
+  if (AEGP_MemHandle options = host.Options(spec)) {
+    host.SetOptions(spec, nullptr);
+    step("DisposeOutputOptions", cb.AEIO_DisposeOutputOptions(&basic, options));
+  }
+  step("a death hook", host.CallDeathHooks());
+  for (const auto& problem : host.Problems()) {
+    Fail("host check: " + problem);
+    if (status == kExitOk) status = kExitFailed;
+  }
+  return status;
+}
+
+}  // namespace host

@@ -1,0 +1,337 @@
+// The write road of CAEExport: StartAdding makes the module's writer and its
+// clip, AddFrame (continuous writes) or OutputFrame (one file per frame)
+// hand each frame to it, AddSoundChunk each piece of sound, EndAdding
+// finishes the files.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "aeoutput/ae_export.h"
+#include "aeoutput/ae_export_layer.h"
+#include "aeoutput/ae_export_options.h"
+#include "aeoutput/ae_export_path.h"
+#include "cf/cf_path.h"
+#include "foundation/pn_file_metadata.h"
+#include "foundation/pn_time_code.h"
+#include "frame/pixel_format_codes.h"
+#include "frame/pn_image_convert.h"
+
+namespace {
+
+constexpr A_Err kFailed = A_Err_PARAMETER;  // 3: the host shows our message
+constexpr int32_t kCreateAccess = kPnAccessOpenAlways;
+constexpr int32_t kCreateFileFlags = 31;
+constexpr size_t kPathChars = 260;  // the path the object keeps, terminator included
+
+void Tell(AEIO_BasicData* basic, const char* text) {
+  if (basic && basic->msg_func) basic->msg_func(AEIO_Message_ERROR, text);
+}
+
+const char* CreateFailureText(PnErr r) {
+  switch (r) {
+    case kPnErrInvalidParameter: return "Invalid Parameter.";
+    case kPnErrHandleAlreadyOpen: return "Handle Already Open.";
+    case kPnErrVideoFormatNotSupported: return "Video Format Not Supported.";
+    case kPnErrEncodeResolution: return "Not A Valid Resolution.";
+    default: return "Unknown Failure.";
+  }
+}
+
+bool IsDV(uint32_t code) { return code == kPixFmt_dv26 || code == kPixFmt_dv51; }
+
+}  // namespace
+
+A_Err CAEExport::ReadOutputPath(AEGP_SuiteHandler& suites, AEIO_BasicData* basic,
+                                AEIO_OutSpecH outH, std::string* narrow) {
+  outputPath_[0] = u'\0';
+  narrow->clear();
+  const AEGP_IOOutSuite7* io = suites.IOOutSuite7();
+  const AEGP_MemorySuite1* memory = suites.MemorySuite1();
+  if (!io || !memory) return A_Err_MISSING_SUITE;
+  AEGP_MemHandle pathH = nullptr;
+  A_Boolean reserved = 0;
+  A_Err err = io->AEGP_GetOutSpecFilePath(outH, &pathH, &reserved);
+  if (err != A_Err_NONE) return err;
+  std::u16string hfs;
+  if (pathH) {
+    A_u_longlong bytes = 0;
+    void* p = nullptr;
+    err = memory->AEGP_GetMemHandleSize(pathH, &bytes);
+    if (err == A_Err_NONE) err = memory->AEGP_LockMemHandle(pathH, &p);
+    if (err == A_Err_NONE && p) {
+      // The text ends at its terminator or with the handle.
+      const auto* units = static_cast<const char16_t*>(p);
+      const size_t count = size_t(bytes / sizeof(char16_t));
+      size_t length = 0;
+      while (length < count && units[length] != u'\0') ++length;
+      hfs.assign(units, length);
+    }
+    if (p) memory->AEGP_UnlockMemHandle(pathH);
+    const A_Err released = memory->AEGP_FreeMemHandle(pathH);
+    if (err == A_Err_NONE) err = released;
+    if (err != A_Err_NONE) return err;
+  }
+  if (hfs.empty()) return A_Err_NONE;
+
+  std::u16string posix;
+  if (!CfHfsPathToPosix(hfs.data(), hfs.size(), posix) || !AEExportUtf16ToUtf8(posix, narrow)) {
+    narrow->clear();
+    Tell(basic, "Invalid Parameter.");
+    return AEIO_Err_BAD_FILENAME;
+  }
+  // A path that does not fit is refused: a shortened one would name
+  // another file.
+  if (posix.size() >= kPathChars) {
+    narrow->clear();
+    Tell(basic, "Output Path Too Long.");
+    return AEIO_Err_BAD_FILENAME;
+  }
+  std::memcpy(outputPath_, posix.data(), posix.size() * sizeof(char16_t));
+  outputPath_[posix.size()] = u'\0';
+  return A_Err_NONE;
+}
+
+A_Err CAEExport::StartAdding(AEIO_BasicData* basic, AEIO_OutSpecH outH, A_long) {
+  if (!basic) return A_Err_PARAMETER;
+  outputPath_[0] = u'\0';
+  DeleteWriter();
+  writer_ = FileFactory();
+  if (!writer_) return A_Err_GENERIC;
+  // Whatever ends the start early leaves no writer behind.
+  auto fail = [this](A_Err r) {
+    DeleteWriter();
+    return r;
+  };
+
+  AEGP_SuiteHandler suites(basic->pica_basicP);
+  const AEGP_IOOutSuite7* io = suites.IOOutSuite7();
+  if (!io) return fail(A_Err_MISSING_SUITE);
+  AEExportOptions options(suites, outH);
+  if (options.Error() != A_Err_NONE) return fail(options.Error());
+  const AEExportMediaInfo& info = options.Info();
+
+  A_long width = 0, height = 0;
+  A_Fixed fps = 0;
+  FIEL_Label interlace{};
+  A_Ratio aspect{};
+  A_short depth = 0;
+  A_Time duration{};
+  A_FpLong soundRate = 0;
+  AEIO_SndEncoding encoding = 0;
+  AEIO_SndSampleSize sampleSize = 0;
+  AEIO_SndChannels channels = 0;
+  A_Err err = io->AEGP_GetOutSpecDimensions(outH, &width, &height);
+  if (err == A_Err_NONE) err = io->AEGP_GetOutSpecFPS(outH, &fps);
+  if (err == A_Err_NONE) err = io->AEGP_GetOutSpecInterlaceLabel(outH, &interlace);
+  if (err == A_Err_NONE) err = io->AEGP_GetOutSpecHSF(outH, &aspect);
+  if (err == A_Err_NONE) err = io->AEGP_GetOutSpecDepth(outH, &depth);
+  if (err == A_Err_NONE) err = io->AEGP_GetOutSpecDuration(outH, &duration);
+  if (err == A_Err_NONE) err = io->AEGP_GetOutSpecSoundRate(outH, &soundRate);
+  if (err == A_Err_NONE) err = io->AEGP_GetOutSpecSoundEncoding(outH, &encoding);
+  if (err == A_Err_NONE) err = io->AEGP_GetOutSpecSoundSampleSize(outH, &sampleSize);
+  if (err == A_Err_NONE) err = io->AEGP_GetOutSpecSoundChannels(outH, &channels);
+  if (err != A_Err_NONE) return fail(err);
+
+  // The writers take 16- and 32-bit integer samples at 48 or 96 kHz.
+  if (channels != 0 && ((soundRate != 48000.0 && soundRate != 96000.0) ||
+                        (sampleSize != 2 && sampleSize != 4) || encoding == AEIO_E_SIGNED_FLOAT)) {
+    Tell(basic, "Audio Data Not Supported.");
+    return fail(kFailed);
+  }
+
+  std::string path;
+  err = ReadOutputPath(suites, basic, outH, &path);
+  if (err != A_Err_NONE) return fail(err);
+
+  PnMediaWriteFormat format;
+  std::memset(&format, 0, sizeof format);
+  if (channels == 0) {
+    format.mediaType = kPnMediaVideo;
+  } else if (width == 0 || height == 0) {
+    format.mediaType = kPnMediaAudio;
+  } else {
+    format.mediaType = info.audioInside ? kPnMediaMovieWithAudio : kPnMediaVideoAudioFiles;
+  }
+  if (format.mediaType != kPnMediaAudio) {
+    PnImageWriteFormatDescription chosen{};
+    if (writer_->GetImageWriteFormatDescription(info.imageFormat, &chosen) != kPnErrSuccess) {
+      Tell(basic, CreateFailureText(kPnErrVideoFormatNotSupported));
+      return fail(kFailed);
+    }
+    PnImageFormatInfo& image = format.image;
+    image.pixelFormat = chosen.pixelFormat;
+    image.orientation = chosen.orientation;
+    image.fieldOrder = kPnFieldProgressive;
+    if (interlace.type == FIEL_Type_INTERLACED) {
+      image.fieldOrder =
+          interlace.order == FIEL_Order_UPPER_FIRST ? kPnFieldUpperFirst : kPnFieldLowerFirst;
+    }
+    image.width = width;
+    image.height = height;
+    image.parNum = aspect.num;
+    image.parDen = int32_t(aspect.den);
+    // The host's NTSC aspect is kept as the one the files carry.
+    if (width == 720 && height == 480 && int64_t(aspect.num) * 720 == int64_t(aspect.den) * 648) {
+      image.parNum = 640;
+      image.parDen = 720;
+    }
+    image.reserved[0] = image.reserved[1] = -1;
+  }
+  format.openFirst = audio_ ? 1 : 0;
+  format.audio.audioFormat = kPnAudio16au;
+  if (channels != 0) {
+    format.audio.audioFormat = sampleSize == 2 ? kPnAudio16au : kPnAudio32au;
+    format.audio.bits = sampleSize == 2 ? 16 : 32;
+    format.audio.bigEndian = 0;
+    format.audio.channels = uint32_t(channels);
+    format.audio.sampleRate = float(soundRate);
+    format.audio.tracks = 1;
+  }
+  format.timeScale = info.timeScale;
+  format.timeRate = info.timeRate;
+  PnTimeCodeUtil::ConvertDoubleToScaleAndRate(double(fps) / 65536.0, &format.timeScale,
+                                              &format.timeRate);
+  PnSetFileMetaDataHeader(&format.metaData);
+
+  std::string folder, clip;
+  if (!AEExportSplitPath(path, &folder, &clip)) return fail(AEIO_Err_BAD_FILENAME);
+  const PnErr created = writer_->CreateMediaFile(clip.c_str(), nullptr, folder.c_str(),
+                                                 folder.c_str(), &format, kCreateAccess,
+                                                 kCreateFileFlags, 0);
+  if (created != kPnErrSuccess) {
+    Tell(basic, CreateFailureText(created));
+    return fail(kFailed);
+  }
+  return options.Unlock();
+}
+
+A_Err CAEExport::AddFrame(AEIO_BasicData* basic, AEIO_OutSpecH outH, A_long, A_long,
+                          const PF_EffectWorld* layer, const PF_Point*, A_Boolean,
+                          AEIO_InterruptFuncs*) {
+  return WriteFrame(basic, outH, layer, true);
+}
+
+A_Err CAEExport::OutputFrame(AEIO_BasicData* basic, AEIO_OutSpecH outH, const PF_EffectWorld* layer) {
+  return WriteFrame(basic, outH, layer, false);
+}
+
+A_Err CAEExport::WriteFrame(AEIO_BasicData* basic, AEIO_OutSpecH outH, const PF_EffectWorld* layer,
+                            bool continuous) {
+  if (!writer_) return A_Err_GENERIC;
+  if (!basic || !layer || !layer->data || layer->width <= 0 || layer->height <= 0) {
+    return A_Err_PARAMETER;
+  }
+  AEGP_SuiteHandler suites(basic->pica_basicP);
+  const AEGP_IOOutSuite7* io = suites.IOOutSuite7();
+  if (!io) return A_Err_MISSING_SUITE;
+  AEExportOptions options(suites, outH);
+  if (options.Error() != A_Err_NONE) return options.Error();
+  const AEExportMediaInfo& info = options.Info();
+
+  const int32_t width = layer->width;
+  const int32_t height = layer->height;
+  int64_t rowBytes = layer->rowbytes;
+  uint32_t code = AEExportLayerFormat(rowBytes, width);
+  if (code == 0 || rowBytes < int64_t(AEExportLayerPixelBytes(code)) * width) {
+    return kPnErrVideoFormatNotSupported;
+  }
+  const uint8_t* pixels = static_cast<const uint8_t*>(layer->data);
+  // The host's frame stays as it was: it may go to other outputs too.
+  std::vector<uint8_t> work;
+  if (AEExportNeedsConversion(code)) {
+    if (!AEExportToARgB(pixels, rowBytes, width, height, code, &work)) {
+      return kPnErrVideoFormatNotSupported;
+    }
+    code = kPixFmt_ARgB;
+    rowBytes = int64_t(width) * 8;
+    pixels = work.data();
+  }
+  if (uint64_t(rowBytes) * uint64_t(height) > UINT32_MAX) return A_Err_PARAMETER;
+  const uint32_t bytes = uint32_t(rowBytes * height);
+
+  if (continuous && width == 720 && height == 576) {
+    // PAL DV is lower field first: an upper-first render moves down a line.
+    PnMediaWriteFormat written{};
+    writer_->GetMediaWriteFormat(&written);
+    if (IsDV(written.image.pixelFormat)) {
+      FIEL_Label interlace{};
+      const A_Err err = io->AEGP_GetOutSpecInterlaceLabel(outH, &interlace);
+      if (err != A_Err_NONE) return err;
+      if (interlace.type == FIEL_Type_INTERLACED && interlace.order == FIEL_Order_UPPER_FIRST) {
+        if (work.empty()) work.assign(pixels, pixels + bytes);
+        ReverseFields(work.data(), width, height, code, int(rowBytes), true);
+        pixels = work.data();
+      }
+    }
+  }
+
+  PnImageWriteFormat request;
+  std::memset(&request, 0, sizeof request);
+  request.flags = continuous && info.assumeSmpteRgb ? kPnWriteSourceIsSmpteRange : 0;
+  request.pixelFormat = code;
+  request.width = width;
+  request.height = uint32_t(height);
+  request.bytesPerRow = uint32_t(rowBytes);
+  request.orientation = kPnTopToBottom;
+  request.matrix = width <= 800 ? info.sdMatrix : info.hdMatrix;
+  request.reserved2[0] = 1;
+  request.frameNumber = -1;
+  request.source = pixels;
+  request.sourceSize = bytes;
+
+  if (!continuous) {
+    // Each frame file is the one the host names for it.
+    std::string path;
+    const A_Err err = ReadOutputPath(suites, basic, outH, &path);
+    if (err != A_Err_NONE) return err;
+    if (sequence_) {
+      if (path.empty() || path.size() >= sizeof request.explicitPath) {
+        if (!path.empty()) Tell(basic, "Output Path Too Long.");
+        return AEIO_Err_BAD_FILENAME;
+      }
+      std::memcpy(request.explicitPath, path.c_str(), path.size() + 1);
+      request.explicitName = 1;
+    }
+  }
+  const PnErr written = writer_->WriteImageFrame(&request);
+  options.Unlock();
+  return written;
+}
+
+A_Err CAEExport::AddSoundChunk(AEIO_BasicData* basic, AEIO_OutSpecH outH, const A_Time*,
+                               A_u_long samples, const void* data) {
+  if (!writer_) return A_Err_GENERIC;
+  if (!basic) return A_Err_PARAMETER;
+  AEGP_SuiteHandler suites(basic->pica_basicP);
+  const AEGP_IOOutSuite7* io = suites.IOOutSuite7();
+  if (!io) return A_Err_MISSING_SUITE;
+  AEIO_SndChannels channels = 0;
+  AEIO_SndSampleSize sampleSize = 0;
+  A_Err err = io->AEGP_GetOutSpecSoundChannels(outH, &channels);
+  if (err == A_Err_NONE) err = io->AEGP_GetOutSpecSoundSampleSize(outH, &sampleSize);
+  if (err != A_Err_NONE) return err;
+  const int64_t bytes = int64_t(channels) * int64_t(sampleSize) * int64_t(samples);
+  if (channels < 0 || sampleSize < 0 || bytes > INT32_MAX || (bytes > 0 && !data)) {
+    return A_Err_PARAMETER;
+  }
+  PnAudioWriteFormat request;
+  std::memset(&request, 0, sizeof request);
+  request.track = 0;
+  request.reserved2[0] = 1;
+  const int32_t none = -1;
+  std::memcpy(&request.reserved2[1], &none, 4);
+  std::memcpy(&request.reserved2[5], &none, 4);
+  request.samples = static_cast<const uint8_t*>(data);
+  request.byteCount = int32_t(bytes);
+  return writer_->WriteAudioSample(&request);
+}
+
+A_Err CAEExport::EndAdding(AEIO_BasicData*, AEIO_OutSpecH, A_long) {
+  if (!writer_) return A_Err_NONE;
+  // Finishing writes the headers and side files: a failure there is the
+  // render's failure.
+  const PnErr closed = writer_->Close();
+  delete writer_;
+  writer_ = nullptr;
+  return closed;
+}
