@@ -1,0 +1,76 @@
+// qor-host ae-render driving the built bundle in a process of its own (no
+// other copy of the movie library's codec entry around): registration,
+// settings through the module's dialog, a render the tools read back.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "foundation/temp_dir.h"
+#include "tool_runner.h"
+
+namespace {
+
+class QorHostAeTest : public TempDirTest {
+ protected:
+  ToolRun Host(const std::string& args) {
+    return RunTool(std::string(QOR_HOST_PROGRAM) + " ae-render --module " + QOR_AE_BUNDLE + " " + args);
+  }
+};
+
+TEST_F(QorHostAeTest, ListsTheBundlesModules) {
+  const ToolRun r = Host("--list-modules");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("QOM_ .mov QOR MOV    QORAEExportMOV   flags 0x44000036\n"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("QOY_ .yuv QOR YUV    QORAEExportYUV   flags 0x4400106E\n"), std::string::npos)
+      << r.out;
+}
+
+TEST_F(QorHostAeTest, RendersAMovieWithTheSettingsChosenInTheDialog) {
+  if (!HaveTool("ffprobe")) GTEST_SKIP() << "ffprobe is not installed (scripts/install-deps installs it)";
+  const std::string movie = Path("out/clip.mov");
+  const ToolRun r = Host("--type mov --output " + Quote(movie) +
+                         " --size 64x48 --length 4 --set 'format=8-bit YUV 4:2:2 - '\\''2vuy'\\'''"
+                         " --set audio-render=on --set timebase='25.00 fps'");
+  ASSERT_EQ(r.status, 0) << r.out;
+  // The module names each callback as the host calls it.
+  EXPECT_NE(r.out.find("InitOutputSpec\nUserOptionsDialog\nGetOutputInfo\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("StartAdding\nAdd Frame\nAdd Sound Chunk\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("(Format: 8-bit YUV 4:2:2 - '2vuy')"), std::string::npos) << r.out;
+  const auto video = KeyValues(
+      RunTool("ffprobe -v error -select_streams v:0 -show_entries stream=codec_tag_string,nb_frames,"
+              "r_frame_rate -of default=nw=1 " + Quote(movie), false).out);
+  EXPECT_EQ(video.at("codec_tag_string"), "2vuy");
+  EXPECT_EQ(video.at("nb_frames"), "4");
+  // The frame rate is the render's, whatever time base the dialog holds.
+  EXPECT_EQ(video.at("r_frame_rate"), "30000/1001");
+  const auto audio = KeyValues(
+      RunTool("ffprobe -v error -select_streams a:0 -show_entries stream=sample_rate,channels "
+              "-of default=nw=1 " + Quote(movie), false).out);
+  EXPECT_EQ(audio.at("sample_rate"), "48000");
+  EXPECT_EQ(audio.at("channels"), "2");
+}
+
+TEST_F(QorHostAeTest, RefusalsAreReported) {
+  struct Case {
+    std::string args;
+    int status;
+    std::string says;
+  };
+  const Case cases[] = {
+      {"--type mov --output " + Quote(Path("a.mov")) + " --size 64x48 --length 2 --audio 44100:2", 1,
+       "the module says: Audio Data Not Supported."},
+      {"--type mov --output " + Quote(Path("b.mov")) + " --set format=nothing", 2,
+       "'nothing' is not offered for format"},
+      {"--type xyz --output " + Quote(Path("c.xyz")), 2, "has no entry GPMain_QORAEExportXYZ"},
+  };
+  for (const Case& c : cases) {
+    const ToolRun r = Host(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.out;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+  }
+  EXPECT_FALSE(std::filesystem::exists(Path("a.mov")));
+}
+
+}  // namespace

@@ -1,0 +1,367 @@
+// Renders through the output modules, judged by independent tools: the
+// files hold the host's pictures and sound, at the right size, rate and
+// aspect, and the write road's refusals are reported.
+#include <filesystem>
+#include <map>
+
+#include "ae_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class AeRenderTest : public AeOutputTest {
+ protected:
+  // Stream values of a file as "key=value" lines; the first stream that
+  // has a key gives its value.
+  std::map<std::string, std::string> Probe(const std::string& file, const char* entries) {
+    return KeyValues(RunTool("ffprobe -v error -show_entries stream=" + std::string(entries) +
+                                 " -of default=nw=1 " + Quote(file),
+                             false)
+                         .out);
+  }
+};
+
+// MOV: the movie holds every frame and all the sound, exactly for a
+// lossless format, and in the right order.
+TEST_F(AeRenderTest, MovieHoldsThePicturesAndTheSound) {
+  REQUIRE_TOOL("ffprobe");
+  REQUIRE_TOOL("ffmpeg");
+  REQUIRE_TOOL("sox");
+  struct Case {
+    int32_t format;
+    const char* tag;
+    double meanLimit;
+    int maxLimit;
+  };
+  const Case cases[] = {
+      {0, "24BG", 0.0, 0},   // 8-bit RGB: lossless
+      {9, "2vuy", 3.0, 60},  // 8-bit 4:2:2: chroma shared by pixel pairs
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tag);
+    host::AeModule* m = Register("MOV");
+    const host::AeOutputSettings s = Settings(std::string("clip") + c.tag + ".mov");
+    AEIO_OutSpecH out = NewOutput(*m, s);
+    SetFormat(out, c.format);
+    const host::AeRenderReport report = Render(*m, out);
+    ASSERT_EQ(report.result, A_Err_NONE) << report.failedCall;
+    ASSERT_TRUE(fs::exists(s.path));
+
+    // The video stream comes first.
+    auto probe = Probe(s.path, "codec_type,codec_tag_string,width,height,r_frame_rate,nb_frames,"
+                               "sample_rate,channels,bits_per_sample");
+    EXPECT_EQ(probe["codec_type"], "video");
+    EXPECT_EQ(probe["codec_tag_string"], c.tag);
+    EXPECT_EQ(probe["width"], "64");
+    EXPECT_EQ(probe["height"], "48");
+    EXPECT_EQ(probe["r_frame_rate"], "30000/1001");
+    EXPECT_EQ(probe["nb_frames"], "3");
+    EXPECT_EQ(probe["sample_rate"], "48000");
+    EXPECT_EQ(probe["channels"], "2");
+    EXPECT_EQ(probe["bits_per_sample"], "16");
+
+    const std::string frames = FfmpegFrames("-i " + Quote(s.path), "rgb24");
+    ASSERT_EQ(frames.size(), 3u * 64 * 48 * 3);
+    for (int64_t f = 0; f < 3; ++f) {
+      const std::string rgb = FrameOf(frames, size_t(f), 64 * 48 * 3);
+      const PictureDiff own = CompareRgb8(rgb, 64, 48, f);
+      EXPECT_LE(own.mean, c.meanLimit) << "frame " << f;
+      EXPECT_LE(own.max, c.maxLimit) << "frame " << f;
+      // The next frame's picture (another number) is clearly not it.
+      EXPECT_GT(CompareRgb8(rgb, 64, 48, f + 1).mean, own.mean + 2) << "frame " << f;
+    }
+    const std::string raw =
+        RunTool("ffmpeg -v error -i " + Quote(s.path) + " -f s16le -acodec pcm_s16le -", false).out;
+    std::vector<int16_t> samples(raw.size() / 2);
+    std::memcpy(samples.data(), raw.data(), raw.size());
+    EXPECT_EQ(samples, HostSamples16(s));
+  }
+}
+
+// Sequences: one file per frame under the name the host gives it, the
+// sound beside them in WAV.
+TEST_F(AeRenderTest, YuvSequenceHoldsThePicturesAndTheSound) {
+  REQUIRE_TOOL("ffmpeg");
+  REQUIRE_TOOL("soxi");
+  host::AeModule* m = Register("YUV");
+  host::AeOutputSettings s = Settings("seq/shot_[####].yuv");
+  fs::create_directories(Path("seq"));
+  AEIO_OutSpecH out = NewOutput(*m, s);
+  const host::AeRenderReport report = Render(*m, out);
+  ASSERT_EQ(report.result, A_Err_NONE) << report.failedCall;
+  ASSERT_EQ(report.frameFiles.size(), 3u);
+  std::string files;
+  for (int64_t f = 0; f < 3; ++f) {
+    const std::string file = Path("seq/shot_000" + std::to_string(f) + ".yuv");
+    ASSERT_EQ(report.frameFiles[size_t(f)], file);
+    ASSERT_TRUE(fs::exists(file));
+    EXPECT_EQ(fs::file_size(file), 64u * 48 * 2);
+    files += " " + Quote(file);
+  }
+  const std::string frames = RunTool("cat" + files + " | ffmpeg -v error -f rawvideo -pix_fmt uyvy422"
+                                     " -s 64x48 -i - -f rawvideo -pix_fmt rgb24 -", false).out;
+  for (int64_t f = 0; f < 3; ++f) {
+    const std::string rgb = FrameOf(frames, size_t(f), 64 * 48 * 3);
+    const PictureDiff d = CompareRgb8(rgb, 64, 48, f);
+    EXPECT_LE(d.mean, 3.0) << f;
+    EXPECT_GT(CompareRgb8(rgb, 64, 48, f + 1).mean, d.mean + 2) << f;
+  }
+  // The clip's sound goes beside the frames under the clip's name.
+  const std::string wav = Path("seq/shot_[####].wav");
+  ASSERT_TRUE(fs::exists(wav));
+  EXPECT_EQ(RunTool("soxi -r " + Quote(wav)).out, "48000\n");
+  EXPECT_EQ(RunTool("soxi -c " + Quote(wav)).out, "2\n");
+  EXPECT_EQ(RunTool("soxi -b " + Quote(wav)).out, "16\n");
+  EXPECT_EQ(SoxSamples16(wav), HostSamples16(s));
+}
+
+// The host's 16-bit and float frames (with and without alpha) keep more
+// than 8 bits on their way into a 10-bit file.
+TEST_F(AeRenderTest, DeepFramesKeepTheirPrecision) {
+  REQUIRE_TOOL("ffmpeg");
+  for (int16_t depth : {48, 64, 96, 128}) {
+    SCOPED_TRACE(depth);
+    host::AeModule* m = Register("MOV");
+    host::AeOutputSettings s = Settings("deep" + std::to_string(depth) + ".mov");
+    s.depth = depth;
+    s.frames = 1;
+    s.soundChannels = 0;
+    AEIO_OutSpecH out = NewOutput(*m, s);
+    SetFormat(out, 7);  // 10-bit RGB
+    const host::AeRenderReport report = Render(*m, out);
+    ASSERT_EQ(report.result, A_Err_NONE) << report.failedCall;
+    const PictureDiff d = CompareRgb16(FfmpegFrames("-i " + Quote(s.path), "rgb48le"), 64, 48, 0);
+    // Within a 10-bit step (64 in 16 bits); 8 bits would be off by up to 128.
+    EXPECT_LE(d.max, 80);
+    EXPECT_LE(d.mean, 24);
+  }
+}
+
+// A frame the host hands over stays as it was, clamped on the way into the
+// file where its values leave the host's range.
+TEST_F(AeRenderTest, DeepFramesOutOfRangeAreClamped) {
+  REQUIRE_TOOL("ffmpeg");
+  struct Case {
+    int16_t depth;
+    std::vector<float> argb;  // one pixel, repeated
+    std::vector<int> rgb48;   // what the file holds
+  };
+  const Case cases[] = {
+      {128, {1.0f, 2.5f, -0.5f, 0.5f}, {65535, 0, 32768}},
+      {96, {0, std::nanf(""), 1.0f, 0.25f}, {0, 65535, 16384}},
+      {64, {32768, 40000, 0, 16384}, {65535, 0, 32768}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.depth);
+    host::AeModule* m = Register("MOV");
+    host::AeOutputSettings s = Settings("clamp" + std::to_string(c.depth) + ".mov");
+    s.soundChannels = 0;
+    AEIO_OutSpecH out = NewOutput(*m, s);
+    SetFormat(out, 7);  // 10-bit RGB
+    const bool floats = c.depth > 64;
+    const bool alpha = c.depth != 96 && c.depth != 48;
+    const int component = floats ? 4 : 2;
+    const int pixel = (alpha ? 4 : 3) * component;
+    std::vector<uint8_t> bytes(size_t(64) * 48 * pixel);
+    for (size_t p = 0; p < bytes.size(); p += pixel) {
+      for (int i = alpha ? 0 : 1; i < 4; ++i) {
+        uint8_t* at = bytes.data() + p + (alpha ? i : i - 1) * component;
+        if (floats) {
+          std::memcpy(at, &c.argb[size_t(i)], 4);
+        } else {
+          const uint16_t v = uint16_t(c.argb[size_t(i)]);
+          std::memcpy(at, &v, 2);
+        }
+      }
+    }
+    const std::vector<uint8_t> before = bytes;
+    PF_EffectWorld world{};
+    world.data = bytes.data();
+    world.rowbytes = 64 * pixel;
+    world.width = 64;
+    world.height = 48;
+    ASSERT_EQ(m->callbacks.AEIO_StartAdding(&basic_, out, 0), A_Err_NONE);
+    EXPECT_EQ(m->callbacks.AEIO_AddFrame(&basic_, out, 0, 1, &world, nullptr, 0, nullptr), A_Err_NONE);
+    ASSERT_EQ(m->callbacks.AEIO_EndAdding(&basic_, out, 0), A_Err_NONE);
+    EXPECT_EQ(bytes, before);
+    const std::string rgb = FfmpegFrames("-i " + Quote(s.path), "rgb48le");
+    ASSERT_EQ(rgb.size(), size_t(64) * 48 * 6);
+    for (int i = 0; i < 3; ++i) {
+      uint16_t v;
+      std::memcpy(&v, rgb.data() + 2 * i, 2);
+      EXPECT_NEAR(v, c.rgb48[size_t(i)], 64) << "component " << i;
+    }
+  }
+}
+
+// Sound the writers cannot take is refused at the start with the text the
+// user sees; the same render without sound goes through.
+TEST_F(AeRenderTest, UnsupportedSoundIsRefusedAtTheStart) {
+  struct Case {
+    double rate;
+    int32_t sampleSize;
+    int16_t channels;
+    bool refused;
+  };
+  const Case cases[] = {
+      {44100, 2, 2, true}, {48000, 1, 2, true}, {44100, 2, 0, false}, {96000, 4, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rate) + " Hz, " + std::to_string(c.sampleSize) + " bytes, " +
+                 std::to_string(c.channels) + " channels");
+    host_->ClearMessages();
+    host::AeModule* m = Register("MOV");
+    host::AeOutputSettings s = Settings("sound" + std::to_string(int(c.rate)) + ".mov");
+    s.soundRate = c.rate;
+    s.soundSampleSize = c.sampleSize;
+    s.soundChannels = c.channels;
+    AEIO_OutSpecH out = NewOutput(*m, s);
+    const host::AeRenderReport report = Render(*m, out);
+    if (c.refused) {
+      EXPECT_EQ(report.result, 3);
+      EXPECT_EQ(report.failedCall, "StartAdding");
+      EXPECT_EQ(Messages(), std::vector<std::string>{"3 Audio Data Not Supported."});
+      EXPECT_FALSE(fs::exists(s.path));
+    } else {
+      EXPECT_EQ(report.result, A_Err_NONE) << report.failedCall;
+      EXPECT_TRUE(Messages().empty());
+      EXPECT_TRUE(fs::exists(s.path));
+    }
+  }
+}
+
+// The clip is named after the output file without its extension, found by
+// its dot; names are UTF-8; a path that does not fit is refused whole.
+TEST_F(AeRenderTest, OutputNamesAreKeptWhole) {
+  struct Case {
+    std::string output;
+    std::string written;  // empty: refused
+  };
+  const std::string deep = "deep/" + std::string(200, 'd') + "/";
+  const Case cases[] = {
+      {"take", "take.mov"},
+      {"my.take.v2.mov", "my.take.v2.mov"},
+      {"shot.qt", "shot.mov"},
+      {"caf\xC3\xA9 \xE2\x98\x85.mov", "caf\xC3\xA9 \xE2\x98\x85.mov"},
+      {deep + std::string(40, 'x') + ".mov", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    host_->ClearMessages();
+    host::AeModule* m = Register("MOV");
+    fs::create_directories(fs::path(Path(c.output)).parent_path());
+    host::AeOutputSettings s = Settings(c.output);
+    s.frames = 1;
+    AEIO_OutSpecH out = NewOutput(*m, s);
+    const host::AeRenderReport report = Render(*m, out);
+    if (c.written.empty()) {
+      EXPECT_EQ(report.result, 9996);
+      EXPECT_EQ(Messages(), std::vector<std::string>{"3 Output Path Too Long."});
+      EXPECT_TRUE(fs::is_empty(fs::path(Path(c.output)).parent_path()));
+    } else {
+      EXPECT_EQ(report.result, A_Err_NONE) << report.failedCall;
+      EXPECT_TRUE(fs::exists(fs::path(Path(c.output)).parent_path() / c.written));
+    }
+  }
+}
+
+// The host's NTSC pixel aspect is written as 640/720 (the movie's 8:9).
+TEST_F(AeRenderTest, NtscAspectIsWrittenAs640Over720) {
+  REQUIRE_TOOL("ffprobe");
+  struct Case {
+    int32_t width, height;
+    A_Ratio aspect;
+    const char* sar;
+  };
+  const Case cases[] = {
+      {720, 480, {648, 720}, "8:9"},
+      {720, 480, {10, 11}, "10:11"},
+      {704, 480, {648, 720}, "9:10"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sar);
+    host::AeModule* m = Register("MOV");
+    host::AeOutputSettings s = Settings(std::string("ntsc") + std::to_string(c.aspect.num) +
+                                        std::to_string(c.width) + ".mov");
+    s.width = c.width;
+    s.height = c.height;
+    s.aspect = c.aspect;
+    s.frames = 1;
+    s.soundChannels = 0;
+    AEIO_OutSpecH out = NewOutput(*m, s);
+    SetFormat(out, 9);
+    ASSERT_EQ(Render(*m, out).result, A_Err_NONE);
+    EXPECT_EQ(Probe(s.path, "sample_aspect_ratio")["sample_aspect_ratio"], c.sar);
+  }
+}
+
+// A frame that cannot be written is the callback's failure, not hidden
+// behind the options' unlock.
+TEST_F(AeRenderTest, AFailedWriteIsTheCallbacksResult) {
+  host::AeModule* m = Register("YUV");
+  fs::create_directories(Path("gone"));
+  host::AeOutputSettings s = Settings("gone/shot.yuv");
+  AEIO_OutSpecH out = NewOutput(*m, s);
+  ASSERT_EQ(m->callbacks.AEIO_StartAdding(&basic_, out, 0), A_Err_NONE);
+  fs::remove_all(Path("gone"));
+  host::AeLayer layer;
+  ASSERT_TRUE(host::MakeAeLayer(host::SyntheticPicture(64, 48, 0), 32, &layer));
+  host_->SetFramePath(out, host::AeFramePath(s.path, 0));
+  EXPECT_NE(m->callbacks.AEIO_OutputFrame(&basic_, out, &layer.world), A_Err_NONE);
+  host_->SetFramePath(out, "");
+  m->callbacks.AEIO_EndAdding(&basic_, out, 0);
+  EXPECT_FALSE(fs::exists(Path("gone")));
+}
+
+// PAL DV is lower field first: an upper-field-first render moves down one
+// line on its way into the movie; the host's frame is left alone.
+TEST_F(AeRenderTest, UpperFieldFirstPalDvMovesDownALine) {
+  REQUIRE_TOOL("ffmpeg");
+  for (int32_t fields : {1, 2}) {
+    SCOPED_TRACE(fields == 1 ? "upper first" : "lower first");
+    host::AeModule* m = Register("MOV");
+    host::AeOutputSettings s = Settings("pal" + std::to_string(fields) + ".mov");
+    s.width = 720;
+    s.height = 576;
+    s.rateNumerator = 25;
+    s.rateDenominator = 1;
+    s.fieldType = fields;
+    s.soundChannels = 0;
+    AEIO_OutSpecH out = NewOutput(*m, s);
+    SetFormat(out, 13);  // DV50
+    // Lines alternately light and dark: each field is flat.
+    std::vector<uint8_t> bytes(size_t(720) * 4 * 576);
+    for (int32_t y = 0; y < 576; ++y) {
+      const uint8_t v = y % 2 ? 40 : 200;
+      for (int32_t x = 0; x < 720; ++x) {
+        uint8_t* p = bytes.data() + (size_t(y) * 720 + x) * 4;
+        p[0] = 255, p[1] = p[2] = p[3] = v;
+      }
+    }
+    const std::vector<uint8_t> before = bytes;
+    PF_EffectWorld world{};
+    world.data = bytes.data();
+    world.rowbytes = 720 * 4;
+    world.width = 720;
+    world.height = 576;
+    ASSERT_EQ(m->callbacks.AEIO_StartAdding(&basic_, out, 0), A_Err_NONE);
+    EXPECT_EQ(m->callbacks.AEIO_AddFrame(&basic_, out, 0, 1, &world, nullptr, 0, nullptr), A_Err_NONE);
+    ASSERT_EQ(m->callbacks.AEIO_EndAdding(&basic_, out, 0), A_Err_NONE);
+    EXPECT_EQ(bytes, before);
+    const std::string gray = FfmpegFrames("-i " + Quote(s.path), "gray");
+    ASSERT_EQ(gray.size(), size_t(720) * 576);
+    // Row 1 is light when the lines moved down, dark when they stayed.
+    const int row1 = uint8_t(gray[720 * 1 + 360]);
+    const int row2 = uint8_t(gray[720 * 2 + 360]);
+    if (fields == 1) {
+      EXPECT_GT(row1, 150);
+      EXPECT_LT(row2, 90);
+    } else {
+      EXPECT_LT(row1, 90);
+      EXPECT_GT(row2, 150);
+    }
+  }
+}
+
+}  // namespace
