@@ -134,16 +134,20 @@ class AeOutputTest : public TempDirTest {
 #define REQUIRE_TOOL(name) \
   if (!HaveTool(name)) GTEST_SKIP() << name << " is not installed (scripts/install-deps installs it)"
 
-// How far decoded 8-bit RGB pixels lie from the host's picture of a frame.
 struct PictureDiff {
   double mean = 1e9;  // mean absolute difference per component
   int max = 1 << 30;
 };
 
-inline PictureDiff CompareRgb8(const std::string& rgb, int32_t width, int32_t height, int64_t frame) {
+// How far decoded RGB pixels lie from the host's picture of a frame:
+// rgb24 (8 bits) or rgb48le (16 bits), in steps of those bits.
+inline PictureDiff ComparePicture(const std::string& rgb, int32_t width, int32_t height,
+                                  int64_t frame, int bits) {
   PictureDiff d;
-  if (rgb.size() != size_t(width) * size_t(height) * 3) return d;
+  const size_t component = bits == 8 ? 1 : 2;
+  if (rgb.size() != size_t(width) * size_t(height) * 3 * component) return d;
   const host::SyntheticPicture picture(width, height, frame);
+  const float full = bits == 8 ? 255.0f : 65535.0f;
   double sum = 0;
   int max = 0;
   for (int32_t y = 0; y < height; ++y) {
@@ -151,8 +155,10 @@ inline PictureDiff CompareRgb8(const std::string& rgb, int32_t width, int32_t he
       const host::Rgb c = picture.At(x, y);
       const float want[3] = {c.r, c.g, c.b};
       for (int i = 0; i < 3; ++i) {
-        const int got = uint8_t(rgb[(size_t(y) * width + x) * 3 + i]);
-        const int diff = std::abs(got - int(std::lround(want[i] * 255.0f)));
+        const size_t at = ((size_t(y) * width + x) * 3 + i) * component;
+        uint16_t got = uint8_t(rgb[at]);
+        if (component == 2) std::memcpy(&got, rgb.data() + at, 2);
+        const int diff = std::abs(int(got) - int(std::lround(want[i] * full)));
         sum += diff;
         max = std::max(max, diff);
       }
@@ -163,29 +169,11 @@ inline PictureDiff CompareRgb8(const std::string& rgb, int32_t width, int32_t he
   return d;
 }
 
-// The same for 16-bit components (rgb48le), in 16-bit steps.
+inline PictureDiff CompareRgb8(const std::string& rgb, int32_t width, int32_t height, int64_t frame) {
+  return ComparePicture(rgb, width, height, frame, 8);
+}
 inline PictureDiff CompareRgb16(const std::string& rgb, int32_t width, int32_t height, int64_t frame) {
-  PictureDiff d;
-  if (rgb.size() != size_t(width) * size_t(height) * 6) return d;
-  const host::SyntheticPicture picture(width, height, frame);
-  double sum = 0;
-  int max = 0;
-  for (int32_t y = 0; y < height; ++y) {
-    for (int32_t x = 0; x < width; ++x) {
-      const host::Rgb c = picture.At(x, y);
-      const float want[3] = {c.r, c.g, c.b};
-      for (int i = 0; i < 3; ++i) {
-        uint16_t got;
-        std::memcpy(&got, rgb.data() + (size_t(y) * width + x) * 6 + 2 * i, 2);
-        const int diff = std::abs(int(got) - int(std::lround(want[i] * 65535.0f)));
-        sum += diff;
-        max = std::max(max, diff);
-      }
-    }
-  }
-  d.mean = sum / (double(width) * height * 3);
-  d.max = max;
-  return d;
+  return ComparePicture(rgb, width, height, frame, 16);
 }
 
 // Every frame of a file (or of raw input described by inputArgs) decoded

@@ -12,6 +12,22 @@ namespace fs = std::filesystem;
 
 class AeRenderTest : public AeOutputTest {
  protected:
+  // A movie of one frame of the test's own pixels; the pixels stay the
+  // host's, untouched.
+  void WriteOneFrame(const host::AeModule& m, AEIO_OutSpecH out, std::vector<uint8_t>& bytes,
+                     int32_t width, int32_t height, int32_t rowBytes) {
+    const std::vector<uint8_t> before = bytes;
+    PF_EffectWorld world{};
+    world.data = bytes.data();
+    world.rowbytes = rowBytes;
+    world.width = width;
+    world.height = height;
+    ASSERT_EQ(m.callbacks.AEIO_StartAdding(&basic_, out, 0), A_Err_NONE);
+    EXPECT_EQ(m.callbacks.AEIO_AddFrame(&basic_, out, 0, 1, &world, nullptr, 0, nullptr), A_Err_NONE);
+    ASSERT_EQ(m.callbacks.AEIO_EndAdding(&basic_, out, 0), A_Err_NONE);
+    EXPECT_EQ(bytes, before);
+  }
+
   // Stream values of a file as "key=value" lines; the first stream that
   // has a key gives its value.
   std::map<std::string, std::string> Probe(const std::string& file, const char* entries) {
@@ -175,16 +191,7 @@ TEST_F(AeRenderTest, DeepFramesOutOfRangeAreClamped) {
         }
       }
     }
-    const std::vector<uint8_t> before = bytes;
-    PF_EffectWorld world{};
-    world.data = bytes.data();
-    world.rowbytes = 64 * pixel;
-    world.width = 64;
-    world.height = 48;
-    ASSERT_EQ(m->callbacks.AEIO_StartAdding(&basic_, out, 0), A_Err_NONE);
-    EXPECT_EQ(m->callbacks.AEIO_AddFrame(&basic_, out, 0, 1, &world, nullptr, 0, nullptr), A_Err_NONE);
-    ASSERT_EQ(m->callbacks.AEIO_EndAdding(&basic_, out, 0), A_Err_NONE);
-    EXPECT_EQ(bytes, before);
+    WriteOneFrame(*m, out, bytes, 64, 48, 64 * pixel);
     const std::string rgb = FfmpegFrames("-i " + Quote(s.path), "rgb48le");
     ASSERT_EQ(rgb.size(), size_t(64) * 48 * 6);
     for (int i = 0; i < 3; ++i) {
@@ -339,16 +346,7 @@ TEST_F(AeRenderTest, UpperFieldFirstPalDvMovesDownALine) {
         p[0] = 255, p[1] = p[2] = p[3] = v;
       }
     }
-    const std::vector<uint8_t> before = bytes;
-    PF_EffectWorld world{};
-    world.data = bytes.data();
-    world.rowbytes = 720 * 4;
-    world.width = 720;
-    world.height = 576;
-    ASSERT_EQ(m->callbacks.AEIO_StartAdding(&basic_, out, 0), A_Err_NONE);
-    EXPECT_EQ(m->callbacks.AEIO_AddFrame(&basic_, out, 0, 1, &world, nullptr, 0, nullptr), A_Err_NONE);
-    ASSERT_EQ(m->callbacks.AEIO_EndAdding(&basic_, out, 0), A_Err_NONE);
-    EXPECT_EQ(bytes, before);
+    WriteOneFrame(*m, out, bytes, 720, 576, 720 * 4);
     const std::string gray = FfmpegFrames("-i " + Quote(s.path), "gray");
     ASSERT_EQ(gray.size(), size_t(720) * 576);
     // Row 1 is light when the lines moved down, dark when they stayed.
