@@ -5,8 +5,12 @@
 // WriteRegister.
 #pragma once
 
+#include <type_traits>
+
+#include "device/crp188.h"
 #include "device/qmx2_carousel_records.h"
 #include "device/qmx2_mac_driver_interface.h"
+#include "device/qmx2_register_types.h"
 #include "device/qmx2_routing.h"
 
 class CQMX2Card : public CQMX2MacDriverInterface {
@@ -26,8 +30,251 @@ class CQMX2Card : public CQMX2MacDriverInterface {
   bool BoardOpened() const { return boardOpened_; }
   unsigned short GetBoardNumber() const { return boardNumber_; }
   QMX2BoardType GetBoardType() const { return boardType_; }
-  // Register 21, whole.
-  bool ReadStatusRegister(unsigned* value) { return ReadRegister(21, value); }
+
+  // ==== Register model =======================================================
+  // Every operation below works through ReadRegister and WriteRegister (and
+  // the register window for LUTs); none takes a lock. Callers configure a
+  // card from one thread.
+
+  // ---- Virtual operations added here, in slot order ------------------------
+  // Opens the board as the type this machine's driver serves.
+  virtual bool SetBoard(unsigned short board);
+  // The design to load so that `format` (0: the current format) can run, or
+  // 0 when the loaded one will do; conversion designs only when allowed.
+  virtual QMX2T2BitFileType BitfileSwitchNeeded(QMX2BoardID board, QMX2VideoFormat format,
+                                                bool allowConversionDesigns);
+  // Asks the driver for the design `format` needs; true when a switch was
+  // needed and the driver took the request.
+  virtual bool CheckBitfile(QMX2VideoFormat format);
+  // -1, 0 or 1 as FormatSize(a) is smaller than, equal to or larger than
+  // FormatSize(b).
+  virtual int FormatCompare(QMX2VideoFormat a, QMX2VideoFormat b);
+  // Lines of the format's raster (1080, 720, 525, 625, 1556); 0 for others.
+  virtual int FormatSize(QMX2VideoFormat format);
+
+  // ---- Board identity --------------------------------------------------------
+  // Register 50; 0 on a card that is not open.
+  QMX2BoardID GetBoardID();
+  // 1 for the 22-series SD and HD boards opened as their own type, 0 for
+  // the others of those types, 2 for every other type.
+  int GetBoardSubType();
+  // Boards 0, 1, ... up to 8 that open in a row.
+  static int GetNumQMX2Boards();
+  int GetButtonState(int button);
+
+  // ---- Field accessors (qmx2_register_fields.inc) -----------------------------
+  // One register call each; the result is the call's.
+#define QMX2_SET_ARGS_ONE(T) T value
+#define QMX2_SET_ARGS_VID(T) QMX2Channel channel, T value
+#define QMX2_SET_ARGS_RPS(T) QMX2Channel channel, T value
+#define QMX2_SET_ARGS_CSC(T) T value, QMX2Channel channel
+#define QMX2_SET_ARGS_AUD(T) T value, QMX2Channel channel
+#define QMX2_SET_ARGS_FS(T) QMX2T2FrameSyncSelect select, T value
+#define QMX2_GET_ARGS_ONE(T) T* value
+#define QMX2_GET_ARGS_VID(T) QMX2Channel channel, T* value
+#define QMX2_GET_ARGS_RPS(T) QMX2Channel channel, T* value
+#define QMX2_GET_ARGS_CSC(T) T* value, QMX2Channel channel
+#define QMX2_GET_ARGS_AUD(T) T* value, QMX2Channel channel
+#define QMX2_GET_ARGS_FS(T) QMX2T2FrameSyncSelect select, T* value
+#define QMX2_DECLARE_GS(SEL, NAME, T) \
+  bool Set##NAME(QMX2_SET_ARGS_##SEL(T)); \
+  bool Get##NAME(QMX2_GET_ARGS_##SEL(T));
+#define QMX2_DECLARE_G(SEL, NAME, T) bool Get##NAME(QMX2_GET_ARGS_##SEL(T));
+#define QMX2_DECLARE_S(SEL, NAME, T) bool Set##NAME(QMX2_SET_ARGS_##SEL(T));
+#define QMX2_DECLARE_RW(SEL, NAME, T) \
+  bool Write##NAME(QMX2_SET_ARGS_##SEL(T)); \
+  bool Read##NAME(QMX2_GET_ARGS_##SEL(T));
+#define QMX2_DECLARE_R(SEL, NAME, T) bool Read##NAME(QMX2_GET_ARGS_##SEL(T));
+#define QMX2_DECLARE_W(SEL, NAME, T) bool Write##NAME(QMX2_SET_ARGS_##SEL(T));
+#define QMX2_FIELD(ACCESS, SEL, NAME, T, FIRST, SECOND, MASK, SHIFT) \
+  QMX2_DECLARE_##ACCESS(SEL, NAME, T)
+#include "device/qmx2_register_fields.inc"
+#undef QMX2_FIELD
+#undef QMX2_DECLARE_GS
+#undef QMX2_DECLARE_G
+#undef QMX2_DECLARE_S
+#undef QMX2_DECLARE_RW
+#undef QMX2_DECLARE_R
+#undef QMX2_DECLARE_W
+
+  // ---- Fields written in two parts, and setters with more to do --------------
+  // Rate code bits 0-2 in register 0 bits 0-2, bit 3 in bit 22. The setter
+  // writes both parts even when the first fails.
+  bool SetFrameRate(QMX2FrameRate rate);
+  bool GetFrameRate(QMX2FrameRate* rate);
+  // Format bits 0-3 in register 1 / 5 bits 1-4, bit 4 in bit 6.
+  bool GetFrameBufferFormat(QMX2Channel channel, QMX2FrameBufferFormat* format);
+  // Quality bit 0 in bit 17, bits 1-2 in bits 25-26; the setter stops after
+  // a failed first write.
+  bool SetFrameBufferQuality(QMX2Channel channel, QMX2T2FrameBufferQuality quality);
+  bool GetFrameBufferQuality(QMX2Channel channel, QMX2T2FrameBufferQuality* quality);
+  // Register 0 bit 28 (channel 1) or 29 (channel 2). True for channels 1 and
+  // 2 whatever the driver answers; false, touching nothing, for others.
+  bool SetRP188Mode(QMX2Channel channel, QMX2_RP188Mode mode);
+  bool GetRP188Mode(QMX2Channel channel, QMX2_RP188Mode* mode);
+  // The three words at registers 29-31 (channel 1) or 64-66 (channel 2);
+  // the frame is not used. Channel rule and result as for the mode.
+  bool SetRP188Data(QMX2Channel channel, unsigned frame, RP188_STRUCT data);
+  bool GetRP188Data(QMX2Channel channel, unsigned frame, RP188_STRUCT* data);
+  // Writes the mode bit, then checks the loaded design unless told to skip;
+  // the result is the write's.
+  bool SetMode(QMX2Channel channel, QMX2Mode mode, bool skipBitfileCheck);
+  // Driver registers 10011 and 10010, then a design check; the result is
+  // the write's.
+  bool SetT2SecondaryVideoFormat(QMX2VideoFormat format);
+  bool SetT2InputVideoSelect(QMX2T2InputVideoSelect select);
+
+  // ---- Audio systems (channel 2: system 2, any other value: system 1) --------
+  unsigned GetAudioControlRegisterNumber(QMX2Channel channel);
+  unsigned GetAudioSourceRegisterNumber(QMX2Channel channel);
+  unsigned GetAudioInputLastRegisterNumber(QMX2Channel channel);
+  unsigned GetAudioOutputLastRegisterNumber(QMX2Channel channel);
+  // 6, 8 or 16 channels; any other count is refused without a write.
+  bool SetNumberAudioChannels(unsigned count, QMX2Channel channel);
+  bool GetNumberAudioChannels(unsigned* count, QMX2Channel channel);
+  // Where the audio buffer is read from and where it wraps, by its size.
+  bool GetAudioReadOffset(unsigned* offset, QMX2Channel channel);
+  bool GetAudioWrapAddress(unsigned* address, QMX2Channel channel);
+
+  // ---- Video format and frame buffers ------------------------------------------
+  // Programs standard, geometry, rate and dual-link bit of `format`, the
+  // output timing (kept as offsets from the nominal timing, or reset), the
+  // colour-space matrix and the output LUT, switching the FPGA design first
+  // when needed. False without a write for a format that names no raster
+  // or on a card that is not open; false after the fact when a step fails
+  // (what was written stays written).
+  bool SetVideoFormat(QMX2VideoFormat format, bool keepTiming);
+  // The format register 0 names; false, through DisplayQMX2Error, when it
+  // names none, and when a read fails.
+  bool GetVideoFormat(QMX2VideoFormat* format);
+  // Writes the geometry and keeps the object's frame size and count in step
+  // with it (audio suspended around a size change when asked).
+  bool SetFrameGeometry(QMX2FrameGeometry geometry, bool suspendAudio);
+  // Channel 2 cannot take the 8-bit quarter-resolution format.
+  bool SetFrameBufferFormat(QMX2Channel channel, QMX2FrameBufferFormat format,
+                            bool skipBitfileCheck);
+  bool GetFrameInfo(QMX2Channel channel, QMX2FrameGeometry* geometry,
+                    QMX2FrameBufferFormat* format);
+  // Of the two channels' formats, the one with the larger frames.
+  bool GetLargestFrameBufferFormatInUse(QMX2FrameBufferFormat* format);
+  // Whether the board resizes its frames between the two layouts.
+  bool IsBufferSizeChangeRequired(QMX2Channel channel, QMX2FrameGeometry geometry,
+                                  QMX2FrameBufferFormat formatA, QMX2FrameBufferFormat formatB);
+  bool IsBufferSizeChangeRequired(QMX2Channel channel, QMX2FrameGeometry geometryA,
+                                  QMX2FrameGeometry geometryB, QMX2FrameBufferFormat format);
+  bool GetActiveFramebufferSize(SIZE* size);
+  bool GetNumberActiveLines(unsigned* lines);
+  bool IsSDStandard(bool* sd);
+  bool IsProgressiveStandard(bool* progressive);
+  // Vertical-ancillary geometries of the current standard.
+  bool GetEnableVANCData(bool* enabled, bool* tall = nullptr);
+  bool SetEnableVANCData(bool enable, bool tall);
+  bool SetEnableVANCData(bool enable, bool tall, QMX2Standard standard,
+                         QMX2FrameGeometry geometry);
+  // Writes the channel's access frame; waits for one output vertical when
+  // asked. The result is the write's.
+  bool SetPCIAccessFrame(QMX2Channel channel, unsigned frame, bool waitForVertical);
+  // Swaps the channel's access and output frames.
+  bool FlipFlopPage(QMX2Channel channel);
+  // Frame memory, mapped on demand.
+  bool GetBaseAddress(unsigned** base);
+  // The channel's current access frame in frame memory; false when the
+  // board shows that channel through no window.
+  bool GetBaseAddress(QMX2Channel channel, unsigned** frame);
+  bool GetRegisterBaseAddress(unsigned reg, unsigned** address);
+  bool GetPyra2FlashBaseAddress(unsigned** address);
+  bool IsXilinxProgrammed();
+  // Refused on a board whose identifier reads 0.
+  bool SetRegisterWritemode(QMX2RegWriteMode mode);
+
+  // ---- Input formats and reference -------------------------------------------------
+  // A format from rate and standard (0 when none matches), with the 3 Gb/s
+  // level-B and 2048-wide refinements, from a scan-geometry code, or from
+  // one input's status byte.
+  static QMX2VideoFormat GetQMX2VideoFormat(QMX2FrameRate rate, QMX2Standard standard);
+  static QMX2VideoFormat GetQMX2VideoFormat(QMX2FrameRate rate, QMX2Standard standard,
+                                            bool threeGb, unsigned char scanGeometry);
+  static QMX2VideoFormat GetQMX2VideoFormat(QMX2FrameRate rate, unsigned char scanGeometry,
+                                            bool progressive, bool threeGb);
+  static QMX2VideoFormat GetQMX2VideoFormat(QMX2FrameRate rate, unsigned char scanGeometry,
+                                            bool progressive);
+  static QMX2VideoFormat GetQMX2VideoFormat(unsigned char status, unsigned char rateHigh);
+  // What the inputs carry; 0 when nothing usable is seen or a read fails.
+  QMX2VideoFormat GetInput1VideoFormat();
+  QMX2VideoFormat GetInput2VideoFormat();
+  QMX2VideoFormat GetReferenceVideoFormat();
+  QMX2VideoFormat GetAnalogInputVideoFormat();
+  QMX2VideoFormat GetHDMIInputVideoFormat();
+  QMX2VideoFormat GetAnalogCompositeInputVideoFormat();
+  QMX2VideoFormat GetRZ1AnalogCompositeInputVideoFormat();
+  // Input 0 SDI 1, then the board's further inputs in its own order.
+  QMX2VideoFormat GetInputVideoFormat(int input);
+  bool GetReferenceSource(QMX2ReferenceSource* source, bool driverManaged);
+  bool SetReferenceSource(QMX2ReferenceSource source, bool driverManaged);
+
+  // ---- Output LUT and colour-space converter ----------------------------------------
+  // 1024 levels of the LUT type's curve (direction 0 or not), 0-1023 scale.
+  static bool GenerateGammaTable(QMX2LutType type, int direction, double* table);
+  // Loads 1024 levels into every colour of the channel's bank through the
+  // register window.
+  bool DownloadLUTToHW(const double* table, QMX2Channel channel, int bank);
+  // Loads the LUT the driver's gamma settings ask for `format` (0: the
+  // current one) unless it is loaded already; the loaded type is recorded
+  // only when every load went through.
+  bool UpdateT2LUTSelect(QMX2VideoFormat format, bool apply);
+  // Sets channel 1's matrix and black range from the driver's settings.
+  bool UpdateT2ColorSpaceMatrixSelect(QMX2VideoFormat format, bool apply);
+  bool SetT2ColorSpaceCustomCoefficients(ColorSpaceConverterCustomCoefficients coefficients,
+                                         QMX2Channel channel);
+  bool GetT2ColorSpaceCustomCoefficients(ColorSpaceConverterCustomCoefficients* coefficients,
+                                         QMX2Channel channel);
+  bool SetT2ColorSpaceCustomCoefficients12Bit(ColorSpaceConverterCustomCoefficients coefficients,
+                                              QMX2Channel channel);
+  bool GetT2ColorSpaceCustomCoefficients12Bit(ColorSpaceConverterCustomCoefficients* coefficients,
+                                              QMX2Channel channel);
+
+  // ---- Output timing (register 14: horizontal bits 0-15, vertical 16-31) -------
+  // Nominal, minimum and maximum timing of the current format on this board.
+  bool GetNominalMinMaxHV(int* nominalH, int* minH, int* maxH, int* nominalV, int* minV,
+                          int* maxV);
+  // Offsets from the nominal timing, clamped to the board's range.
+  bool SetVideoHOffset(int offset);
+  bool SetVideoVOffset(int offset);
+  bool GetVideoHOffset(int* offset);
+  bool GetVideoVOffset(int* offset);
+
+ private:
+  template <typename T>
+  bool WriteField(unsigned reg, unsigned mask, unsigned shift, T value) {
+    unsigned bits;
+    if constexpr (std::is_same_v<T, bool>) {
+      bits = value ? 1u : 0u;
+    } else {
+      bits = static_cast<unsigned>(value);
+    }
+    return WriteRegister(reg, bits, mask, shift);
+  }
+  template <typename T>
+  bool ReadField(unsigned reg, unsigned mask, unsigned shift, T* value) {
+    if (!value) return false;
+    unsigned bits = 0;
+    const bool ok = ReadRegister(reg, &bits, mask, shift);
+    if constexpr (std::is_same_v<T, bool>) {
+      *value = bits != 0;
+    } else {
+      *value = static_cast<T>(bits);
+    }
+    return ok;
+  }
+  // The design request behind CheckBitfile: none needed, requested, or
+  // refused by the driver.
+  enum class BitfileRequest { kNone, kSwitched, kFailed };
+  BitfileRequest RequestBitfile(QMX2VideoFormat format);
+  // Waits until the line counter comes round to where it was; false when it
+  // has not within a few frames' time, or a read fails.
+  bool WaitOneFrame();
+
+ public:
 
   // ---- Interrupt enables (the driver delivers every kind; these keep the
   // calls of the interface) ---------------------------------------------------

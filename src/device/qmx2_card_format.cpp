@@ -1,0 +1,492 @@
+// Video format and frame-buffer configuration of a card: register 0's
+// standard, geometry, rate and dual-link bits, the channels' frame-buffer
+// formats, the frame size and count the object keeps in step with them,
+// the vertical-ancillary geometries, frame numbers and frame memory.
+#include <cstdint>
+#include <iterator>
+
+#include "device/qmx2_board_caps.h"
+#include "device/qmx2_card.h"
+
+namespace {
+
+// Register 0 fields.
+constexpr unsigned kStandardMask = 0x380;
+constexpr unsigned kStandardShift = 7;
+constexpr unsigned kGeometryMask = 0x78;
+constexpr unsigned kGeometryShift = 3;
+constexpr unsigned kSmpte372Mask = 0x8000;
+constexpr unsigned kSmpte372Shift = 15;
+constexpr unsigned kWriteModeMask = 0x300000;
+constexpr unsigned kWriteModeShift = 20;
+// Register 1 / 5: the frame-buffer format in two parts.
+constexpr unsigned kFormatLowMask = 0x1E;
+constexpr unsigned kFormatHighMask = 0x40;
+// Register 9: video limiting.
+constexpr unsigned kLimitingMask = 0x1800;
+constexpr unsigned kLimitingShift = 11;
+// Register 17 bit 9: the FPGA holds a design.
+constexpr unsigned kProgrammedMask = 0x200;
+constexpr unsigned kProgrammedShift = 9;
+// Register 14 when the timing is neither kept nor reset by offsets.
+constexpr unsigned kDefaultOutputTiming = 0x08001000;
+
+// How SetVideoFormat programs a format. Only formats that name a raster
+// have a row; every other value is refused.
+struct FormatProgram {
+  QMX2VideoFormat format;
+  QMX2Standard standard;
+  QMX2FrameGeometry geometry;
+  QMX2FrameRate rate;
+  bool smpte372;  // sent as two 1080 links at half the rate
+};
+
+constexpr FormatProgram kFormatPrograms[] = {
+    {QMX2_FORMAT_1080i_5000, QMX2_STANDARD_1080, QMX2_FG_1920x1080, QMX2_FRAMERATE_2500, false},
+    {QMX2_FORMAT_1080i_5994, QMX2_STANDARD_1080, QMX2_FG_1920x1080, QMX2_FRAMERATE_2997, false},
+    {QMX2_FORMAT_1080i_6000, QMX2_STANDARD_1080, QMX2_FG_1920x1080, QMX2_FRAMERATE_3000, false},
+    {QMX2_FORMAT_720p_5994, QMX2_STANDARD_720, QMX2_FG_1280x720, QMX2_FRAMERATE_5994, false},
+    {QMX2_FORMAT_720p_6000, QMX2_STANDARD_720, QMX2_FG_1280x720, QMX2_FRAMERATE_6000, false},
+    {QMX2_FORMAT_1080psf_2398, QMX2_STANDARD_1080, QMX2_FG_1920x1080, QMX2_FRAMERATE_2398, false},
+    {QMX2_FORMAT_1080psf_2400, QMX2_STANDARD_1080, QMX2_FG_1920x1080, QMX2_FRAMERATE_2400, false},
+    {QMX2_FORMAT_1080p_2997, QMX2_STANDARD_1080p, QMX2_FG_1920x1080, QMX2_FRAMERATE_2997, false},
+    {QMX2_FORMAT_1080p_3000, QMX2_STANDARD_1080p, QMX2_FG_1920x1080, QMX2_FRAMERATE_3000, false},
+    {QMX2_FORMAT_1080p_2500, QMX2_STANDARD_1080p, QMX2_FG_1920x1080, QMX2_FRAMERATE_2500, false},
+    {QMX2_FORMAT_1080p_2398, QMX2_STANDARD_1080p, QMX2_FG_1920x1080, QMX2_FRAMERATE_2398, false},
+    {QMX2_FORMAT_1080p_2400, QMX2_STANDARD_1080p, QMX2_FG_1920x1080, QMX2_FRAMERATE_2400, false},
+    {QMX2_FORMAT_1080p_2K_2398, QMX2_STANDARD_1080p, QMX2_FG_2048x1080, QMX2_FRAMERATE_2398,
+     false},
+    {QMX2_FORMAT_1080p_2K_2400, QMX2_STANDARD_1080p, QMX2_FG_2048x1080, QMX2_FRAMERATE_2400,
+     false},
+    {QMX2_FORMAT_1080psf_2K_2398, QMX2_STANDARD_1080, QMX2_FG_2048x1080, QMX2_FRAMERATE_2398,
+     false},
+    {QMX2_FORMAT_1080psf_2K_2400, QMX2_STANDARD_1080, QMX2_FG_2048x1080, QMX2_FRAMERATE_2400,
+     false},
+    {QMX2_FORMAT_720p_5000, QMX2_STANDARD_720, QMX2_FG_1280x720, QMX2_FRAMERATE_5000, false},
+    {QMX2_FORMAT_1080p_5000_B, QMX2_STANDARD_1080, QMX2_FG_1920x1080, QMX2_FRAMERATE_2500, true},
+    {QMX2_FORMAT_1080p_5994_B, QMX2_STANDARD_1080, QMX2_FG_1920x1080, QMX2_FRAMERATE_2997, true},
+    {QMX2_FORMAT_1080p_6000_B, QMX2_STANDARD_1080, QMX2_FG_1920x1080, QMX2_FRAMERATE_3000, true},
+    {QMX2_FORMAT_720p_2398, QMX2_STANDARD_720, QMX2_FG_1280x720, QMX2_FRAMERATE_2398, false},
+    {QMX2_FORMAT_720p_2500, QMX2_STANDARD_720, QMX2_FG_1280x720, QMX2_FRAMERATE_2500, false},
+    {QMX2_FORMAT_1080p_5000_A, QMX2_STANDARD_1080p, QMX2_FG_1920x1080, QMX2_FRAMERATE_5000,
+     false},
+    {QMX2_FORMAT_1080p_5994_A, QMX2_STANDARD_1080p, QMX2_FG_1920x1080, QMX2_FRAMERATE_5994,
+     false},
+    {QMX2_FORMAT_1080p_6000_A, QMX2_STANDARD_1080p, QMX2_FG_1920x1080, QMX2_FRAMERATE_6000,
+     false},
+    {QMX2_FORMAT_525_5994, QMX2_STANDARD_525, QMX2_FG_720x486, QMX2_FRAMERATE_2997, false},
+    {QMX2_FORMAT_625_5000, QMX2_STANDARD_625, QMX2_FG_720x576, QMX2_FRAMERATE_2500, false},
+    {QMX2_FORMAT_525_2398, QMX2_STANDARD_525, QMX2_FG_720x486, QMX2_FRAMERATE_2398, false},
+    {QMX2_FORMAT_525_2400, QMX2_STANDARD_525, QMX2_FG_720x486, QMX2_FRAMERATE_2400, false},
+    {QMX2_FORMAT_2K_1498, QMX2_STANDARD_2K, QMX2_FG_2048x1556, QMX2_FRAMERATE_1498, false},
+    {QMX2_FORMAT_2K_1500, QMX2_STANDARD_2K, QMX2_FG_2048x1556, QMX2_FRAMERATE_1500, false},
+    {QMX2_FORMAT_2K_2398, QMX2_STANDARD_2K, QMX2_FG_2048x1556, QMX2_FRAMERATE_2398, false},
+    {QMX2_FORMAT_2K_2400, QMX2_STANDARD_2K, QMX2_FG_2048x1556, QMX2_FRAMERATE_2400, false},
+};
+
+const FormatProgram* FindProgram(QMX2VideoFormat format) {
+  for (const FormatProgram& p : kFormatPrograms) {
+    if (p.format == format) return &p;
+  }
+  return nullptr;
+}
+
+unsigned ChannelControl(QMX2Channel channel) {
+  return channel == QMX2_CHANNEL1 ? RegCh1Control : RegCh2Control;
+}
+
+unsigned AccessFrameRegister(QMX2Channel channel) {
+  return channel == QMX2_CHANNEL1 ? RegCh1PCIAccessFrame : RegCh2PCIAccessFrame;
+}
+
+const char* kUnsupportedStandard = "Unsupported video standard requested.";
+
+}  // namespace
+
+// ---- Format ----------------------------------------------------------------------
+
+bool CQMX2Card::SetVideoFormat(QMX2VideoFormat format, bool keepTiming) {
+  const FormatProgram* program = FindProgram(format);
+  if (!boardOpened_ || !program) return false;
+  const QMX2BoardID board = GetBoardID();
+  const bool routing = QMX2BoardNeedsRoutingSetup(board);
+
+  // The timing is kept as offsets from the old format's nominal timing.
+  int hOffset = 0, vOffset = 0;
+  if (keepTiming) {
+    int nominalH = 0, minH = 0, maxH = 0, nominalV = 0, minV = 0, maxV = 0;
+    unsigned timing = 0;
+    if (GetNominalMinMaxHV(&nominalH, &minH, &maxH, &nominalV, &minV, &maxV) &&
+        ReadRegister(RegOutputTimingControl, &timing)) {
+      const int h = static_cast<int>(timing & 0xFFFF);
+      const int v = static_cast<int>(timing >> 16);
+      hOffset = routing ? h - nominalH : nominalH - h;
+      vOffset = routing ? v - nominalV : nominalV - v;
+    }
+  }
+
+  bool ok = RequestBitfile(format) != BitfileRequest::kFailed;
+  ok &= WriteRegister(RegGlobalControl, program->standard, kStandardMask, kStandardShift);
+  ok &= SetFrameGeometry(program->geometry, true);
+  ok &= SetFrameRate(program->rate);
+  ok &= WriteRegister(RegGlobalControl, program->smpte372 ? 1 : 0, kSmpte372Mask, kSmpte372Shift);
+
+  if (keepTiming) {
+    ok &= SetVideoHOffset(hOffset);
+    ok &= SetVideoVOffset(vOffset);
+  } else if (boardType_ == BOARDTYPE_THD || boardType_ == BOARDTYPE_TSD ||
+             board == BOARD_ID_TAVIHS || board == BOARD_ID_TAVIHS2 || board == BOARD_ID_TAVILS ||
+             board == BOARD_ID_TAVILH) {
+    ok &= SetVideoHOffset(0);
+    ok &= SetVideoVOffset(0);
+  } else if (boardType_ != BOARDTYPE_RZ1 && boardType_ != BOARDTYPE_TESK) {
+    ok &= WriteRegister(RegOutputTimingControl, kDefaultOutputTiming);
+  }
+
+  ok &= UpdateT2ColorSpaceMatrixSelect(format, true);
+  ok &= UpdateT2LUTSelect(format, true);
+  return ok;
+}
+
+bool CQMX2Card::GetVideoFormat(QMX2VideoFormat* format) {
+  if (!format) return false;
+  *format = QMX2_FORMAT_UNKNOWN;
+  unsigned standard = 0, geometry = 0, smpte372 = 0;
+  QMX2FrameRate rate = QMX2_FRAMERATE_UNKNOWN;
+  // A state half read is no state: it would name some other format.
+  if (!ReadRegister(RegGlobalControl, &standard, kStandardMask, kStandardShift) ||
+      !ReadRegister(RegGlobalControl, &geometry, kGeometryMask, kGeometryShift) ||
+      !GetFrameRate(&rate) ||
+      !ReadRegister(RegGlobalControl, &smpte372, kSmpte372Mask, kSmpte372Shift)) {
+    return false;
+  }
+  if (QMX2BoardGetVideoFormatFromState(format, rate, QMX2FrameGeometry(geometry),
+                                       QMX2Standard(standard), smpte372)) {
+    return true;
+  }
+  static constexpr const char* kByStandard[] = {
+      "Unsupported standard 1080 frame rate requested.", "Unsupported 720 frame rate requested.",
+      "Unsupported 525 frame rate requested.",           "Unsupported 625 frame rate requested.",
+      "Unsupported 1080p frame rate requested.",         "Unsupported 2K frame rate requested.",
+  };
+  DisplayQMX2Error(standard < std::size(kByStandard) ? kByStandard[standard]
+                                                     : kUnsupportedStandard);
+  return false;
+}
+
+// ---- Geometry and frame-buffer formats ---------------------------------------------
+
+bool CQMX2Card::SetFrameGeometry(QMX2FrameGeometry geometry, bool suspendAudio) {
+  unsigned current = 0;
+  QMX2FrameBufferFormat largest = QMX2_FBF_10BIT_YCBCR;
+  if (!ReadRegister(RegGlobalControl, &current, kGeometryMask, kGeometryShift) ||
+      !GetLargestFrameBufferFormatInUse(&largest)) {
+    return false;
+  }
+  const uint32_t newSize = QMX2BoardGetFrameBufferSize(boardID_, geometry, largest);
+  const bool change =
+      QMX2BoardCanChangeFrameBufferSize(boardID_) &&
+      QMX2BoardGetFrameBufferSize(boardID_, QMX2FrameGeometry(current), largest) != newSize;
+  const bool aroundAudio = suspendAudio && change;
+  if (aroundAudio) SuspendAudio();
+  const bool ok = WriteRegister(RegGlobalControl, geometry, kGeometryMask, kGeometryShift);
+  // The object's layout follows the board only when the board took it.
+  if (ok && change) {
+    frameBufferSize_ = newSize;
+    numberFrameBuffers_ = QMX2BoardGetNumberFrameBuffers(boardID_, geometry, largest);
+  }
+  if (aroundAudio) ResumeAudio(frameBufferSize_);
+  return ok;
+}
+
+bool CQMX2Card::SetFrameBufferFormat(QMX2Channel channel, QMX2FrameBufferFormat format,
+                                     bool skipBitfileCheck) {
+  if (channel == QMX2_CHANNEL2 && format == QMX2_FBF_8BIT_QREZ) return false;
+  unsigned geometry = 0;
+  QMX2FrameBufferFormat old = QMX2_FBF_10BIT_YCBCR;
+  if (!ReadRegister(RegGlobalControl, &geometry, kGeometryMask, kGeometryShift) ||
+      !GetFrameBufferFormat(channel, &old)) {
+    return false;
+  }
+  const bool low = WriteRegister(ChannelControl(channel), format & 0xF, kFormatLowMask, 1);
+  const bool high = WriteRegister(ChannelControl(channel), (format & 0x10) >> 4, kFormatHighMask, 6);
+  if (!skipBitfileCheck) CheckBitfile(QMX2_FORMAT_UNKNOWN);
+  const auto g = QMX2FrameGeometry(geometry);
+  if (low && high && QMX2BoardCanChangeFrameBufferSize(boardID_) &&
+      QMX2BoardGetFrameBufferSize(boardID_, g, old) !=
+          QMX2BoardGetFrameBufferSize(boardID_, g, format)) {
+    frameBufferSize_ = QMX2BoardGetFrameBufferSize(boardID_, g, format);
+    numberFrameBuffers_ = QMX2BoardGetNumberFrameBuffers(boardID_, g, format);
+  }
+  return low && high;
+}
+
+bool CQMX2Card::GetFrameInfo(QMX2Channel channel, QMX2FrameGeometry* geometry,
+                             QMX2FrameBufferFormat* format) {
+  if (!geometry || !format) return false;
+  unsigned g = 0;
+  if (!ReadRegister(RegGlobalControl, &g, kGeometryMask, kGeometryShift)) return false;
+  *geometry = QMX2FrameGeometry(g);
+  return GetFrameBufferFormat(channel, format);
+}
+
+bool CQMX2Card::GetLargestFrameBufferFormatInUse(QMX2FrameBufferFormat* format) {
+  if (!format) return false;
+  QMX2FrameBufferFormat first = QMX2_FBF_10BIT_YCBCR, second = QMX2_FBF_10BIT_YCBCR;
+  unsigned geometry = 0;
+  if (!GetFrameBufferFormat(QMX2_CHANNEL1, &first) ||
+      !GetFrameBufferFormat(QMX2_CHANNEL2, &second) ||
+      !ReadRegister(RegGlobalControl, &geometry, kGeometryMask, kGeometryShift)) {
+    return false;
+  }
+  const auto g = QMX2FrameGeometry(geometry);
+  *format = QMX2BoardGetFrameBufferSize(boardID_, g, first) <
+                    QMX2BoardGetFrameBufferSize(boardID_, g, second)
+                ? second
+                : first;
+  return true;
+}
+
+bool CQMX2Card::IsBufferSizeChangeRequired(QMX2Channel, QMX2FrameGeometry geometry,
+                                           QMX2FrameBufferFormat formatA,
+                                           QMX2FrameBufferFormat formatB) {
+  return QMX2BoardCanChangeFrameBufferSize(boardID_) &&
+         QMX2BoardGetFrameBufferSize(boardID_, geometry, formatA) !=
+             QMX2BoardGetFrameBufferSize(boardID_, geometry, formatB);
+}
+
+bool CQMX2Card::IsBufferSizeChangeRequired(QMX2Channel, QMX2FrameGeometry geometryA,
+                                           QMX2FrameGeometry geometryB,
+                                           QMX2FrameBufferFormat format) {
+  return QMX2BoardCanChangeFrameBufferSize(boardID_) &&
+         QMX2BoardGetFrameBufferSize(boardID_, geometryA, format) !=
+             QMX2BoardGetFrameBufferSize(boardID_, geometryB, format);
+}
+
+// ---- What the standard implies --------------------------------------------------------
+
+bool CQMX2Card::GetActiveFramebufferSize(SIZE* size) {
+  if (!size) return false;
+  if (!IsXilinxProgrammed()) {
+    *size = SIZE{0, 0};
+    return false;
+  }
+  unsigned standard = 0, geometry = 0;
+  if (!ReadRegister(RegGlobalControl, &standard, kStandardMask, kStandardShift)) return false;
+  ReadRegister(RegGlobalControl, &geometry, kGeometryMask, kGeometryShift);
+  switch (standard) {
+    case QMX2_STANDARD_720:
+      *size = SIZE{1280, 720};
+      return true;
+    case QMX2_STANDARD_525:
+      *size = SIZE{720, 486};
+      return true;
+    case QMX2_STANDARD_625:
+      *size = SIZE{720, 576};
+      return true;
+    case QMX2_STANDARD_2K:
+      *size = SIZE{2048, 1588};
+      return true;
+    case QMX2_STANDARD_1080:
+    case QMX2_STANDARD_1080p:
+      *size = SIZE{geometry == QMX2_FG_2048x1080 ? 2048 : 1920, 1080};
+      return true;
+    default:
+      DisplayQMX2Error(kUnsupportedStandard);
+      return false;
+  }
+}
+
+bool CQMX2Card::GetNumberActiveLines(unsigned* lines) {
+  if (!lines) return false;
+  unsigned standard = 0;
+  if (!ReadRegister(RegGlobalControl, &standard, kStandardMask, kStandardShift)) return false;
+  switch (standard) {
+    case QMX2_STANDARD_720: *lines = 720; return true;
+    case QMX2_STANDARD_525: *lines = 486; return true;
+    case QMX2_STANDARD_625: *lines = 576; return true;
+    case QMX2_STANDARD_2K: *lines = 1556; return true;
+    case QMX2_STANDARD_1080:
+    case QMX2_STANDARD_1080p: *lines = 1080; return true;
+    default:
+      DisplayQMX2Error(kUnsupportedStandard);
+      return false;
+  }
+}
+
+bool CQMX2Card::IsSDStandard(bool* sd) {
+  if (!sd) return false;
+  unsigned standard = 0;
+  const bool ok = ReadRegister(RegGlobalControl, &standard, kStandardMask, kStandardShift);
+  *sd = standard == QMX2_STANDARD_525 || standard == QMX2_STANDARD_625;
+  return ok;
+}
+
+bool CQMX2Card::IsProgressiveStandard(bool* progressive) {
+  if (!progressive) return false;
+  unsigned standard = 0, smpte372 = 0;
+  if (!ReadRegister(RegGlobalControl, &standard, kStandardMask, kStandardShift) ||
+      !ReadRegister(RegGlobalControl, &smpte372, kSmpte372Mask, kSmpte372Shift)) {
+    return false;
+  }
+  *progressive =
+      standard == QMX2_STANDARD_720 || standard == QMX2_STANDARD_1080p || smpte372 != 0;
+  return true;
+}
+
+// ---- Vertical ancillary data ------------------------------------------------------------
+
+bool CQMX2Card::SetEnableVANCData(bool enable, bool tall, QMX2Standard standard,
+                                  QMX2FrameGeometry geometry) {
+  QMX2FrameGeometry chosen;
+  switch (standard) {
+    case QMX2_STANDARD_720:
+      chosen = enable ? QMX2_FG_1280x740 : QMX2_FG_1280x720;
+      break;
+    case QMX2_STANDARD_525:
+      chosen = !enable ? QMX2_FG_720x486 : tall ? QMX2_FG_720x514 : QMX2_FG_720x508;
+      break;
+    case QMX2_STANDARD_625:
+      chosen = !enable ? QMX2_FG_720x576 : tall ? QMX2_FG_720x612 : QMX2_FG_720x598;
+      break;
+    case QMX2_STANDARD_2K:
+      chosen = enable ? QMX2_FG_2048x1588 : QMX2_FG_2048x1556;
+      break;
+    case QMX2_STANDARD_1080:
+    case QMX2_STANDARD_1080p:
+      if (geometry == QMX2_FG_1920x1080 || geometry == QMX2_FG_1920x1112) {
+        chosen = enable ? QMX2_FG_1920x1112 : QMX2_FG_1920x1080;
+      } else {
+        chosen = enable ? QMX2_FG_2048x1112 : QMX2_FG_2048x1080;
+      }
+      break;
+    default:
+      DisplayQMX2Error("CQMX2Card::SetEnableVANCData(): Unsupported QMX2Standard requested.");
+      return false;
+  }
+  bool ok = SetFrameGeometry(chosen, true);
+  if (!QMX2BoardNeedsRoutingSetup(GetBoardID())) {
+    ok &= WriteRegister(RegVidProcControl, enable ? 1 : 0, kLimitingMask, kLimitingShift);
+  }
+  return ok;
+}
+
+bool CQMX2Card::SetEnableVANCData(bool enable, bool tall) {
+  unsigned standard = 0, geometry = 0;
+  if (!ReadRegister(RegGlobalControl, &standard, kStandardMask, kStandardShift) ||
+      !ReadRegister(RegGlobalControl, &geometry, kGeometryMask, kGeometryShift)) {
+    return false;
+  }
+  return SetEnableVANCData(enable, tall, QMX2Standard(standard), QMX2FrameGeometry(geometry));
+}
+
+bool CQMX2Card::GetEnableVANCData(bool* enabled, bool* tall) {
+  if (!enabled) return false;
+  unsigned standard = 0, geometry = 0;
+  const bool ok = ReadRegister(RegGlobalControl, &standard, kStandardMask, kStandardShift) &&
+                  ReadRegister(RegGlobalControl, &geometry, kGeometryMask, kGeometryShift);
+  *enabled = false;
+  if (tall) *tall = false;
+  if (!ok) return false;
+  switch (standard) {
+    case QMX2_STANDARD_720:
+      *enabled = geometry == QMX2_FG_1280x740;
+      break;
+    case QMX2_STANDARD_525:
+      *enabled = geometry == QMX2_FG_720x508 || geometry == QMX2_FG_720x514;
+      if (tall) *tall = geometry == QMX2_FG_720x514;
+      break;
+    case QMX2_STANDARD_625:
+      *enabled = geometry == QMX2_FG_720x598 || geometry == QMX2_FG_720x612;
+      if (tall) *tall = geometry == QMX2_FG_720x612;
+      break;
+    case QMX2_STANDARD_2K:
+      *enabled = geometry == QMX2_FG_2048x1588;
+      break;
+    case QMX2_STANDARD_1080:
+    case QMX2_STANDARD_1080p:
+      *enabled = geometry == QMX2_FG_1920x1112 || geometry == QMX2_FG_2048x1112;
+      break;
+    default:
+      DisplayQMX2Error("CQMX2Card::GetEnableVANCData(): Unsupported QMX2Standard requested.");
+      return false;
+  }
+  return true;
+}
+
+// ---- Frame numbers --------------------------------------------------------------------------
+
+bool CQMX2Card::SetPCIAccessFrame(QMX2Channel channel, unsigned frame, bool waitForVertical) {
+  const bool ok = WriteRegister(AccessFrameRegister(channel), frame);
+  if (waitForVertical) WaitForVerticalInterrupt();
+  return ok;
+}
+
+bool CQMX2Card::FlipFlopPage(QMX2Channel channel) {
+  const unsigned access = AccessFrameRegister(channel);
+  const unsigned output = channel == QMX2_CHANNEL1 ? RegCh1OutputFrame : RegCh2OutputFrame;
+  unsigned accessFrame = 0, outputFrame = 0;
+  // Channel 1 reads its access frame first, channel 2 its output frame.
+  const bool read = channel == QMX2_CHANNEL1
+                        ? ReadRegister(access, &accessFrame) && ReadRegister(output, &outputFrame)
+                        : ReadRegister(output, &outputFrame) && ReadRegister(access, &accessFrame);
+  if (!read || !WriteRegister(output, accessFrame)) return false;
+  return WriteRegister(access, outputFrame);
+}
+
+// ---- Frame memory and windows ------------------------------------------------------------
+
+bool CQMX2Card::GetBaseAddress(unsigned** base) {
+  if (!base) return false;
+  if (!frameBufferBase_ && !MapFrameBuffers()) return false;
+  *base = static_cast<unsigned*>(frameBufferBase_);
+  return true;
+}
+
+bool CQMX2Card::GetBaseAddress(QMX2Channel channel, unsigned** frame) {
+  if (!frame || !boardOpened_) return false;
+  const QMX2BoardID board = GetBoardID();
+  unsigned number = 0;
+  if (!ReadRegister(AccessFrameRegister(channel), &number)) return false;
+  if (number >= numberFrameBuffers_) number = 0;
+  if (!frameBufferBase_ && !MapFrameBuffers()) return false;
+  if (QMX2BoardIsDirectAddressable(board)) {
+    *frame = reinterpret_cast<unsigned*>(static_cast<uint8_t*>(frameBufferBase_) +
+                                         uint64_t{number} * frameBufferSize_);
+    return true;
+  }
+  // The older boards show each channel through a window of its own; a board
+  // that has none for this channel has no address to give.
+  void* window = channel == QMX2_CHANNEL1 ? ch1FrameBuffer_ : ch2FrameBuffer_;
+  if (!window) return false;
+  *frame = static_cast<unsigned*>(window);
+  return true;
+}
+
+bool CQMX2Card::GetRegisterBaseAddress(unsigned reg, unsigned** address) {
+  if (!address) return false;
+  if (!registerWindow_ && !MapRegisters()) return false;
+  *address = registerWindow_ + reg;
+  return true;
+}
+
+bool CQMX2Card::GetPyra2FlashBaseAddress(unsigned** address) {
+  if (!address) return false;
+  if (!flashWindow_ && !MapPyra2Flash()) return false;
+  *address = static_cast<unsigned*>(flashWindow_);
+  return true;
+}
+
+bool CQMX2Card::IsXilinxProgrammed() {
+  if (!boardOpened_) return false;
+  const QMX2BoardID board = GetBoardID();
+  if (board == 0 || board == BOARD_ID_PYRAX || board == BOARD_ID_PYRAX2) return true;
+  unsigned programmed = 0;
+  return ReadRegister(RegFlashProgramReg, &programmed, kProgrammedMask, kProgrammedShift) &&
+         programmed != 0;
+}
+
+bool CQMX2Card::SetRegisterWritemode(QMX2RegWriteMode mode) {
+  if (!boardOpened_ || GetBoardID() == 0) return false;
+  return WriteRegister(RegGlobalControl, mode, kWriteModeMask, kWriteModeShift);
+}
