@@ -57,6 +57,29 @@ class OpenCardTest : public CardTest {
   CQMX2Card card_;
 };
 
+// A card opened on one board of a given identifier, which Use() replaces
+// by a fresh one; waits for verticals step the board's clock at once.
+class BoardTest : public CardTest {
+ protected:
+  void TearDown() override {
+    card_.Close();
+    CardTest::TearDown();
+  }
+  bool Use(QMX2BoardID id) {
+    card_.Close();
+    cardsim::Reset();
+    board_ = AddBoard(id);
+    cardsim::SetClockMode(cardsim::ClockMode::kStepOnWait);
+    return board_ >= 0 && card_.Open(0, false, BOARDTYPE_QORTAVI, nullptr);
+  }
+  uint32_t Raw(uint32_t reg) { return cardsim::GetRegister(board_, reg); }
+  void Put(uint32_t reg, uint32_t value) { cardsim::SetRegister(board_, reg, value); }
+  size_t Writes() { return cardsim::CallsOf(CARDSIM_METHOD_WRITE_REGISTER, board_).size(); }
+
+  CQMX2Card card_;
+  int board_ = -1;
+};
+
 // Standard output written while `body` runs.
 template <typename F>
 std::string Printed(F&& body) {

@@ -12,27 +12,7 @@
 
 namespace {
 
-// A card opened on one board of the given identifier, replaced by Use().
-class FormatTest : public CardTest {
- protected:
-  void TearDown() override {
-    card_.Close();
-    CardTest::TearDown();
-  }
-  bool Use(QMX2BoardID id) {
-    card_.Close();
-    cardsim::Reset();
-    board_ = AddBoard(id);
-    cardsim::SetClockMode(cardsim::ClockMode::kStepOnWait);
-    return board_ >= 0 && card_.Open(0, false, BOARDTYPE_QORTAVI, nullptr);
-  }
-  uint32_t Raw(uint32_t reg) { return cardsim::GetRegister(board_, reg); }
-  void Put(uint32_t reg, uint32_t value) { cardsim::SetRegister(board_, reg, value); }
-  size_t Writes() { return cardsim::CallsOf(CARDSIM_METHOD_WRITE_REGISTER, board_).size(); }
-
-  CQMX2Card card_;
-  int board_ = -1;
-};
+using FormatTest = BoardTest;
 
 bool NamesARaster(uint32_t f) {
   return GetQMX2StandardFromVideoFormat(QMX2VideoFormat(f)) != QMX2_STANDARD_UNKNOWN;
