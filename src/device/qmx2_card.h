@@ -243,6 +243,12 @@ class CQMX2Card : public CQMX2MacDriverInterface {
   bool GetVideoHOffset(int* offset);
   bool GetVideoVOffset(int* offset);
 
+  // ---- Routing ------------------------------------------------------------------
+  // Writes each entry of the list in order; a list longer than its 15
+  // slots is refused without a write. False when any write failed (the
+  // others are written all the same).
+  bool OutputRoutingTable(Pyra2RoutingTable* table);
+
  private:
   template <typename T>
   bool WriteField(unsigned reg, unsigned mask, unsigned shift, T value) {

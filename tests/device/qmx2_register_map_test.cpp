@@ -785,6 +785,36 @@ TEST_F(RegisterMapTest, AudioSystemsByChannel) {
   EXPECT_EQ(wrap, 0xFF000u);
 }
 
+TEST_F(RegisterMapTest, RoutingListsAreWrittenEntryByEntry) {
+  // The ten crosspoint groups and five frame registers, one byte each.
+  const uint32_t regs[] = {136, 137, 138, 139, 140, 141, 163, 164, 250, 251, 2, 3, 4, 6, 7};
+  CPyra2Routing routing;
+  for (uint32_t i = 0; i < kPyra2RoutingMaxEntries; ++i) {
+    ASSERT_TRUE(routing.addWithRegisterAndValue({}, regs[i], i + 1, 0xFFu << (8 * (i % 4)),
+                                                8 * (i % 4)));
+  }
+  for (const auto& e : routing.entries) Put(e.registerNumber, 0);
+  ASSERT_TRUE(card_.OutputRoutingTable(&routing));
+  for (const auto& e : routing.entries) {
+    EXPECT_EQ((Raw(e.registerNumber) & e.mask) >> e.shift, e.value) << e.registerNumber;
+  }
+
+  // A failed write fails the list; the rest is still written.
+  Put(routing.entries[14].registerNumber, 0);
+  cardsim::InjectFailure(board_, CARDSIM_METHOD_WRITE_REGISTER, CARDSIM_ERROR_GENERAL);
+  Printed([&] { EXPECT_FALSE(card_.OutputRoutingTable(&routing)); });
+  EXPECT_EQ(Raw(routing.entries[14].registerNumber) >> routing.entries[14].shift, 15u);
+
+  // More entries than the list holds: nothing is written.
+  cardsim::ClearCallLog();
+  routing.numEntries = 16;
+  EXPECT_FALSE(card_.OutputRoutingTable(&routing));
+  routing.numEntries = 0;
+  EXPECT_TRUE(card_.OutputRoutingTable(&routing));
+  EXPECT_FALSE(card_.OutputRoutingTable(nullptr));
+  EXPECT_TRUE(cardsim::CallLog().empty());
+}
+
 using BoardIdentityTest = CardTest;
 
 TEST_F(BoardIdentityTest, TheDefaultTypeReachesTheBoardsOfThisMachine) {
