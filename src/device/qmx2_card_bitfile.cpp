@@ -28,21 +28,14 @@ constexpr SdHdDesigns kSdHdDesigns[] = {
 }  // namespace
 
 int CQMX2Card::FormatSize(QMX2VideoFormat format) {
-  switch (format) {
-    case 1: case 2: case 3: case 6: case 7: case 8: case 9: case 10: case 11: case 12: case 13:
-    case 14: case 15: case 16: case 18: case 19: case 20: case 23: case 24: case 25:
-      return 1080;
-    case 4: case 5: case 17: case 21:
-      return 720;
-    case 32: case 34: case 35:
-      return 525;
-    case 33:
-      return 625;
-    case 64: case 65: case 66: case 67:
-      return 1556;
-    default:
-      return 0;
-  }
+  const uint32_t f = format;
+  // 720p at 25 has no size: no design choice ever turns on it.
+  if (f == 4 || f == 5 || f == 17 || f == 21) return 720;
+  if (f >= 1 && f <= 25 && f != 22) return 1080;
+  if (f == 33) return 625;
+  if (f >= 32 && f <= 35) return 525;
+  if (f >= 64 && f <= 67) return 1556;
+  return 0;
 }
 
 int CQMX2Card::FormatCompare(QMX2VideoFormat a, QMX2VideoFormat b) {

@@ -10,21 +10,11 @@
 
 namespace {
 
-// Register 0 fields.
-constexpr unsigned kStandardMask = 0x380;
-constexpr unsigned kStandardShift = 7;
+// Register 0 bits 3-6, which only SetFrameGeometry writes, and 20-21.
 constexpr unsigned kGeometryMask = 0x78;
 constexpr unsigned kGeometryShift = 3;
-constexpr unsigned kSmpte372Mask = 0x8000;
-constexpr unsigned kSmpte372Shift = 15;
 constexpr unsigned kWriteModeMask = 0x300000;
 constexpr unsigned kWriteModeShift = 20;
-// Register 1 / 5: the frame-buffer format in two parts.
-constexpr unsigned kFormatLowMask = 0x1E;
-constexpr unsigned kFormatHighMask = 0x40;
-// Register 9: video limiting.
-constexpr unsigned kLimitingMask = 0x1800;
-constexpr unsigned kLimitingShift = 11;
 // Register 17 bit 9: the FPGA holds a design.
 constexpr unsigned kProgrammedMask = 0x200;
 constexpr unsigned kProgrammedShift = 9;
@@ -54,10 +44,8 @@ constexpr FormatProgram kFormatPrograms[] = {
     {QMX2_FORMAT_1080p_2500, QMX2_STANDARD_1080p, QMX2_FG_1920x1080, QMX2_FRAMERATE_2500, false},
     {QMX2_FORMAT_1080p_2398, QMX2_STANDARD_1080p, QMX2_FG_1920x1080, QMX2_FRAMERATE_2398, false},
     {QMX2_FORMAT_1080p_2400, QMX2_STANDARD_1080p, QMX2_FG_1920x1080, QMX2_FRAMERATE_2400, false},
-    {QMX2_FORMAT_1080p_2K_2398, QMX2_STANDARD_1080p, QMX2_FG_2048x1080, QMX2_FRAMERATE_2398,
-     false},
-    {QMX2_FORMAT_1080p_2K_2400, QMX2_STANDARD_1080p, QMX2_FG_2048x1080, QMX2_FRAMERATE_2400,
-     false},
+    {QMX2_FORMAT_1080p_2K_2398, QMX2_STANDARD_1080p, QMX2_FG_2048x1080, QMX2_FRAMERATE_2398, false},
+    {QMX2_FORMAT_1080p_2K_2400, QMX2_STANDARD_1080p, QMX2_FG_2048x1080, QMX2_FRAMERATE_2400, false},
     {QMX2_FORMAT_1080psf_2K_2398, QMX2_STANDARD_1080, QMX2_FG_2048x1080, QMX2_FRAMERATE_2398,
      false},
     {QMX2_FORMAT_1080psf_2K_2400, QMX2_STANDARD_1080, QMX2_FG_2048x1080, QMX2_FRAMERATE_2400,
@@ -68,12 +56,9 @@ constexpr FormatProgram kFormatPrograms[] = {
     {QMX2_FORMAT_1080p_6000_B, QMX2_STANDARD_1080, QMX2_FG_1920x1080, QMX2_FRAMERATE_3000, true},
     {QMX2_FORMAT_720p_2398, QMX2_STANDARD_720, QMX2_FG_1280x720, QMX2_FRAMERATE_2398, false},
     {QMX2_FORMAT_720p_2500, QMX2_STANDARD_720, QMX2_FG_1280x720, QMX2_FRAMERATE_2500, false},
-    {QMX2_FORMAT_1080p_5000_A, QMX2_STANDARD_1080p, QMX2_FG_1920x1080, QMX2_FRAMERATE_5000,
-     false},
-    {QMX2_FORMAT_1080p_5994_A, QMX2_STANDARD_1080p, QMX2_FG_1920x1080, QMX2_FRAMERATE_5994,
-     false},
-    {QMX2_FORMAT_1080p_6000_A, QMX2_STANDARD_1080p, QMX2_FG_1920x1080, QMX2_FRAMERATE_6000,
-     false},
+    {QMX2_FORMAT_1080p_5000_A, QMX2_STANDARD_1080p, QMX2_FG_1920x1080, QMX2_FRAMERATE_5000, false},
+    {QMX2_FORMAT_1080p_5994_A, QMX2_STANDARD_1080p, QMX2_FG_1920x1080, QMX2_FRAMERATE_5994, false},
+    {QMX2_FORMAT_1080p_6000_A, QMX2_STANDARD_1080p, QMX2_FG_1920x1080, QMX2_FRAMERATE_6000, false},
     {QMX2_FORMAT_525_5994, QMX2_STANDARD_525, QMX2_FG_720x486, QMX2_FRAMERATE_2997, false},
     {QMX2_FORMAT_625_5000, QMX2_STANDARD_625, QMX2_FG_720x576, QMX2_FRAMERATE_2500, false},
     {QMX2_FORMAT_525_2398, QMX2_STANDARD_525, QMX2_FG_720x486, QMX2_FRAMERATE_2398, false},
@@ -89,10 +74,6 @@ const FormatProgram* FindProgram(QMX2VideoFormat format) {
     if (p.format == format) return &p;
   }
   return nullptr;
-}
-
-unsigned ChannelControl(QMX2Channel channel) {
-  return channel == QMX2_CHANNEL1 ? RegCh1Control : RegCh2Control;
 }
 
 unsigned AccessFrameRegister(QMX2Channel channel) {
@@ -126,10 +107,10 @@ bool CQMX2Card::SetVideoFormat(QMX2VideoFormat format, bool keepTiming) {
   }
 
   bool ok = RequestBitfile(format) != BitfileRequest::kFailed;
-  ok &= WriteRegister(RegGlobalControl, program->standard, kStandardMask, kStandardShift);
+  ok &= SetStandard(program->standard);
   ok &= SetFrameGeometry(program->geometry, true);
   ok &= SetFrameRate(program->rate);
-  ok &= WriteRegister(RegGlobalControl, program->smpte372 ? 1 : 0, kSmpte372Mask, kSmpte372Shift);
+  ok &= SetSmpte372(program->smpte372 ? 1 : 0);
 
   if (keepTiming) {
     ok &= SetVideoHOffset(hOffset);
@@ -151,17 +132,16 @@ bool CQMX2Card::SetVideoFormat(QMX2VideoFormat format, bool keepTiming) {
 bool CQMX2Card::GetVideoFormat(QMX2VideoFormat* format) {
   if (!format) return false;
   *format = QMX2_FORMAT_UNKNOWN;
-  unsigned standard = 0, geometry = 0, smpte372 = 0;
+  QMX2Standard standard = QMX2_STANDARD_UNKNOWN;
+  QMX2FrameGeometry geometry = QMX2_FG_1920x1080;
+  unsigned smpte372 = 0;
   QMX2FrameRate rate = QMX2_FRAMERATE_UNKNOWN;
   // A state half read is no state: it would name some other format.
-  if (!ReadRegister(RegGlobalControl, &standard, kStandardMask, kStandardShift) ||
-      !ReadRegister(RegGlobalControl, &geometry, kGeometryMask, kGeometryShift) ||
-      !GetFrameRate(&rate) ||
-      !ReadRegister(RegGlobalControl, &smpte372, kSmpte372Mask, kSmpte372Shift)) {
+  if (!GetStandard(&standard) || !GetFrameGeometry(&geometry) || !GetFrameRate(&rate) ||
+      !GetSmpte372(&smpte372)) {
     return false;
   }
-  if (QMX2BoardGetVideoFormatFromState(format, rate, QMX2FrameGeometry(geometry),
-                                       QMX2Standard(standard), smpte372)) {
+  if (QMX2BoardGetVideoFormatFromState(format, rate, geometry, standard, smpte372)) {
     return true;
   }
   static constexpr const char* kByStandard[] = {
@@ -177,16 +157,14 @@ bool CQMX2Card::GetVideoFormat(QMX2VideoFormat* format) {
 // ---- Geometry and frame-buffer formats ---------------------------------------------
 
 bool CQMX2Card::SetFrameGeometry(QMX2FrameGeometry geometry, bool suspendAudio) {
-  unsigned current = 0;
+  QMX2FrameGeometry current = QMX2_FG_1920x1080;
   QMX2FrameBufferFormat largest = QMX2_FBF_10BIT_YCBCR;
-  if (!ReadRegister(RegGlobalControl, &current, kGeometryMask, kGeometryShift) ||
-      !GetLargestFrameBufferFormatInUse(&largest)) {
+  if (!GetFrameGeometry(&current) || !GetLargestFrameBufferFormatInUse(&largest)) {
     return false;
   }
   const uint32_t newSize = QMX2BoardGetFrameBufferSize(boardID_, geometry, largest);
-  const bool change =
-      QMX2BoardCanChangeFrameBufferSize(boardID_) &&
-      QMX2BoardGetFrameBufferSize(boardID_, QMX2FrameGeometry(current), largest) != newSize;
+  const bool change = QMX2BoardCanChangeFrameBufferSize(boardID_) &&
+                      QMX2BoardGetFrameBufferSize(boardID_, current, largest) != newSize;
   const bool aroundAudio = suspendAudio && change;
   if (aroundAudio) SuspendAudio();
   const bool ok = WriteRegister(RegGlobalControl, geometry, kGeometryMask, kGeometryShift);
@@ -199,47 +177,21 @@ bool CQMX2Card::SetFrameGeometry(QMX2FrameGeometry geometry, bool suspendAudio) 
   return ok;
 }
 
-bool CQMX2Card::SetFrameBufferFormat(QMX2Channel channel, QMX2FrameBufferFormat format,
-                                     bool skipBitfileCheck) {
-  if (channel == QMX2_CHANNEL2 && format == QMX2_FBF_8BIT_QREZ) return false;
-  unsigned geometry = 0;
-  QMX2FrameBufferFormat old = QMX2_FBF_10BIT_YCBCR;
-  if (!ReadRegister(RegGlobalControl, &geometry, kGeometryMask, kGeometryShift) ||
-      !GetFrameBufferFormat(channel, &old)) {
-    return false;
-  }
-  const bool low = WriteRegister(ChannelControl(channel), format & 0xF, kFormatLowMask, 1);
-  const bool high = WriteRegister(ChannelControl(channel), (format & 0x10) >> 4, kFormatHighMask, 6);
-  if (!skipBitfileCheck) CheckBitfile(QMX2_FORMAT_UNKNOWN);
-  const auto g = QMX2FrameGeometry(geometry);
-  if (low && high && QMX2BoardCanChangeFrameBufferSize(boardID_) &&
-      QMX2BoardGetFrameBufferSize(boardID_, g, old) !=
-          QMX2BoardGetFrameBufferSize(boardID_, g, format)) {
-    frameBufferSize_ = QMX2BoardGetFrameBufferSize(boardID_, g, format);
-    numberFrameBuffers_ = QMX2BoardGetNumberFrameBuffers(boardID_, g, format);
-  }
-  return low && high;
-}
-
 bool CQMX2Card::GetFrameInfo(QMX2Channel channel, QMX2FrameGeometry* geometry,
                              QMX2FrameBufferFormat* format) {
-  if (!geometry || !format) return false;
-  unsigned g = 0;
-  if (!ReadRegister(RegGlobalControl, &g, kGeometryMask, kGeometryShift)) return false;
-  *geometry = QMX2FrameGeometry(g);
+  if (!geometry || !format || !GetFrameGeometry(geometry)) return false;
   return GetFrameBufferFormat(channel, format);
 }
 
 bool CQMX2Card::GetLargestFrameBufferFormatInUse(QMX2FrameBufferFormat* format) {
   if (!format) return false;
   QMX2FrameBufferFormat first = QMX2_FBF_10BIT_YCBCR, second = QMX2_FBF_10BIT_YCBCR;
-  unsigned geometry = 0;
+  QMX2FrameGeometry geometry = QMX2_FG_1920x1080;
   if (!GetFrameBufferFormat(QMX2_CHANNEL1, &first) ||
-      !GetFrameBufferFormat(QMX2_CHANNEL2, &second) ||
-      !ReadRegister(RegGlobalControl, &geometry, kGeometryMask, kGeometryShift)) {
+      !GetFrameBufferFormat(QMX2_CHANNEL2, &second) || !GetFrameGeometry(&geometry)) {
     return false;
   }
-  const auto g = QMX2FrameGeometry(geometry);
+  const QMX2FrameGeometry g = geometry;
   *format = QMX2BoardGetFrameBufferSize(boardID_, g, first) <
                     QMX2BoardGetFrameBufferSize(boardID_, g, second)
                 ? second
@@ -271,9 +223,10 @@ bool CQMX2Card::GetActiveFramebufferSize(SIZE* size) {
     *size = SIZE{0, 0};
     return false;
   }
-  unsigned standard = 0, geometry = 0;
-  if (!ReadRegister(RegGlobalControl, &standard, kStandardMask, kStandardShift)) return false;
-  ReadRegister(RegGlobalControl, &geometry, kGeometryMask, kGeometryShift);
+  QMX2Standard standard = QMX2_STANDARD_UNKNOWN;
+  QMX2FrameGeometry geometry = QMX2_FG_1920x1080;
+  if (!GetStandard(&standard)) return false;
+  GetFrameGeometry(&geometry);
   switch (standard) {
     case QMX2_STANDARD_720:
       *size = SIZE{1280, 720};
@@ -299,15 +252,25 @@ bool CQMX2Card::GetActiveFramebufferSize(SIZE* size) {
 
 bool CQMX2Card::GetNumberActiveLines(unsigned* lines) {
   if (!lines) return false;
-  unsigned standard = 0;
-  if (!ReadRegister(RegGlobalControl, &standard, kStandardMask, kStandardShift)) return false;
+  QMX2Standard standard = QMX2_STANDARD_UNKNOWN;
+  if (!GetStandard(&standard)) return false;
   switch (standard) {
-    case QMX2_STANDARD_720: *lines = 720; return true;
-    case QMX2_STANDARD_525: *lines = 486; return true;
-    case QMX2_STANDARD_625: *lines = 576; return true;
-    case QMX2_STANDARD_2K: *lines = 1556; return true;
+    case QMX2_STANDARD_720:
+      *lines = 720;
+      return true;
+    case QMX2_STANDARD_525:
+      *lines = 486;
+      return true;
+    case QMX2_STANDARD_625:
+      *lines = 576;
+      return true;
+    case QMX2_STANDARD_2K:
+      *lines = 1556;
+      return true;
     case QMX2_STANDARD_1080:
-    case QMX2_STANDARD_1080p: *lines = 1080; return true;
+    case QMX2_STANDARD_1080p:
+      *lines = 1080;
+      return true;
     default:
       DisplayQMX2Error(kUnsupportedStandard);
       return false;
@@ -316,21 +279,20 @@ bool CQMX2Card::GetNumberActiveLines(unsigned* lines) {
 
 bool CQMX2Card::IsSDStandard(bool* sd) {
   if (!sd) return false;
-  unsigned standard = 0;
-  const bool ok = ReadRegister(RegGlobalControl, &standard, kStandardMask, kStandardShift);
+  QMX2Standard standard = QMX2_STANDARD_UNKNOWN;
+  const bool ok = GetStandard(&standard);
   *sd = standard == QMX2_STANDARD_525 || standard == QMX2_STANDARD_625;
   return ok;
 }
 
 bool CQMX2Card::IsProgressiveStandard(bool* progressive) {
   if (!progressive) return false;
-  unsigned standard = 0, smpte372 = 0;
-  if (!ReadRegister(RegGlobalControl, &standard, kStandardMask, kStandardShift) ||
-      !ReadRegister(RegGlobalControl, &smpte372, kSmpte372Mask, kSmpte372Shift)) {
+  QMX2Standard standard = QMX2_STANDARD_UNKNOWN;
+  unsigned smpte372 = 0;
+  if (!GetStandard(&standard) || !GetSmpte372(&smpte372)) {
     return false;
   }
-  *progressive =
-      standard == QMX2_STANDARD_720 || standard == QMX2_STANDARD_1080p || smpte372 != 0;
+  *progressive = standard == QMX2_STANDARD_720 || standard == QMX2_STANDARD_1080p || smpte372 != 0;
   return true;
 }
 
@@ -366,25 +328,25 @@ bool CQMX2Card::SetEnableVANCData(bool enable, bool tall, QMX2Standard standard,
   }
   bool ok = SetFrameGeometry(chosen, true);
   if (!QMX2BoardNeedsRoutingSetup(GetBoardID())) {
-    ok &= WriteRegister(RegVidProcControl, enable ? 1 : 0, kLimitingMask, kLimitingShift);
+    ok &= SetVideoLimiting(QMX2VideoLimiting(enable ? 1 : 0));
   }
   return ok;
 }
 
 bool CQMX2Card::SetEnableVANCData(bool enable, bool tall) {
-  unsigned standard = 0, geometry = 0;
-  if (!ReadRegister(RegGlobalControl, &standard, kStandardMask, kStandardShift) ||
-      !ReadRegister(RegGlobalControl, &geometry, kGeometryMask, kGeometryShift)) {
+  QMX2Standard standard = QMX2_STANDARD_UNKNOWN;
+  QMX2FrameGeometry geometry = QMX2_FG_1920x1080;
+  if (!GetStandard(&standard) || !GetFrameGeometry(&geometry)) {
     return false;
   }
-  return SetEnableVANCData(enable, tall, QMX2Standard(standard), QMX2FrameGeometry(geometry));
+  return SetEnableVANCData(enable, tall, standard, geometry);
 }
 
 bool CQMX2Card::GetEnableVANCData(bool* enabled, bool* tall) {
   if (!enabled) return false;
-  unsigned standard = 0, geometry = 0;
-  const bool ok = ReadRegister(RegGlobalControl, &standard, kStandardMask, kStandardShift) &&
-                  ReadRegister(RegGlobalControl, &geometry, kGeometryMask, kGeometryShift);
+  QMX2Standard standard = QMX2_STANDARD_UNKNOWN;
+  QMX2FrameGeometry geometry = QMX2_FG_1920x1080;
+  const bool ok = GetStandard(&standard) && GetFrameGeometry(&geometry);
   *enabled = false;
   if (tall) *tall = false;
   if (!ok) return false;

@@ -21,9 +21,7 @@ constexpr double kVideoBlack = 64;
 constexpr double kVideoSpan = 875;
 
 // Gamma 1.8 to 2.2 (toward the display when `direction` is non-zero).
-double Gamma22(double x, int direction) {
-  return std::pow(x, direction ? 11.0 / 9.0 : 9.0 / 11.0);
-}
+double Gamma22(double x, int direction) { return std::pow(x, direction ? 11.0 / 9.0 : 9.0 / 11.0); }
 
 // Gamma 1.8 to the Rec. 709 transfer curve.
 double Rec709(double x, int direction) {
@@ -89,8 +87,8 @@ bool CQMX2Card::GenerateGammaTable(QMX2LutType type, int direction, double* tabl
           table[i] = i;
         } else {
           const double v = (i - kVideoBlack) / kVideoSpan;
-          const double y = type == QMX2_LUT_GAMMA22_VIDEO ? Gamma22(v, direction)
-                                                          : Rec709(v, direction);
+          const double y =
+              type == QMX2_LUT_GAMMA22_VIDEO ? Gamma22(v, direction) : Rec709(v, direction);
           table[i] = y * kVideoSpan + kVideoBlack;
         }
         break;
@@ -196,29 +194,29 @@ namespace {
 
 // Writes or reads the five coefficient registers of a channel in one of
 // the two layouts; the result is that of the last call.
-template <typename Write>
-bool PutCoefficients(ColorSpaceConverterCustomCoefficients c, QMX2Channel channel,
-                     const CoefficientLayout& layout, Write write) {
+bool PutCoefficients(CQMX2Card& card, ColorSpaceConverterCustomCoefficients c, QMX2Channel channel,
+                     const CoefficientLayout& layout) {
   bool ok = false;
   for (int n = 1; n <= 5; ++n) {
     uint32_t odd = Coefficient(c, 2 * n - 1);
     if (layout.rotateOdd) odd = ((odd & 3) << 11) | (odd >> 2);
-    write(CoefficientRegister(channel, n), odd, layout.oddMask, 0);
-    ok = write(CoefficientRegister(channel, n), Coefficient(c, 2 * n), layout.evenMask,
-               layout.evenShift);
+    card.WriteRegister(CoefficientRegister(channel, n), odd, layout.oddMask, 0);
+    ok = card.WriteRegister(CoefficientRegister(channel, n), Coefficient(c, 2 * n), layout.evenMask,
+                            layout.evenShift);
   }
   return ok;
 }
 
-template <typename Read>
-bool TakeCoefficients(ColorSpaceConverterCustomCoefficients* c, QMX2Channel channel,
-                      const CoefficientLayout& layout, Read read) {
+bool TakeCoefficients(CQMX2Card& card, ColorSpaceConverterCustomCoefficients* c,
+                      QMX2Channel channel, const CoefficientLayout& layout) {
+  if (!c) return false;
   bool ok = false;
   for (int n = 1; n <= 5; ++n) {
     unsigned odd = 0, even = 0;
-    read(CoefficientRegister(channel, n), &odd, layout.oddMask, 0);
+    card.ReadRegister(CoefficientRegister(channel, n), &odd, layout.oddMask, 0);
     if (layout.rotateOdd) odd = ((odd & 0x7FF) << 2) | ((odd >> 11) & 3);
-    ok = read(CoefficientRegister(channel, n), &even, layout.evenMask, layout.evenShift);
+    ok = card.ReadRegister(CoefficientRegister(channel, n), &even, layout.evenMask,
+                           layout.evenShift);
     Coefficient(*c, 2 * n - 1) = odd;
     Coefficient(*c, 2 * n) = even;
   }
@@ -229,34 +227,20 @@ bool TakeCoefficients(ColorSpaceConverterCustomCoefficients* c, QMX2Channel chan
 
 bool CQMX2Card::SetT2ColorSpaceCustomCoefficients(ColorSpaceConverterCustomCoefficients c,
                                                   QMX2Channel channel) {
-  return PutCoefficients(c, channel, kLayout11, [this](unsigned r, unsigned v, unsigned m,
-                                                       unsigned s) {
-    return WriteRegister(r, v, m, s);
-  });
+  return PutCoefficients(*this, c, channel, kLayout11);
 }
 
 bool CQMX2Card::GetT2ColorSpaceCustomCoefficients(ColorSpaceConverterCustomCoefficients* c,
                                                   QMX2Channel channel) {
-  if (!c) return false;
-  return TakeCoefficients(c, channel, kLayout11, [this](unsigned r, unsigned* v, unsigned m,
-                                                        unsigned s) {
-    return ReadRegister(r, v, m, s);
-  });
+  return TakeCoefficients(*this, c, channel, kLayout11);
 }
 
 bool CQMX2Card::SetT2ColorSpaceCustomCoefficients12Bit(ColorSpaceConverterCustomCoefficients c,
                                                        QMX2Channel channel) {
-  return PutCoefficients(c, channel, kLayout13, [this](unsigned r, unsigned v, unsigned m,
-                                                       unsigned s) {
-    return WriteRegister(r, v, m, s);
-  });
+  return PutCoefficients(*this, c, channel, kLayout13);
 }
 
 bool CQMX2Card::GetT2ColorSpaceCustomCoefficients12Bit(ColorSpaceConverterCustomCoefficients* c,
                                                        QMX2Channel channel) {
-  if (!c) return false;
-  return TakeCoefficients(c, channel, kLayout13, [this](unsigned r, unsigned* v, unsigned m,
-                                                        unsigned s) {
-    return ReadRegister(r, v, m, s);
-  });
+  return TakeCoefficients(*this, c, channel, kLayout13);
 }

@@ -1,5 +1,6 @@
 // The register map's accessors: the table's one-call field accessors, the
 // fields written in two parts, board identity and the audio systems.
+#include "device/qmx2_board_caps.h"
 #include "device/qmx2_card.h"
 
 // ---- Field accessors from the table -------------------------------------------
@@ -13,12 +14,12 @@
 #define QMX2_REGISTER_RPS(FIRST, SECOND) (channel == QMX2_CHANNEL2 ? (SECOND) : (FIRST))
 #define QMX2_REGISTER_FS(FIRST, SECOND) (select == QMX2_FRAMESYNC1 ? (FIRST) : (SECOND))
 
-#define QMX2_DEFINE_SETTER(PREFIX, SEL, NAME, T, FIRST, SECOND, MASK, SHIFT) \
-  bool CQMX2Card::PREFIX##NAME(QMX2_SET_ARGS_##SEL(T)) {                    \
+#define QMX2_DEFINE_SETTER(PREFIX, SEL, NAME, T, FIRST, SECOND, MASK, SHIFT)   \
+  bool CQMX2Card::PREFIX##NAME(QMX2_SET_ARGS_##SEL(T)) {                       \
     return WriteField(QMX2_REGISTER_##SEL(FIRST, SECOND), MASK, SHIFT, value); \
   }
-#define QMX2_DEFINE_GETTER(PREFIX, SEL, NAME, T, FIRST, SECOND, MASK, SHIFT) \
-  bool CQMX2Card::PREFIX##NAME(QMX2_GET_ARGS_##SEL(T)) {                    \
+#define QMX2_DEFINE_GETTER(PREFIX, SEL, NAME, T, FIRST, SECOND, MASK, SHIFT)  \
+  bool CQMX2Card::PREFIX##NAME(QMX2_GET_ARGS_##SEL(T)) {                      \
     return ReadField(QMX2_REGISTER_##SEL(FIRST, SECOND), MASK, SHIFT, value); \
   }
 #define QMX2_DEFINE_GS(...) \
@@ -93,6 +94,26 @@ bool CQMX2Card::GetFrameBufferFormat(QMX2Channel channel, QMX2FrameBufferFormat*
   return lowOk && highOk;
 }
 
+bool CQMX2Card::SetFrameBufferFormat(QMX2Channel channel, QMX2FrameBufferFormat format,
+                                     bool skipBitfileCheck) {
+  if (channel == QMX2_CHANNEL2 && format == QMX2_FBF_8BIT_QREZ) return false;
+  QMX2FrameGeometry geometry = QMX2_FG_1920x1080;
+  QMX2FrameBufferFormat old = QMX2_FBF_10BIT_YCBCR;
+  if (!GetFrameGeometry(&geometry) || !GetFrameBufferFormat(channel, &old)) return false;
+  const unsigned reg = ChannelControl(channel);
+  const bool low = WriteRegister(reg, format & 0xF, kFormatLowMask, kFormatLowShift);
+  const bool high = WriteRegister(reg, (format & 0x10) >> 4, kFormatHighMask, kFormatHighShift);
+  if (!skipBitfileCheck) CheckBitfile(QMX2_FORMAT_UNKNOWN);
+  // The object's layout follows the board only when the board took it.
+  const uint32_t newSize = QMX2BoardGetFrameBufferSize(boardID_, geometry, format);
+  if (low && high && QMX2BoardCanChangeFrameBufferSize(boardID_) &&
+      QMX2BoardGetFrameBufferSize(boardID_, geometry, old) != newSize) {
+    frameBufferSize_ = newSize;
+    numberFrameBuffers_ = QMX2BoardGetNumberFrameBuffers(boardID_, geometry, format);
+  }
+  return low && high;
+}
+
 bool CQMX2Card::SetFrameBufferQuality(QMX2Channel channel, QMX2T2FrameBufferQuality quality) {
   if (!WriteRegister(ChannelControl(channel), quality & 1, kQualityLowMask, kQualityLowShift)) {
     return false;
@@ -104,8 +125,7 @@ bool CQMX2Card::SetFrameBufferQuality(QMX2Channel channel, QMX2T2FrameBufferQual
 bool CQMX2Card::GetFrameBufferQuality(QMX2Channel channel, QMX2T2FrameBufferQuality* quality) {
   if (!quality) return false;
   unsigned low = 0, high = 0;
-  const bool lowOk =
-      ReadRegister(ChannelControl(channel), &low, kQualityLowMask, kQualityLowShift);
+  const bool lowOk = ReadRegister(ChannelControl(channel), &low, kQualityLowMask, kQualityLowShift);
   const bool highOk =
       ReadRegister(ChannelControl(channel), &high, kQualityHighMask, kQualityHighShift);
   *quality = QMX2T2FrameBufferQuality((high & 3) * 2 + (low & 1));
@@ -209,8 +229,8 @@ int CQMX2Card::GetButtonState(int /*button*/) { return 2; }
 
 namespace {
 
-constexpr unsigned kAudioSixteenMask = 0x100000;   // bit 20: 16 channels
-constexpr unsigned kAudioEightMask = 0x10000;      // bit 16: 8 rather than 6
+constexpr unsigned kAudioSixteenMask = 0x100000;  // bit 20: 16 channels
+constexpr unsigned kAudioEightMask = 0x10000;     // bit 16: 8 rather than 6
 constexpr unsigned kAudioBigBufferMask = 0x80000000;
 
 }  // namespace

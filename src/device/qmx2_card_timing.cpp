@@ -31,10 +31,10 @@ constexpr TimingRow kTableA[] = {
 
 // The LH model.
 constexpr TimingRow kTableB[] = {
-    {1, 1, {2392, 0, 2960, 1, 0, 1124}},     {2, 3, {1975, 0, 2192, 1, 0, 1124}},
-    {6, 16, {1975, 0, 2192, 1, 0, 1124}},    {18, 20, {1975, 0, 2192, 1, 0, 1124}},
-    {4, 5, {1393, 0, 1648, 6, 1, 746}},      {17, 17, {1393, 0, 1648, 6, 1, 746}},
-    {32, 32, {1626, 0, 1715, 266, 1, 525}},  {33, 33, {1617, 0, 1727, 313, 1, 625}},
+    {1, 1, {2392, 0, 2960, 1, 0, 1124}},    {2, 3, {1975, 0, 2192, 1, 0, 1124}},
+    {6, 16, {1975, 0, 2192, 1, 0, 1124}},   {18, 20, {1975, 0, 2192, 1, 0, 1124}},
+    {4, 5, {1393, 0, 1648, 6, 1, 746}},     {17, 17, {1393, 0, 1648, 6, 1, 746}},
+    {32, 32, {1626, 0, 1715, 266, 1, 525}}, {33, 33, {1617, 0, 1727, 313, 1, 625}},
 };
 
 constexpr NominalTiming kTaviLS625 = {1592, 0, 1727, 313, 1, 625};
@@ -65,8 +65,8 @@ constexpr unsigned kFrameWaitLimitMs = 250;
 
 }  // namespace
 
-bool CQMX2Card::GetNominalMinMaxHV(int* nominalH, int* minH, int* maxH, int* nominalV,
-                                   int* minV, int* maxV) {
+bool CQMX2Card::GetNominalMinMaxHV(int* nominalH, int* minH, int* maxH, int* nominalV, int* minV,
+                                   int* maxV) {
   if (!boardOpened_) return false;
   const QMX2BoardID board = GetBoardID();
   QMX2VideoFormat format = QMX2_FORMAT_UNKNOWN;
@@ -134,8 +134,7 @@ bool CQMX2Card::SetVideoHOffset(int offset) {
 bool CQMX2Card::SetVideoVOffset(int offset) {
   int nominal = 0, low = 0, high = 0;
   if (!GetNominalMinMaxHV(nullptr, nullptr, nullptr, &nominal, &low, &high)) return false;
-  const int v =
-      Clamp(Apply(QMX2BoardNeedsRoutingSetup(GetBoardID()), nominal, offset), low, high);
+  const int v = Clamp(Apply(QMX2BoardNeedsRoutingSetup(GetBoardID()), nominal, offset), low, high);
   unsigned timing = 0;
   if (!ReadRegister(RegOutputTimingControl, &timing)) return false;
   return WriteRegister(RegOutputTimingControl,

@@ -135,10 +135,10 @@ enum QMX2T2InputVideoSelect : uint32_t {
 // Output LUT contents; every value other than 3-6 is linear.
 enum QMX2LutType : uint32_t {
   QMX2_LUT_LINEAR = 2,
-  QMX2_LUT_GAMMA22 = 3,          // gamma 1.8 to 2.2, full range
-  QMX2_LUT_REC709 = 4,           // gamma 1.8 to the Rec. 709 curve, full range
-  QMX2_LUT_GAMMA22_VIDEO = 5,    // as 3 over levels 64-940
-  QMX2_LUT_REC709_VIDEO = 6,     // as 4 over levels 64-940
+  QMX2_LUT_GAMMA22 = 3,        // gamma 1.8 to 2.2, full range
+  QMX2_LUT_REC709 = 4,         // gamma 1.8 to the Rec. 709 curve, full range
+  QMX2_LUT_GAMMA22_VIDEO = 5,  // as 3 over levels 64-940
+  QMX2_LUT_REC709_VIDEO = 6,   // as 4 over levels 64-940
 };
 
 // The colour-space converter's matrix.
