@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "host/ae_render_command.h"
+#include "host/command_args.h"
 #include "host/export_host.h"
 #include "host/exporter_session.h"
 #include "host/four_cc.h"
@@ -26,6 +27,13 @@
 #include "host/param_store.h"
 
 namespace fs = std::filesystem;
+
+using host::DefaultModulePath;
+using host::ParseDouble;
+using host::ParseInt64;
+using host::ParseLength;
+using host::ParseRate;
+using host::ParseSize;
 
 namespace {
 
@@ -39,79 +47,6 @@ void Fail(const char* format, const std::string& text) {
   std::fprintf(stderr, "qor-host: ");
   std::fprintf(stderr, format, text.c_str());
   std::fprintf(stderr, "\n");
-}
-
-// Where a module lies when none is named: the build tree puts this program
-// in <build>/platform/host and the modules in <build>/src/<folder>.
-std::string DefaultModulePath(const char* folder, const char* file) {
-  std::error_code ec;
-  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) return file;
-  return (self.parent_path() / ".." / ".." / "src" / folder / file).lexically_normal().string();
-}
-
-bool ParseInt64(std::string_view text, int64_t* value) {
-  if (text.empty()) return false;
-  std::string s(text);
-  char* end = nullptr;
-  errno = 0;
-  const long long v = std::strtoll(s.c_str(), &end, 10);
-  if (errno != 0 || *end != '\0') return false;
-  *value = v;
-  return true;
-}
-
-bool ParseDouble(std::string_view text, double* value) {
-  if (text.empty()) return false;
-  std::string s(text);
-  char* end = nullptr;
-  errno = 0;
-  const double v = std::strtod(s.c_str(), &end);
-  if (errno != 0 || *end != '\0' || !std::isfinite(v)) return false;
-  *value = v;
-  return true;
-}
-
-// "1920x1080".
-bool ParseSize(std::string_view text, int32_t* width, int32_t* height) {
-  const size_t x = text.find('x');
-  int64_t w, h;
-  if (x == std::string_view::npos || !ParseInt64(text.substr(0, x), &w) ||
-      !ParseInt64(text.substr(x + 1), &h) || w <= 0 || h <= 0 || w > 16384 || h > 16384) {
-    return false;
-  }
-  *width = int32_t(w);
-  *height = int32_t(h);
-  return true;
-}
-
-// "30000/1001", "25", "29.97", "23.976", "59.94".
-bool ParseRate(std::string_view text, int64_t* numerator, int64_t* denominator) {
-  const size_t slash = text.find('/');
-  if (slash != std::string_view::npos) {
-    int64_t n, d;
-    if (!ParseInt64(text.substr(0, slash), &n) || !ParseInt64(text.substr(slash + 1), &d) ||
-        n <= 0 || d <= 0 || n > 1000000 || d > 1000000) {
-      return false;
-    }
-    *numerator = n, *denominator = d;
-    return true;
-  }
-  double r;
-  if (!ParseDouble(text, &r) || r <= 0 || r > 1000) return false;
-  // The NTSC family by its usual short names.
-  for (int64_t base : {24, 30, 60, 120, 15}) {
-    if (std::fabs(r - base * 1000.0 / 1001.0) < 0.005) {
-      *numerator = base * 1000, *denominator = 1001;
-      return true;
-    }
-  }
-  if (std::fabs(r - std::round(r)) < 1e-9) {
-    *numerator = int64_t(std::round(r)), *denominator = 1;
-  } else {
-    *numerator = int64_t(std::round(r * 1000)), *denominator = 1000;
-  }
-  return true;
 }
 
 std::string RateText(int64_t numerator, int64_t denominator) {
@@ -319,20 +254,11 @@ int ParseExportOptions(int argc, char** argv, ExportOptions* o) {
     }
   }
   // The length, now that the rate is known.
-  double seconds;
-  int64_t frames;
-  if (!length.empty() && length.back() == 's' &&
-      ParseDouble(std::string_view(length).substr(0, length.size() - 1), &seconds) && seconds > 0) {
-    frames = int64_t(std::llround(seconds * double(o->sequence.rateNumerator) /
-                                  double(o->sequence.rateDenominator)));
-  } else if (!ParseInt64(length, &frames)) {
-    frames = 0;
-  }
-  if (frames <= 0 || frames > 1000000) {
+  if (!ParseLength(length, o->sequence.rateNumerator, o->sequence.rateDenominator,
+                   &o->sequence.frames)) {
     Fail("--length takes a number of frames (60) or seconds (2s), not '%s'", length);
     return kExitUsage;
   }
-  o->sequence.frames = frames;
   if (!o->video && !o->audio) {
     Fail("%s", "--no-video and --no-audio leave nothing to export");
     return kExitUsage;

@@ -1,9 +1,11 @@
-// The seven output modules of the bundle, their objects and their entries.
-// Each module differs only in the writer its FileFactory makes.
+// The output modules of the bundle, their objects and their entries. Each
+// module differs only in the writer its FileFactory makes.
 #include <new>
 
 #include "aeoutput/ae_export.h"
+#include "media/pn_media_bmp.h"
 #include "media/pn_media_mov.h"
+#include "media/pn_media_tga.h"
 #include "media/pn_media_yuv.h"
 
 #define QOR_AE_ENTRY extern "C" __attribute__((visibility("default")))
@@ -25,9 +27,16 @@ class CAEExportOf : public CAEExport {
 
 using CAEExportYuv = CAEExportOf<PnMediaYUV>;
 using CAEExportMov = CAEExportOf<PnMediaMOV>;
+using CAEExportTga = CAEExportOf<PnMediaTGA>;
+using CAEExportBmp = CAEExportOf<PnMediaBMP>;
 
 CAEExportYuv gYuv(TypeCode("QOY_"), "QOR YUV", "yuv", "QORAEExportYUV", "YUV", false, true);
 CAEExportMov gMov(TypeCode("QOM_"), "QOR MOV", "mov", "QORAEExportMOV", "MOV", true, false);
+CAEExportTga gTga(TypeCode("QOT_"), "QOR TGA", "tga", "QORAEExportTGA", "TGA", false, true);
+CAEExportBmp gBmp(TypeCode("QOB_"), "QOR BMP", "bmp", "QORAEExportBMP", "BMP", false, true);
+// Built like the BMP module and never registered.
+CAEExportBmp AEExport(TypeCode("QOB_"), "QOR BMP", "bmp", "QORAEExportBMP", "BMP",
+                       false, true);
 
 A_Err Enter(CAEExport& module, const SPBasicSuite* basic, AEGP_PluginID id) {
   try {
@@ -51,4 +60,14 @@ QOR_AE_ENTRY A_Err GPMain_QORAEExportYUV(const SPBasicSuite* basic, A_long, A_lo
 QOR_AE_ENTRY A_Err GPMain_QORAEExportMOV(const SPBasicSuite* basic, A_long, A_long,
                                          AEGP_PluginID id, AEGP_GlobalRefcon*) {
   return Enter(gMov, basic, id);
+}
+
+QOR_AE_ENTRY A_Err GPMain_QORAEExportTGA(const SPBasicSuite* basic, A_long, A_long,
+                                         AEGP_PluginID id, AEGP_GlobalRefcon*) {
+  return Enter(gTga, basic, id);
+}
+
+QOR_AE_ENTRY A_Err GPMain_QORAEExportBMP(const SPBasicSuite* basic, A_long, A_long,
+                                         AEGP_PluginID id, AEGP_GlobalRefcon*) {
+  return Enter(gBmp, basic, id);
 }

@@ -1,5 +1,7 @@
 #include "aeoutput/ae_export_path.h"
 
+#include "foundation/pn_text.h"
+
 bool AEExportUtf16ToUtf8(std::u16string_view in, std::string* out) {
   std::string text;
   text.reserve(in.size());
@@ -12,21 +14,8 @@ bool AEExportUtf16ToUtf8(std::u16string_view in, std::string* out) {
     } else if (c >= 0xDC00 && c <= 0xDFFF) {
       return false;
     }
-    if (c < 0x80) {
-      text += char(c);
-    } else if (c < 0x800) {
-      text += char(0xC0 | (c >> 6));
-      text += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      text += char(0xE0 | (c >> 12));
-      text += char(0x80 | ((c >> 6) & 0x3F));
-      text += char(0x80 | (c & 0x3F));
-    } else {
-      text += char(0xF0 | (c >> 18));
-      text += char(0x80 | ((c >> 12) & 0x3F));
-      text += char(0x80 | ((c >> 6) & 0x3F));
-      text += char(0x80 | (c & 0x3F));
-    }
+    unsigned char bytes[4];
+    text.append(reinterpret_cast<const char*>(bytes), size_t(qor::text::EncodeUtf8(c, bytes)));
   }
   *out = std::move(text);
   return true;

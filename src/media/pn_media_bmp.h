@@ -52,9 +52,11 @@ class PnMediaBMP : public PnMediaSeqHandler {
   std::unique_ptr<uint8_t[]> header_;
 };
 
+// Not hidden like the rest of the layer: a bundle's own export list says
+// whether its host sees them (the compositing host's bundle names them).
 extern "C" {
 // A new BMP handler, or null without memory.
-PnMediaFileBase* CreateHandle();
+__attribute__((visibility("default"))) PnMediaFileBase* CreateHandle();
 // Destroys a handler made by CreateHandle; null is ignored. Returns 0.
-int32_t DeleteHandle(PnMediaFileBase* handle);
+__attribute__((visibility("default"))) int32_t DeleteHandle(PnMediaFileBase* handle);
 }

@@ -108,6 +108,7 @@ TEST_F(AeOptionsTest, OutputInfoNamesTheChosenFormat) {
       {"MOV", -1, "MOV", "Format: No Video Formats\n"},
       {"YUV", 0, "YUV", "Format: 8-bit YUV 4:2:2\n"},
       {"YUV", 1, "YUV", "Format: No Video Formats\n"},
+      {"BMP", 3, "BMP", "Format: 8-bit RGBA 4:4:4:4 - T2B\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.type) + " " + std::to_string(c.format));

@@ -25,6 +25,10 @@ TEST_F(QorHostAeTest, ListsTheBundlesModules) {
       << r.out;
   EXPECT_NE(r.out.find("QOY_ .yuv QOR YUV    QORAEExportYUV   flags 0x4400106E\n"), std::string::npos)
       << r.out;
+  EXPECT_NE(r.out.find("QOT_ .tga QOR TGA    QORAEExportTGA   flags 0x4400106E\n"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("QOB_ .bmp QOR BMP    QORAEExportBMP   flags 0x4400106E\n"), std::string::npos)
+      << r.out;
 }
 
 TEST_F(QorHostAeTest, RendersAMovieWithTheSettingsChosenInTheDialog) {

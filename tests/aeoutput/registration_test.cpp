@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "ae_fixture.h"
+#include "media/pn_media_file_base.h"
 
 namespace {
 
@@ -21,6 +22,8 @@ struct ModuleCase {
 const ModuleCase kModules[] = {
     {"YUV", "QOY_", "QOR YUV", "yuv", "QORAEExportYUV", 0x4400106E},
     {"MOV", "QOM_", "QOR MOV", "mov", "QORAEExportMOV", 0x44000036},
+    {"TGA", "QOT_", "QOR TGA", "tga", "QORAEExportTGA", 0x4400106E},
+    {"BMP", "QOB_", "QOR BMP", "bmp", "QORAEExportBMP", 0x4400106E},
 };
 
 uint32_t TypeCode(const char* text) {
@@ -252,9 +255,28 @@ TEST_F(AeRegistrationTest, TheBundleExportsOnlyItsEntries) {
   std::istringstream in(r.out);
   std::string address, kind, name;
   while (in >> address >> kind >> name) names.insert(name);
-  std::set<std::string> expected = {"get_codec"};
+  std::set<std::string> expected = {"get_codec", "CreateHandle", "DeleteHandle"};
   for (const ModuleCase& c : kModules) expected.insert(EntryOf(c.type));
   EXPECT_EQ(names, expected);
+}
+
+// The factory pair makes and destroys a BMP writer by name; a null handle
+// is no failure.
+TEST_F(AeRegistrationTest, TheFactoryPairMakesABmpHandler) {
+  using Create = PnMediaFileBase* (*)();
+  using Delete = int32_t (*)(PnMediaFileBase*);
+  auto create = reinterpret_cast<Create>(bundle_.Symbol("CreateHandle"));
+  auto destroy = reinterpret_cast<Delete>(bundle_.Symbol("DeleteHandle"));
+  ASSERT_NE(create, nullptr);
+  ASSERT_NE(destroy, nullptr);
+  PnMediaFileBase* handle = create();
+  ASSERT_NE(handle, nullptr);
+  EXPECT_EQ(handle->GetNumImageWriteFormats(), 4);
+  PnImageWriteFormatDescription first{};
+  ASSERT_EQ(handle->GetImageWriteFormatDescription(0, &first), 0);
+  EXPECT_STREQ(first.name, "8-bit RGB 4:4:4 - B2T");
+  EXPECT_EQ(destroy(handle), 0);
+  EXPECT_EQ(destroy(nullptr), 0);
 }
 
 }  // namespace

@@ -132,6 +132,51 @@ TEST_F(AeRenderTest, YuvSequenceHoldsThePicturesAndTheSound) {
   EXPECT_EQ(SoxSamples16(wav), HostSamples16(s));
 }
 
+// Picture sequences: each frame file, in either row order, shows that
+// frame's picture to ImageMagick; the sound lies beside them in WAV.
+TEST_F(AeRenderTest, PictureSequencesHoldThePicturesAndTheSound) {
+  REQUIRE_TOOL("convert");
+  REQUIRE_TOOL("identify");
+  REQUIRE_TOOL("sox");
+  struct Case {
+    const char* type;
+    const char* extension;
+    int32_t format;
+    const char* layout;  // for the trace
+  };
+  const Case cases[] = {
+      {"BMP", "bmp", 0, "24-bit, bottom to top"}, {"BMP", "bmp", 3, "32-bit, top to bottom"},
+      {"TGA", "tga", 1, "32-bit, bottom to top"}, {"TGA", "tga", 2, "24-bit, top to bottom"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + " " + c.layout);
+    host::AeModule* m = Register(c.type);
+    const std::string folder = std::string(c.type) + std::to_string(c.format);
+    fs::create_directories(Path(folder));
+    const host::AeOutputSettings s = Settings(folder + "/shot_[###]." + c.extension);
+    AEIO_OutSpecH out = NewOutput(*m, s);
+    SetFormat(out, c.format);
+    const host::AeRenderReport report = Render(*m, out);
+    ASSERT_EQ(report.result, A_Err_NONE) << report.failedCall;
+    ASSERT_EQ(report.frameFiles.size(), 3u);
+    for (int64_t f = 0; f < 3; ++f) {
+      const std::string file = report.frameFiles[size_t(f)];
+      EXPECT_EQ(file, Path(folder + "/shot_00" + std::to_string(f) + "." + c.extension));
+      EXPECT_EQ(RunTool("identify -format '%w %h' " + Quote(file), false).out, "64 48");
+      // ImageMagick keeps a picture stored bottom row first as stored
+      // unless asked to turn it up.
+      const std::string rgb =
+          RunTool("convert " + Quote(file) + " -auto-orient -depth 8 rgb:-", false).out;
+      const PictureDiff d = CompareRgb8(rgb, 64, 48, f);
+      EXPECT_EQ(d.max, 0) << "frame " << f;
+      EXPECT_GT(CompareRgb8(rgb, 64, 48, f + 1).mean, 2) << "frame " << f;
+    }
+    const std::string wav = Path(folder + "/shot_[###].wav");
+    ASSERT_TRUE(fs::exists(wav));
+    EXPECT_EQ(SoxSamples16(wav), HostSamples16(s));
+  }
+}
+
 // The host's 16-bit and float frames (with and without alpha) keep more
 // than 8 bits on their way into a 10-bit file.
 TEST_F(AeRenderTest, DeepFramesKeepTheirPrecision) {

@@ -14,6 +14,7 @@
 
 #include "host/ae_output_host.h"
 #include "host/ae_render.h"
+#include "host/command_args.h"
 #include "host/four_cc.h"
 #include "host/loaded_module.h"
 #include "ui/test_hooks.h"
@@ -64,52 +65,6 @@ std::string Lower(std::string_view text) {
   return out;
 }
 
-bool ParseInt(std::string_view text, int64_t* value) {
-  if (text.empty()) return false;
-  const std::string s(text);
-  char* end = nullptr;
-  errno = 0;
-  const long long v = std::strtoll(s.c_str(), &end, 10);
-  if (errno != 0 || *end != '\0') return false;
-  *value = v;
-  return true;
-}
-
-bool ParseNumber(std::string_view text, double* value) {
-  if (text.empty()) return false;
-  const std::string s(text);
-  char* end = nullptr;
-  errno = 0;
-  const double v = std::strtod(s.c_str(), &end);
-  if (errno != 0 || *end != '\0' || !std::isfinite(v)) return false;
-  *value = v;
-  return true;
-}
-
-// "N/D", or a number: the NTSC rates by their usual short names.
-bool ParseRate(std::string_view text, int64_t* numerator, int64_t* denominator) {
-  const size_t slash = text.find('/');
-  if (slash != std::string_view::npos) {
-    int64_t n, d;
-    if (!ParseInt(text.substr(0, slash), &n) || !ParseInt(text.substr(slash + 1), &d) || n <= 0 ||
-        d <= 0 || n > 1000000 || d > 1000000) {
-      return false;
-    }
-    *numerator = n, *denominator = d;
-    return true;
-  }
-  double r;
-  if (!ParseNumber(text, &r) || r <= 0 || r > 1000) return false;
-  for (int64_t base : {24, 30, 60}) {
-    if (std::fabs(r - base * 1000.0 / 1001.0) < 0.005) {
-      *numerator = base * 1000, *denominator = 1001;
-      return true;
-    }
-  }
-  *numerator = std::llround(r * 1000), *denominator = 1000;
-  return true;
-}
-
 struct Options {
   std::string bundle;
   std::string type;
@@ -123,17 +78,8 @@ struct Options {
   bool quiet = false;
 };
 
-std::string DefaultBundle() {
-  std::error_code ec;
-  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) return "QORAEExportLib.so";
-  return (self.parent_path() / ".." / ".." / "src" / "aeoutput" / "QORAEExportLib.so")
-      .lexically_normal()
-      .string();
-}
-
 int ParseOptions(int argc, char** argv, Options* o) {
-  o->bundle = DefaultBundle();
+  o->bundle = DefaultModulePath("aeoutput", "QORAEExportLib.so");
   o->settings.width = 1920;
   o->settings.height = 1080;
   for (int i = 0; i < argc; ++i) {
@@ -161,15 +107,10 @@ int ParseOptions(int argc, char** argv, Options* o) {
       o->output = v;
     } else if (arg == "--size") {
       if (!value()) return kExitUsage;
-      const size_t x = v.find('x');
-      int64_t w, h;
-      if (x == std::string::npos || !ParseInt(std::string_view(v).substr(0, x), &w) ||
-          !ParseInt(std::string_view(v).substr(x + 1), &h) || w <= 0 || h <= 0 || w > 8192 ||
-          h > 8192) {
+      if (!ParseSize(v, &o->settings.width, &o->settings.height)) {
         Fail("--size takes WIDTHxHEIGHT, not '" + v + "'");
         return kExitUsage;
       }
-      o->settings.width = int32_t(w), o->settings.height = int32_t(h);
     } else if (arg == "--rate") {
       if (!value()) return kExitUsage;
       if (!ParseRate(v, &o->settings.rateNumerator, &o->settings.rateDenominator)) {
@@ -182,7 +123,7 @@ int ParseOptions(int argc, char** argv, Options* o) {
     } else if (arg == "--depth") {
       if (!value()) return kExitUsage;
       int64_t bits;
-      if (!ParseInt(v, &bits) || (bits != 8 && bits != 16 && bits != 32)) {
+      if (!ParseInt64(v, &bits) || (bits != 8 && bits != 16 && bits != 32)) {
         Fail("--depth takes 8, 16 or 32 bits per component, not '" + v + "'");
         return kExitUsage;
       }
@@ -225,9 +166,9 @@ int ParseOptions(int argc, char** argv, Options* o) {
       parts.push_back(v.substr(start));
       double rate;
       int64_t channels, bits = 16;
-      if (parts.size() < 2 || parts.size() > 3 || !ParseNumber(parts[0], &rate) || rate < 8000 ||
-          rate > 192000 || !ParseInt(parts[1], &channels) || channels < 1 || channels > 2 ||
-          (parts.size() == 3 && (!ParseInt(parts[2], &bits) || (bits != 8 && bits != 16 && bits != 32)))) {
+      if (parts.size() < 2 || parts.size() > 3 || !ParseDouble(parts[0], &rate) || rate < 8000 ||
+          rate > 192000 || !ParseInt64(parts[1], &channels) || channels < 1 || channels > 2 ||
+          (parts.size() == 3 && (!ParseInt64(parts[2], &bits) || (bits != 8 && bits != 16 && bits != 32)))) {
         Fail("--audio takes RATE:CHANNELS[:BITS] (1 or 2 channels; 8, 16 or 32 bits) or none, not '" +
              v + "'");
         return kExitUsage;
@@ -257,21 +198,11 @@ int ParseOptions(int argc, char** argv, Options* o) {
       return kExitUsage;
     }
   }
-  double seconds;
-  int64_t frames = 0;
-  const std::string& len = o->length;
-  if (!len.empty() && len.back() == 's' &&
-      ParseNumber(std::string_view(len).substr(0, len.size() - 1), &seconds) && seconds > 0) {
-    frames = std::llround(seconds * double(o->settings.rateNumerator) /
-                          double(o->settings.rateDenominator));
-  } else if (!ParseInt(len, &frames)) {
-    frames = 0;
-  }
-  if (frames <= 0 || frames > 1000000) {
-    Fail("--length takes a number of frames (60) or seconds (2s), not '" + len + "'");
+  if (!ParseLength(o->length, o->settings.rateNumerator, o->settings.rateDenominator,
+                   &o->settings.frames)) {
+    Fail("--length takes a number of frames (60) or seconds (2s), not '" + o->length + "'");
     return kExitUsage;
   }
-  o->settings.frames = frames;
   const int components = o->alpha ? 4 : 3;
   o->settings.depth = int16_t(components * o->bitsPerComponent);
   if (!o->listModules && o->type.empty()) {
@@ -321,7 +252,7 @@ void ScriptDialog(const std::vector<std::pair<std::string, std::string>>& wanted
         if (index < 0 && Lower(title) == Lower(text)) index = i;
       }
       int64_t n;
-      if (index < 0 && popup && ParseInt(text, &n) && n >= 0 && n < popup->NumberOfItems()) {
+      if (index < 0 && popup && ParseInt64(text, &n) && n >= 0 && n < popup->NumberOfItems()) {
         index = int(n);
       }
       if (index < 0) {
