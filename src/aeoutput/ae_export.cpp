@@ -185,7 +185,9 @@ A_Err CAEExport::GetOutputInfo(AEIO_BasicData* basic, AEIO_OutSpecH outH, AEIO_V
   ansi->strcpy(verbiage->name, "QOR");
   ansi->strcpy(verbiage->type, type);
   ansi->strcpy(verbiage->sub_type, subType);
-  return options.Unlock();
+  const A_Err unlocked = options.Unlock();
+  writer->Close();
+  return unlocked;
 }
 
 A_Err CAEExport::OutputInfoChanged(AEIO_BasicData* basic, AEIO_OutSpecH outH) {
