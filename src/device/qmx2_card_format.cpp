@@ -112,7 +112,10 @@ bool CQMX2Card::SetVideoFormat(QMX2VideoFormat format, bool keepTiming) {
   ok &= SetFrameRate(program->rate);
   ok &= SetSmpte372(program->smpte372 ? 1 : 0);
 
-  if (keepTiming) {
+  if (keepTiming && board == BOARD_ID_TESK) {
+    // This board has no nominal timing to keep offsets from; its timing
+    // stays as it is.
+  } else if (keepTiming) {
     ok &= SetVideoHOffset(hOffset);
     ok &= SetVideoVOffset(vOffset);
   } else if (boardType_ == BOARDTYPE_THD || boardType_ == BOARDTYPE_TSD ||

@@ -252,9 +252,13 @@ bool CQMX2Card::SetNumberAudioChannels(unsigned count, QMX2Channel channel) {
   const unsigned reg = GetAudioControlRegisterNumber(channel);
   switch (count) {
     case 6:
-    case 8:
-      WriteRegister(reg, 0, kAudioSixteenMask, 20);
-      return WriteRegister(reg, count == 8 ? 1 : 0, kAudioEightMask, 16);
+    case 8: {
+      // Were the 16-channel bit left set, the card would stay at 16
+      // whatever bit 16 says.
+      const bool cleared = WriteRegister(reg, 0, kAudioSixteenMask, 20);
+      const bool chosen = WriteRegister(reg, count == 8 ? 1 : 0, kAudioEightMask, 16);
+      return cleared && chosen;
+    }
     case 16:
       return WriteRegister(reg, 1, kAudioSixteenMask, 20);
     default:

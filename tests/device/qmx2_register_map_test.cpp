@@ -773,6 +773,14 @@ TEST_F(RegisterMapTest, AudioSystemsByChannel) {
     }
   }
 
+  // The 16-channel bit that would not clear leaves the card at 16.
+  Put(240, 0x00100000);
+  cardsim::InjectFailure(board_, CARDSIM_METHOD_WRITE_REGISTER, CARDSIM_ERROR_GENERAL);
+  Printed([&] { EXPECT_FALSE(card_.SetNumberAudioChannels(8, QMX2_CHANNEL2)); });
+  unsigned still = 0;
+  ASSERT_TRUE(card_.GetNumberAudioChannels(&still, QMX2_CHANNEL2));
+  EXPECT_EQ(still, 16u);
+
   unsigned offset = 0, wrap = 0;
   Put(24, 0x80000000);
   EXPECT_TRUE(card_.GetAudioReadOffset(&offset, QMX2_CHANNEL1));

@@ -197,6 +197,17 @@ TEST_F(FormatTest, KeepingTheTimingCarriesTheOffsetsIntoTheNewFormat) {
   }
 }
 
+TEST_F(FormatTest, ABoardWithoutNominalTimingKeepsItsTimingWord) {
+  ASSERT_TRUE(Use(BOARD_ID_TESK));
+  ASSERT_TRUE(card_.SetVideoFormat(QMX2_FORMAT_1080i_5000, false));
+  Put(14, 0x01230456);
+  EXPECT_TRUE(card_.SetVideoFormat(QMX2_FORMAT_720p_5994, true));
+  EXPECT_EQ(Raw(14), 0x01230456u);
+  QMX2VideoFormat back = QMX2_FORMAT_UNKNOWN;
+  ASSERT_TRUE(card_.GetVideoFormat(&back));
+  EXPECT_EQ(back, QMX2_FORMAT_720p_5994);
+}
+
 // ---- Geometry, frame-buffer formats and the frame layout ----------------------
 
 TEST_F(FormatTest, GeometryChangesResizeFramesAroundSuspendedAudio) {
