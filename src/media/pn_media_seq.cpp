@@ -825,17 +825,18 @@ PnErr PnMediaSeq::SeqWriteImage(PnImageWriteFormat& request, const PnImageFormat
   return SeqWriteFrame(request, nullptr, 0, image, clip.fileBytes);
 }
 
-void PnMediaSeq::SeqReadSideCar(const PnMediaPath& path, PnMediaReadFormat& clip) {
+bool PnMediaSeq::SeqReadSideCar(const PnMediaPath& path, PnMediaReadFormat& clip) {
   const void* p = path.IsWide() ? static_cast<const void*>(path.Wide().c_str()) : path.Narrow().c_str();
   auto data = std::make_unique<PnQORFileData>();
   auto meta = std::make_unique<PnFileMetaData>();
   PnDataQOR sideCar;
   if (sideCar.OpenDataFile(p, data.get(), meta.get(), kPnAccessOpenExisting, kSideCarFlags, path.IsWide()) !=
       kPnErrSuccess)
-    return;
+    return false;
   clip.timeScale = static_cast<uint32_t>(data->timeScale);
   clip.timeRate = static_cast<uint32_t>(data->timeRate);
   clip.image.fieldOrder = data->fieldType;
   clip.metaData = *meta;
   sideCar.Close();
+  return true;
 }

@@ -179,8 +179,8 @@ class PnMediaSeq {
   PnErr SeqWriteImage(PnImageWriteFormat& request, const PnImageFormatInfo& clip, const uint8_t* header,
                       uint32_t headerLen, uint32_t dstFormat);
   // Fills frame rate, field order and clip metadata from the side-car at
-  // path when it opens; leaves the clip as it is otherwise.
-  static void SeqReadSideCar(const PnMediaPath& path, PnMediaReadFormat& clip);
+  // path when it opens (true); leaves the clip as it is otherwise.
+  static bool SeqReadSideCar(const PnMediaPath& path, PnMediaReadFormat& clip);
   // A work buffer of at least size bytes (the request's scratch when big
   // enough); null when memory runs out.
   uint8_t* SeqScratch(PnImageReadFormat& request, uint64_t size);

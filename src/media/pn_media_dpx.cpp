@@ -1,0 +1,346 @@
+#include "media/pn_media_dpx.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "media/pn_media_io.h"
+#include "media/pn_media_metadata.h"
+
+using namespace pn_media;
+
+namespace {
+
+// What each pixel format is written as.
+struct DpxFormat {
+  uint32_t code;
+  const char* name;  // the narrow name adds " T2B" / " B2T" for RGB
+  bool rgb;          // 10-bit RGB, four bytes a pixel
+  bool bigEndian;
+  uint8_t descriptor;
+  uint8_t transfer;
+  uint8_t bits;
+  uint32_t refLow;
+  uint32_t refHigh;
+};
+
+constexpr uint8_t kDescriptorRgb = 50;
+constexpr uint8_t kDescriptorRgba = 51;
+constexpr uint8_t kDescriptorCbYCrY = 100;
+constexpr uint8_t kTransferLinear = 2;
+constexpr uint8_t kTransferLog = 3;
+
+constexpr DpxFormat kFormats[] = {
+    {kPixFmt_10rb, "10-bit Log RGB 444(BE)", true, true, kDescriptorRgb, kTransferLog, 10, 0, 1023},
+    {kPixFmt_10rl, "10-bit Log RGB 444(LE)", true, false, kDescriptorRgb, kTransferLog, 10, 0, 1023},
+    {kPixFmt_11rb, "10-bit RGB 444(BE)", true, true, kDescriptorRgb, kTransferLinear, 10, 0, 1023},
+    {kPixFmt_11rl, "10-bit RGB 444(LE)", true, false, kDescriptorRgb, kTransferLinear, 10, 0, 1023},
+    {kPixFmt_11rQ, "10-bit SMPTE RGB 444(BE)", true, true, kDescriptorRgb, kTransferLinear, 10, 64, 940},
+    {kPixFmt_10yb, "10-bit YUV 4:2:2", false, true, kDescriptorCbYCrY, kTransferLinear, 10, 0, 1023},
+    {kPixFmt_rgba, "8-bit RGBA 4444 (LE)", false, false, kDescriptorRgba, kTransferLinear, 8, 0, 255},
+};
+
+const DpxFormat* FindFormat(uint32_t code) {
+  for (const DpxFormat& f : kFormats)
+    if (f.code == code) return &f;
+  return nullptr;
+}
+
+constexpr PnMediaSeqHandler::WriteFormatRow kWriteFormats[] = {
+    {kPixFmt_10rb, "10-bit Log RGB 444(BE) T2B", kPnTopToBottom, 10},
+    {kPixFmt_10rb, "10-bit Log RGB 444(BE) B2T", kPnBottomToTop, 10},
+    {kPixFmt_10rl, "10-bit Log RGB 444(LE) T2B", kPnTopToBottom, 10},
+    {kPixFmt_10rl, "10-bit Log RGB 444(LE) B2T", kPnBottomToTop, 10},
+    {kPixFmt_11rb, "10-bit RGB 444(BE) T2B", kPnTopToBottom, 10},
+    {kPixFmt_11rb, "10-bit RGB 444(BE) B2T", kPnBottomToTop, 10},
+    {kPixFmt_11rl, "10-bit RGB 444(LE) T2B", kPnTopToBottom, 10},
+    {kPixFmt_11rl, "10-bit RGB 444(LE) B2T", kPnBottomToTop, 10},
+    {kPixFmt_11rQ, "10-bit SMPTE RGB 444(BE) T2B", kPnTopToBottom, 10},
+    {kPixFmt_11rQ, "10-bit SMPTE RGB 444(BE) B2T", kPnBottomToTop, 10},
+};
+
+// 10-bit 4:2:2 rows are laid out in v210 groups: 48 pixels in 128 bytes.
+constexpr uint32_t kGroupPixels = 48;
+constexpr uint32_t kGroupBytes = 128;
+
+// Header layout.
+constexpr size_t kOrientationAt = 768;
+constexpr size_t kElementAt = 780;  // element 1
+constexpr size_t kElementSize = 72;
+constexpr size_t kFrameRateAt = 1724;
+constexpr uint32_t kUndefined = 0xFFFFFFFF;
+// The industry header's television fields lie here; a file whose pixels
+// start earlier (a generic header only) has none.
+constexpr size_t kTelevisionEnd = 1932;
+
+// The time code and user bits are kept with hours in their first byte; a
+// DPX file holds them as a 32-bit value with hours in the top byte.
+uint32_t SwapBytes(uint32_t v) {
+  return (v >> 24) | (v >> 8 & 0xFF00) | (v << 8 & 0xFF0000) | (v << 24);
+}
+
+}  // namespace
+
+PnMediaDPX::PnMediaDPX()
+    : PnMediaFilmSeq("dpx", "DPX Sequence", kWriteFormats,
+                     static_cast<int32_t>(sizeof kWriteFormats / sizeof kWriteFormats[0])) {}
+
+PnMediaDPX::~PnMediaDPX() = default;
+
+int32_t PnMediaDPX::CanWriteMetaData() { return 1; }
+
+PnErr PnMediaDPX::GetMetaDataWriteDescription(PnMetaDataWriteDescription* out) {
+  if (!out) return kPnErrInvalidParameter;
+  std::memset(out, 0, sizeof *out);
+  out->flags[0] = 1;
+  out->pairs[0].flag = 1;
+  out->pairs[0].value = 224;
+  return kPnErrSuccess;
+}
+
+PnErr PnMediaDPX::ReadFrameMetaData(int32_t frame, PnFrameMetaData* meta) {
+  if (!SeqOpenForReading()) {
+    if (meta) std::memset(meta, 0, sizeof *meta);
+    return kPnErrFailure;
+  }
+  const PnFileMetaData& clip = SeqReadFormat()->metaData;
+  if (clip.timeCodeScale != UINT32_MAX && clip.timeCodeRate != UINT32_MAX)
+    return PnMediaFrameTimeCode(clip, frame, meta);
+  // A header whose frame rate said nothing: count the frames at the time
+  // code's own rate, and report no base.
+  auto counted = std::make_unique<PnFileMetaData>(clip);
+  counted->timeCodeScale = counted->timeCodeType == kPnTimeCodeType24   ? 24000
+                           : counted->timeCodeType == kPnTimeCodeType25 ? 25000
+                                                                        : 30000;
+  counted->timeCodeRate = 1000;
+  const PnErr r = PnMediaFrameTimeCode(*counted, frame, meta, false);
+  if (r == kPnErrSuccess) {
+    meta->timeCodeType = 0;
+    meta->dropFrame = 0;
+    meta->timeCodeScale = meta->timeCodeRate = 0;
+  }
+  return r;
+}
+
+// ---- writing ----
+
+PnErr PnMediaDPX::SetUpWriteImage(PnMediaWriteFormat& clip) {
+  PnImageFormatInfo& image = clip.image;
+  const DpxFormat* f = FindFormat(image.pixelFormat);
+  if (!f || !FilmOrientationWritable(image.orientation) || image.width <= 0 || image.height <= 0)
+    return kPnErrVideoFormatNotSupported;
+  const uint64_t width = static_cast<uint32_t>(image.width);
+  uint64_t rowBytes = width * 4;
+  uint64_t storedPixels = width;
+  uint32_t lineEndPadding = 0;
+  if (f->descriptor == kDescriptorCbYCrY) {
+    // Whole v210 groups a row, whatever the width; the header says how
+    // many bytes of each row follow the last component.
+    const uint64_t groups = (width + kGroupPixels - 1) / kGroupPixels;
+    rowBytes = groups * kGroupBytes;
+    storedPixels = groups * kGroupPixels;
+    lineEndPadding = static_cast<uint32_t>(rowBytes - (2 * width + 2) / 3 * 4);
+  }
+  const uint64_t imageBytes = rowBytes * static_cast<uint32_t>(image.height);
+  if (imageBytes > INT32_MAX) return kPnErrVideoFormatNotSupported;
+  image.bits = f->bits;
+  SetNames(image.name, image.wideName, kPnMediaNameChars, f->name);
+  if (f->rgb)
+    std::snprintf(image.name, sizeof image.name, "%s %s", f->name,
+                  image.orientation == kPnTopToBottom ? "T2B" : "B2T");
+  image.imageBytes = static_cast<uint32_t>(imageBytes);
+  image.storedPixelsPerRow = static_cast<uint32_t>(storedPixels);
+  image.bytesPerRow = static_cast<uint32_t>(rowBytes);
+  uint32_t imageEndPadding = 0;
+  if (!CompleteFileBytes(image, &imageEndPadding)) return kPnErrVideoFormatNotSupported;
+  if (!NewTemplate()) return kPnErrOutOfMemory;
+  bigEndian_ = f->bigEndian;
+  SetUpHeader(clip, f->descriptor, f->transfer, f->refLow, f->refHigh, lineEndPadding,
+              imageEndPadding);
+  return kPnErrSuccess;
+}
+
+void PnMediaDPX::SetUpHeader(const PnMediaWriteFormat& clip, uint8_t descriptor, uint8_t transfer,
+                             uint32_t refLow, uint32_t refHigh, uint32_t lineEndPadding,
+                             uint32_t imageEndPadding) {
+  const PnImageFormatInfo& image = clip.image;
+  FilmHeader h(Template(), bigEndian_);
+  // File information.
+  h.U32(0, 0x53445058);  // "SDPX" in the file's byte order
+  h.U32(4, FilmHeader::kSize);
+  h.Text(8, 8, "V1.0");
+  h.U32(16, image.fileBytes);
+  h.U32(20, 1);  // ditto key
+  h.U32(24, 1664);
+  h.U32(28, 384);
+  h.U32(32, 0);
+  char creator[sizeof clip.metaData.reelName + 1] = "QOR";
+  if (clip.metaData.flags & kPnMetaReelName) {
+    std::memcpy(creator, clip.metaData.reelName, sizeof clip.metaData.reelName);
+    creator[sizeof clip.metaData.reelName] = 0;
+  }
+  h.Text(160, 100, creator);
+  h.Text(260, 200, "none");
+  h.U32(660, kUndefined);
+  // Image information: one element.
+  h.U16(kOrientationAt, image.orientation == kPnTopToBottom ? 0 : 2);
+  h.U16(770, 1);
+  h.U32(772, static_cast<uint32_t>(image.width));
+  h.U32(776, static_cast<uint32_t>(image.height));
+  h.U32(kElementAt + 0, 0);
+  h.U32(kElementAt + 4, refLow);
+  h.F32(kElementAt + 8, 0.0f);
+  h.U32(kElementAt + 12, refHigh);
+  h.F32(kElementAt + 16, 1023.0f);
+  h.U8(kElementAt + 20, descriptor);
+  h.U8(kElementAt + 21, transfer);
+  h.U8(kElementAt + 22, 0);
+  h.U8(kElementAt + 23, static_cast<uint8_t>(image.bits));
+  h.U16(kElementAt + 24, 1);  // packing: filled to 32-bit words
+  h.U16(kElementAt + 26, 0);
+  h.U32(kElementAt + 28, FilmHeader::kSize);
+  h.U32(kElementAt + 32, lineEndPadding);
+  h.U32(kElementAt + 36, imageEndPadding);
+  // Elements 2 to 8 are unused: every field but the description undefined.
+  for (size_t e = 1; e < 8; ++e) h.Fill(kElementAt + e * kElementSize, 40, 0xFF);
+  // Orientation information.
+  h.U32(1408, 0);
+  h.Fill(1412, 20, 0xFF);  // Y offset, centre, full-frame size
+  h.Text(1556, 32, "QOR");
+  h.Fill(1620, 8, 0xFF);  // border validity
+  h.U32(1628, static_cast<uint32_t>(image.parNum));
+  h.U32(1632, static_cast<uint32_t>(image.parDen));
+  // Film information.
+  h.U32(1712, kUndefined);
+  h.U32(1716, kUndefined);
+  h.U32(1720, 1);  // held count
+  if (clip.timeRate)
+    h.F32(kFrameRateAt, static_cast<float>(static_cast<double>(clip.timeScale) / clip.timeRate));
+  else
+    h.U32(kFrameRateAt, kUndefined);
+  h.U32(1728, kUndefined);
+  h.Text(1764, 100, "none");
+  // Television information: time code and user bits per frame.
+  h.Fill(1928, 3, 0xFF);
+  h.Fill(1932, 40, 0xFF);
+}
+
+void PnMediaDPX::StampFrame(const PnImageWriteFormat& request) {
+  FilmHeader h(Template(), bigEndian_);
+  const PnFrameMetaData& m = request.frameMetaData;
+  const bool has = (m.flags & kPnFrameMetaTimeCode) != 0;
+  h.U32(kTimeCodeAt, has ? SwapBytes(m.timeCode) : 0);
+  h.U32(kUserBitsAt, has ? SwapBytes(m.userBits) : 0);
+}
+
+uint32_t PnMediaDPX::TargetFormat(const PnImageWriteFormat& request) {
+  const uint32_t code = SeqWriteFormat()->image.pixelFormat;
+  // Pixels already in SMPTE range are written as they are.
+  if (code == kPixFmt_11rQ && (request.flags & kPnWriteSourceIsSmpteRange)) return kPixFmt_11rb;
+  return code;
+}
+
+// ---- reading ----
+
+PnErr PnMediaDPX::ParseHeader(const PnMediaPath* path, const uint8_t* header, uint64_t fileLength,
+                              PnMediaReadFormat& format, bool first) {
+  const bool big = std::memcmp(header, "SDPX", 4) == 0;
+  if (!first && big != bigEndian_) return kPnErrFailure;
+  const FilmHeader h(header, big);
+  PnImageFormatInfo& image = format.image;
+  const uint16_t orientation = h.GetU16(kOrientationAt);
+  if (orientation == 0)
+    image.orientation = kPnTopToBottom;
+  else if (orientation == 2 || orientation == 6)
+    image.orientation = kPnBottomToTop;
+  else
+    return kPnErrVideoFormatNotSupported;
+  const uint32_t lineEnd = h.GetU32(kElementAt + 32);
+  const uint32_t width = h.GetU32(772);
+  const uint32_t height = h.GetU32(776);
+  if (h.GetU8(kElementAt + 23) != 10 || h.GetU16(kElementAt + 24) != 1 ||
+      (lineEnd != 0 && lineEnd != kUndefined) || h.GetU8(kElementAt + 20) != kDescriptorRgb ||
+      width < 1 || width > kMaxSide || height < 1 || height > kMaxSide)
+    return kPnErrVideoFormatNotSupported;
+  image.width = static_cast<int32_t>(width);
+  image.height = static_cast<int32_t>(height);
+  const uint32_t dataOffset = h.GetU32(4);
+  if (!CompleteReadGeometry(image, dataOffset, fileLength, first)) return kPnErrVideoFormatNotSupported;
+
+  const char* name;
+  if (h.GetU8(kElementAt + 21) == kTransferLog) {
+    image.pixelFormat = big ? kPixFmt_10rb : kPixFmt_10rl;
+    format.nativeFormat = big ? kPixFmt_10rb : kPixFmt_10RG;
+    name = big ? "10-bit Log RGB 444(BE)" : "10-bit Log RGB 444(LE)";
+  } else if (big && h.GetU32(kElementAt + 4) == 64 && h.GetU32(kElementAt + 12) == 940) {
+    image.pixelFormat = format.nativeFormat = kPixFmt_11rQ;
+    name = "10-bit SMPTE RGB 444(BE)";
+  } else if (big) {
+    image.pixelFormat = format.nativeFormat = kPixFmt_11rb;
+    name = "10-bit RGB 444(BE)";
+  } else {
+    image.pixelFormat = kPixFmt_11rl;
+    format.nativeFormat = kPixFmt_10RG;
+    name = "10-bit RGB 444(LE)";
+  }
+  char fullName[kPnMediaNameChars];
+  std::snprintf(fullName, sizeof fullName, "%s %s", name,
+                image.orientation == kPnTopToBottom ? "T2B" : "B2T");
+  SetNames(image.name, image.wideName, kPnMediaNameChars, fullName);
+  image.fieldOrder = kPnFieldUnknown;
+  image.parNum = image.parDen = -1;
+  image.reserved[0] = image.reserved[1] = -1;
+  image.bits = 10;
+  format.compressed = 0;
+  format.timeScale = format.timeRate = UINT32_MAX;
+  if (!first) return kPnErrSuccess;
+
+  bigEndian_ = big;
+  // The side-car our writer puts beside a clip's first file; then the name
+  // of a clip numbered from 1.
+  if (path && SeqReadSideCar(path->WithExtension(".qor"), format)) return kPnErrSuccess;
+  if (path) {
+    std::vector<wchar_t> name1(path->Length() + 16);
+    const void* raw = path->IsWide() ? static_cast<const void*>(path->Wide().c_str())
+                                     : path->Narrow().c_str();
+    BuildQorName(name1.data(), static_cast<int32_t>(name1.size()), path->IsWide(), raw);
+    if (name1[0] && SeqReadSideCar(PnMediaPath(name1.data(), true), format)) return kPnErrSuccess;
+  }
+  if (dataOffset >= kTelevisionEnd) TakeHeaderTimeCode(header, big, format);
+  return kPnErrSuccess;
+}
+
+void PnMediaDPX::TakeHeaderTimeCode(const uint8_t* header, bool big, PnMediaReadFormat& format) {
+  const FilmHeader h(header, big);
+  const uint32_t word = h.GetU32(kTimeCodeAt);
+  if (word == kUndefined) return;
+  PnFileMetaData& m = format.metaData;
+  m.flags |= kPnMetaTimeCode;
+  m.timeCode = SwapBytes(word);
+  m.userBits = 0;
+  m.dropFrame = 0;
+  m.timeCodeType = kPnTimeCodeType24;
+  m.timeCodeScale = m.timeCodeRate = UINT32_MAX;
+  struct Rate {
+    int whole;
+    PnTimeCodeType type;
+    uint32_t scale, rate;
+  };
+  static constexpr Rate kRates[] = {
+      {23, kPnTimeCodeType24, 24000, 1001}, {24, kPnTimeCodeType24, 24000, 1000},
+      {25, kPnTimeCodeType25, 25000, 1000}, {29, kPnTimeCodeType30, 30000, 1001},
+      {30, kPnTimeCodeType30, 30000, 1000}, {50, kPnTimeCodeType25, 50000, 1000},
+      {59, kPnTimeCodeType30, 60000, 1001}, {60, kPnTimeCodeType30, 60000, 1000},
+  };
+  const float fps = h.GetF32(kFrameRateAt);
+  if (!std::isfinite(fps) || fps < 0 || fps > 1000) return;  // undefined
+  const int whole = static_cast<int>(fps);
+  for (const Rate& r : kRates)
+    if (r.whole == whole) {
+      m.timeCodeType = r.type;
+      m.timeCodeScale = r.scale;
+      m.timeCodeRate = r.rate;
+    }
+}

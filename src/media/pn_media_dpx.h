@@ -1,0 +1,43 @@
+// PnMediaDPX: DPX image sequences (version 1.0 headers), one file per frame
+// with a 2048-byte header: 10-bit RGB (log, linear or SMPTE range) in
+// either byte order, and, for writing only, 10-bit 4:2:2 Y'CbCr and 8-bit
+// RGBA. Each frame's header carries that frame's time code; the clip's
+// start time code, frame rate, field order and metadata also go to the
+// side-car that the sequence engine writes.
+#pragma once
+
+#include "media/pn_media_film.h"
+
+class PnMediaDPX : public PnMediaFilmSeq {
+ public:
+  PnMediaDPX();
+  ~PnMediaDPX() override;
+
+  // The frame's time code: the clip's start advanced by `frame`; the type,
+  // drop frame, scale and rate only when the clip's rate is known.
+  PnErr ReadFrameMetaData(int32_t frame, PnFrameMetaData* meta) override;
+  int32_t CanWriteMetaData() override;
+  PnErr GetMetaDataWriteDescription(PnMetaDataWriteDescription* out) override;
+
+  // Header offsets callers and tests may want.
+  static constexpr size_t kTimeCodeAt = 1920;
+  static constexpr size_t kUserBitsAt = 1924;
+
+ protected:
+  PnErr SetUpWriteImage(PnMediaWriteFormat& clip) override;
+  void StampFrame(const PnImageWriteFormat& request) override;
+  uint32_t TargetFormat(const PnImageWriteFormat& request) override;
+  PnErr ParseHeader(const PnMediaPath* path, const uint8_t* header, uint64_t fileLength,
+                    PnMediaReadFormat& format, bool first) override;
+
+ private:
+  // Fills the zeroed template for a clip whose image block is complete.
+  void SetUpHeader(const PnMediaWriteFormat& clip, uint8_t descriptor, uint8_t transfer,
+                   uint32_t refLow, uint32_t refHigh, uint32_t lineEndPadding,
+                   uint32_t imageEndPadding);
+  // Header time code from the first file, when it has an industry header
+  // and no side-car told the clip's metadata.
+  static void TakeHeaderTimeCode(const uint8_t* header, bool bigEndian, PnMediaReadFormat& format);
+
+  bool bigEndian_ = true;
+};

@@ -1,0 +1,142 @@
+#include "media/pn_media_film.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "media/pn_media_io.h"
+
+using namespace pn_media;
+
+// ---- header fields ----
+
+void FilmHeader::F32(size_t at, float v) {
+  uint32_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  U32(at, bits);
+}
+
+float FilmHeader::GetF32(size_t at) const {
+  const uint32_t bits = GetU32(at);
+  float v;
+  std::memcpy(&v, &bits, sizeof v);
+  return v;
+}
+
+void FilmHeader::Text(size_t at, size_t size, const char* text) {
+  std::memset(b_ + at, 0, size);
+  if (text) std::memcpy(b_ + at, text, std::min(std::strlen(text), size));
+}
+
+void FilmHeader::Fill(size_t at, size_t size, uint8_t v) { std::memset(b_ + at, v, size); }
+
+// ---- handler ----
+
+PnMediaFilmSeq::PnMediaFilmSeq(const char* extension, const char* mediaName,
+                               const WriteFormatRow* formats, int32_t formatCount)
+    : PnMediaSeqHandler(extension, mediaName, formats, formatCount) {}
+
+PnMediaFilmSeq::~PnMediaFilmSeq() = default;
+
+uint8_t* PnMediaFilmSeq::NewTemplate() {
+  template_.reset(new (std::nothrow) uint8_t[FilmHeader::kSize]());
+  return template_.get();
+}
+
+void PnMediaFilmSeq::ReleaseClip() { template_.reset(); }
+
+uint32_t PnMediaFilmSeq::TargetFormat(const PnImageWriteFormat&) {
+  return SeqWriteFormat()->image.pixelFormat;
+}
+
+bool PnMediaFilmSeq::CompleteFileBytes(PnImageFormatInfo& image, uint32_t* padding) {
+  const uint64_t file = FilmFileBytes(image.imageBytes);
+  // Frames are written in one call whose count is an int.
+  if (file > static_cast<uint64_t>(INT32_MAX)) return false;
+  image.headerBytes = FilmHeader::kSize;
+  image.fileBytes = static_cast<uint32_t>(file);
+  if (padding) *padding = static_cast<uint32_t>(file - FilmHeader::kSize - image.imageBytes);
+  return true;
+}
+
+bool PnMediaFilmSeq::CompleteReadGeometry(PnImageFormatInfo& image, uint32_t dataOffset,
+                                          uint64_t fileLength, bool first) {
+  if (image.width < 1 || image.width > kMaxSide || image.height < 1 || image.height > kMaxSide)
+    return false;
+  const uint64_t rowBytes = static_cast<uint64_t>(image.width) * 4;
+  const uint64_t imageBytes = rowBytes * static_cast<uint64_t>(image.height);
+  const uint64_t end = static_cast<uint64_t>(dataOffset) + imageBytes;
+  const uint64_t allowance = end + (first ? kLaterHeaderRoom : 0);
+  if (end > fileLength || allowance > static_cast<uint64_t>(INT32_MAX)) return false;
+  image.bytesPerRow = static_cast<uint32_t>(rowBytes);
+  image.imageBytes = static_cast<uint32_t>(imageBytes);
+  image.headerBytes = dataOffset;
+  image.fileBytes = static_cast<uint32_t>(allowance);
+  image.storedPixelsPerRow = 0;
+  return true;
+}
+
+// ---- writing ----
+
+PnErr PnMediaFilmSeq::WriteImageFrame(PnImageWriteFormat* request) {
+  if (!SeqOpenForWriting() || !request || !SeqHasVideo() || !template_) return kPnErrFailure;
+  StampFrame(*request);
+  SeqTakeFirstTimeCode(request->frameMetaData);
+  return SeqWriteImage(*request, SeqWriteFormat()->image, template_.get(), FilmHeader::kSize,
+                       TargetFormat(*request));
+}
+
+// ---- reading ----
+
+PnErr PnMediaFilmSeq::ReadHeader(PnFile& file, uint8_t* header, uint64_t* length) {
+  // A file shorter than a whole header (a small picture behind a generic
+  // header only) reads zeros for the rest.
+  std::memset(header, 0, FilmHeader::kSize);
+  *length = FileLength(file);
+  return ReadHead(file, header, FilmHeader::kSize) ? kPnErrSuccess : kPnErrVideoFormatNotSupported;
+}
+
+PnErr PnMediaFilmSeq::ParseFirstFile(PnFile& file, const PnMediaPath& path, PnMediaReadFormat& clip) {
+  uint8_t header[FilmHeader::kSize];
+  uint64_t length = 0;
+  const PnErr r = ReadHeader(file, header, &length);
+  return r ? r : ParseHeader(&path, header, length, clip, true);
+}
+
+bool PnMediaFilmSeq::FindReadOffset(PnFile& file, uint32_t* dataOffset) {
+  uint8_t header[FilmHeader::kSize];
+  uint64_t length = 0;
+  if (ReadHeader(file, header, &length) != kPnErrSuccess) return false;
+  auto frame = std::make_unique<PnMediaReadFormat>();
+  if (ParseHeader(nullptr, header, length, *frame, false) != kPnErrSuccess) return false;
+  const PnImageFormatInfo& clip = SeqReadFormat()->image;
+  const PnImageFormatInfo& own = frame->image;
+  if (own.pixelFormat != clip.pixelFormat || own.width != clip.width || own.height != clip.height ||
+      own.bytesPerRow != clip.bytesPerRow || own.orientation != clip.orientation ||
+      own.fileBytes > clip.fileBytes)
+    return false;
+  *dataOffset = own.headerBytes;
+  return true;
+}
+
+PnErr PnMediaFilmSeq::ReadImageFrame(PnImageReadFormat* request) {
+  if (!SeqOpenForReading() || !request) return kPnErrSuccess;
+  const PnImageFormatInfo& clip = SeqReadFormat()->image;
+  if (!request->rawRegion &&
+      (request->destinationSize < 0 || static_cast<uint32_t>(request->destinationSize) < clip.fileBytes))
+    return kPnErrBufferTooSmall;
+  PnFile* file = nullptr;
+  uint32_t dataOffset = 0;
+  const bool found = SeqOpenFrameForRead(SeqClampFrame(request->frameNumber), file) == kPnErrSuccess &&
+                     FindReadOffset(*file, &dataOffset);
+  if (!found) {
+    // A frame that is missing or damaged shows as black, so that a clip
+    // plays on past it.
+    SeqEndFrameRead(file);
+    return SeqZeroFrame(*request, clip);
+  }
+  const PnErr r = SeqDeliverFrame(*file, *request, clip, clip.pixelFormat, dataOffset, 4);
+  SeqEndFrameRead(file);
+  return r;
+}
