@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "media/pn_media_io.h"
+#include "media/pn_media_metadata.h"
 
 using namespace pn_media;
 
@@ -34,9 +35,7 @@ PnMediaCIN::PnMediaCIN()
 PnMediaCIN::~PnMediaCIN() = default;
 
 PnErr PnMediaCIN::GetMetaDataWriteDescription(PnMetaDataWriteDescription* out) {
-  if (!out) return kPnErrInvalidParameter;
-  std::memset(out, 0, sizeof *out);
-  return kPnErrSuccess;
+  return PnMediaDescribeMetaData(PnMetaDataWrites::kNone, out);
 }
 
 // ---- writing ----
@@ -119,16 +118,10 @@ PnErr PnMediaCIN::ParseHeader(const PnMediaPath* path, const uint8_t* header, ui
     return kPnErrVideoFormatNotSupported;
   image.width = static_cast<int32_t>(width);
   image.height = static_cast<int32_t>(height);
-  if (!CompleteReadGeometry(image, h.GetU32(4), fileLength, first)) return kPnErrVideoFormatNotSupported;
+  if (!CompleteReadFormat(format, h.GetU32(4), fileLength, first)) return kPnErrVideoFormatNotSupported;
   image.pixelFormat = format.nativeFormat = kPixFmt_10rb;
   SetNames(image.name, image.wideName, kPnMediaNameChars, kLogName);
   image.orientation = orientation == 0 ? kPnTopToBottom : kPnBottomToTop;
-  image.fieldOrder = kPnFieldUnknown;
-  image.parNum = image.parDen = -1;
-  image.reserved[0] = image.reserved[1] = -1;
-  image.bits = 10;
-  format.compressed = 0;
-  format.timeScale = format.timeRate = UINT32_MAX;
   if (first && path) SeqReadSideCar(path->WithExtension(".qor"), format);
   return kPnErrSuccess;
 }

@@ -92,12 +92,7 @@ PnMediaDPX::~PnMediaDPX() = default;
 int32_t PnMediaDPX::CanWriteMetaData() { return 1; }
 
 PnErr PnMediaDPX::GetMetaDataWriteDescription(PnMetaDataWriteDescription* out) {
-  if (!out) return kPnErrInvalidParameter;
-  std::memset(out, 0, sizeof *out);
-  out->flags[0] = 1;
-  out->pairs[0].flag = 1;
-  out->pairs[0].value = 224;
-  return kPnErrSuccess;
+  return PnMediaDescribeMetaData(PnMetaDataWrites::kInFile, out);
 }
 
 PnErr PnMediaDPX::ReadFrameMetaData(int32_t frame, PnFrameMetaData* meta) {
@@ -267,7 +262,7 @@ PnErr PnMediaDPX::ParseHeader(const PnMediaPath* path, const uint8_t* header, ui
   image.width = static_cast<int32_t>(width);
   image.height = static_cast<int32_t>(height);
   const uint32_t dataOffset = h.GetU32(4);
-  if (!CompleteReadGeometry(image, dataOffset, fileLength, first)) return kPnErrVideoFormatNotSupported;
+  if (!CompleteReadFormat(format, dataOffset, fileLength, first)) return kPnErrVideoFormatNotSupported;
 
   const char* name;
   if (h.GetU8(kElementAt + 21) == kTransferLog) {
@@ -289,12 +284,6 @@ PnErr PnMediaDPX::ParseHeader(const PnMediaPath* path, const uint8_t* header, ui
   std::snprintf(fullName, sizeof fullName, "%s %s", name,
                 image.orientation == kPnTopToBottom ? "T2B" : "B2T");
   SetNames(image.name, image.wideName, kPnMediaNameChars, fullName);
-  image.fieldOrder = kPnFieldUnknown;
-  image.parNum = image.parDen = -1;
-  image.reserved[0] = image.reserved[1] = -1;
-  image.bits = 10;
-  format.compressed = 0;
-  format.timeScale = format.timeRate = UINT32_MAX;
   if (!first) return kPnErrSuccess;
 
   bigEndian_ = big;

@@ -60,8 +60,9 @@ bool PnMediaFilmSeq::CompleteFileBytes(PnImageFormatInfo& image, uint32_t* paddi
   return true;
 }
 
-bool PnMediaFilmSeq::CompleteReadGeometry(PnImageFormatInfo& image, uint32_t dataOffset,
-                                          uint64_t fileLength, bool first) {
+bool PnMediaFilmSeq::CompleteReadFormat(PnMediaReadFormat& format, uint32_t dataOffset,
+                                        uint64_t fileLength, bool first) {
+  PnImageFormatInfo& image = format.image;
   if (image.width < 1 || image.width > kMaxSide || image.height < 1 || image.height > kMaxSide)
     return false;
   const uint64_t rowBytes = static_cast<uint64_t>(image.width) * 4;
@@ -74,6 +75,12 @@ bool PnMediaFilmSeq::CompleteReadGeometry(PnImageFormatInfo& image, uint32_t dat
   image.headerBytes = dataOffset;
   image.fileBytes = static_cast<uint32_t>(allowance);
   image.storedPixelsPerRow = 0;
+  image.bits = 10;
+  image.fieldOrder = kPnFieldUnknown;
+  image.parNum = image.parDen = -1;
+  image.reserved[0] = image.reserved[1] = -1;
+  format.compressed = 0;
+  format.timeScale = format.timeRate = UINT32_MAX;
   return true;
 }
 
@@ -104,7 +111,7 @@ PnErr PnMediaFilmSeq::ParseFirstFile(PnFile& file, const PnMediaPath& path, PnMe
   return r ? r : ParseHeader(&path, header, length, clip, true);
 }
 
-bool PnMediaFilmSeq::FindReadOffset(PnFile& file, uint32_t* dataOffset) {
+bool PnMediaFilmSeq::FindReadOffset(PnFile& file, uint64_t* dataOffset) {
   uint8_t header[FilmHeader::kSize];
   uint64_t length = 0;
   if (ReadHeader(file, header, &length) != kPnErrSuccess) return false;
@@ -121,22 +128,12 @@ bool PnMediaFilmSeq::FindReadOffset(PnFile& file, uint32_t* dataOffset) {
 }
 
 PnErr PnMediaFilmSeq::ReadImageFrame(PnImageReadFormat* request) {
-  if (!SeqOpenForReading() || !request) return kPnErrSuccess;
-  const PnImageFormatInfo& clip = SeqReadFormat()->image;
-  if (!request->rawRegion &&
-      (request->destinationSize < 0 || static_cast<uint32_t>(request->destinationSize) < clip.fileBytes))
-    return kPnErrBufferTooSmall;
-  PnFile* file = nullptr;
-  uint32_t dataOffset = 0;
-  const bool found = SeqOpenFrameForRead(SeqClampFrame(request->frameNumber), file) == kPnErrSuccess &&
-                     FindReadOffset(*file, &dataOffset);
-  if (!found) {
-    // A frame that is missing or damaged shows as black, so that a clip
-    // plays on past it.
-    SeqEndFrameRead(file);
-    return SeqZeroFrame(*request, clip);
-  }
-  const PnErr r = SeqDeliverFrame(*file, *request, clip, clip.pixelFormat, dataOffset, 4);
-  SeqEndFrameRead(file);
-  return r;
+  // A frame that is missing or damaged reads as black, so that a clip
+  // plays on past it.
+  return ReadCheckedFrame(
+      request, [&](PnFile& file, uint64_t& offset) { return FindReadOffset(file, &offset); },
+      [&](PnFile& file, uint64_t offset) {
+        const PnImageFormatInfo& clip = SeqReadFormat()->image;
+        return SeqDeliverFrame(file, *request, clip, clip.pixelFormat, offset, 4);
+      });
 }

@@ -93,12 +93,13 @@ class PnMediaFilmSeq : public PnMediaSeqHandler {
   // set: file bytes rounded to 512. The padding is returned; false when the
   // file would be too large to write.
   static bool CompleteFileBytes(PnImageFormatInfo& image, uint32_t* padding);
-  // Completes a read image block from a header's geometry: 32-bit pixels
-  // without row padding. False when the pixels do not lie inside a file of
-  // `fileLength` bytes (or the sizes do not fit the records); `first`
-  // adds the room later frames may use.
-  static bool CompleteReadGeometry(PnImageFormatInfo& image, uint32_t dataOffset,
-                                   uint64_t fileLength, bool first);
+  // Completes a read format from a header's width and height (already in
+  // its image block): 10-bit components in 32-bit pixels without row
+  // padding, nothing known of field order, pixel aspect and frame rate.
+  // False when the size is out of range or the pixels do not lie inside a
+  // file of `fileLength` bytes; `first` adds the room later frames may use.
+  static bool CompleteReadFormat(PnMediaReadFormat& format, uint32_t dataOffset, uint64_t fileLength,
+                                 bool first);
 
   // ---- hooks ----
   // Puts what belongs to this frame into the template (its time code);
@@ -117,7 +118,7 @@ class PnMediaFilmSeq : public PnMediaSeqHandler {
   PnErr ParseFirstFile(PnFile& file, const PnMediaPath& path, PnMediaReadFormat& clip) final;
   // Reads and checks the header of a later frame file; the frame's data
   // offset, or false when the frame does not belong to the clip.
-  bool FindReadOffset(PnFile& file, uint32_t* dataOffset);
+  bool FindReadOffset(PnFile& file, uint64_t* dataOffset);
   static PnErr ReadHeader(PnFile& file, uint8_t* header, uint64_t* length);
 
   std::unique_ptr<uint8_t[]> template_;

@@ -4,6 +4,19 @@
 
 #include "foundation/pn_time_code.h"
 
+PnErr PnMediaDescribeMetaData(PnMetaDataWrites writes, PnMetaDataWriteDescription* out) {
+  if (!out) return kPnErrInvalidParameter;
+  std::memset(out, 0, sizeof *out);
+  if (writes == PnMetaDataWrites::kInFile) {
+    out->flags[0] = 1;
+    out->pairs[0].flag = 1;
+    out->pairs[0].value = 224;
+  } else if (writes == PnMetaDataWrites::kSideCar) {
+    out->pairs[0].flag = 1;
+  }
+  return kPnErrSuccess;
+}
+
 void PnMediaTakeTimeCode(const PnFrameMetaData& frame, PnFileMetaData& clip) {
   clip.flags |= kPnMetaTimeCode;
   clip.timeCode = frame.timeCode;

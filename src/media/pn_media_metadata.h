@@ -1,12 +1,20 @@
-// Time code shared by the clip and frame metadata of every handler: a
-// clip's start time code taken from its first frame, and a frame's time
-// code worked out from the clip's start.
+// Metadata shared by every handler: a clip's start time code taken from its
+// first frame, a frame's time code worked out from the clip's start, and
+// the description of the metadata a handler writes.
 #pragma once
 
 #include <cstdint>
 
 #include "foundation/pn_err.h"
 #include "foundation/pn_file_metadata.h"
+#include "media/pn_media_formats.h"
+
+// What a handler answers for the metadata it writes: nothing (Cineon,
+// WAV), the clip metadata in the side-car only (the other sequence
+// handlers), or the clip metadata in the file itself (DPX, movie). 1 for
+// a null record.
+enum class PnMetaDataWrites { kNone, kSideCar, kInFile };
+PnErr PnMediaDescribeMetaData(PnMetaDataWrites writes, PnMetaDataWriteDescription* out);
 
 // Copies the time-code group of a frame into the clip's metadata and marks
 // it valid.

@@ -174,12 +174,7 @@ int32_t PnMediaMOV::GetNumAudioWriteChannels(int32_t i) {
 int32_t PnMediaMOV::CanWriteMetaData() { return 1; }
 
 PnErr PnMediaMOV::GetMetaDataWriteDescription(PnMetaDataWriteDescription* out) {
-  if (!out) return kPnErrInvalidParameter;
-  std::memset(out, 0, sizeof *out);
-  out->flags[0] = 1;
-  out->pairs[0].flag = 1;
-  out->pairs[0].value = 224;
-  return kPnErrSuccess;
+  return PnMediaDescribeMetaData(PnMetaDataWrites::kInFile, out);
 }
 
 PnErr PnMediaMOV::GetMediaImageExtension(char* t) { return PutText(t, "mov"); }

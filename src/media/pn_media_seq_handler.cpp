@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "media/pn_media_io.h"
+#include "media/pn_media_metadata.h"
 #include "media/pn_media_seq.h"
 
 using namespace pn_media;
@@ -154,10 +155,7 @@ int32_t PnMediaSeqHandler::GetNumAudioWriteChannels(int32_t i) { return GetNumAu
 int32_t PnMediaSeqHandler::CanWriteMetaData() { return 0; }
 
 PnErr PnMediaSeqHandler::GetMetaDataWriteDescription(PnMetaDataWriteDescription* out) {
-  if (!out) return kPnErrInvalidParameter;
-  std::memset(out, 0, sizeof *out);
-  out->pairs[0].flag = 1;
-  return kPnErrSuccess;
+  return PnMediaDescribeMetaData(PnMetaDataWrites::kSideCar, out);
 }
 
 PnErr PnMediaSeqHandler::GetMediaImageExtension(char* text) { return GetMediaImageExtensionSeq(text); }

@@ -748,9 +748,7 @@ int32_t PnMediaWAV::GetNumAudioWriteChannels(int32_t index) {
 int32_t PnMediaWAV::CanWriteMetaData() { return 0; }
 
 PnErr PnMediaWAV::GetMetaDataWriteDescription(PnMetaDataWriteDescription* out) {
-  if (!out) return kPnErrInvalidParameter;
-  std::memset(out, 0, sizeof *out);
-  return kPnErrSuccess;
+  return PnMediaDescribeMetaData(PnMetaDataWrites::kNone, out);
 }
 
 PnErr PnMediaWAV::GetMediaImageExtension(char* text) {

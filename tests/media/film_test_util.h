@@ -101,6 +101,64 @@ inline int Worst(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
   return worst;
 }
 
+// The picture upside down.
+inline std::vector<uint32_t> Flipped(std::vector<uint32_t> pic, int w, int h) {
+  for (int y = 0; y < h / 2; ++y)
+    std::swap_ranges(pic.begin() + y * w, pic.begin() + (y + 1) * w, pic.begin() + (h - 1 - y) * w);
+  return pic;
+}
+
+// Writes two frames of a new w x h clip "clip" in `code` into dir and opens
+// it again (left open, its read format in *rf): frame 0 is given in the
+// clip's row order, frame 1 in the other, which the writer flips. Checks
+// the sizes the writer completes (2048-byte header, 32-bit pixels, files
+// padded to 512 bytes) and what the reader reports, and that both frames
+// read back as '10RG' within `tolerance` steps, in either row order.
+inline void RoundTripTwoFrames(PnMediaFileBase& h, const fs::path& dir, const char* extension, uint32_t code,
+                               int w, int ht, uint32_t orientation, int tolerance, PnMediaReadFormat* rf) {
+  const std::vector<uint32_t> pics[2] = {Picture10(w, ht, 0), Picture10(w, ht, 1)};
+  auto f = VideoFormat(code, w, ht, orientation);
+  ASSERT_EQ(h.CreateMediaFile("clip", nullptr, dir.c_str(), nullptr, &f, 4, 31, 0), 0);
+  const uint32_t imageBytes = static_cast<uint32_t>(w * ht * 4);
+  const uint32_t fileBytes = (2048 + imageBytes + 511) / 512 * 512;
+  EXPECT_EQ(V(f.image.imageBytes), imageBytes);
+  EXPECT_EQ(V(f.image.fileBytes), fileBytes);
+  EXPECT_EQ(V(f.image.headerBytes), 2048u);
+  EXPECT_EQ(V(f.image.bytesPerRow), static_cast<uint32_t>(w * 4));
+  EXPECT_EQ(V(f.image.storedPixelsPerRow), static_cast<uint32_t>(w));
+  EXPECT_EQ(V(f.image.bits), 10u);
+  for (int k = 0; k < 2; ++k) {
+    const uint32_t srcOrientation = k == 0 ? orientation : 1 - orientation;
+    const auto bytes = Bytes(k == 0 ? pics[k] : Flipped(pics[k], w, ht));
+    auto req = WriteRequest(bytes, kPixFmt_10RG, w, ht, static_cast<uint32_t>(w * 4), srcOrientation);
+    ASSERT_EQ(h.WriteImageFrame(&req), 0);
+  }
+  ASSERT_EQ(h.Close(), 0);
+  const std::string first = (dir / (std::string("clip_000000.") + extension)).string();
+  for (int k = 0; k < 2; ++k)
+    EXPECT_EQ(fs::file_size(dir / ("clip_00000" + std::to_string(k) + "." + extension)), fileBytes);
+
+  *rf = EmptyRead();
+  ASSERT_EQ(h.OpenMediaFile(first.c_str(), 0, nullptr, rf, 1, 13, 0, 0), 0);
+  EXPECT_EQ(V(rf->frameCount), 2u);
+  EXPECT_EQ(V(rf->image.width), w);
+  EXPECT_EQ(V(rf->image.height), ht);
+  EXPECT_EQ(V(rf->image.orientation), orientation);
+  EXPECT_EQ(V(rf->image.headerBytes), 2048u);
+  // Later frames may have headers up to 2048 bytes larger.
+  EXPECT_EQ(V(rf->image.fileBytes), 2048 + imageBytes + 2048);
+  EXPECT_EQ(V(rf->timeScale), 30000u);  // from the side-car
+  EXPECT_EQ(V(rf->image.fieldOrder), kPnFieldUpperFirst);
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(k);
+    PnErr r = -1;
+    EXPECT_LE(Worst(ReadPicture10(h, w, ht, orientation, k, &r), pics[k]), tolerance);
+    EXPECT_EQ(r, 0);
+    // Asked for in the other row order, the picture comes upside down.
+    EXPECT_LE(Worst(ReadPicture10(h, w, ht, 1 - orientation, k), Flipped(pics[k], w, ht)), tolerance);
+  }
+}
+
 inline uint32_t BE32(const std::vector<uint8_t>& b, size_t at) {
   return static_cast<uint32_t>(b[at]) << 24 | b[at + 1] << 16 | b[at + 2] << 8 | b[at + 3];
 }

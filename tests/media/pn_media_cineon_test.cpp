@@ -24,47 +24,15 @@ class CineonRoundTrip : public MediaTest, public ::testing::WithParamInterface<R
 
 TEST_P(CineonRoundTrip, FramesReadBackAsWritten) {
   const RoundTrip& c = GetParam();
-  const int w = c.width, h = c.height;
-  const std::vector<uint32_t> pics[2] = {Picture10(w, h, 0), Picture10(w, h, 1)};
-  std::unique_ptr<PnMediaFileBase> cin(new PnMediaCIN());
-  auto f = VideoFormat(c.code, w, h, c.orientation);
-  ASSERT_EQ(cin->CreateMediaFile("clip", nullptr, dir_.c_str(), nullptr, &f, 4, 31, 0), 0);
-  const uint32_t imageBytes = static_cast<uint32_t>(w * h * 4);
-  const uint32_t fileBytes = (2048 + imageBytes + 511) / 512 * 512;
-  EXPECT_EQ(V(f.image.fileBytes), fileBytes);
-  EXPECT_EQ(V(f.image.bytesPerRow), static_cast<uint32_t>(w * 4));
-  EXPECT_STREQ(f.image.name, c.code == kPixFmt_10rb ? "10-bit Log RGB 4:4:4 (BE)" : "10-bit RGB 4:4:4 (BE)");
-  for (int k = 0; k < 2; ++k) {
-    const auto bytes = Bytes(pics[k]);
-    auto req = WriteRequest(bytes, kPixFmt_10RG, w, h, static_cast<uint32_t>(w * 4), c.orientation);
-    ASSERT_EQ(cin->WriteImageFrame(&req), 0);
-  }
-  ASSERT_EQ(cin->Close(), 0);
-  // Both codes write the same header: the file says log RGB.
-  const auto b = ReadBytes(dir_ / "clip_000001.cin");
-  ASSERT_EQ(b.size(), fileBytes);
-  EXPECT_EQ(b[192], c.orientation == kPnTopToBottom ? 0 : 1);
-
-  auto rf = EmptyRead();
-  ASSERT_EQ(cin->OpenMediaFile(Path("clip_000000.cin").c_str(), 0, nullptr, &rf, 1, 13, 0, 0), 0);
-  EXPECT_EQ(V(rf.frameCount), 2u);
+  PnMediaCIN cin;
+  PnMediaReadFormat rf;
+  RoundTripTwoFrames(cin, dir_, "cin", c.code, c.width, c.height, c.orientation, 0, &rf);
+  ASSERT_FALSE(HasFatalFailure());
+  // Both codes write the same header, which says log RGB.
   EXPECT_EQ(V(rf.image.pixelFormat), kPixFmt_10rb);
   EXPECT_EQ(V(rf.nativeFormat), kPixFmt_10rb);
-  EXPECT_EQ(V(rf.image.orientation), c.orientation);
-  EXPECT_EQ(V(rf.image.fileBytes), 2048 + imageBytes + 2048);
-  EXPECT_EQ(V(rf.timeScale), 30000u);
-  EXPECT_EQ(V(rf.image.fieldOrder), kPnFieldUpperFirst);
-  for (int k = 0; k < 2; ++k) {
-    SCOPED_TRACE(k);
-    PnErr r = -1;
-    EXPECT_EQ(Worst(ReadPicture10(*cin, w, h, c.orientation, k, &r), pics[k]), 0);
-    EXPECT_EQ(r, 0);
-  }
-  const auto flipped = ReadPicture10(*cin, w, h, 1 - c.orientation, 0);
-  EXPECT_EQ(Worst(std::vector<uint32_t>(flipped.end() - w, flipped.end()),
-                  std::vector<uint32_t>(pics[0].begin(), pics[0].begin() + w)),
-            0);
-  EXPECT_EQ(cin->Close(), 0);
+  EXPECT_EQ(ReadBytes(dir_ / "clip_000001.cin")[192], c.orientation == kPnTopToBottom ? 0 : 1);
+  EXPECT_EQ(cin.Close(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -164,6 +132,12 @@ TEST_F(CineonTest, WriteFormatsAndRefusals) {
     auto f = VideoFormat(code, 64, 48, kPnTopToBottom);
     EXPECT_EQ(cin.CreateMediaFile("x", nullptr, dir_.c_str(), nullptr, &f, 4, 31, 0), kPnErrVideoFormatNotSupported);
   }
+  // The linear code is written as log RGB under its own name.
+  auto linear = VideoFormat(kPixFmt_11rb, 64, 48, kPnBottomToTop);
+  ASSERT_EQ(cin.CreateMediaFile("lin", nullptr, dir_.c_str(), nullptr, &linear, 4, 31, 0), 0);
+  EXPECT_STREQ(linear.image.name, "10-bit RGB 4:4:4 (BE)");
+  EXPECT_EQ(cin.Close(), 0);
+  fs::remove(dir_ / "lin_000000.cin");
   auto f = VideoFormat(kPixFmt_10rb, 64, 48, 3);
   EXPECT_EQ(cin.CreateMediaFile("x", nullptr, dir_.c_str(), nullptr, &f, 4, 31, 0), kPnErrVideoFormatNotSupported);
   EXPECT_TRUE(Files().empty());

@@ -25,70 +25,22 @@ class DpxRoundTrip : public MediaTest, public ::testing::WithParamInterface<Roun
 
 TEST_P(DpxRoundTrip, FramesReadBackAsWritten) {
   const RoundTrip& c = GetParam();
-  const int w = c.width, h = c.height;
-  const std::vector<uint32_t> pics[2] = {Picture10(w, h, 0), Picture10(w, h, 1)};
-  std::unique_ptr<PnMediaFileBase> dpx(new PnMediaDPX());
-  auto f = VideoFormat(c.code, w, h, c.orientation);
-  ASSERT_EQ(dpx->CreateMediaFile("clip", nullptr, dir_.c_str(), nullptr, &f, 4, 31, 0), 0);
-  const uint32_t imageBytes = static_cast<uint32_t>(w * h * 4);
-  const uint32_t fileBytes = (2048 + imageBytes + 511) / 512 * 512;
-  EXPECT_EQ(V(f.image.imageBytes), imageBytes);
-  EXPECT_EQ(V(f.image.fileBytes), fileBytes);
-  EXPECT_EQ(V(f.image.headerBytes), 2048u);
-  EXPECT_EQ(V(f.image.bytesPerRow), static_cast<uint32_t>(w * 4));
-  EXPECT_EQ(V(f.image.storedPixelsPerRow), static_cast<uint32_t>(w));
-  EXPECT_EQ(V(f.image.bits), 10u);
-  // The source comes in the other row order half of the time: the writer
-  // flips it into the clip's.
-  for (int k = 0; k < 2; ++k) {
-    const uint32_t srcOrientation = k == 0 ? c.orientation : 1 - c.orientation;
-    std::vector<uint32_t> src = pics[k];
-    if (srcOrientation != c.orientation)
-      for (int y = 0; y < h / 2; ++y)
-        std::swap_ranges(src.begin() + y * w, src.begin() + (y + 1) * w, src.begin() + (h - 1 - y) * w);
-    const auto bytes = Bytes(src);
-    auto req = WriteRequest(bytes, kPixFmt_10RG, w, h, static_cast<uint32_t>(w * 4), srcOrientation);
-    ASSERT_EQ(dpx->WriteImageFrame(&req), 0);
-  }
-  ASSERT_EQ(dpx->Close(), 0);
-  for (const char* name : {"clip_000000.dpx", "clip_000001.dpx"}) {
-    const auto file = ReadBytes(dir_ / name);
-    ASSERT_EQ(file.size(), fileBytes) << name;
-    EXPECT_EQ(std::string(file.begin(), file.begin() + 4), c.bigEndian ? "SDPX" : "XPDS");
-  }
-
-  auto rf = EmptyRead();
-  ASSERT_EQ(dpx->OpenMediaFile(Path("clip_000000.dpx").c_str(), 0, nullptr, &rf, 1, 13, 0, 0), 0);
-  EXPECT_EQ(V(rf.frameCount), 2u);
-  EXPECT_EQ(V(rf.image.width), w);
-  EXPECT_EQ(V(rf.image.height), h);
-  EXPECT_EQ(V(rf.image.orientation), c.orientation);
-  EXPECT_EQ(V(rf.image.headerBytes), 2048u);
-  EXPECT_EQ(V(rf.image.fileBytes), 2048 + imageBytes + 2048);
-  EXPECT_EQ(V(rf.timeScale), 30000u);  // from the side-car
-  EXPECT_EQ(V(rf.image.fieldOrder), kPnFieldUpperFirst);
+  PnMediaDPX dpx;
   // The SMPTE-range code goes to 64..940 and back: one step of rounding.
-  const int tolerance = c.code == kPixFmt_11rQ ? 1 : 0;
-  for (int k = 0; k < 2; ++k) {
-    SCOPED_TRACE(k);
-    PnErr r = -1;
-    EXPECT_LE(Worst(ReadPicture10(*dpx, w, h, c.orientation, k, &r), pics[k]), tolerance);
-    EXPECT_EQ(r, 0);
-  }
-  // Asked for in the other row order, the picture comes upside down.
-  const auto flipped = ReadPicture10(*dpx, w, h, 1 - c.orientation, 1);
-  EXPECT_LE(Worst(std::vector<uint32_t>(flipped.end() - w, flipped.end()),
-                  std::vector<uint32_t>(pics[1].begin(), pics[1].begin() + w)),
-            tolerance);
+  PnMediaReadFormat rf;
+  RoundTripTwoFrames(dpx, dir_, "dpx", c.code, c.width, c.height, c.orientation,
+                     c.code == kPixFmt_11rQ ? 1 : 0, &rf);
+  ASSERT_FALSE(HasFatalFailure());
+  const auto file1 = ReadBytes(dir_ / "clip_000001.dpx");
+  EXPECT_EQ(std::string(file1.begin(), file1.begin() + 4), c.bigEndian ? "SDPX" : "XPDS");
   // In the file's own format the whole file comes back, with the offset
   // of its pixels.
   std::vector<uint8_t> raw(V(rf.image.fileBytes));
-  auto rr = ReadRequest(raw, V(rf.image.pixelFormat), w, h, w * 4, c.orientation, 1);
-  ASSERT_EQ(dpx->ReadImageFrame(&rr), 0);
+  auto rr = ReadRequest(raw, V(rf.image.pixelFormat), c.width, c.height, c.width * 4, c.orientation, 1);
+  ASSERT_EQ(dpx.ReadImageFrame(&rr), 0);
   EXPECT_EQ(V(rr.dataOffset), 2048);
-  const auto file1 = ReadBytes(dir_ / "clip_000001.dpx");
   EXPECT_TRUE(std::equal(file1.begin(), file1.end(), raw.begin()));
-  EXPECT_EQ(dpx->Close(), 0);
+  EXPECT_EQ(dpx.Close(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(

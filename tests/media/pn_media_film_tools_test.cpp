@@ -263,10 +263,7 @@ TEST_F(FilmTools, ImageMagickReadsOurCineonFiles) {
     EXPECT_EQ(IdentifyValue(id, "Endianness"), "MSB");
     EXPECT_EQ(IdentifyValue(id, "Depth"), "10/16-bit");
     // ImageMagick shows the rows in the file's order.
-    auto want = pic;
-    if (orientation == kPnBottomToTop)
-      for (int y = 0; y < h / 2; ++y)
-        std::swap_ranges(want.begin() + y * w, want.begin() + (y + 1) * w, want.begin() + (h - 1 - y) * w);
+    const auto want = orientation == kPnBottomToTop ? Flipped(pic, w, h) : pic;
     EXPECT_EQ(WorstAgainstRgb48(want, MagickPixels(path, "rgb", 16, kRawCodes)), 0);
   }
 }
