@@ -491,16 +491,26 @@ TEST_F(DpxTest, DamagedFilesAreRefused) {
     PnMediaReadFormat rf;
     EXPECT_EQ(Open(dpx, "bad.dpx", &rf), kPnErrVideoFormatNotSupported);
   }
-  // An offset inside the file (a larger header) is read from there.
-  auto b = good;
-  b.insert(b.begin() + 2048, 512, 0xAB);
-  Put32(b, 4, 2560, true);
-  WriteBytes(dir_ / "moved.dpx", b);
-  PnMediaDPX dpx;
-  PnMediaReadFormat rf;
-  ASSERT_EQ(Open(dpx, "moved.dpx", &rf), 0);
-  EXPECT_EQ(V(rf.image.headerBytes), 2560u);
-  EXPECT_EQ(Worst(ReadPicture10(dpx, 16, 4, kPnTopToBottom, 0), Picture10(16, 4)), 0);
+  // An offset inside the file is read from exactly there: a larger header,
+  // and a generic header alone (pixels at 1664, no time code to take).
+  auto larger = good;
+  larger.insert(larger.begin() + 2048, 512, 0xAB);
+  Put32(larger, 4, 2560, true);
+  auto generic = good;
+  generic.erase(generic.begin() + 1664, generic.begin() + 2048);
+  Put32(generic, 4, 1664, true);
+  for (const auto& [b, offset] : {std::pair{larger, 2560u}, std::pair{generic, 1664u}}) {
+    SCOPED_TRACE(offset);
+    WriteBytes(dir_ / "moved.dpx", b);
+    PnMediaDPX dpx;
+    PnMediaReadFormat rf;
+    ASSERT_EQ(Open(dpx, "moved.dpx", &rf), 0);
+    EXPECT_EQ(V(rf.image.headerBytes), offset);
+    EXPECT_EQ(Worst(ReadPicture10(dpx, 16, 4, kPnTopToBottom, 0), Picture10(16, 4)), 0);
+    if (offset == 1664) {
+      EXPECT_EQ(V(rf.metaData.flags), 0u);
+    }
+  }
 }
 
 TEST_F(DpxTest, LaterFramesThatDoNotMatchReadAsBlack) {
