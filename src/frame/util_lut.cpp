@@ -263,8 +263,10 @@ void CUtilLut::ApplyGamma2(float* p) {
       const float x = curve[i];
       float y = 0.0f;
       for (int z = 1; z <= 3; ++z) {
-        const float yz = static_cast<float>(
-            1024.0 * std::pow((gain[z] * x + w * offset[z]) / 1024.0, exponent[z]));
+        // A negative offset can take a level below black; it stays black
+        // (a root of a negative level would be no number, clamped to white).
+        const double level = std::max(0.0, (gain[z] * x + w * offset[z]) / 1024.0);
+        const float yz = static_cast<float>(1024.0 * std::pow(level, exponent[z]));
         y += yz * ZoneWeight(z, x);
       }
       curve[i] = ClampTo(y, w);

@@ -239,6 +239,18 @@ TEST(UtilLut, ZoneAndBrightnessOperationsMoveTheLevels) {
     EXPECT_NEAR(lut.At(0, 300), 600, 0.1);
     EXPECT_NEAR(lut.At(1, 300), 300, 0.1);
   }
+  {  // An offset below black with a gamma keeps the darkest levels black.
+    std::array<float, 80> gamma{};
+    for (int z = 0; z <= 3; ++z)
+      for (int c = 0; c <= 3; ++c) gamma[20 * z + 5 * c + 1] = 1, gamma[20 * z + 5 * c + 2] = 1;
+    gamma[1] = 1.5f;
+    gamma[3] = -10;
+    Lut lut;
+    lut.ApplyGamma2(gamma.data());
+    EXPECT_EQ(lut.At(0, 0), 0.0f);
+    EXPECT_EQ(lut.At(1, 50), 0.0f);
+    EXPECT_NEAR(lut.At(2, 600), 1024 * std::pow((600 - 102.3) / 1024, 1 / 1.5), 0.5);
+  }
   {  // Brightness +100 with no contrast: whiteLevel x 0.004 added.
     Lut lut;
     float p[2] = {100, 0};
