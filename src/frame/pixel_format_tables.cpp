@@ -1,5 +1,6 @@
 #include "frame/pixel_format_tables.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "device/qmx2_enums.h"
@@ -43,6 +44,34 @@ void CopyCbYCrY8ToYCbYCr8(void* dst, int dstPitch, const void* src, int srcPitch
   IpFrame_Swap_MakePitchPositive(dst, dstPitch, height);
   IpFrame_Swap_MakePitchPositive(src, srcPitch, height);
   IpFrame_Copy_YCbYCr8_To_CbYCrY8(dst, dstPitch, src, srcPitch, width, height);
+}
+
+// Cb Y0 Cr Y1 bytes to v210 groups of six pixels, each 8-bit value widened
+// to 10 bits. A last group short of six pixels repeats the row's last
+// pixel, so every pixel of the row is written and no padding is left as it
+// was found.
+void LineCbYCrY8ToV210(void* dst, int, const void* src, int, int width) {
+  auto* out = static_cast<uint8_t*>(dst);
+  const auto* in = static_cast<const uint8_t*>(src);
+  const auto pack = [](uint32_t a, uint32_t b, uint32_t c) {
+    return (a << 2) | (b << 12) | (c << 22);
+  };
+  for (int x = 0; x < width; x += 6, out += 16) {
+    uint32_t y[6], cb[3], cr[3];
+    for (int k = 0; k < 6; ++k) y[k] = in[2 * std::min(x + k, width - 1) + 1];
+    for (int k = 0; k < 3; ++k) {
+      const int pair = std::min(x / 2 + k, (width - 1) / 2);
+      cb[k] = in[4 * pair];
+      cr[k] = in[4 * pair + 2];
+    }
+    const uint32_t words[4] = {pack(cb[0], y[0], cr[0]), pack(y[1], cb[1], y[2]),
+                               pack(cr[1], y[3], cb[2]), pack(y[4], cr[2], y[5])};
+    std::memcpy(out, words, sizeof words);
+  }
+}
+void CopyCbYCrY8ToV210(void* dst, int dstPitch, const void* src, int srcPitch, int width,
+                       int height) {
+  IpFrame_Copy_Master(&LineCbYCrY8ToV210, dst, dstPitch, src, srcPitch, width, height);
 }
 
 constexpr UtilFrameType kPix = kUtilFrameTypePix;
@@ -97,8 +126,9 @@ const QorTypeRecord QorTypeTable[kQorTypeTableRows] = {
 // Rows whose kernel differs from a byte-for-byte reading of the pairs:
 // 'rgbb' and 'abgr' swap their channels into the card's B, G, R, A; the
 // DV working codes (Cb Y0 Cr Y1) swap into the card's Y0 Cb Y1 Cr; 'uyv9'
-// is written Cb Y0 Cr Y1 like the 'uyvy' it is copied from; 'RGB ' holds
-// little-endian words.
+// is written Cb Y0 Cr Y1 like the 'uyvy' it is copied from; 'uyvy' is
+// packed into the media library's v210 groups; 'RGB ' holds little-endian
+// words.
 const AdobeToQorRecord AdobeToQorTable[kAdobeToQorTableRows] = {
     /*  0 */ Row(kPixFmt_bgra, kArgb, &IpFrame_Copy, kPix),
     /*  1 */ Row(kPixFmt_bgra, k8Uyvy, &IpFrame_Copy_BGRA8_To_CbYCrY8, kPix),
@@ -181,10 +211,10 @@ const AdobeToQorRecord AdobeToQorTable[kAdobeToQorTableRows] = {
     /* 76 */ Row(kPixFmt_uyvy, kPixFmt_uyv9, &IpFrame_Copy, kPix),
     /* 77 */ Row(kPixFmt_bgra, kPixFmt_uyv9, &IpFrame_Copy_BGRA8_To_CbYCrY8, kPix),
     /* 78 */ Row(kPixFmt_v210, kPixFmt_v219, &IpFrame_Copy, kPix),
-    /* 79 */ Row(kPixFmt_uyvy, kPixFmt_v219, &IpFrame_Copy, kPix),
+    /* 79 */ Row(kPixFmt_uyvy, kPixFmt_v219, &CopyCbYCrY8ToV210, kPix),
     /* 80 */ Row(kPixFmt_bgra, kPixFmt_v219, &IpFrame_Copy_BGRA8_To_v210, kPix),
     /* 81 */ Row(kPixFmt_v210, kPixFmt_V219, &IpFrame_Copy, kPix),
-    /* 82 */ Row(kPixFmt_uyvy, kPixFmt_V219, &IpFrame_Copy, kPix),
+    /* 82 */ Row(kPixFmt_uyvy, kPixFmt_V219, &CopyCbYCrY8ToV210, kPix),
     /* 83 */ Row(kPixFmt_bgra, kPixFmt_V219, &IpFrame_Copy_BGRA8_To_v210, kPix),
     /* 84 */ Row(kPixFmt_bgra, kPixFmt_rgb_, &IpFrame_Copy_BGRA8_To_RGB8, kPix),
     /* 85 */ Row(kPixFmt_bgra, kPixFmt_bgr_, &IpFrame_Copy_BGRA8_To_BGR8, kPix),

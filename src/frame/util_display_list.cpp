@@ -18,10 +18,14 @@ void CUtilDisplayList::AddPrimitive(UtilPrimitive type, void* data, CUtilColor& 
   slot.type = type;
   slot.colour.Copy(colour);
   slot.point.Copy(point);
-  if (type == kUtilPrimitiveText && data != nullptr)
-    slot.text = *static_cast<const CUtilString*>(data);
-  else if (IsRect(type) && data != nullptr)
-    slot.rect.Copy(static_cast<const CUtilRect*>(data));
+  // A slot given up by Copy may still hold an earlier primitive's text or
+  // rectangle: without data of its own the new one starts empty.
+  static const CUtilString kNoText;
+  static const CUtilRect kNoRect;
+  const bool haveText = type == kUtilPrimitiveText && data != nullptr;
+  const bool haveRect = IsRect(type) && data != nullptr;
+  slot.text = haveText ? *static_cast<const CUtilString*>(data) : kNoText;
+  slot.rect.Copy(haveRect ? static_cast<const CUtilRect*>(data) : &kNoRect);
   ++mCount;
 }
 

@@ -346,8 +346,10 @@ void CUtilLut::Build10Bit(unsigned int* red, unsigned int* green, unsigned int* 
       for (int i = 0; i < kLevels; ++i) out[c][i] = Level(Curve(c)[i]);
 }
 
-void CUtilLut::BuildQorLut(void* destination, int) {
-  if (mTable == nullptr || destination == nullptr) return;
+void CUtilLut::BuildQorLut(void* destination, int size) {
+  // The card stream hands its 6144-byte transfer block; a smaller one would
+  // be written past its end.
+  if (mTable == nullptr || destination == nullptr || size < kQorLutBytes) return;
   auto* out = static_cast<uint8_t*>(destination);
   for (int k = 0; k < kEntries / 2; ++k) {
     const uint32_t word = (Level(mTable[2 * k]) << 6) + (Level(mTable[2 * k + 1]) << 22);

@@ -60,7 +60,7 @@ class CUtilLut {
   virtual void Build10Bit(unsigned int* red, unsigned int* green, unsigned int* blue);
   // The card's LUT layout (kQorLutBytes): red, green, blue tables of 512
   // words, word k holding level 2k in bits 6-15 and level 2k + 1 in bits
-  // 22-31. The size is not checked.
+  // 22-31. Nothing is written when `size` is smaller than the layout.
   virtual void BuildQorLut(void* destination, int size);
 
   void QueryBasePointers(float** red, float** green, float** blue);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <set>
 #include <vector>
 
@@ -181,6 +182,41 @@ TEST_F(TableConversions, MediaUyv9IsWrittenLike2vuy) {
   ASSERT_TRUE(uyv9->Copy(source.get(), false));
   ASSERT_TRUE(twoVuy->Copy(source.get(), false));
   EXPECT_EQ(frame_test::FrameBytes(*uyv9), frame_test::FrameBytes(*twoVuy));
+}
+
+TEST_F(TableConversions, UyvyIsPackedIntoMediaV210Groups) {
+  // One group by hand: Cb Y0 Cr | Y1 Cb Y2 | Cr Y3 Cb | Y4 Cr Y5, x4.
+  const Bytes six = {0x80, 0x10, 0x90, 0x20, 0x81, 0x30, 0x91, 0x40, 0x82, 0x50, 0x92, 0x60};
+  auto pack = [](uint32_t a, uint32_t b, uint32_t c) { return a << 2 | b << 12 | c << 22; };
+  const uint32_t group[4] = {pack(0x80, 0x10, 0x90), pack(0x20, 0x81, 0x30),
+                             pack(0x91, 0x40, 0x82), pack(0x50, 0x92, 0x60)};
+  for (uint32_t target : {kPixFmt_v219, kPixFmt_V219}) {
+    auto source = PelionFrame(kPixFmt_uyvy, 6, 1, 12, six);
+    auto packed = PelionFrame(target, 6, 1, 16, Bytes(16, 0xEE));
+    ASSERT_TRUE(packed->Copy(source.get(), false));
+    EXPECT_EQ(std::memcmp(packed->QueryBuffer(), group, 16), 0) << target;
+  }
+
+  // 1280-pixel lines end inside a group: the last two pixels are written
+  // and the rest of their group repeats the last one. Read back through the
+  // unpacker (Y0 Cb Y1 Cr order).
+  const int width = 1280, groups = (width + 5) / 6;
+  Bytes uyvy(size_t(2) * width);
+  for (int i = 0; i < 2 * width; ++i) uyvy[i] = uint8_t(16 + (i * 7) % 224);
+  auto source = PelionFrame(kPixFmt_uyvy, width, 1, 2 * width, uyvy);
+  auto packed = PelionFrame(kPixFmt_v219, width, 1, CUtilFrame::FindPitchByType(kPixFmt_v219, width),
+                            Bytes(3456, 0xEE));
+  ASSERT_TRUE(packed->Copy(source.get(), false));
+  Bytes back(size_t(12) * groups);
+  IpFrame_Copy_v210_To_YCbYCr8(back.data(), int(back.size()), packed->QueryBuffer(), 3456,
+                               6 * groups, 1);
+  for (int x = 0; x < 6 * groups; x += 2) {
+    const int pair = 2 * std::min(x, width - 2);  // the chroma the padding repeats
+    ASSERT_EQ(back[2 * x], uyvy[2 * std::min(x, width - 1) + 1]) << x;          // Y0
+    ASSERT_EQ(back[2 * x + 1], uyvy[pair]) << x;                                // Cb
+    ASSERT_EQ(back[2 * x + 2], uyvy[2 * std::min(x + 1, width - 1) + 1]) << x;  // Y1
+    ASSERT_EQ(back[2 * x + 3], uyvy[pair + 2]) << x;                            // Cr
+  }
 }
 
 TEST_F(TableConversions, PairsWithoutAConversionWriteNothing) {

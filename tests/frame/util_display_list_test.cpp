@@ -95,4 +95,29 @@ TEST(UtilDisplayList, CopiesAreDeepAndLeaveUnknownTypesOut) {
   EXPECT_EQ(copy.QueryPrimitiveCount(), 2);
 }
 
+TEST(UtilDisplayList, APrimitiveWithoutDataShowsNothingOfAnEarlierOne) {
+  // A list rebuilt by Copy reuses its slots; a text or rectangle added
+  // without data must not bring back what the slot held before.
+  CUtilColor colour(1, 1, 1);
+  CUtilPoint point(2, 2);
+  CUtilString text("TC 01:00:00:00");
+  CUtilRect rect(5, 5, 95, 95);
+  CUtilDisplayList list;
+  list.AddPrimitive(kUtilPrimitiveText, &text, colour, point);
+  list.AddPrimitive(kUtilPrimitiveText, &text, colour, point);
+  list.AddPrimitive(kUtilPrimitiveCardRect, &rect, colour, point);
+  CUtilDisplayList shorter;
+  shorter.AddPrimitive(kUtilPrimitiveCardRect, &rect, colour, point);
+  list.Copy(&shorter);
+  list.AddPrimitive(kUtilPrimitiveText, nullptr, colour, point);
+  list.AddPrimitive(kUtilPrimitiveCardRect, nullptr, colour, point);
+
+  CUtilString t("stale");
+  CUtilRect r(1, 1, 2, 2);
+  ASSERT_TRUE(list.QueryPrimitive(1, nullptr, nullptr, nullptr, nullptr, &t));
+  EXPECT_TRUE(t.QueryEmpty());
+  ASSERT_TRUE(list.QueryPrimitive(2, nullptr, nullptr, nullptr, &r, nullptr));
+  EXPECT_TRUE(r.QueryIsSame(CUtilRect()));
+}
+
 }  // namespace

@@ -147,6 +147,10 @@ TEST(UtilLut, FullInvertReachesTheCardWordForWord) {
   const std::vector<uint32_t> words = lut.CardWords();
   for (int k = 0; k < 1536; ++k)
     ASSERT_EQ(words[k], CardWord(1023 - 2 * k % 1024, 1023 - (2 * k % 1024 + 1))) << k;
+  // A block smaller than the layout is left as it is.
+  std::vector<uint32_t> shortBlock(CUtilLut::kQorLutBytes / 4, 0xFFFFFFFF);
+  lut.BuildQorLut(shortBlock.data(), CUtilLut::kQorLutBytes - 4);
+  EXPECT_EQ(shortBlock, std::vector<uint32_t>(CUtilLut::kQorLutBytes / 4, 0xFFFFFFFF));
   unsigned char r[256], g[256], b[256];
   lut.Build8Bit(r, g, b);
   EXPECT_EQ(r[0], 255);
