@@ -1,5 +1,6 @@
 #include "frame/util_frame_gui.h"
 
+#include <climits>
 #include <string>
 
 #include "device/qmx2_enums.h"
@@ -20,7 +21,10 @@ constexpr double kOverlayFontSize = 16;
 }  // namespace
 
 bool CUtilFrameGui::Open(int width, int height) {
-  if (width < 0 || !OpenRawAs(QMX2_FBF_ARGB, width, height, 4 * width, 0)) return false;
+  // Four bytes a pixel: a width whose row would not fit an int is refused.
+  if (width < 0 || width > INT_MAX / 4 ||
+      !OpenRawAs(QMX2_FBF_ARGB, width, height, 4 * width, 0))
+    return false;
   mFormat = QMX2_FBF_ARGB;
   return true;
 }

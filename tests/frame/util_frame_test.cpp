@@ -162,6 +162,7 @@ TEST(UtilFrameOpen, PreviewFramesAreBgraCardFrames) {
   EXPECT_EQ(f->QueryFormat(), unsigned{QMX2_FBF_ARGB});
   EXPECT_EQ(f->QueryPitch(), 1280);
   EXPECT_FALSE(Make(kUtilFrameTypeGui)->Open(-2, 10));
+  EXPECT_FALSE(Make(kUtilFrameTypeGui)->Open(0x20000000, 1));  // a row past the int range
 }
 
 TEST(UtilFrameOpen, CardFramesTakeTheStreamsSizeAndPitch) {
