@@ -1,5 +1,352 @@
-// The export selector. Writing needs the media writers and the frame
-// objects, which this build does not have yet; it answers that it cannot.
-#include "exporter/exporter_instance.h"
+// The export selector: turns the export request and the 17 settings into
+// one media writer, renders every frame and its sound through the host,
+// converts the pictures into the chosen pixel format, names the frame files
+// of an image sequence, writes everything and reports progress.
+#include <algorithm>
+#include <cstring>
+#include <cwchar>
+#include <memory>
+#include <vector>
 
-int32_t DoExport(ExporterInstance*, exDoExportRec*) { return exportReturn_Unsupported; }
+#include "exporter/exporter_instance.h"
+#include "exporter/exporter_tables.h"
+#include "exporter/export_plan.h"
+#include "foundation/pn_text.h"
+#include "foundation/util_string.h"
+#include "frame/pixel_format_codes.h"
+#include "frame/util_frame.h"
+#include "media/pn_media_bmp.h"
+#include "media/pn_media_cin.h"
+#include "media/pn_media_dpx.h"
+#include "media/pn_media_file_base.h"
+#include "media/pn_media_formats.h"
+#include "media/pn_media_mov.h"
+#include "media/pn_media_tga.h"
+#include "media/pn_media_tif.h"
+#include "media/pn_media_yuv.h"
+
+namespace {
+
+PnMediaFileBase* CreateWriter(uint32_t typeBit) {
+  switch (typeBit) {
+    case kTypeBitMov: return new PnMediaMOV;
+    case kTypeBitDpx: return new PnMediaDPX;
+    case kTypeBitCin: return new PnMediaCIN;
+    case kTypeBitTif: return new PnMediaTIF;
+    case kTypeBitTga: return new PnMediaTGA;
+    case kTypeBitYuv: return new PnMediaYUV;
+    case kTypeBitBmp: return new PnMediaBMP;
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Host UTF-16 text to wide text.
+void WideFromHost(const std::u16string& in, CUtilString* out) {
+  std::vector<unsigned short> units(in.begin(), in.end());
+  units.push_back(0);
+  out->Copy(units.data());
+}
+
+// Every sample of the buffer byte-reversed in place.
+void SwapSamples(uint8_t* data, int64_t bytes, uint32_t bits) {
+  const int64_t step = bits / 8;
+  for (int64_t i = 0; i + step <= bytes; i += step) std::reverse(data + i, data + i + step);
+}
+
+// Interleaves one frame's sound into the writer's sample format.
+bool ConvertAudio(const PrAudioSuite* audio, float** channels, uint32_t count, uint32_t samples,
+                  const AudioMapEntry& map, std::vector<uint8_t>* out) {
+  const size_t bytes = size_t(samples) * count * map.bits / 8;
+  out->resize(std::max<size_t>(bytes, 4));
+  PrSuiteError r = kPrSuiteErrorFail;
+  if (map.bits == 16) {
+    r = audio->ConvertAndInterleaveTo16BitInteger(channels, reinterpret_cast<int16_t*>(out->data()), count, samples);
+  } else if (map.bits == 24) {
+    r = audio->ConvertAndInterleaveTo24BitInteger(channels, reinterpret_cast<char*>(out->data()), count, samples);
+  } else {
+    r = audio->ConvertAndInterleaveTo32BitInteger(channels, reinterpret_cast<int32_t*>(out->data()), count, samples);
+    if (r == 0 && map.format == kPnAudio32af) {
+      // Floats from the 32-bit integers: full scale is 2^31.
+      for (size_t i = 0; i + 4 <= bytes; i += 4) {
+        int32_t v;
+        std::memcpy(&v, out->data() + i, 4);
+        const float f = std::clamp(float(double(v) / 2147483648.0), -1.0f, 1.0f);
+        std::memcpy(out->data() + i, &f, 4);
+      }
+    }
+  }
+  if (r != 0) return false;
+  if (map.bigEndian) SwapSamples(out->data(), int64_t(bytes), map.bits);
+  out->resize(bytes);
+  return true;
+}
+
+}  // namespace
+
+int32_t DoExport(ExporterInstance* in, exDoExportRec* rec) {
+  bool video = rec->exportVideo != 0;
+  bool audio = rec->exportAudio != 0;
+  if (!video && !audio) return exportReturn_ErrNone;
+  if (!in->exportParamSuite || !in->exportFileSuite || !in->timeSuite ||
+      !in->sequenceRenderSuite || !in->sequenceAudioSuite || !in->exportProgressSuite ||
+      !in->audioSuite || !in->ppixSuite) {
+    return exportReturn_ErrMemory;
+  }
+  const uint32_t pluginID = rec->exporterPluginID;
+  ReadAllParams(in, pluginID);
+  const int32_t* v = in->values;
+
+  // Settings outside their tables (a record from elsewhere) cannot be
+  // written; say so rather than read past a table.
+  FrameSize size{};
+  Ratio rate{}, chosenAspect{};
+  if (!FindFrameRes(v[kParamResolution], &size) || !FindFrameRate(v[kParamFrameRate], &rate) ||
+      !FindAspect(v[kParamPixelAspect], &chosenAspect)) {
+    return exportReturn_ErrOther;
+  }
+  const uint32_t codec = uint32_t(v[kParamCodec]);
+  const bool hd = size.width > 799;
+  const int32_t matrix = v[hd ? kParamHdMatrix : kParamSdMatrix];
+  const int32_t superBlacks = v[hd ? kParamHdSuperBlacks : kParamSdSuperBlacks];
+  const int32_t superWhites = v[hd ? kParamHdSuperWhites : kParamSdSuperWhites];
+
+  uint32_t sources[6] = {};
+  const int32_t sourceCount = CUtilFrame::FindAdobeSourcesForFourcc(sources, 6, codec);
+  // Without a host format that converts to the codec there is nothing to
+  // render the pictures in: a failure, not an empty success.
+  if (video && sourceCount == 0) return exportReturn_ErrBadPixelFormat;
+
+  const int32_t fields = v[kParamFields];
+  SequenceRender_ParamsRec request{};
+  request.inRequestedPixelFormatArray = sources;
+  request.inRequestedPixelFormatArrayCount = sourceCount;
+  request.inWidth = size.width;
+  request.inHeight = size.height;
+  request.inPixelAspectRatioNumerator = chosenAspect.numerator;
+  request.inPixelAspectRatioDenominator = chosenAspect.denominator;
+  request.inRenderQuality = kPrRenderQuality_High;
+  request.inFieldType = fields;
+  request.inDeinterlace = fields == 0 ? 1 : 0;
+  request.inDeinterlaceQuality = 0;
+  request.inCompositeOnBlack = 1;
+
+  const uint32_t typeBit = FileTypeBit(rec->fileType);
+  const bool movie = typeBit == kTypeBitMov;
+  const AudioMapEntry* map = FindAudioMap(v[kParamAudioSize]);
+  // A sample size the exporter does not know leaves no way to write the
+  // sound; the pictures still go.
+  if (!map) audio = false;
+  auto format = std::make_unique<PnMediaWriteFormat>();
+  std::memset(format.get(), 0, sizeof *format);
+  format->mediaType = video && audio ? (movie ? kPnMediaMovieWithAudio : kPnMediaVideoAudioFiles)
+                                     : video ? kPnMediaVideo : kPnMediaAudio;
+  format->image.pixelFormat = codec;
+  format->image.orientation = kPnTopToBottom;
+  format->image.fieldOrder = fields == 1 ? kPnFieldUpperFirst : fields == 2 ? kPnFieldLowerFirst
+                                                                            : kPnFieldProgressive;
+  format->image.width = size.width;
+  format->image.height = size.height;
+  const Ratio aspect = WrittenPixelAspect(size, chosenAspect);
+  format->image.parNum = aspect.numerator;
+  format->image.parDen = aspect.denominator;
+  format->image.reserved[0] = format->image.reserved[1] = -1;
+  format->openFirst = movie ? 1 : 0;
+  if (map) {
+    format->audio.audioFormat = map->format;
+    format->audio.bits = map->bits;
+    format->audio.bigEndian = map->bigEndian;
+  }
+  const int32_t channels = v[kParamAudioChannels] == 1 ? 1 : 2;
+  format->audio.channels = uint32_t(channels);
+  format->audio.tracks = 1;
+  format->audio.sampleRate = float(v[kParamAudioRate]);
+  format->timeScale = uint32_t(rate.numerator);
+  format->timeRate = uint32_t(rate.denominator);
+
+  std::unique_ptr<PnMediaFileBase> writer(CreateWriter(typeBit));
+  if (!writer) return exportReturn_UnknownFileType;
+
+  // The output path, and the clip's name and folder in it.
+  int32_t length = 0;
+  if (in->exportFileSuite->GetPlatformPath(rec->fileObject, &length, nullptr) != 0 || length <= 0) {
+    return exportReturn_ErrOpenErr;
+  }
+  std::u16string path16(size_t(length), u'\0');
+  if (in->exportFileSuite->GetPlatformPath(rec->fileObject, &length, path16.data()) != 0) {
+    return exportReturn_ErrOpenErr;
+  }
+  path16.resize(std::char_traits<char16_t>::length(path16.c_str()));
+  auto path = std::make_unique<CUtilString>();
+  auto name = std::make_unique<CUtilString>();
+  auto folder = std::make_unique<CUtilString>();
+  WideFromHost(path16, path.get());
+  path->ExtractName(*name);
+  path->ExtractDirectory(*folder);
+  {
+    // Renders into a preview folder carry no sound.
+    wchar_t tail[5] = {};
+    const int n = folder->QueryLen();
+    if (n > 4) {
+      std::vector<wchar_t> text(size_t(n) + 1);
+      folder->QueryString(text.data());
+      std::wcsncpy(tail, text.data() + n - 4, 4);
+      if (std::wcscmp(tail, L".PRV") == 0) audio = false;
+    }
+  }
+  if (!audio && format->mediaType != kPnMediaVideo) {
+    format->mediaType = kPnMediaVideo;
+    std::memset(&format->audio, 0, sizeof format->audio);
+  }
+
+  PrTime ticksPerSecond = 0;
+  in->timeSuite->GetTicksPerSecond(&ticksPerSecond);
+  if (ticksPerSecond <= 0) return exportReturn_ErrOther;
+  const int64_t first = FrameOfTime(rec->startTime, ticksPerSecond, rate);
+  const int64_t last = FrameOfTime(rec->endTime, ticksPerSecond, rate);
+  const PrTime frameDuration = rate.denominator * (ticksPerSecond / rate.numerator);
+
+  int32_t start = 0, width = 0;
+  wchar_t startText[32] = {};
+  if (!movie) {
+    width = std::max(name->QueryTrailingNumberSize(int(last - first + 1)),
+                     name->QueryTrailingNumberDigits());
+    start = name->QueryTrailingNumber();
+    std::swprintf(startText, 32, L"%0*d", width, start);
+    name->StripTrailingNumber();
+  }
+
+  std::vector<wchar_t> nameText(size_t(name->QueryLen()) + 1), folderText(size_t(folder->QueryLen()) + 1);
+  name->QueryString(nameText.data());
+  folder->QueryString(folderText.data());
+  writer->SetMetadataSize(rec->reserveMetaDataSpace);
+  if (writer->CreateMediaFile(nameText.data(), movie ? nullptr : startText, folderText.data(),
+                              folderText.data(), format.get(), 4, 31, 1) != 0) {
+    writer->Close();
+    return exportReturn_ErrOpenErr;
+  }
+
+  // The pictures.
+  in->videoRenderID = 0;
+  bool videoRenderer = false;
+  if (video) {
+    videoRenderer = in->sequenceRenderSuite->MakeVideoRenderer(pluginID, &in->videoRenderID, frameDuration) == 0;
+    video = videoRenderer;
+  }
+  const int32_t pitch = CUtilFrame::FindPitchByType(codec, size.width);
+  auto image = std::make_unique<PnImageWriteFormat>();
+  std::memset(image.get(), 0, sizeof *image);
+  image->pixelFormat = codec;
+  image->width = size.width;
+  image->height = uint32_t(size.height);
+  image->bytesPerRow = uint32_t(pitch);
+  image->orientation = kPnTopToBottom;
+  image->matrix.type = PnYUVMatrixType(matrix);
+  image->matrix.flag = 0;
+  image->matrix.allowSuperWhite = uint8_t(superWhites);
+  image->matrix.allowSuperBlack = uint8_t(superBlacks);
+  image->explicitName = movie ? 0 : 1;
+  image->frameMetaData.flags = 0;
+  image->frameMetaData.timeCodeType = 2;
+  image->frameMetaData.dropFrame = 0;
+  image->frameMetaData.timeCodeScale = 30000;
+  image->frameMetaData.timeCodeRate = 1000;
+  wchar_t extension[16] = {};
+  writer->GetMediaImageExtension(extension);
+
+  // The sound.
+  in->audioRenderID = 0;
+  bool audioRenderer = false;
+  if (audio) {
+    audioRenderer = in->sequenceAudioSuite->MakeAudioRenderer(
+                        pluginID, rec->startTime, PrAudioChannelType(v[kParamAudioChannels]),
+                        kPrAudioSampleType_32BitFloat, float(v[kParamAudioRate]), &in->audioRenderID) == 0;
+    audio = audioRenderer;
+  }
+  PnAudioWriteFormat sound;
+  std::memset(&sound, 0, sizeof sound);
+  sound.track = 0;
+  sound.reserved2[0] = 1;
+  std::memset(sound.reserved2 + 1, 0xFF, 4);
+  const int64_t maxSamples = MaxSamplesPerFrame(v[kParamAudioRate], rate);
+  std::vector<std::vector<float>> channelBuffers(2, std::vector<float>(size_t(audio ? maxSamples : 0)));
+  float* channelPointers[2] = {channelBuffers[0].data(), channelBuffers[1].data()};
+  std::vector<uint8_t> interleaved;
+
+  int32_t result = exportReturn_ErrNone;
+  const uint32_t fileBytes = format->image.fileBytes;
+  for (int64_t f = first, k = 0; f < last; ++f, ++k) {
+    result = in->exportProgressSuite->UpdateProgressPercent(pluginID, float(f - first) / float(last - first));
+    if (result != 0) break;
+    if (video) {
+      SequenceRender_GetFrameReturnRec rendered{};
+      result = in->sequenceRenderSuite->RenderVideoFrame(in->videoRenderID, PrTime(f * frameDuration),
+                                                         &request, kRenderCacheType_None, &rendered);
+      if (result != 0) break;
+      CUtilFrame* host = CUtilFrame::Factory(UtilFrameType(1), in->sweetPea);
+      CUtilFrame* file = CUtilFrame::Factory(UtilFrameType(6), in->sweetPea);
+      PnErr written = -2;
+      if (host && file && host->Open(rendered.outFrame, 0, false) &&
+          file->Open(size.width, size.height, pitch, int(codec), int(fileBytes)) && file->Copy(host, false)) {
+        if (file->QueryBottomToTop()) file->Flip();
+        std::vector<wchar_t> frameName;
+        if (!movie) {
+          CUtilString* numbered = new CUtilString;
+          numbered->Copy(*folder);
+          numbered->Append(L"/");
+          numbered->Append(*name);
+          numbered->SetTrailingNumber(int(start + k), width);
+          numbered->Append(L".");
+          numbered->Append(extension);
+          frameName.resize(size_t(numbered->QueryLen()) + 1);
+          numbered->QueryString(frameName.data());
+          delete numbered;
+          image->explicitWidePath = frameName.data();
+        }
+        image->frameNumber = int32_t(f);
+        image->source = static_cast<const uint8_t*>(file->QueryBuffer());
+        image->sourceSize = fileBytes;
+        written = writer->WriteImageFrame(image.get());
+      }
+      if (host) {
+        host->Close();
+        delete host;
+      }
+      if (file) {
+        file->Close();
+        delete file;
+      }
+      in->ppixSuite->Dispose(rendered.outFrame);
+      // A frame that could not be converted or written fails the export:
+      // a file with frames missing is no success.
+      if (written != 0) {
+        result = exportReturn_ErrWriteErr;
+        break;
+      }
+    }
+    if (audio) {
+      const int64_t samples = SamplesOfFrame(f, v[kParamAudioRate], rate);
+      result = in->sequenceAudioSuite->GetAudio(in->audioRenderID, uint32_t(samples), channelPointers, 1);
+      if (result != 0) break;
+      if (!ConvertAudio(in->audioSuite, channelPointers, uint32_t(channels), uint32_t(samples), *map, &interleaved)) {
+        result = exportReturn_ErrWriteErr;
+        break;
+      }
+      sound.samples = interleaved.data();
+      sound.byteCount = int32_t(interleaved.size());
+      if (writer->WriteAudioSample(&sound) != 0) {
+        result = exportReturn_ErrWriteErr;
+        break;
+      }
+    }
+  }
+  if (writer->Close() != 0 && result == exportReturn_ErrNone) result = exportReturn_ErrWriteErr;
+  writer.reset();
+  if (audioRenderer) in->sequenceAudioSuite->ReleaseAudioRenderer(pluginID, in->audioRenderID);
+  if (videoRenderer) in->sequenceRenderSuite->ReleaseVideoRenderer(pluginID, in->videoRenderID);
+  in->audioRenderID = in->videoRenderID = 0;
+  return result;
+}

@@ -1,0 +1,487 @@
+// Exports through the exporter module into real files, judged by the
+// independent tools: sizes, depths, frame counts, rates and sample counts
+// as the tools read them, and pixels and samples against the host's
+// synthetic sequence.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "exporter_fixture.h"
+#include "host/host_pixel_formats.h"
+#include "host/synthetic_source.h"
+#include "tool_runner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using host::PixelCode;
+
+struct Setting {
+  const char* id;
+  int32_t value;
+};
+
+int32_t Code(const char* text) {
+  uint32_t code = 0;
+  host::ParsePixelCode(text, &code);
+  return int32_t(code);
+}
+
+// Samples of frames [0, n) at 48 kHz and 29.97 fps: whole samples of each
+// frame's exact share.
+int64_t SamplesOfFrames(int64_t n) { return n * 48000 * 1001 / 30000; }
+
+std::vector<uint8_t> ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), {});
+}
+
+uint8_t Code8(float v) { return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); }
+
+// The source picture as 8-bit RGB, top row first.
+std::vector<uint8_t> SourceRgb(int32_t w, int32_t h, int64_t frame) {
+  const host::SyntheticPicture pic(w, h, frame);
+  std::vector<uint8_t> rgb(size_t(3) * w * h);
+  std::vector<host::Rgb> row(size_t(w));
+  for (int32_t y = 0; y < h; ++y) {
+    pic.Row(y, row.data());
+    for (int32_t x = 0; x < w; ++x) {
+      uint8_t* p = &rgb[size_t(3) * (size_t(y) * w + x)];
+      p[0] = Code8(row[size_t(x)].r), p[1] = Code8(row[size_t(x)].g), p[2] = Code8(row[size_t(x)].b);
+    }
+  }
+  return rgb;
+}
+
+// The source picture as the host renders it in a format, top row first.
+std::vector<uint8_t> SourceIn(const char* format, int32_t w, int32_t h, int64_t frame) {
+  const uint32_t code = uint32_t(Code(format));
+  const int32_t rowBytes = host::HostRowBytes(code, w);
+  std::vector<uint8_t> out(size_t(rowBytes) * h);
+  host::RenderPicture(host::SyntheticPicture(w, h, frame), code, out.data(), rowBytes);
+  return out;
+}
+
+// Largest and mean absolute difference of two byte images of 8-bit values.
+void Compare(const std::vector<uint8_t>& got, const std::vector<uint8_t>& want, int maxDiff,
+             double maxMean, const std::string& what) {
+  ASSERT_EQ(got.size(), want.size()) << what;
+  int worst = 0;
+  double sum = 0;
+  for (size_t i = 0; i < got.size(); ++i) {
+    const int d = std::abs(int(got[i]) - int(want[i]));
+    worst = std::max(worst, d);
+    sum += d;
+  }
+  EXPECT_LE(worst, maxDiff) << what;
+  EXPECT_LE(sum / double(got.size()), maxMean) << what;
+}
+
+class ExportTest : public ExporterTest {
+ protected:
+  void SetUp() override {
+    ExporterTest::SetUp();
+    std::string pattern = (fs::temp_directory_path() / "qor-export-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    ExporterTest::TearDown();
+    fs::remove_all(dir_);
+  }
+
+  // One export of the whole sequence; ends the instance and checks that
+  // the exporter gave back every picture, renderer and suite.
+  int32_t Export(const char* type, const fs::path& output, const std::vector<Setting>& settings,
+                 const host::SequenceSpec& sequence, bool video = true, bool audio = true) {
+    StartInstance(type, sequence);
+    for (const Setting& s : settings) Set(s.id, s.value);
+    const int32_t result = session_->Export(output.string(), 0, sequence.Duration(), video, audio);
+    session_->EndInstance();
+    const auto problems = host_->Problems();
+    EXPECT_TRUE(problems.empty()) << problems.front();
+    return result;
+  }
+
+  static host::SequenceSpec Small(int64_t frames = 6) {
+    host::SequenceSpec s;
+    s.width = 720;
+    s.height = 480;
+    s.frames = frames;
+    return s;
+  }
+
+  // ffmpeg's raw decoding of frame `frame` of a file.
+  std::vector<uint8_t> Decode(const fs::path& file, const std::string& pixFmt, int frame = 0) {
+    const fs::path raw = dir_ / "decoded.raw";
+    const ToolRun r = RunTool("ffmpeg -nostdin -hide_banner -v error -y -i " + Quote(file.string()) +
+                              " -vf select=eq(n\\," + std::to_string(frame) + ") -frames:v 1 -f rawvideo -pix_fmt " +
+                              pixFmt + " " + Quote(raw.string()));
+    EXPECT_EQ(r.status, 0) << r.out;
+    return ReadAll(raw);
+  }
+
+  // ImageMagick's 8-bit RGB of an image file.
+  std::vector<uint8_t> ImageRgb(const fs::path& file) {
+    const fs::path raw = dir_ / "image.rgb";
+    const ToolRun r = RunTool("convert " + Quote(file.string()) + " -depth 8 rgb:" + Quote(raw.string()));
+    EXPECT_EQ(r.status, 0) << r.out;
+    return ReadAll(raw);
+  }
+
+  fs::path dir_;
+};
+
+bool NeedTools(std::initializer_list<const char*> tools) {
+  for (const char* t : tools) {
+    if (!HaveTool(t)) return false;
+  }
+  return true;
+}
+
+#define REQUIRE_TOOLS(...)                                                                  \
+  if (!NeedTools({__VA_ARGS__})) {                                                          \
+    GTEST_SKIP() << "a tool that judges the files is missing (scripts/install-deps installs " \
+                    "ffmpeg, imagemagick, libtiff-tools and sox)";                          \
+  }
+
+TEST_F(ExportTest, MoviesPerCodecAreReadByFfprobeAndMatchTheSource) {
+  REQUIRE_TOOLS("ffprobe", "ffmpeg");
+  struct Case {
+    const char* codec;
+    const char* tag;       // as ffprobe names the stored code
+    const char* pixFmt;    // ffmpeg's raw reading
+    const char* hostFormat;  // the host format to compare with, or null for RGB
+    int maxDiff;
+  };
+  const Case cases[] = {
+      {"2vuy", "2vuy", "uyvy422", "uyvy", 0},
+      {"v219", "v210", "v210", "v210", 0},
+      {"bgrA", "BGRA", "rgb24", nullptr, 1},
+      {"rgb ", "[24][0][0][0]", "rgb24", nullptr, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.codec);
+    const fs::path out = dir_ / (std::string("clip-") + c.tag + ".mov");
+    ASSERT_EQ(Export("MooV", out, {{"ADBEVideoCodec", Code(c.codec)}, {"QORVideoResolution", 0},
+                                   {"QORFrameRate", 14}, {"QORPixelAspectId", 1}},
+                     Small()),
+              0);
+    const ToolRun probe = RunTool("ffprobe -v error -count_frames -show_entries "
+                                  "stream=codec_type,codec_tag_string,width,height,nb_read_frames,"
+                                  "r_frame_rate,sample_rate,channels,duration_ts -of default=nw=1 " +
+                                  Quote(out.string()));
+    ASSERT_EQ(probe.status, 0) << probe.out;
+    const auto kv = KeyValues(probe.out);
+    EXPECT_EQ(kv.at("codec_tag_string"), c.tag);
+    EXPECT_EQ(kv.at("width"), "720");
+    EXPECT_EQ(kv.at("height"), "480");
+    EXPECT_EQ(kv.at("nb_read_frames"), "6");
+    EXPECT_EQ(kv.at("r_frame_rate"), "30000/1001");
+    EXPECT_NE(probe.out.find("sample_rate=48000"), std::string::npos) << probe.out;
+    EXPECT_NE(probe.out.find("channels=2"), std::string::npos) << probe.out;
+    EXPECT_NE(probe.out.find("duration_ts=" + std::to_string(SamplesOfFrames(6))), std::string::npos)
+        << probe.out;
+    for (int frame : {0, 5}) {
+      if (c.hostFormat && std::string(c.pixFmt) == "v210") {
+        // Compare the 10-bit samples through ffmpeg's v210 re-encoding of
+        // what it decoded: equal words mean equal samples.
+        const std::vector<uint8_t> got = Decode(out, "yuv422p10le", frame);
+        const std::vector<uint8_t> want = SourceIn("v210", 720, 480, frame);
+        // Unpack ours into planar Y, Cb, Cr.
+        std::vector<uint16_t> planes(size_t(720) * 480 * 2);
+        size_t yi = 0, ci = size_t(720) * 480, ri = ci + size_t(360) * 480;
+        const int32_t rowBytes = host::HostRowBytes(PixelCode("v210"), 720);
+        for (int32_t y = 0; y < 480; ++y) {
+          const uint8_t* row = &want[size_t(y) * rowBytes];
+          std::vector<uint16_t> s;
+          for (int32_t w = 0; w < 720 / 6 * 4; ++w) {
+            uint32_t word;
+            std::memcpy(&word, row + 4 * w, 4);
+            for (int i = 0; i < 3; ++i) s.push_back(uint16_t((word >> (10 * i)) & 0x3FF));
+          }
+          for (size_t i = 0; i + 3 < s.size(); i += 4) {
+            planes[ci++] = s[i], planes[yi++] = s[i + 1], planes[ri++] = s[i + 2], planes[yi++] = s[i + 3];
+          }
+        }
+        std::vector<uint8_t> wantBytes(planes.size() * 2);
+        std::memcpy(wantBytes.data(), planes.data(), wantBytes.size());
+        Compare(got, wantBytes, 0, 0, "v210 frame " + std::to_string(frame));
+      } else if (c.hostFormat) {
+        Compare(Decode(out, c.pixFmt, frame), SourceIn(c.hostFormat, 720, 480, frame), c.maxDiff, 0,
+                std::string(c.codec) + " frame " + std::to_string(frame));
+      } else {
+        Compare(Decode(out, c.pixFmt, frame), SourceRgb(720, 480, frame), c.maxDiff, 0.01,
+                std::string(c.codec) + " frame " + std::to_string(frame));
+      }
+    }
+  }
+}
+
+TEST_F(ExportTest, FullHdMovieKeepsEveryFrameAndTheSoundCadence) {
+  REQUIRE_TOOLS("ffprobe");
+  // Two seconds at 29.97: 60 frames, 96096 samples in the 1602/1601 cadence.
+  host::SequenceSpec seq;
+  const fs::path out = dir_ / "hd.mov";
+  ASSERT_EQ(Export("MooV", out, {{"QORVideoResolution", 7}, {"QORFrameRate", 14}, {"QORPixelAspectId", 1}}, seq), 0);
+  const ToolRun probe = RunTool("ffprobe -v error -count_frames -show_entries "
+                                "stream=width,height,nb_read_frames,r_frame_rate,duration_ts:stream_tags=timecode "
+                                "-of default=nw=1 " + Quote(out.string()));
+  ASSERT_EQ(probe.status, 0) << probe.out;
+  EXPECT_NE(probe.out.find("width=1920"), std::string::npos);
+  EXPECT_NE(probe.out.find("height=1080"), std::string::npos);
+  EXPECT_NE(probe.out.find("nb_read_frames=60"), std::string::npos) << probe.out;
+  EXPECT_NE(probe.out.find("duration_ts=96096"), std::string::npos) << probe.out;
+  EXPECT_NE(probe.out.find("TAG:timecode=00:00:00:00"), std::string::npos) << probe.out;
+  // Every frame's share of sound was asked for in the cadence.
+  const auto& reads = host_->AudioRenderers().at(0).reads;
+  ASSERT_EQ(reads.size(), 60u);
+  for (size_t f = 0; f < reads.size(); ++f) {
+    EXPECT_EQ(reads[f], uint32_t(SamplesOfFrames(int64_t(f) + 1) - SamplesOfFrames(int64_t(f)))) << f;
+  }
+}
+
+TEST_F(ExportTest, ImageSequencesAreReadByTheImageTools) {
+  REQUIRE_TOOLS("identify", "convert", "tiffinfo", "soxi");
+  struct Case {
+    const char* type;
+    const char* codec;
+    const char* file;   // the first frame file
+    const char* depth;  // as identify reports it
+    int maxDiff;        // RGB against the source; -1: not compared
+  };
+  const Case cases[] = {
+      {"DPX ", "11rb", "dpx/clip0000.dpx", "10", 1},
+      {"DPX ", "10rb", "dpxlog/clip0000.dpx", "10", -1},
+      {"CIN ", "10rb", "cin/clip0000.cin", "10", -1},
+      {"TIFF", "rgb ", "tif/clip0000.tif", "8", 0},
+      {"TIFF", "RGB ", "tif16/clip0000.tif", "16", 1},
+      {"TPIC", "bgrA", "tga/clip0000.tga", "8", 0},
+      {"DIBB", "bgr ", "bmp/clip0000.bmp", "8", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const fs::path first = dir_ / c.file;
+    fs::create_directories(first.parent_path());
+    ASSERT_EQ(Export(c.type, first, {{"ADBEVideoCodec", Code(c.codec)}, {"QORVideoResolution", 0},
+                                     {"QORFrameRate", 14}},
+                     Small(3)),
+              0);
+    // Three frames, numbered on from the name, and the sound beside them.
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(first.parent_path())) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    const std::string ext = first.extension().string();
+    std::vector<std::string> frames;
+    for (const auto& n : names) {
+      if (fs::path(n).extension() == ext) frames.push_back(n);
+    }
+    EXPECT_EQ(frames, (std::vector<std::string>{"clip0000" + ext, "clip0001" + ext, "clip0002" + ext}));
+    const ToolRun id = RunTool("identify -format '%w %h %z\\n' " + Quote(first.string()));
+    ASSERT_EQ(id.status, 0) << id.out;
+    EXPECT_EQ(id.out, std::string("720 480 ") + c.depth + "\n");
+    if (std::string(c.type) == "TIFF") {
+      const ToolRun info = RunTool("tiffinfo " + Quote(first.string()));
+      EXPECT_NE(info.out.find("Image Width: 720 Image Length: 480"), std::string::npos) << info.out;
+      EXPECT_NE(info.out.find(std::string("Bits/Sample: ") + c.depth), std::string::npos) << info.out;
+    }
+    if (c.maxDiff >= 0) {
+      Compare(ImageRgb(dir_ / (std::string(c.file).substr(0, std::string(c.file).size() - ext.size() - 1) + "2" + ext)),
+              SourceRgb(720, 480, 2), c.maxDiff, 0.5, c.file);
+    }
+    // The WAV side file holds the three frames' sound.
+    fs::path wav;
+    for (const auto& n : names) {
+      if (fs::path(n).extension() == ".wav") wav = first.parent_path() / n;
+    }
+    ASSERT_FALSE(wav.empty()) << "no sound file";
+    const ToolRun soxi = RunTool("soxi -r -c -b -s " + Quote(wav.string()));
+    EXPECT_EQ(soxi.out, "48000\n2\n16\n" + std::to_string(SamplesOfFrames(3)) + "\n");
+  }
+}
+
+TEST_F(ExportTest, RawYuvFramesHoldTheRenderedBytes) {
+  const fs::path first = dir_ / "yuv" / "clip0000.yuv";
+  fs::create_directories(first.parent_path());
+  ASSERT_EQ(Export("YUV ", first, {{"QORVideoResolution", 0}}, Small(2), true, false), 0);
+  for (int f : {0, 1}) {
+    const auto got = ReadAll(dir_ / "yuv" / ("clip000" + std::to_string(f) + ".yuv"));
+    const auto want = SourceIn("uyvy", 720, 480, f);
+    // The file is the frame and nothing else.
+    EXPECT_EQ(got, want) << f;
+  }
+}
+
+TEST_F(ExportTest, SequenceNamesContinueTheNumberInTheName) {
+  struct Case {
+    const char* output;
+    int64_t frames;
+    std::vector<std::string> first, last;
+  };
+  const Case cases[] = {
+      {"shot0100.dpx", 12, {"shot0100.dpx"}, {"shot0111.dpx"}},
+      {"shot.dpx", 12, {"shot00.dpx"}, {"shot11.dpx"}},  // width of the count
+      {"take7.dpx", 3, {"take7.dpx"}, {"take9.dpx"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    const fs::path folder = dir_ / c.output;  // a folder per case
+    fs::create_directories(folder);
+    host::SequenceSpec seq = Small(c.frames);
+    seq.width = 64, seq.height = 36;
+    ASSERT_EQ(Export("DPX ", folder / c.output, {{"QORVideoResolution", 0}, {"QORFrameRate", 14}}, seq, true, false), 0);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names.size(), size_t(c.frames));
+    EXPECT_EQ(names.front(), c.first[0]);
+    EXPECT_EQ(names.back(), c.last[0]);
+  }
+}
+
+TEST_F(ExportTest, SoundSizesAndByteOrders) {
+  REQUIRE_TOOLS("ffprobe", "ffmpeg");
+  struct Case {
+    int32_t size;
+    const char* codec;  // as ffprobe names it
+    const char* rawFormat;
+    int bytes;
+  };
+  const Case cases[] = {
+      {3, "pcm_s16le", "s16le", 2},
+      {9, "pcm_s24be", "s24le", 3},
+      {10, "pcm_s32be", "s32le", 4},
+      {11, "pcm_f32be", "f32le", 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.codec);
+    const fs::path out = dir_ / (std::string(c.codec) + ".mov");
+    host::SequenceSpec seq = Small(5);
+    seq.width = 64, seq.height = 36;
+    ASSERT_EQ(Export("MooV", out, {{"QORAudioSizeId", c.size}, {"QORFrameRate", 14}}, seq), 0);
+    const ToolRun probe = RunTool("ffprobe -v error -select_streams a -show_entries stream=codec_name -of default=nw=1 " +
+                                  Quote(out.string()));
+    EXPECT_EQ(probe.out, std::string("codec_name=") + c.codec + "\n");
+    // The samples are the two tones, in any byte order the tool reads.
+    const fs::path raw = dir_ / "sound.raw";
+    ASSERT_EQ(RunTool("ffmpeg -nostdin -v error -y -i " + Quote(out.string()) + " -f " + c.rawFormat +
+                      " -c:a pcm_" + c.rawFormat + " " + Quote(raw.string())).status, 0);
+    const auto bytes = ReadAll(raw);
+    ASSERT_EQ(bytes.size(), size_t(SamplesOfFrames(5)) * 2 * c.bytes);
+    for (int64_t i : {int64_t(10), int64_t(4000), SamplesOfFrames(5) - 1}) {
+      for (int ch = 0; ch < 2; ++ch) {
+        const uint8_t* p = &bytes[size_t((i * 2 + ch) * c.bytes)];
+        double v;
+        if (c.size == 11) {
+          float f;
+          std::memcpy(&f, p, 4);
+          v = f;
+        } else {
+          int32_t s = 0;
+          std::memcpy(reinterpret_cast<uint8_t*>(&s) + (4 - c.bytes), p, size_t(c.bytes));
+          v = s / 2147483648.0;
+        }
+        EXPECT_NEAR(v, host::ToneSample(ch, i, 48000), 1.0 / 32768) << i << " " << ch;
+      }
+    }
+  }
+}
+
+TEST_F(ExportTest, FieldsAndAspectReachTheMovie) {
+  REQUIRE_TOOLS("ffprobe");
+  struct Case {
+    int32_t resolution, aspect, fields;
+    const char* sar;
+    const char* order;
+  };
+  const Case cases[] = {
+      {6, 1, 1, "4:3", "tt"},   // 1440 x 1080 is 4:3 whatever was chosen
+      {3, 1, 0, "4:3", "progressive"},  // 960 x 720
+      {5, 6, 2, "3:2", "bb"},   // 1280 x 1080
+      {0, 0, 0, "9091:10000", "progressive"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sar);
+    const fs::path out = dir_ / "fields.mov";
+    fs::remove(out);
+    host::SequenceSpec seq = Small(1);
+    ASSERT_EQ(Export("MooV", out, {{"QORVideoResolution", c.resolution}, {"QORPixelAspectId", c.aspect},
+                                   {"QORVideoFieldId", c.fields}},
+                     seq, true, false),
+              0);
+    const ToolRun probe = RunTool("ffprobe -v error -select_streams v -show_entries stream=sample_aspect_ratio,field_order "
+                                  "-of default=nw=1 " + Quote(out.string()));
+    EXPECT_NE(probe.out.find(std::string("sample_aspect_ratio=") + c.sar), std::string::npos) << probe.out;
+    EXPECT_NE(probe.out.find(std::string("field_order=") + c.order), std::string::npos) << probe.out;
+  }
+}
+
+TEST_F(ExportTest, PreviewFoldersGetNoSound) {
+  const fs::path folder = dir_ / "Render.PRV";
+  fs::create_directories(folder);
+  host::SequenceSpec seq = Small(2);
+  ASSERT_EQ(Export("DPX ", folder / "clip0000.dpx", {}, seq), 0);
+  EXPECT_TRUE(host_->AudioRenderers().empty());
+  for (const auto& e : fs::directory_iterator(folder)) EXPECT_NE(e.path().extension(), ".wav");
+}
+
+TEST_F(ExportTest, FailuresEndTheExportWithAnErrorAndLeaveNothingHeld) {
+  host::SequenceSpec seq = Small(4);
+  seq.width = 64, seq.height = 36;
+  struct Case {
+    const char* what;
+    const char* type;
+    std::vector<Setting> settings;
+    std::function<void(host::ExportHost&, const fs::path&)> arrange;
+    int32_t result;
+  };
+  const fs::path out = dir_ / "f" / "clip0000.dpx";
+  const Case cases[] = {
+      {"cancelled", "DPX ", {}, [](host::ExportHost& h, const fs::path&) { h.CancelAtProgress(2); },
+       kPrSuiteErrorExportCancelled},
+      {"render fails", "DPX ", {}, [](host::ExportHost& h, const fs::path&) { h.FailRenderAt(1, kPrSuiteErrorOutOfMemory); },
+       kPrSuiteErrorOutOfMemory},
+      // A codec no host format converts to.
+      {"no host format", "DPX ", {{"ADBEVideoCodec", Code("11rl")}}, nullptr, exportReturn_ErrBadPixelFormat},
+      // The folder vanishes under the export: the next frame cannot be written.
+      {"write fails", "DPX ", {},
+       [](host::ExportHost& h, const fs::path& o) {
+         h.onProgress = [o](float p) {
+           if (p > 0.4f) fs::remove_all(o.parent_path());
+         };
+       },
+       exportReturn_ErrWriteErr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::create_directories(out.parent_path());
+    StartInstance(c.type, seq);
+    for (const Setting& s : c.settings) Set(s.id, s.value);
+    if (c.arrange) c.arrange(*host_, out);
+    EXPECT_EQ(session_->Export(out.string(), 0, seq.Duration()), c.result);
+    session_->EndInstance();
+    EXPECT_TRUE(host_->Problems().empty()) << host_->Problems().front();
+    fs::remove_all(out.parent_path());
+  }
+  // A file type that is none of the seven.
+  StartHost(seq);
+  ASSERT_EQ(session_->BeginInstance(host::TypeCode("JPEG")), 0);
+  EXPECT_EQ(session_->Export((dir_ / "x.jpg").string(), 0, seq.Duration()), exportReturn_UnknownFileType);
+  // A folder that does not exist cannot be created into.
+  StartHost(seq);
+  ASSERT_EQ(session_->BeginInstance(host::TypeCode("MooV")), 0);
+  EXPECT_EQ(session_->Export((dir_ / "no" / "such" / "x.mov").string(), 0, seq.Duration()), exportReturn_ErrOpenErr);
+  // Neither pictures nor sound: nothing to do.
+  EXPECT_EQ(session_->Export((dir_ / "y.mov").string(), 0, seq.Duration(), false, false), 0);
+  EXPECT_FALSE(fs::exists(dir_ / "y.mov"));
+}
+
+}  // namespace
