@@ -50,7 +50,7 @@ uint8_t Code8(float v) { return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 
 std::vector<uint8_t> SourceRgb(int32_t w, int32_t h, int64_t frame) {
   const host::SyntheticPicture pic(w, h, frame);
   std::vector<uint8_t> rgb(size_t(3) * w * h);
-  std::vector<host::Rgb> row(size_t(w));
+  std::vector<host::Rgb> row(static_cast<size_t>(w));
   for (int32_t y = 0; y < h; ++y) {
     pic.Row(y, row.data());
     for (int32_t x = 0; x < w; ++x) {
@@ -123,7 +123,7 @@ class ExportTest : public ExporterTest {
   std::vector<uint8_t> Decode(const fs::path& file, const std::string& pixFmt, int frame = 0) {
     const fs::path raw = dir_ / "decoded.raw";
     const ToolRun r = RunTool("ffmpeg -nostdin -hide_banner -v error -y -i " + Quote(file.string()) +
-                              " -vf select=eq(n\\," + std::to_string(frame) + ") -frames:v 1 -f rawvideo -pix_fmt " +
+                              " -vf 'select=eq(n\\," + std::to_string(frame) + ")' -frames:v 1 -f rawvideo -pix_fmt " +
                               pixFmt + " " + Quote(raw.string()));
     EXPECT_EQ(r.status, 0) << r.out;
     return ReadAll(raw);
@@ -166,7 +166,7 @@ TEST_F(ExportTest, MoviesPerCodecAreReadByFfprobeAndMatchTheSource) {
       {"2vuy", "2vuy", "uyvy422", "uyvy", 0},
       {"v219", "v210", "v210", "v210", 0},
       {"bgrA", "BGRA", "rgb24", nullptr, 1},
-      {"rgb ", "[24][0][0][0]", "rgb24", nullptr, 1},
+      {"RGB ", "b48r", "rgb24", nullptr, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.codec);
