@@ -16,33 +16,25 @@
 #include "frame/pixel_format_codes.h"
 #include "frame/util_frame.h"
 #include "media/pn_media_bmp.h"
-#include "media/pn_media_cin.h"
-#include "media/pn_media_dpx.h"
 #include "media/pn_media_file_base.h"
 #include "media/pn_media_formats.h"
 #include "media/pn_media_mov.h"
 #include "media/pn_media_tga.h"
-#include "media/pn_media_tif.h"
 #include "media/pn_media_yuv.h"
 
 namespace {
 
+// The writer of a file type. The DPX, Cineon and TIFF writers join when
+// the media layer has them.
 PnMediaFileBase* CreateWriter(uint32_t typeBit) {
   switch (typeBit) {
     case kTypeBitMov: return new PnMediaMOV;
-    case kTypeBitDpx: return new PnMediaDPX;
-    case kTypeBitCin: return new PnMediaCIN;
-    case kTypeBitTif: return new PnMediaTIF;
     case kTypeBitTga: return new PnMediaTGA;
     case kTypeBitYuv: return new PnMediaYUV;
     case kTypeBitBmp: return new PnMediaBMP;
     default: return nullptr;
   }
 }
-
-}  // namespace
-
-namespace {
 
 // Host UTF-16 text to wide text.
 void WideFromHost(const std::u16string& in, CUtilString* out) {
@@ -261,8 +253,11 @@ int32_t DoExport(ExporterInstance* in, exDoExportRec* rec) {
   in->audioRenderID = 0;
   bool audioRenderer = false;
   if (audio) {
+    // The host fills as many channel buffers as the channel type has; ask
+    // for the layout of the buffers held here (a Channels value above
+    // stereo, from a record made elsewhere, is written as stereo).
     audioRenderer = in->sequenceAudioSuite->MakeAudioRenderer(
-                        pluginID, rec->startTime, PrAudioChannelType(v[kParamAudioChannels]),
+                        pluginID, rec->startTime, PrAudioChannelType(channels),
                         kPrAudioSampleType_32BitFloat, float(v[kParamAudioRate]), &in->audioRenderID) == 0;
     audio = audioRenderer;
   }
@@ -294,11 +289,16 @@ int32_t DoExport(ExporterInstance* in, exDoExportRec* rec) {
         if (file->QueryBottomToTop()) file->Flip();
         std::vector<wchar_t> frameName;
         if (!movie) {
+          // The number is written at least `width` digits wide: a number
+          // that outgrows the width keeps its digits (roll99, roll100)
+          // rather than wrapping onto names earlier in the order.
+          wchar_t number[32] = {};
+          std::swprintf(number, 32, L"%0*lld", width, static_cast<long long>(start + k));
           CUtilString* numbered = new CUtilString;
           numbered->Copy(*folder);
           numbered->Append(L"/");
           numbered->Append(*name);
-          numbered->SetTrailingNumber(int(start + k), width);
+          numbered->Append(number);
           numbered->Append(L".");
           numbered->Append(extension);
           frameName.resize(size_t(numbered->QueryLen()) + 1);

@@ -125,17 +125,23 @@ TEST_F(ExporterTest, SuitesAreAcquiredAndReleasedInOrderAndBalance) {
 }
 
 TEST_F(ExporterTest, ARefusedSuiteEndsTheStartAndEverythingHeldIsGivenBack) {
-  for (int refused : {0, 7, 11}) {
+  // The first suite (version 3), one in the middle and the last.
+  const struct {
+    int index;
+    int32_t version;
+  } cases[] = {{0, 3}, {7, 1}, {11, 1}};
+  for (const auto& c : cases) {
+    const int refused = c.index;
     SCOPED_TRACE(kAcquired[refused]);
     StartHost();
-    host_->Broker().Refuse(kAcquired[refused], refused == 0 ? 3 : refused == 11 ? 1 : 1);
+    host_->Broker().Refuse(kAcquired[refused], c.version);
     EXPECT_EQ(session_->BeginInstance(TypeCode("DPX ")), kSPSuiteNotFoundError);
     // Acquisition stops at the refused suite.
     const auto acquired = Calls(host_->Broker(), Kind::kAcquire, 17);
     ASSERT_EQ(acquired.size(), size_t(refused + 1));
     EXPECT_EQ(acquired.back(), kAcquired[refused]);
     // The host ends the half-made instance; what was held is released.
-    EXPECT_EQ(session_->EndInstance(), refused == 0 ? 0 : 0);
+    EXPECT_EQ(session_->EndInstance(), 0);
     EXPECT_EQ(host_->Broker().OutstandingTotal(), 0);
     EXPECT_EQ(host_->Broker().UnbalancedReleases(), 0);
   }
