@@ -16,6 +16,8 @@
 #include "frame/pixel_format_codes.h"
 #include "frame/util_frame.h"
 #include "media/pn_media_bmp.h"
+#include "media/pn_media_cineon.h"
+#include "media/pn_media_dpx.h"
 #include "media/pn_media_file_base.h"
 #include "media/pn_media_formats.h"
 #include "media/pn_media_mov.h"
@@ -24,11 +26,13 @@
 
 namespace {
 
-// The writer of a file type. The DPX, Cineon and TIFF writers join when
-// the media layer has them.
+// The writer of a file type. The TIFF writer joins when the media layer
+// has it.
 PnMediaFileBase* CreateWriter(uint32_t typeBit) {
   switch (typeBit) {
     case kTypeBitMov: return new PnMediaMOV;
+    case kTypeBitDpx: return new PnMediaDPX;
+    case kTypeBitCin: return new PnMediaCIN;
     case kTypeBitTga: return new PnMediaTGA;
     case kTypeBitYuv: return new PnMediaYUV;
     case kTypeBitBmp: return new PnMediaBMP;

@@ -129,10 +129,13 @@ class ExportTest : public ExporterTest {
     return ReadAll(raw);
   }
 
-  // ImageMagick's 8-bit RGB of an image file.
+  // ImageMagick's 8-bit RGB of an image file: the stored code values as
+  // they are (the tool would otherwise treat linear or log DPX and Cineon
+  // as light to re-encode).
   std::vector<uint8_t> ImageRgb(const fs::path& file) {
     const fs::path raw = dir_ / "image.rgb";
-    const ToolRun r = RunTool("convert " + Quote(file.string()) + " -depth 8 rgb:" + Quote(raw.string()));
+    const ToolRun r = RunTool("convert " + Quote(file.string()) + " -set colorspace sRGB -depth 8 rgb:" +
+                              Quote(raw.string()));
     EXPECT_EQ(r.status, 0) << r.out;
     return ReadAll(raw);
   }
@@ -257,11 +260,18 @@ TEST_F(ExportTest, ImageSequencesAreReadByTheImageTools) {
     const char* codec;
     const char* file;   // the first frame file
     const char* depth;  // as identify reports it
-    int maxDiff;        // RGB against the source; -1: not compared
+    // 8-bit RGB against the source: largest and mean difference. Deeper
+    // files hold the 8-bit source scaled up, which the tool's scaling back
+    // to 8 bits may miss by one.
+    int maxDiff;
+    double maxMean;
   };
   const Case cases[] = {
-      {"TPIC", "bgrA", "tga/clip0000.tga", "8", 0},
-      {"DIBB", "bgr ", "bmp/clip0000.bmp", "8", 0},
+      {"DPX ", "11rb", "dpx/clip0000.dpx", "10", 1, 1.0},
+      {"DPX ", "10rb", "dpxlog/clip0000.dpx", "10", 1, 1.0},
+      {"CIN ", "10rb", "cin/clip0000.cin", "10", 1, 1.0},
+      {"TPIC", "bgrA", "tga/clip0000.tga", "8", 0, 0},
+      {"DIBB", "bgr ", "bmp/clip0000.bmp", "8", 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -289,10 +299,15 @@ TEST_F(ExportTest, ImageSequencesAreReadByTheImageTools) {
       EXPECT_NE(info.out.find("Image Width: 720 Image Length: 480"), std::string::npos) << info.out;
       EXPECT_NE(info.out.find(std::string("Bits/Sample: ") + c.depth), std::string::npos) << info.out;
     }
-    if (c.maxDiff >= 0) {
-      Compare(ImageRgb(dir_ / (std::string(c.file).substr(0, std::string(c.file).size() - ext.size() - 1) + "2" + ext)),
-              SourceRgb(720, 480, 2), c.maxDiff, 0.5, c.file);
+    if (std::string(c.type) == "DPX ") {
+      // The header's rate; the exporter hands no time code, so it is zero.
+      const ToolRun dpx = RunTool("identify -format '%[dpx:film.frame_rate] %[dpx:television.time.code]\\n' " +
+                                  Quote(first.string()));
+      EXPECT_EQ(dpx.out, "29.97 00:00:00:00\n");
     }
+    // The last frame, whose number box reads 0002.
+    Compare(ImageRgb(first.parent_path() / ("clip0002" + ext)), SourceRgb(720, 480, 2), c.maxDiff, c.maxMean,
+            c.file);
     // The WAV side file holds the three frames' sound.
     fs::path wav;
     for (const auto& n : names) {
