@@ -7,6 +7,9 @@ if(QOR_SANITIZE)
   target_compile_options(qor_options INTERFACE
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(qor_options INTERFACE -fsanitize=address,undefined)
+  # The sanitizer build only has to find faults: light optimisation and line
+  # tables keep its compile time and its stack traces reasonable.
+  target_compile_options(qor_options INTERFACE -O1 -g1)
 endif()
 
 # qor_layer(<target> [DEPENDS <libs>...])
@@ -37,6 +40,8 @@ function(qor_test target)
   add_executable(${target} ${ARG_SOURCES})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${target} PRIVATE qor_options ${ARG_DEPENDS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # GoogleTest's headers dominate the compile time of a test file.
+  target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT 300)
 endfunction()
