@@ -312,9 +312,7 @@ class PnMediaSeqHandler : public PnMediaFileBase, public PnMediaSeq {
   PnErr ReadCheckedFrame(PnImageReadFormat* request, Check check, Deliver deliver) {
     if (!SeqOpenForReading() || !request) return kPnErrSuccess;
     const PnImageFormatInfo& clip = SeqReadFormat()->image;
-    if (!request->rawRegion &&
-        (request->destinationSize < 0 || static_cast<uint32_t>(request->destinationSize) < clip.fileBytes))
-      return kPnErrBufferTooSmall;
+    if (DestinationTooSmall(*request, clip)) return kPnErrBufferTooSmall;
     PnFile* file = nullptr;
     uint64_t dataOffset = 0;
     if (SeqOpenFrameForRead(SeqClampFrame(request->frameNumber), file) != kPnErrSuccess)
@@ -323,6 +321,14 @@ class PnMediaSeqHandler : public PnMediaFileBase, public PnMediaSeq {
     SeqEndFrameRead(file);
     return r;
   }
+
+  // The read path of a format whose later frame files are not parsed again:
+  // 100007 for a destination below the clip's file bytes (unless a raw
+  // region is asked for); a frame file that does not open gives the file
+  // layer's result; the pixels, sourceFormat at dataOffset, must lie inside
+  // the frame's file. Nothing is read when the clip is not open for reading.
+  PnErr ReadUncheckedFrame(PnImageReadFormat* request, uint32_t sourceFormat, uint64_t dataOffset,
+                           uint32_t bytesPerPixel);
 
   // The row of the handler's write formats with this code and orientation;
   // null when it writes no such format.
@@ -349,6 +355,12 @@ class PnMediaSeqHandler : public PnMediaFileBase, public PnMediaSeq {
   virtual void ReleaseClip() {}
 
  private:
+  // A request for a whole frame whose destination cannot hold the clip's
+  // file bytes.
+  static bool DestinationTooSmall(const PnImageReadFormat& request, const PnImageFormatInfo& clip) {
+    return !request.rawRegion &&
+           (request.destinationSize < 0 || static_cast<uint32_t>(request.destinationSize) < clip.fileBytes);
+  }
   // The checks and clean-up before an open or create: 10002 while a clip
   // is open, 1 without a format record.
   PnErr BeginClip(bool haveFormat, int32_t fileFlags);

@@ -122,6 +122,19 @@ PnErr PnMediaSeqHandler::GetMediaWriteTypeDescription(PnMediaWriteTypeDescriptio
   return GetMediaWriteTypeDescriptionSeq(out);
 }
 
+PnErr PnMediaSeqHandler::ReadUncheckedFrame(PnImageReadFormat* request, uint32_t sourceFormat,
+                                            uint64_t dataOffset, uint32_t bytesPerPixel) {
+  if (!SeqOpenForReading() || !request) return kPnErrSuccess;
+  const PnImageFormatInfo& clip = SeqReadFormat()->image;
+  if (DestinationTooSmall(*request, clip)) return kPnErrBufferTooSmall;
+  PnFile* file = nullptr;
+  const PnErr opened = SeqOpenFrameForRead(SeqClampFrame(request->frameNumber), file);
+  if (opened != kPnErrSuccess) return opened;
+  const PnErr r = SeqDeliverFrame(*file, *request, clip, sourceFormat, dataOffset, bytesPerPixel);
+  SeqEndFrameRead(file);
+  return r;
+}
+
 const PnMediaSeqHandler::WriteFormatRow* PnMediaSeqHandler::FindWriteFormat(uint32_t pixelFormat,
                                                                            uint32_t orientation) const {
   for (int32_t i = 0; i < formatCount_; ++i)

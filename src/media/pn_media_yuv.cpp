@@ -90,15 +90,5 @@ PnErr PnMediaYUV::WriteImageFrame(PnImageWriteFormat* request) {
 }
 
 PnErr PnMediaYUV::ReadImageFrame(PnImageReadFormat* request) {
-  if (!SeqOpenForReading() || !request) return kPnErrSuccess;
-  const PnImageFormatInfo& clip = SeqReadFormat()->image;
-  if (!request->rawRegion &&
-      (request->destinationSize < 0 || static_cast<uint32_t>(request->destinationSize) < clip.fileBytes))
-    return kPnErrBufferTooSmall;
-  PnFile* file = nullptr;
-  const PnErr opened = SeqOpenFrameForRead(SeqClampFrame(request->frameNumber), file);
-  if (opened != kPnErrSuccess) return opened;
-  const PnErr r = SeqDeliverFrame(*file, *request, clip, kPixFmt_2vuy, 0, kBytesPerPixel);
-  SeqEndFrameRead(file);
-  return r;
+  return ReadUncheckedFrame(request, kPixFmt_2vuy, 0, kBytesPerPixel);
 }
