@@ -23,11 +23,8 @@ constexpr uint32_t kCompression = 30;
 constexpr uint32_t kImageSize = 34;
 
 constexpr uint32_t kInfoHeaderSize = 40;
-constexpr int64_t kMaxSide = 8192;
 
 uint64_t PaddedRow(uint64_t bytes) { return (bytes + 3) & ~uint64_t{3}; }
-
-uint64_t RoundUp512(uint64_t bytes) { return (bytes + 511) & ~uint64_t{511}; }
 
 }  // namespace
 
@@ -40,20 +37,10 @@ PnMediaBMP::~PnMediaBMP() = default;
 
 PnErr PnMediaBMP::SetUpWriteImage(PnMediaWriteFormat& clip) {
   PnImageFormatInfo& image = clip.image;
-  const WriteFormatRow* row = FindWriteFormat(image.pixelFormat, image.orientation);
-  if (!row || image.width <= 0 || image.height <= 0) return kPnErrVideoFormatNotSupported;
-  const uint32_t bpp = image.pixelFormat == kPixFmt_bgrA ? 4 : 3;
-  const uint64_t rowBytes = PaddedRow(static_cast<uint64_t>(image.width) * bpp);
-  const uint64_t imageBytes = rowBytes * static_cast<uint64_t>(image.height);
-  const uint64_t fileBytes = RoundUp512(kHeaderBytes + imageBytes);
-  if (fileBytes > INT32_MAX) return kPnErrVideoFormatNotSupported;
-  image.bits = 8;
-  SetNames(image.name, image.wideName, kPnMediaNameChars, row->name);
-  image.headerBytes = kHeaderBytes;
-  image.imageBytes = static_cast<uint32_t>(imageBytes);
-  image.storedPixelsPerRow = static_cast<uint32_t>(image.width);
-  image.bytesPerRow = static_cast<uint32_t>(rowBytes);
-  image.fileBytes = static_cast<uint32_t>(fileBytes);
+  // Rows are padded to four bytes, as bitmap readers expect.
+  const PnErr r =
+      CompleteWriteImage(image, image.pixelFormat == kPixFmt_bgrA ? 4 : 3, 4, kHeaderBytes, INT32_MAX);
+  if (r != kPnErrSuccess) return r;
   header_.reset(new (std::nothrow) uint8_t[kHeaderBytes]);
   if (!header_) return kPnErrOutOfMemory;
   SetUpHeader(image, header_.get());
@@ -95,7 +82,8 @@ PnErr PnMediaBMP::ParseHeader(const PnMediaPath* sideCar, const uint8_t* h, uint
   const int64_t width = static_cast<int32_t>(GetLE32(h + kWidth));
   const int64_t height = static_cast<int32_t>(GetLE32(h + kHeight));
   const int64_t lines = height < 0 ? -height : height;
-  if (width < 1 || width > kMaxSide || lines < 1 || lines > kMaxSide) return kPnErrVideoFormatNotSupported;
+  if (width < 1 || width > kMaxImageSide || lines < 1 || lines > kMaxImageSide)
+    return kPnErrVideoFormatNotSupported;
   const uint32_t bpp = bits / 8;
   const uint32_t orientation = height < 0 ? kPnTopToBottom : kPnBottomToTop;
 
@@ -107,7 +95,8 @@ PnErr PnMediaBMP::ParseHeader(const PnMediaPath* sideCar, const uint8_t* h, uint
   const uint64_t imageSize = GetLE32(h + kImageSize);
   uint64_t rowBytes = imageSize / static_cast<uint64_t>(lines);
   if (imageSize == 0)
-    rowBytes = offset + PaddedRow(packed) * static_cast<uint64_t>(lines) <= fileLength ? PaddedRow(packed) : packed;
+    rowBytes =
+        offset + PaddedRow(packed) * static_cast<uint64_t>(lines) <= fileLength ? PaddedRow(packed) : packed;
   const uint64_t imageBytes = rowBytes * static_cast<uint64_t>(lines);
   // The pixels must lie inside the file, after the headers.
   if (rowBytes < packed || offset < kMinHeader || offset + imageBytes > fileLength ||

@@ -11,6 +11,12 @@
 
 namespace pn_media {
 
+// The largest width and height the image-sequence readers take.
+inline constexpr int32_t kMaxImageSide = 8192;
+
+// Frame files are written in whole 512-byte blocks.
+inline constexpr uint64_t RoundUp512(uint64_t bytes) { return (bytes + 511) & ~uint64_t{511}; }
+
 // Moves to a 64-bit offset from the start: 0, kPnErrFailure,
 // kPnErrUndefinedHandle.
 inline int SeekTo(PnFile& file, uint64_t offset) {

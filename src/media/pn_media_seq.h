@@ -330,6 +330,15 @@ class PnMediaSeqHandler : public PnMediaFileBase, public PnMediaSeq {
   PnErr ReadUncheckedFrame(PnImageReadFormat* request, uint32_t sourceFormat, uint64_t dataOffset,
                            uint32_t bytesPerPixel);
 
+  // Completes the image block of a new clip of plain pixel rows, from the
+  // write format row of its code and orientation: bits, both names, header
+  // bytes, rows of bytesPerPixel x width rounded up to rowAlign bytes, image
+  // bytes, and file bytes rounded up to 512. 100000 for a format the
+  // handler does not write, an empty picture, a side above maxSide or a
+  // file of 2 GiB or more.
+  PnErr CompleteWriteImage(PnImageFormatInfo& image, uint32_t bytesPerPixel, uint32_t rowAlign,
+                           uint32_t headerBytes, int32_t maxSide) const;
+
   // The row of the handler's write formats with this code and orientation;
   // null when it writes no such format.
   const WriteFormatRow* FindWriteFormat(uint32_t pixelFormat, uint32_t orientation) const;

@@ -135,6 +135,27 @@ PnErr PnMediaSeqHandler::ReadUncheckedFrame(PnImageReadFormat* request, uint32_t
   return r;
 }
 
+PnErr PnMediaSeqHandler::CompleteWriteImage(PnImageFormatInfo& image, uint32_t bytesPerPixel, uint32_t rowAlign,
+                                            uint32_t headerBytes, int32_t maxSide) const {
+  const WriteFormatRow* row = FindWriteFormat(image.pixelFormat, image.orientation);
+  if (!row || image.width <= 0 || image.height <= 0 || image.width > maxSide || image.height > maxSide ||
+      rowAlign == 0)
+    return kPnErrVideoFormatNotSupported;
+  const uint64_t packed = static_cast<uint64_t>(image.width) * bytesPerPixel;
+  const uint64_t rowBytes = (packed + rowAlign - 1) / rowAlign * rowAlign;
+  const uint64_t imageBytes = rowBytes * static_cast<uint64_t>(image.height);
+  const uint64_t fileBytes = RoundUp512(headerBytes + imageBytes);
+  if (fileBytes > INT32_MAX) return kPnErrVideoFormatNotSupported;
+  image.bits = row->bits;
+  SetNames(image.name, image.wideName, kPnMediaNameChars, row->name);
+  image.headerBytes = headerBytes;
+  image.imageBytes = static_cast<uint32_t>(imageBytes);
+  image.storedPixelsPerRow = static_cast<uint32_t>(image.width);
+  image.bytesPerRow = static_cast<uint32_t>(rowBytes);
+  image.fileBytes = static_cast<uint32_t>(fileBytes);
+  return kPnErrSuccess;
+}
+
 const PnMediaSeqHandler::WriteFormatRow* PnMediaSeqHandler::FindWriteFormat(uint32_t pixelFormat,
                                                                            uint32_t orientation) const {
   for (int32_t i = 0; i < formatCount_; ++i)

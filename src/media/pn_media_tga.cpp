@@ -27,9 +27,6 @@ constexpr uint8_t kTypeTrueColour = 2;
 constexpr uint8_t kTypeRunLength = 10;
 constexpr uint8_t kIdentificationBytes = 110;
 constexpr uint8_t kTopLeft = 0x20;
-constexpr int32_t kMaxSide = 8192;
-
-uint64_t RoundUp512(uint64_t bytes) { return (bytes + 511) & ~uint64_t{511}; }
 
 }  // namespace
 
@@ -49,21 +46,10 @@ void PnMediaTGA::ReleaseClip() {
 
 PnErr PnMediaTGA::SetUpWriteImage(PnMediaWriteFormat& clip) {
   PnImageFormatInfo& image = clip.image;
-  const WriteFormatRow* row = FindWriteFormat(image.pixelFormat, image.orientation);
   // The header holds the size in 16 bits.
-  if (!row || image.width <= 0 || image.height <= 0 || image.width > UINT16_MAX || image.height > UINT16_MAX)
-    return kPnErrVideoFormatNotSupported;
-  const uint32_t bpp = image.pixelFormat == kPixFmt_bgrA ? 4 : 3;
-  const uint64_t imageBytes = static_cast<uint64_t>(image.width) * bpp * static_cast<uint64_t>(image.height);
-  const uint64_t fileBytes = RoundUp512(kHeaderBytes + imageBytes);
-  if (fileBytes > INT32_MAX) return kPnErrVideoFormatNotSupported;
-  image.bits = 8;
-  SetNames(image.name, image.wideName, kPnMediaNameChars, row->name);
-  image.headerBytes = kHeaderBytes;
-  image.imageBytes = static_cast<uint32_t>(imageBytes);
-  image.storedPixelsPerRow = static_cast<uint32_t>(image.width);
-  image.bytesPerRow = static_cast<uint32_t>(image.width) * bpp;
-  image.fileBytes = static_cast<uint32_t>(fileBytes);
+  const PnErr r =
+      CompleteWriteImage(image, image.pixelFormat == kPixFmt_bgrA ? 4 : 3, 1, kHeaderBytes, UINT16_MAX);
+  if (r != kPnErrSuccess) return r;
   SetUpHeader(image, header_);
   return kPnErrSuccess;
 }
@@ -87,8 +73,9 @@ PnErr PnMediaTGA::WriteImageFrame(PnImageWriteFormat* request) {
 
 // ---- reading ----
 
-PnErr PnMediaTGA::ParseHeader(const PnMediaPath* sideCar, const uint8_t* h, uint32_t size, uint64_t fileLength,
-                              PnMediaReadFormat& format, bool first, uint8_t& runLength) {
+PnErr PnMediaTGA::ParseHeader(const PnMediaPath* sideCar, const uint8_t* h, uint32_t size,
+                              uint64_t fileLength, PnMediaReadFormat& format, bool first,
+                              uint8_t& runLength) {
   if (size < kFieldBytes) return kPnErrVideoFormatNotSupported;
   const uint8_t type = h[kImageType];
   const uint8_t depth = h[kPixelDepth];
@@ -102,12 +89,18 @@ PnErr PnMediaTGA::ParseHeader(const PnMediaPath* sideCar, const uint8_t* h, uint
   }
   const int32_t width = GetLE16(h + kWidth);
   const int32_t height = GetLE16(h + kHeight);
-  if (width < 1 || width > kMaxSide || height < 1 || height > kMaxSide) return kPnErrVideoFormatNotSupported;
+  if (width < 1 || width > kMaxImageSide || height < 1 || height > kMaxImageSide)
+    return kPnErrVideoFormatNotSupported;
   uint32_t orientation = kPnBottomToTop;
   switch ((h[kDescriptor] >> 4) & 3) {
-    case 0: orientation = kPnBottomToTop; break;
-    case 2: orientation = kPnTopToBottom; break;
-    default: return kPnErrVideoFormatNotSupported;  // right to left
+    case 0:
+      orientation = kPnBottomToTop;
+      break;
+    case 2:
+      orientation = kPnTopToBottom;
+      break;
+    default:
+      return kPnErrVideoFormatNotSupported;  // right to left
   }
   const uint32_t bpp = depth / 8;
   // A colour map, when a true-colour file carries one, lies before the pixels.
@@ -204,7 +197,8 @@ PnErr PnMediaTGA::ReadRunLength(PnFile& file, uint64_t dataOffset, PnImageReadFo
   const PnErr got = ReadAt(file, dataOffset, encoded_.data(), static_cast<int>(count));
   if (got != kPnErrSuccess) return got;
   const bool same = !r.rawRegion && r.pixelFormat == clip.pixelFormat && r.dstWidth == clip.width &&
-                    r.dstHeight == clip.height && r.dstBytesPerRow == static_cast<int32_t>(clip.bytesPerRow) &&
+                    r.dstHeight == clip.height &&
+                    r.dstBytesPerRow == static_cast<int32_t>(clip.bytesPerRow) &&
                     r.dstOrientation == clip.orientation;
   if (same) {
     // Decoded straight into the caller's buffer, which holds the clip's

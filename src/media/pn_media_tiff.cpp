@@ -60,10 +60,7 @@ constexpr uint32_t kYResArray = 222;
 
 constexpr uint16_t kOrientationTopLeft = 1;
 constexpr uint16_t kOrientationBottomLeft = 4;
-constexpr int32_t kMaxSide = 8192;
 constexpr uint32_t kMaxSamples = 8;
-
-uint64_t RoundUp512(uint64_t bytes) { return (bytes + 511) & ~uint64_t{511}; }
 
 bool IsBigEndian(uint32_t code) { return code == kPixFmt_rg2b || code == kPixFmt_rgbb; }
 bool HasAlpha(uint32_t code) { return code == kPixFmt_rgba || code == kPixFmt_rgbb; }
@@ -82,7 +79,9 @@ struct ByteOrder {
   void Put32(uint8_t* p, uint32_t v) const { big ? PutBE32(p, v) : PutLE32(p, v); }
   // A directory entry's value: a SHORT sits in the first two bytes of the
   // value field, a LONG fills it.
-  uint32_t Value(uint16_t type, const uint8_t* field) const { return type == kLong ? U32(field) : U16(field); }
+  uint32_t Value(uint16_t type, const uint8_t* field) const {
+    return type == kLong ? U32(field) : U16(field);
+  }
 };
 
 // What the directory chain of a file says.
@@ -133,7 +132,8 @@ PnErr WalkDirectories(PnFile& file, uint64_t length, const ByteOrder& order, uin
       return kPnErrFailure;
     seen.push_back(at);
     uint8_t countBytes[2];
-    if (uint64_t{at} + 2 > length || ReadAt(file, at, countBytes, 2) != 0) return kPnErrVideoFormatNotSupported;
+    if (uint64_t{at} + 2 > length || ReadAt(file, at, countBytes, 2) != 0)
+      return kPnErrVideoFormatNotSupported;
     const uint32_t entries = order.U16(countBytes);
     const uint64_t bytes = uint64_t{entries} * 12 + 4;
     if (uint64_t{at} + 2 + bytes > length) return kPnErrVideoFormatNotSupported;
@@ -165,8 +165,12 @@ PnErr WalkDirectories(PnFile& file, uint64_t length, const ByteOrder& order, uin
           d.bits = ReadValues(file, length, order, type, count, field, bits, same) && same ? bits : 0;
           break;
         }
-        case kCompression: d.compression = value; break;
-        case kPhotometric: d.photometric = value; break;
+        case kCompression:
+          d.compression = value;
+          break;
+        case kPhotometric:
+          d.photometric = value;
+          break;
         case kStripOffsets: {
           bool same = false;
           uint32_t offset = 0;
@@ -178,9 +182,15 @@ PnErr WalkDirectories(PnFile& file, uint64_t length, const ByteOrder& order, uin
           d.haveStrip = true;
           break;
         }
-        case kOrientation: d.orientation = value; break;
-        case kSamplesPerPixel: d.samples = value; break;
-        case kPlanarConfig: d.planar = value; break;
+        case kOrientation:
+          d.orientation = value;
+          break;
+        case kSamplesPerPixel:
+          d.samples = value;
+          break;
+        case kPlanarConfig:
+          d.planar = value;
+          break;
         default:
           if (tag >= kTileWidth && tag <= kTileOffsets) d.tiled = true;
           break;
@@ -201,21 +211,9 @@ PnMediaTIF::~PnMediaTIF() = default;
 
 PnErr PnMediaTIF::SetUpWriteImage(PnMediaWriteFormat& clip) {
   PnImageFormatInfo& image = clip.image;
-  const WriteFormatRow* row = FindWriteFormat(image.pixelFormat, image.orientation);
   // Width, height and rows per strip are written as SHORT values.
-  if (!row || image.width <= 0 || image.height <= 0 || image.width > UINT16_MAX || image.height > UINT16_MAX)
-    return kPnErrVideoFormatNotSupported;
-  const uint32_t bpp = BytesPerPixel(image.pixelFormat);
-  const uint64_t imageBytes = static_cast<uint64_t>(image.width) * bpp * static_cast<uint64_t>(image.height);
-  const uint64_t fileBytes = RoundUp512(kHeaderBytes + imageBytes);
-  if (fileBytes > INT32_MAX) return kPnErrVideoFormatNotSupported;
-  image.bits = row->bits;
-  SetNames(image.name, image.wideName, kPnMediaNameChars, row->name);
-  image.headerBytes = kHeaderBytes;
-  image.imageBytes = static_cast<uint32_t>(imageBytes);
-  image.storedPixelsPerRow = static_cast<uint32_t>(image.width);
-  image.bytesPerRow = static_cast<uint32_t>(image.width) * bpp;
-  image.fileBytes = static_cast<uint32_t>(fileBytes);
+  const PnErr r = CompleteWriteImage(image, BytesPerPixel(image.pixelFormat), 1, kHeaderBytes, UINT16_MAX);
+  if (r != kPnErrSuccess) return r;
   header_.reset(new (std::nothrow) uint8_t[kHeaderBytes]);
   if (!header_) return kPnErrOutOfMemory;
   SetUpHeader(image, header_.get());
@@ -243,7 +241,8 @@ void PnMediaTIF::SetUpHeader(const PnImageFormatInfo& clip, uint8_t* h) {
       {kCompression, kShort, 1, 1},
       {kPhotometric, kShort, 1, 2},
       {kStripOffsets, kLong, 1, kHeaderBytes},
-      {kOrientation, kShort, 1, clip.orientation == kPnTopToBottom ? kOrientationTopLeft : kOrientationBottomLeft},
+      {kOrientation, kShort, 1,
+       clip.orientation == kPnTopToBottom ? kOrientationTopLeft : kOrientationBottomLeft},
       {kSamplesPerPixel, kShort, 1, samples},
       {kRowsPerStrip, kShort, 1, static_cast<uint32_t>(clip.height)},
       {kStripByteCounts, kLong, 1, clip.imageBytes},
@@ -296,7 +295,8 @@ PnErr PnMediaTIF::ParseHeader(PnFile& file, const PnMediaPath* sideCar, PnMediaR
   if (d.tiled || d.photometric != 2 || d.compression != 1 || d.planar != 1 || d.widths != 1 ||
       d.heights != 1 || d.rowsPerStrips > 1 || !d.haveStrip || (d.rowsPerStrips && d.rowsPerStrip < d.height))
     return kPnErrFailure;
-  if (d.width < 1 || d.width > kMaxSide || d.height < 1 || d.height > kMaxSide || (d.samples != 3 && d.samples != 4))
+  if (d.width < 1 || d.width > kMaxImageSide || d.height < 1 || d.height > kMaxImageSide ||
+      (d.samples != 3 && d.samples != 4))
     return kPnErrVideoFormatNotSupported;
   const uint64_t pixels = uint64_t{d.width} * d.height;
   // Without a bits-per-sample entry the file's size tells 8 from 16 bits.

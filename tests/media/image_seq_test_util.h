@@ -19,7 +19,8 @@ inline std::vector<uint8_t> Pattern(int w, int h, int bpp, int seed) {
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
       for (int c = 0; c < bpp; ++c)
-        p[(static_cast<size_t>(y) * w + x) * bpp + c] = static_cast<uint8_t>(x * 7 + y * 31 + c * 67 + seed * 11);
+        p[(static_cast<size_t>(y) * w + x) * bpp + c] =
+            static_cast<uint8_t>(x * 7 + y * 31 + c * 67 + seed * 11);
   return p;
 }
 
@@ -38,8 +39,8 @@ inline void WriteClip(PnMediaFileBase& handler, const fs::path& dir, PnMediaWrit
   fs::create_directories(dir);
   ASSERT_EQ(handler.CreateMediaFile("clip", nullptr, dir.c_str(), nullptr, &f, 4, 31, 0), 0);
   for (const auto& p : pictures) {
-    auto w = WriteRequest(p, code, f.image.width, f.image.height,
-                          static_cast<uint32_t>(f.image.width * bpp), kPnTopToBottom);
+    auto w = WriteRequest(p, code, f.image.width, f.image.height, static_cast<uint32_t>(f.image.width * bpp),
+                          kPnTopToBottom);
     ASSERT_EQ(handler.WriteImageFrame(&w), 0);
   }
   ASSERT_EQ(handler.Close(), 0);
@@ -71,7 +72,9 @@ inline bool HaveMagick() {
 }
 
 // What `identify -verbose` says of a file.
-inline std::string Identify(const std::string& path) { return RunCommand("identify -verbose " + Quote(path)); }
+inline std::string Identify(const std::string& path) {
+  return RunCommand("identify -verbose " + Quote(path));
+}
 
 // The value of "  Key: value" in identify's output ("" when absent).
 inline std::string IdentifyValue(const std::string& text, const std::string& key) {
@@ -88,15 +91,16 @@ inline std::string IdentifyValue(const std::string& text, const std::string& key
 inline std::vector<uint8_t> MagickPixels(const std::string& path, const std::string& map, int depth = 8,
                                          const std::string& options = "") {
   const std::string out = path + "." + map;
-  RunCommand("convert " + Quote(path) + " " + options + " -endian LSB -depth " + std::to_string(depth) + " " + map +
-             ":" + Quote(out));
+  RunCommand("convert " + Quote(path) + " " + options + " -endian LSB -depth " + std::to_string(depth) + " " +
+             map + ":" + Quote(out));
   return ReadBytes(out);
 }
 
 // The file's pixels as ffmpeg decodes them, in its pixel format pixFmt.
 inline std::vector<uint8_t> FfmpegPixels(const std::string& path, const std::string& pixFmt) {
   const std::string out = path + "." + pixFmt;
-  RunCommand("ffmpeg -nostdin -v error -y -i " + Quote(path) + " -f rawvideo -pix_fmt " + pixFmt + " " + Quote(out));
+  RunCommand("ffmpeg -nostdin -v error -y -i " + Quote(path) + " -f rawvideo -pix_fmt " + pixFmt + " " +
+             Quote(out));
   return ReadBytes(out);
 }
 

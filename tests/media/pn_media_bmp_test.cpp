@@ -2,12 +2,13 @@
 // padded and unpadded rows, files we refuse (crafted damage included), the
 // plain entry points, and ImageMagick and ffmpeg reading what we write and
 // writing what we read.
+#include "media/pn_media_bmp.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "image_seq_test_util.h"
-#include "media/pn_media_bmp.h"
 #include "media/pn_media_io.h"
 
 using namespace media_test;
@@ -210,11 +211,20 @@ TEST_F(BmpTest, HeaderOfAFullHdClip) {
     size_t offset, size;
     uint32_t value;
   };
-  const Field fields[] = {{0, 2, 0x4D42}, {2, 4, 6221312}, {6, 4, 0},       {10, 4, 512},  {14, 4, 40},
-                          {18, 4, 1920},  {22, 4, static_cast<uint32_t>(-1080)}, {26, 2, 1},
-                          {28, 2, 24},    {30, 4, 0},       {34, 4, 6220800}};
+  const Field fields[] = {{0, 2, 0x4D42},
+                          {2, 4, 6221312},
+                          {6, 4, 0},
+                          {10, 4, 512},
+                          {14, 4, 40},
+                          {18, 4, 1920},
+                          {22, 4, static_cast<uint32_t>(-1080)},
+                          {26, 2, 1},
+                          {28, 2, 24},
+                          {30, 4, 0},
+                          {34, 4, 6220800}};
   for (const Field& fl : fields)
-    EXPECT_EQ(fl.size == 2 ? LE16(file, fl.offset) : LE32(file, fl.offset), fl.value) << "offset " << fl.offset;
+    EXPECT_EQ(fl.size == 2 ? LE16(file, fl.offset) : LE32(file, fl.offset), fl.value)
+        << "offset " << fl.offset;
   EXPECT_TRUE(std::all_of(file.begin() + 38, file.begin() + 512, [](uint8_t b) { return b == 0; }));
   EXPECT_TRUE(std::equal(picture.begin(), picture.begin() + 5760, file.begin() + 512));
 }
@@ -227,7 +237,8 @@ TEST_F(BmpTest, AFrameThatDoesNotMatchTheClipReadsAsZeros) {
   PnMediaBMP other;
   WriteClip(other, dir_ / "o", ImageFormat(kPixFmt_bgr_, 8, 5, kPnTopToBottom), {Pattern(8, 5, 3, 0)},
             kPixFmt_bgr_, 3);
-  fs::copy_file(dir_ / "o" / "clip_000000.bmp", dir_ / "clip_000001.bmp", fs::copy_options::overwrite_existing);
+  fs::copy_file(dir_ / "o" / "clip_000000.bmp", dir_ / "clip_000001.bmp",
+                fs::copy_options::overwrite_existing);
   fs::resize_file(dir_ / "clip_000002.bmp", 100);
 
   auto rf = EmptyRead();
@@ -314,7 +325,9 @@ TEST_F(BmpToolTest, ImageMagickAndFfmpegReadWhatWeWrite) {
     const std::string file = (dir / "clip_000000.bmp").string();
 
     const std::string id = Identify(file);
-    EXPECT_EQ(IdentifyValue(id, "Geometry"), std::to_string(c.width) + "x" + std::to_string(c.height) + "+0+0") << id;
+    EXPECT_EQ(IdentifyValue(id, "Geometry"),
+              std::to_string(c.width) + "x" + std::to_string(c.height) + "+0+0")
+        << id;
     EXPECT_EQ(IdentifyValue(id, "Depth"), "8-bit");
     const auto probe = Probe(file);
     EXPECT_EQ(StreamValue(probe, 0, "codec_name"), "bmp") << probe;
@@ -334,8 +347,10 @@ TEST_F(BmpToolTest, WeReadWhatImageMagickAndFfmpegWrite) {
   const int w = 7, hgt = 5;  // rows of 21 bytes, padded to 24
   const auto rgb = Pattern(w, hgt, 3, 9);
   WriteBytes(dir_ / "src.rgb", rgb);
-  const std::string src = "-size " + std::to_string(w) + "x" + std::to_string(hgt) + " -depth 8 rgb:" + Quote(Path("src.rgb"));
-  const std::string raw = "-f rawvideo -pix_fmt rgb24 -s " + std::to_string(w) + "x" + std::to_string(hgt) + " -i " + Quote(Path("src.rgb"));
+  const std::string src =
+      "-size " + std::to_string(w) + "x" + std::to_string(hgt) + " -depth 8 rgb:" + Quote(Path("src.rgb"));
+  const std::string raw = "-f rawvideo -pix_fmt rgb24 -s " + std::to_string(w) + "x" + std::to_string(hgt) +
+                          " -i " + Quote(Path("src.rgb"));
   struct Case {
     const char* label;
     const char* file;
@@ -344,10 +359,10 @@ TEST_F(BmpToolTest, WeReadWhatImageMagickAndFfmpegWrite) {
   };
   const Case cases[] = {
       {"imagemagick 24-bit", "im.bmp", "convert " + src + " BMP3:" + Quote(Path("im.bmp")), kPixFmt_bgr_},
-      {"ffmpeg 24-bit", "ff24.bmp", "ffmpeg -nostdin -v error -y " + raw + " -pix_fmt bgr24 " + Quote(Path("ff24.bmp")),
-       kPixFmt_bgr_},
-      {"ffmpeg 32-bit", "ff32.bmp", "ffmpeg -nostdin -v error -y " + raw + " -pix_fmt bgra " + Quote(Path("ff32.bmp")),
-       kPixFmt_bgrA},
+      {"ffmpeg 24-bit", "ff24.bmp",
+       "ffmpeg -nostdin -v error -y " + raw + " -pix_fmt bgr24 " + Quote(Path("ff24.bmp")), kPixFmt_bgr_},
+      {"ffmpeg 32-bit", "ff32.bmp",
+       "ffmpeg -nostdin -v error -y " + raw + " -pix_fmt bgra " + Quote(Path("ff32.bmp")), kPixFmt_bgrA},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

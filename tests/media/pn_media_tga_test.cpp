@@ -1,11 +1,12 @@
 // TGA sequences: round trips of every written format, the header, run-
 // length decoding (damaged data included), files we refuse, and ImageMagick
 // and ffmpeg reading what we write and writing what we read.
+#include "media/pn_media_tga.h"
+
 #include <gtest/gtest.h>
 
 #include "image_seq_test_util.h"
 #include "media/pn_media_io.h"
-#include "media/pn_media_tga.h"
 
 using namespace media_test;
 
@@ -90,9 +91,23 @@ TEST_F(TgaTest, HeadersOfTheWrittenFiles) {
               {Pattern(c.width, c.height, c.depth / 8, 0)}, c.code, c.depth / 8);
     const auto file = ReadBytes(dir / "clip_000000.tga");
     ASSERT_EQ(file.size(), c.fileSize);
-    const uint8_t head[18] = {110, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                              static_cast<uint8_t>(c.width), static_cast<uint8_t>(c.width >> 8),
-                              static_cast<uint8_t>(c.height), static_cast<uint8_t>(c.height >> 8), c.depth,
+    const uint8_t head[18] = {110,
+                              0,
+                              2,
+                              0,
+                              0,
+                              0,
+                              0,
+                              0,
+                              0,
+                              0,
+                              0,
+                              0,
+                              static_cast<uint8_t>(c.width),
+                              static_cast<uint8_t>(c.width >> 8),
+                              static_cast<uint8_t>(c.height),
+                              static_cast<uint8_t>(c.height >> 8),
+                              c.depth,
                               c.descriptor};
     EXPECT_TRUE(std::equal(head, head + 18, file.begin()));
     EXPECT_TRUE(std::all_of(file.begin() + 18, file.begin() + 128, [](uint8_t b) { return b == 0; }));
@@ -266,15 +281,18 @@ TEST_F(TgaTest, RefusesFilesItDoesNotRead) {
     WriteBytes(dir_ / "bad.tga", f);
     PnMediaTGA t;
     auto rf = EmptyRead();
-    EXPECT_EQ(t.OpenMediaFile(Path("bad.tga").c_str(), 0, nullptr, &rf, 1, 13, 0, 0), kPnErrVideoFormatNotSupported);
+    EXPECT_EQ(t.OpenMediaFile(Path("bad.tga").c_str(), 0, nullptr, &rf, 1, 13, 0, 0),
+              kPnErrVideoFormatNotSupported);
     EXPECT_EQ(t.Close(), kPnErrFailure);
   }
   // Sizes the header cannot hold are not written.
   PnMediaTGA t;
   auto f = ImageFormat(kPixFmt_bgr_, 70000, 2, kPnTopToBottom);
-  EXPECT_EQ(t.CreateMediaFile("clip", nullptr, dir_.c_str(), nullptr, &f, 4, 31, 0), kPnErrVideoFormatNotSupported);
+  EXPECT_EQ(t.CreateMediaFile("clip", nullptr, dir_.c_str(), nullptr, &f, 4, 31, 0),
+            kPnErrVideoFormatNotSupported);
   f = ImageFormat(kPixFmt_rgb_, 8, 2, kPnTopToBottom);
-  EXPECT_EQ(t.CreateMediaFile("clip", nullptr, dir_.c_str(), nullptr, &f, 4, 31, 0), kPnErrVideoFormatNotSupported);
+  EXPECT_EQ(t.CreateMediaFile("clip", nullptr, dir_.c_str(), nullptr, &f, 4, 31, 0),
+            kPnErrVideoFormatNotSupported);
   char text[kPnMediaTextChars];
   t.GetMediaName(text);
   EXPECT_STREQ(text, "TGA Sequence");
@@ -316,7 +334,8 @@ TEST_F(TgaToolTest, ImageMagickAndFfmpegReadWhatWeWrite) {
     EXPECT_TRUE(FfmpegPixels(file, bpp == 4 ? "bgra" : "bgr24") == picture);
     // ImageMagick keeps a bottom-left file's rows as stored and notes the
     // orientation: -auto-orient puts them the right way up.
-    EXPECT_TRUE(MagickPixels(file, bpp == 4 ? "rgba" : "rgb", 8, "-auto-orient") == SwapRedBlue(picture, bpp));
+    EXPECT_TRUE(MagickPixels(file, bpp == 4 ? "rgba" : "rgb", 8, "-auto-orient") ==
+                SwapRedBlue(picture, bpp));
   }
 }
 
@@ -327,8 +346,10 @@ TEST_F(TgaToolTest, WeReadWhatImageMagickAndFfmpegWrite) {
   WriteBytes(dir_ / "src.rgb", rgb);
   const std::string size = std::to_string(w) + "x" + std::to_string(h);
   // ImageMagick writes its rows top first: it must say so in the header.
-  const std::string im = "convert -size " + size + " -depth 8 rgb:" + Quote(Path("src.rgb")) + " -orient TopLeft";
-  const std::string ff = "ffmpeg -nostdin -v error -y -f rawvideo -pix_fmt rgb24 -s " + size + " -i " + Quote(Path("src.rgb"));
+  const std::string im =
+      "convert -size " + size + " -depth 8 rgb:" + Quote(Path("src.rgb")) + " -orient TopLeft";
+  const std::string ff =
+      "ffmpeg -nostdin -v error -y -f rawvideo -pix_fmt rgb24 -s " + size + " -i " + Quote(Path("src.rgb"));
   struct Case {
     const char* label;
     const char* file;
@@ -337,11 +358,15 @@ TEST_F(TgaToolTest, WeReadWhatImageMagickAndFfmpegWrite) {
     uint32_t code;
   };
   const Case cases[] = {
-      {"imagemagick run-length", "im_rle.tga", im + " -compress RLE " + Quote(Path("im_rle.tga")), 1, kPixFmt_bgr_},
+      {"imagemagick run-length", "im_rle.tga", im + " -compress RLE " + Quote(Path("im_rle.tga")), 1,
+       kPixFmt_bgr_},
       {"imagemagick plain", "im.tga", im + " -compress none " + Quote(Path("im.tga")), 0, kPixFmt_bgr_},
-      {"ffmpeg run-length", "ff_rle.tga", ff + " -pix_fmt bgr24 " + Quote(Path("ff_rle.tga")), 1, kPixFmt_bgr_},
-      {"ffmpeg run-length 32-bit", "ff_rle32.tga", ff + " -pix_fmt bgra " + Quote(Path("ff_rle32.tga")), 1, kPixFmt_bgrA},
-      {"ffmpeg plain 32-bit", "ff32.tga", ff + " -pix_fmt bgra -rle 0 " + Quote(Path("ff32.tga")), 0, kPixFmt_bgrA},
+      {"ffmpeg run-length", "ff_rle.tga", ff + " -pix_fmt bgr24 " + Quote(Path("ff_rle.tga")), 1,
+       kPixFmt_bgr_},
+      {"ffmpeg run-length 32-bit", "ff_rle32.tga", ff + " -pix_fmt bgra " + Quote(Path("ff_rle32.tga")), 1,
+       kPixFmt_bgrA},
+      {"ffmpeg plain 32-bit", "ff32.tga", ff + " -pix_fmt bgra -rle 0 " + Quote(Path("ff32.tga")), 0,
+       kPixFmt_bgrA},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

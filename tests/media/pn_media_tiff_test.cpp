@@ -2,6 +2,8 @@
 // the header we write, the directories we read and refuse (crafted damage
 // included), and libtiff's tools, ImageMagick and ffmpeg reading what we
 // write and writing what we read.
+#include "media/pn_media_tiff.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,7 +12,6 @@
 
 #include "image_seq_test_util.h"
 #include "media/pn_media_io.h"
-#include "media/pn_media_tiff.h"
 
 using namespace media_test;
 
@@ -69,7 +70,8 @@ TEST_P(TifRoundTrip, FramesReadBackAsWritten) {
   EXPECT_EQ(V(rf.timeScale), 30000u);  // from the side-car
   for (int k = 0; k < 2; ++k) {
     PnErr r = -1;
-    EXPECT_TRUE(ReadFrame(h, rf, c.readCode, c.bpp, k, &r) == pictures[static_cast<size_t>(k)]) << "frame " << k;
+    EXPECT_TRUE(ReadFrame(h, rf, c.readCode, c.bpp, k, &r) == pictures[static_cast<size_t>(k)])
+        << "frame " << k;
     EXPECT_EQ(r, 0);
   }
   EXPECT_EQ(h.Close(), 0);
@@ -87,19 +89,25 @@ struct HandTiff {
   };
   bool big = false;
   std::vector<Entry> entries;
-  uint32_t next = 0;          // next directory's offset
+  uint32_t next = 0;  // next directory's offset
   uint32_t firstDir = 8;
-  uint32_t stripOffset = 0;   // 0: just after the directory
+  uint32_t stripOffset = 0;  // 0: just after the directory
   uint32_t pixelBytes = 0;
-  int32_t entryCount = -1;    // -1: the number of entries
+  int32_t entryCount = -1;  // -1: the number of entries
 
   // An RGB picture of w x h, 8 bits, the given orientation.
   static HandTiff Rgb(int w, int h, uint16_t orientation = 1) {
     HandTiff t;
-    t.entries = {{256, 3, 1, static_cast<uint32_t>(w)}, {257, 3, 1, static_cast<uint32_t>(h)},
+    t.entries = {{256, 3, 1, static_cast<uint32_t>(w)},
+                 {257, 3, 1, static_cast<uint32_t>(h)},
                  {258, 3, 1, 8},  // one value standing for all three samples
-                 {259, 3, 1, 1}, {262, 3, 1, 2}, {273, 4, 1, 0}, {274, 3, 1, orientation}, {277, 3, 1, 3},
-                 {278, 3, 1, static_cast<uint32_t>(h)}, {284, 3, 1, 1}};
+                 {259, 3, 1, 1},
+                 {262, 3, 1, 2},
+                 {273, 4, 1, 0},
+                 {274, 3, 1, orientation},
+                 {277, 3, 1, 3},
+                 {278, 3, 1, static_cast<uint32_t>(h)},
+                 {284, 3, 1, 1}};
     t.pixelBytes = static_cast<uint32_t>(w * h * 3);
     return t;
   }
@@ -109,8 +117,9 @@ struct HandTiff {
     return nullptr;
   }
   void Remove(uint16_t tag) {
-    entries.erase(std::remove_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.tag == tag; }),
-                  entries.end());
+    entries.erase(
+        std::remove_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.tag == tag; }),
+        entries.end());
   }
   // The end of the directory: where the pixels go unless told otherwise.
   uint32_t DirectoryEnd() const { return 8 + 2 + static_cast<uint32_t>(entries.size()) * 12 + 4; }
@@ -119,8 +128,12 @@ struct HandTiff {
     const uint32_t strip = stripOffset ? stripOffset : DirectoryEnd();
     if (Entry* e = Find(273); e && e->count == 1) e->value = strip;
     std::vector<uint8_t> b(DirectoryEnd(), 0);
-    auto p16 = [&](size_t at, uint16_t v) { big ? pn_media::PutBE16(&b[at], v) : pn_media::PutLE16(&b[at], v); };
-    auto p32 = [&](size_t at, uint32_t v) { big ? pn_media::PutBE32(&b[at], v) : pn_media::PutLE32(&b[at], v); };
+    auto p16 = [&](size_t at, uint16_t v) {
+      big ? pn_media::PutBE16(&b[at], v) : pn_media::PutLE16(&b[at], v);
+    };
+    auto p32 = [&](size_t at, uint32_t v) {
+      big ? pn_media::PutBE32(&b[at], v) : pn_media::PutLE32(&b[at], v);
+    };
     b[0] = b[1] = big ? 'M' : 'I';
     p16(2, 42);
     p32(4, firstDir);
@@ -138,7 +151,8 @@ struct HandTiff {
     p32(DirectoryEnd() - 4, next);
     if (strip <= 1 << 20) {
       b.resize(std::max<size_t>(b.size(), strip + pixelBytes), 0);
-      std::copy(pixels.begin(), pixels.begin() + std::min<size_t>(pixels.size(), pixelBytes), b.begin() + strip);
+      std::copy(pixels.begin(), pixels.begin() + std::min<size_t>(pixels.size(), pixelBytes),
+                b.begin() + strip);
     }
     return b;
   }
@@ -164,10 +178,10 @@ TEST_F(TifTest, HeaderWrittenInEitherByteOrder) {
     uint16_t tag, type;
     uint32_t count, value;
   };
-  const Field rgba[] = {{254, 4, 1, 0},   {256, 3, 1, 1920}, {257, 3, 1, 1080},     {258, 3, 4, 206},
-                        {259, 3, 1, 1},   {262, 3, 1, 2},    {273, 4, 1, 512},      {274, 3, 1, 1},
-                        {277, 3, 1, 4},   {278, 3, 1, 1080}, {279, 4, 1, 8294400},  {282, 5, 1, 214},
-                        {283, 5, 1, 222}, {284, 3, 1, 1},    {296, 3, 1, 2},        {338, 3, 1, 2}};
+  const Field rgba[] = {{254, 4, 1, 0},   {256, 3, 1, 1920}, {257, 3, 1, 1080},    {258, 3, 4, 206},
+                        {259, 3, 1, 1},   {262, 3, 1, 2},    {273, 4, 1, 512},     {274, 3, 1, 1},
+                        {277, 3, 1, 4},   {278, 3, 1, 1080}, {279, 4, 1, 8294400}, {282, 5, 1, 214},
+                        {283, 5, 1, 222}, {284, 3, 1, 1},    {296, 3, 1, 2},       {338, 3, 1, 2}};
   std::vector<uint8_t> pixels[2];
   const auto picture = Pattern(1920, 1080, 4, 0);
   for (bool big : {false, true}) {
@@ -206,7 +220,8 @@ TEST_F(TifTest, HeaderWrittenInEitherByteOrder) {
 
   // 16-bit RGB: 15 entries, four bits values of 16.
   PnMediaTIF h;
-  WriteClip(h, dir_ / "16", ImageFormat(kPixFmt_RGB_, 4, 2, kPnBottomToTop), {Pattern(4, 2, 6, 0)}, kPixFmt_RGB_, 6);
+  WriteClip(h, dir_ / "16", ImageFormat(kPixFmt_RGB_, 4, 2, kPnBottomToTop), {Pattern(4, 2, 6, 0)},
+            kPixFmt_RGB_, 6);
   const auto b = ReadBytes(dir_ / "16" / "clip_000000.tif");
   EXPECT_EQ(LE16(b, 8), 15);
   EXPECT_EQ(LE32(b, 190), 0u);
@@ -229,9 +244,16 @@ TEST_F(TifTest, ReadsWhatTheDirectorySays) {
       {"no rows per strip: one strip", [](HandTiff& t) { t.Remove(278); }, kPixFmt_rgb_, kPnTopToBottom},
       {"rows per strip beyond the height", [](HandTiff& t) { t.Find(278)->value = 60000; }, kPixFmt_rgb_,
        kPnTopToBottom},
-      {"width as LONG", [](HandTiff& t) { *t.Find(256) = {256, 4, 1, 4}; }, kPixFmt_rgb_, kPnTopToBottom},
-      {"private tags after ours", [](HandTiff& t) { t.entries.push_back({33432, 2, 4, 0}); }, kPixFmt_rgb_,
-       kPnTopToBottom},
+      {"width as LONG",
+       [](HandTiff& t) {
+         *t.Find(256) = {256, 4, 1, 4};
+       },
+       kPixFmt_rgb_, kPnTopToBottom},
+      {"private tags after ours",
+       [](HandTiff& t) {
+         t.entries.push_back({33432, 2, 4, 0});
+       },
+       kPixFmt_rgb_, kPnTopToBottom},
   };
   const auto picture = Pattern(4, 3, 3, 2);
   for (const Case& c : cases) {
@@ -274,7 +296,8 @@ TEST_F(TifTest, SixteenBitFilesOfEitherByteOrder) {
   be.big = true;
   be.Find(258)->value = 16;
   be.pixelBytes = 12;
-  const std::vector<uint8_t> samples = {0xFF, 0xFF, 0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x12, 0x34, 0xFF, 0xFF};
+  const std::vector<uint8_t> samples = {0xFF, 0xFF, 0x80, 0x00, 0x00, 0x00,
+                                        0x00, 0x00, 0x12, 0x34, 0xFF, 0xFF};
   WriteBytes(dir_ / "be.tif", be.Bytes(samples));
   PnMediaTIF h;
   auto f = EmptyRead();
@@ -292,18 +315,33 @@ TEST_F(TifTest, RefusesWhatItDoesNotReadAndDamagedDirectories) {
   };
   const Case cases[] = {
       {"LZW", [](HandTiff& t) { t.Find(259)->value = 5; }, kPnErrFailure},
-      {"tiled", [](HandTiff& t) { t.entries.push_back({322, 3, 1, 16}); }, kPnErrFailure},
+      {"tiled",
+       [](HandTiff& t) {
+         t.entries.push_back({322, 3, 1, 16});
+       },
+       kPnErrFailure},
       {"grey", [](HandTiff& t) { t.Find(262)->value = 1; }, kPnErrFailure},
       {"no photometric", [](HandTiff& t) { t.Remove(262); }, kPnErrFailure},
       {"planar", [](HandTiff& t) { t.Find(284)->value = 2; }, kPnErrFailure},
       {"two strips", [](HandTiff& t) { t.Find(278)->value = 2; }, kPnErrFailure},
       {"no strip", [](HandTiff& t) { t.Remove(273); }, kPnErrFailure},
-      {"width twice", [](HandTiff& t) { t.entries.insert(t.entries.begin(), {256, 3, 1, 4}); }, kPnErrFailure},
+      {"width twice",
+       [](HandTiff& t) {
+         t.entries.insert(t.entries.begin(), {256, 3, 1, 4});
+       },
+       kPnErrFailure},
       {"width 0", [](HandTiff& t) { t.Find(256)->value = 0; }, kPnErrVideoFormatNotSupported},
-      {"width 8193", [](HandTiff& t) { *t.Find(256) = {256, 4, 1, 8193}; }, kPnErrVideoFormatNotSupported},
+      {"width 8193",
+       [](HandTiff& t) {
+         *t.Find(256) = {256, 4, 1, 8193};
+       },
+       kPnErrVideoFormatNotSupported},
       {"two samples", [](HandTiff& t) { t.Find(277)->value = 2; }, kPnErrVideoFormatNotSupported},
       {"12-bit samples", [](HandTiff& t) { t.Find(258)->value = 12; }, kPnErrVideoFormatNotSupported},
-      {"bits per sample outside the file", [](HandTiff& t) { *t.Find(258) = {258, 3, 3, 0xFFFFFFF0u}; },
+      {"bits per sample outside the file",
+       [](HandTiff& t) {
+         *t.Find(258) = {258, 3, 3, 0xFFFFFFF0u};
+       },
        kPnErrVideoFormatNotSupported},
       {"16-bit big-endian RGBA",
        [](HandTiff& t) {
@@ -314,13 +352,19 @@ TEST_F(TifTest, RefusesWhatItDoesNotReadAndDamagedDirectories) {
        kPnErrVideoFormatNotSupported},
       {"strip offset wraps", [](HandTiff& t) { t.stripOffset = 0xFFFFFF00u; }, kPnErrVideoFormatNotSupported},
       {"strip beyond the file", [](HandTiff& t) { t.pixelBytes -= 1; }, kPnErrVideoFormatNotSupported},
-      {"strip offsets array outside the file", [](HandTiff& t) { *t.Find(273) = {273, 4, 2, 0x7FFFFFF0u}; },
+      {"strip offsets array outside the file",
+       [](HandTiff& t) {
+         *t.Find(273) = {273, 4, 2, 0x7FFFFFF0u};
+       },
        kPnErrVideoFormatNotSupported},
-      {"directory beyond the file", [](HandTiff& t) { t.firstDir = 1u << 30; }, kPnErrVideoFormatNotSupported},
+      {"directory beyond the file", [](HandTiff& t) { t.firstDir = 1u << 30; },
+       kPnErrVideoFormatNotSupported},
       {"directory wraps", [](HandTiff& t) { t.firstDir = 0xFFFFFFFEu; }, kPnErrVideoFormatNotSupported},
-      {"next directory beyond the file", [](HandTiff& t) { t.next = 0x7FFFFFF0u; }, kPnErrVideoFormatNotSupported},
+      {"next directory beyond the file", [](HandTiff& t) { t.next = 0x7FFFFFF0u; },
+       kPnErrVideoFormatNotSupported},
       {"directory chain loops on itself", [](HandTiff& t) { t.next = 8; }, kPnErrFailure},
-      {"directory bigger than the file", [](HandTiff& t) { t.entryCount = 0xFFFF; }, kPnErrVideoFormatNotSupported},
+      {"directory bigger than the file", [](HandTiff& t) { t.entryCount = 0xFFFF; },
+       kPnErrVideoFormatNotSupported},
   };
   const auto picture = Pattern(4, 3, 3, 0);
   for (const Case& c : cases) {
@@ -341,7 +385,8 @@ TEST_F(TifTest, DirectoryChainsThatNeverEndAreRefused) {
     int directories;
     int loopTo;  // -1: the last one ends the chain
   };
-  const Chain chains[] = {{"two directories in a loop", 2, 0}, {"a loop behind a picture", 3, 1},
+  const Chain chains[] = {{"two directories in a loop", 2, 0},
+                          {"a loop behind a picture", 3, 1},
                           {"a thousand empty directories", 1000, -1}};
   for (const Chain& ch : chains) {
     SCOPED_TRACE(ch.label);
@@ -351,8 +396,9 @@ TEST_F(TifTest, DirectoryChainsThatNeverEndAreRefused) {
     // The picture's directory leads to the first empty one.
     pn_media::PutLE32(&b[t.DirectoryEnd() - 4], first);
     for (int i = 0; i < ch.directories; ++i) {
-      const uint32_t next =
-          i + 1 < ch.directories ? first + 6 * (i + 1) : ch.loopTo < 0 ? 0 : first + 6 * ch.loopTo;
+      const uint32_t next = i + 1 < ch.directories ? first + 6 * (i + 1)
+                            : ch.loopTo < 0        ? 0
+                                                   : first + 6 * ch.loopTo;
       uint8_t dir[6] = {0, 0};
       pn_media::PutLE32(dir + 2, next);
       b.insert(b.end(), dir, dir + 6);
@@ -363,8 +409,8 @@ TEST_F(TifTest, DirectoryChainsThatNeverEndAreRefused) {
 
 TEST_F(TifTest, LaterFramesAreReadWhereTheFirstHasItsPixels) {
   PnMediaTIF h;
-  WriteClip(h, dir_, ImageFormat(kPixFmt_rgb_, 8, 4, kPnTopToBottom), {Pattern(8, 4, 3, 1), Pattern(8, 4, 3, 2)},
-            kPixFmt_rgb_, 3);
+  WriteClip(h, dir_, ImageFormat(kPixFmt_rgb_, 8, 4, kPnTopToBottom),
+            {Pattern(8, 4, 3, 1), Pattern(8, 4, 3, 2)}, kPixFmt_rgb_, 3);
   fs::resize_file(dir_ / "clip_000001.tif", 600);  // cut inside the pixels
   auto rf = EmptyRead();
   ASSERT_EQ(h.OpenMediaFile(Path("clip_000000.tif").c_str(), 0, nullptr, &rf, 1, 13, 0, 0), 0);
@@ -383,10 +429,11 @@ TEST_F(TifTest, LaterFramesAreReadWhereTheFirstHasItsPixels) {
 TEST_F(TifTest, WritesOnlyItsTenFormats) {
   PnMediaTIF h;
   ASSERT_EQ(h.GetNumImageWriteFormats(), 10);
-  const char* names[] = {"8-bit RGB 4:4:4(LE) - B2T",    "8-bit RGBA 4:4:4:4(LE) - B2T", "8-bit RGB 4:4:4(LE) - T2B",
-                         "8-bit RGBA 4:4:4:4(LE) - T2B", "8-bit RGB 4:4:4(BE) - B2T",    "8-bit RGBA 4:4:4:4(BE) - B2T",
-                         "8-bit RGB 4:4:4(BE) - T2B",    "8-bit RGBA 4:4:4:4(BE) - T2B", "16-bit RGB 4:4:4(LE) - B2T",
-                         "16-bit RGB 4:4:4(LE) - T2B"};
+  const char* names[] = {"8-bit RGB 4:4:4(LE) - B2T",  "8-bit RGBA 4:4:4:4(LE) - B2T",
+                         "8-bit RGB 4:4:4(LE) - T2B",  "8-bit RGBA 4:4:4:4(LE) - T2B",
+                         "8-bit RGB 4:4:4(BE) - B2T",  "8-bit RGBA 4:4:4:4(BE) - B2T",
+                         "8-bit RGB 4:4:4(BE) - T2B",  "8-bit RGBA 4:4:4:4(BE) - T2B",
+                         "16-bit RGB 4:4:4(LE) - B2T", "16-bit RGB 4:4:4(LE) - T2B"};
   for (int i = 0; i < 10; ++i) {
     auto d = Zeroed<PnImageWriteFormatDescription>();
     ASSERT_EQ(h.GetImageWriteFormatDescription(i, &d), 0);
@@ -400,7 +447,8 @@ TEST_F(TifTest, WritesOnlyItsTenFormats) {
   EXPECT_STREQ(text, "tif");
   for (auto f : {ImageFormat(kPixFmt_bgr_, 8, 4, kPnTopToBottom), ImageFormat(kPixFmt_RGB_, 8, 4, 3),
                  ImageFormat(kPixFmt_rgb_, 70000, 1, kPnTopToBottom)}) {
-    EXPECT_EQ(h.CreateMediaFile("clip", nullptr, dir_.c_str(), nullptr, &f, 4, 31, 0), kPnErrVideoFormatNotSupported);
+    EXPECT_EQ(h.CreateMediaFile("clip", nullptr, dir_.c_str(), nullptr, &f, 4, 31, 0),
+              kPnErrVideoFormatNotSupported);
     EXPECT_TRUE(Files().empty());
   }
 }
@@ -411,8 +459,9 @@ class TifToolTest : public MediaTest {
  protected:
   void SetUp() override {
     if (!HaveTool("tiffinfo") || !HaveTool("tiffdump") || !HaveMagick() || !HaveTool("ffprobe"))
-      GTEST_SKIP() << "tiffinfo/tiffdump, ImageMagick or ffprobe is not installed: cannot check our TIFF files "
-                      "against them (scripts/install-deps installs libtiff-tools, imagemagick and ffmpeg)";
+      GTEST_SKIP()
+          << "tiffinfo/tiffdump, ImageMagick or ffprobe is not installed: cannot check our TIFF files "
+             "against them (scripts/install-deps installs libtiff-tools, imagemagick and ffmpeg)";
     MediaTest::SetUp();
   }
 };
@@ -425,8 +474,8 @@ std::map<int, std::string> DumpEntries(const std::string& dump) {
   for (std::string l; std::getline(in, l);) {
     std::istringstream words(l);
     std::string name, tag, type, code, values;
-    if (!(words >> name >> tag >> type >> code) || !std::getline(words >> std::ws, values) || tag.size() < 3 ||
-        tag[0] != '(' || values.find('<') == std::string::npos)
+    if (!(words >> name >> tag >> type >> code) || !std::getline(words >> std::ws, values) ||
+        tag.size() < 3 || tag[0] != '(' || values.find('<') == std::string::npos)
       continue;
     out[std::atoi(tag.c_str() + 1)] = type + " " + values;
   }
@@ -487,8 +536,8 @@ TEST_F(TifToolTest, WeReadSingleStripFilesImageMagickWritesAndRefuseTheOthers) {
   const int w = 12, h = 7;
   const auto rgb = Pattern(w, h, 3, 4);
   WriteBytes(dir_ / "src.rgb", rgb);
-  const std::string src = "convert -size " + std::to_string(w) + "x" + std::to_string(h) + " -depth 8 rgb:" +
-                          Quote(Path("src.rgb")) + " -compress none ";
+  const std::string src = "convert -size " + std::to_string(w) + "x" + std::to_string(h) +
+                          " -depth 8 rgb:" + Quote(Path("src.rgb")) + " -compress none ";
   const std::string strip = " -define tiff:rows-per-strip=" + std::to_string(h) + " ";
   struct Case {
     const char* label;
@@ -502,7 +551,8 @@ TEST_F(TifToolTest, WeReadSingleStripFilesImageMagickWritesAndRefuseTheOthers) {
       {"big-endian", strip + "-define tiff:endian=msb", 0, kPixFmt_rgb_, 3},
       {"alpha big-endian", strip + "-alpha on -define tiff:endian=msb", 0, kPixFmt_rgba, 4},
       {"16-bit little-endian", strip + "-depth 16 -define tiff:endian=lsb", 0, kPixFmt_RGB_, 6},
-      {"16-bit alpha little-endian", strip + "-depth 16 -alpha on -define tiff:endian=lsb", 0, kPixFmt_RGBA, 8},
+      {"16-bit alpha little-endian", strip + "-depth 16 -alpha on -define tiff:endian=lsb", 0, kPixFmt_RGBA,
+       8},
       {"16-bit big-endian", strip + "-depth 16 -define tiff:endian=msb", 0, kPixFmt_RGb_, 6},
       {"LZW", strip + "-compress lzw", kPnErrFailure, 0, 0},
       {"zip", strip + "-compress zip", kPnErrFailure, 0, 0},
