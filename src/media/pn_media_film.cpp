@@ -117,13 +117,8 @@ bool PnMediaFilmSeq::FindReadOffset(PnFile& file, uint64_t* dataOffset) {
   if (ReadHeader(file, header, &length) != kPnErrSuccess) return false;
   auto frame = std::make_unique<PnMediaReadFormat>();
   if (ParseHeader(nullptr, header, length, *frame, false) != kPnErrSuccess) return false;
-  const PnImageFormatInfo& clip = SeqReadFormat()->image;
-  const PnImageFormatInfo& own = frame->image;
-  if (own.pixelFormat != clip.pixelFormat || own.width != clip.width || own.height != clip.height ||
-      own.bytesPerRow != clip.bytesPerRow || own.orientation != clip.orientation ||
-      own.fileBytes > clip.fileBytes)
-    return false;
-  *dataOffset = own.headerBytes;
+  if (!SeqFrameMatches(frame->image, SeqReadFormat()->image)) return false;
+  *dataOffset = frame->image.headerBytes;
   return true;
 }
 
