@@ -110,17 +110,12 @@ PnErr PnMediaBMP::ParseHeader(const PnMediaPath* sideCar, const uint8_t* h, uint
   image.orientation = orientation;
   image.width = static_cast<int32_t>(width);
   image.height = static_cast<int32_t>(lines);
-  image.fieldOrder = kPnFieldUnknown;
-  image.parNum = image.parDen = -1;
-  image.reserved[0] = image.reserved[1] = -1;
+  SeqMarkUnknowns(format);
   image.bits = 8;
   image.imageBytes = static_cast<uint32_t>(imageBytes);
   image.bytesPerRow = static_cast<uint32_t>(rowBytes);
   image.headerBytes = static_cast<uint32_t>(offset);
-  image.storedPixelsPerRow = 0;
   image.fileBytes = static_cast<uint32_t>(offset + imageBytes + (first ? kHeaderBytes : 0));
-  format.compressed = 0;
-  format.timeScale = format.timeRate = UINT32_MAX;
   if (first && sideCar) SeqReadSideCar(*sideCar, format);
   return kPnErrSuccess;
 }

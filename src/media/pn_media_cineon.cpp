@@ -114,7 +114,7 @@ PnErr PnMediaCIN::ParseHeader(const PnMediaPath* path, const uint8_t* header, ui
   const uint32_t width = h.GetU32(kChannelAt + 4);
   const uint32_t height = h.GetU32(kChannelAt + 8);
   if (h.GetU8(kChannelAt + 2) != 10 || h.GetU8(kPackingAt) != kPacking || h.GetU8(kChannelsAt) != 3 ||
-      orientation > 1 || width < 1 || width > kMaxSide || height < 1 || height > kMaxSide)
+      orientation > 1 || width < 1 || width > kMaxImageSide || height < 1 || height > kMaxImageSide)
     return kPnErrVideoFormatNotSupported;
   image.width = static_cast<int32_t>(width);
   image.height = static_cast<int32_t>(height);

@@ -257,7 +257,7 @@ PnErr PnMediaDPX::ParseHeader(const PnMediaPath* path, const uint8_t* header, ui
   const uint32_t height = h.GetU32(776);
   if (h.GetU8(kElementAt + 23) != 10 || h.GetU16(kElementAt + 24) != 1 ||
       (lineEnd != 0 && lineEnd != kUndefined) || h.GetU8(kElementAt + 20) != kDescriptorRgb ||
-      width < 1 || width > kMaxSide || height < 1 || height > kMaxSide)
+      width < 1 || width > kMaxImageSide || height < 1 || height > kMaxImageSide)
     return kPnErrVideoFormatNotSupported;
   image.width = static_cast<int32_t>(width);
   image.height = static_cast<int32_t>(height);

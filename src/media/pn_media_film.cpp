@@ -51,7 +51,7 @@ uint32_t PnMediaFilmSeq::TargetFormat(const PnImageWriteFormat&) {
 }
 
 bool PnMediaFilmSeq::CompleteFileBytes(PnImageFormatInfo& image, uint32_t* padding) {
-  const uint64_t file = FilmFileBytes(image.imageBytes);
+  const uint64_t file = RoundUp512(FilmHeader::kSize + uint64_t{image.imageBytes});
   // Frames are written in one call whose count is an int.
   if (file > static_cast<uint64_t>(INT32_MAX)) return false;
   image.headerBytes = FilmHeader::kSize;
@@ -63,7 +63,7 @@ bool PnMediaFilmSeq::CompleteFileBytes(PnImageFormatInfo& image, uint32_t* paddi
 bool PnMediaFilmSeq::CompleteReadFormat(PnMediaReadFormat& format, uint32_t dataOffset,
                                         uint64_t fileLength, bool first) {
   PnImageFormatInfo& image = format.image;
-  if (image.width < 1 || image.width > kMaxSide || image.height < 1 || image.height > kMaxSide)
+  if (image.width < 1 || image.width > kMaxImageSide || image.height < 1 || image.height > kMaxImageSide)
     return false;
   const uint64_t rowBytes = static_cast<uint64_t>(image.width) * 4;
   const uint64_t imageBytes = rowBytes * static_cast<uint64_t>(image.height);
@@ -74,13 +74,8 @@ bool PnMediaFilmSeq::CompleteReadFormat(PnMediaReadFormat& format, uint32_t data
   image.imageBytes = static_cast<uint32_t>(imageBytes);
   image.headerBytes = dataOffset;
   image.fileBytes = static_cast<uint32_t>(allowance);
-  image.storedPixelsPerRow = 0;
+  SeqMarkUnknowns(format);
   image.bits = 10;
-  image.fieldOrder = kPnFieldUnknown;
-  image.parNum = image.parDen = -1;
-  image.reserved[0] = image.reserved[1] = -1;
-  format.compressed = 0;
-  format.timeScale = format.timeRate = UINT32_MAX;
   return true;
 }
 

@@ -48,12 +48,6 @@ class FilmHeader {
   bool big_;
 };
 
-// A frame file of `imageBytes` pixel bytes behind a 2048-byte header,
-// rounded up to whole 512-byte blocks.
-inline uint64_t FilmFileBytes(uint64_t imageBytes) {
-  return (FilmHeader::kSize + imageBytes + 511) / 512 * 512;
-}
-
 // 0 for top-to-bottom and bottom-to-top clips; anything else cannot be
 // written.
 inline bool FilmOrientationWritable(uint32_t orientation) { return orientation <= 1; }
@@ -73,8 +67,6 @@ class PnMediaFilmSeq : public PnMediaSeqHandler {
   PnErr ReadImageFrame(PnImageReadFormat* request) override;
 
  protected:
-  // Largest width and height a reader accepts.
-  static constexpr int32_t kMaxSide = 8192;
   // What the first frame's allowance exceeds its own file by: later frames
   // may carry larger headers.
   static constexpr uint32_t kLaterHeaderRoom = 2048;

@@ -805,6 +805,16 @@ bool PnMediaSeq::SeqFrameMatches(const PnImageFormatInfo& frame, const PnImageFo
          frame.fileBytes <= clip.fileBytes;
 }
 
+void PnMediaSeq::SeqMarkUnknowns(PnMediaReadFormat& clip) {
+  PnImageFormatInfo& image = clip.image;
+  image.fieldOrder = kPnFieldUnknown;
+  image.parNum = image.parDen = -1;
+  image.reserved[0] = image.reserved[1] = -1;
+  image.storedPixelsPerRow = 0;
+  clip.compressed = 0;
+  clip.timeScale = clip.timeRate = UINT32_MAX;
+}
+
 PnErr PnMediaSeq::SeqZeroFrame(PnImageReadFormat& r, const PnImageFormatInfo& clip) {
   if (r.destination && r.destinationSize > 0)
     std::memset(r.destination, 0, std::min<size_t>(static_cast<size_t>(r.destinationSize), clip.fileBytes));

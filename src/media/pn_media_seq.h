@@ -181,6 +181,10 @@ class PnMediaSeq {
   // Fills frame rate, field order and clip metadata from the side-car at
   // path when it opens (true); leaves the clip as it is otherwise.
   static bool SeqReadSideCar(const PnMediaPath& path, PnMediaReadFormat& clip);
+  // Sets in a read format what a frame file's header does not tell: field
+  // order, pixel aspect and frame rate unknown (the side-car may tell them
+  // later), reserved values -1, stored pixels per row 0, not compressed.
+  static void SeqMarkUnknowns(PnMediaReadFormat& clip);
   // A work buffer of at least size bytes (the request's scratch when big
   // enough); null when memory runs out.
   uint8_t* SeqScratch(PnImageReadFormat& request, uint64_t size);

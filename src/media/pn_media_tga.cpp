@@ -119,20 +119,16 @@ PnErr PnMediaTGA::ParseHeader(const PnMediaPath* sideCar, const uint8_t* h, uint
   const char* name = PnBgrFormatName(bpp, orientation);
   if (rle) name = bpp == 4 ? "8-bit RGBA - RLE Encoded" : "8-bit RGB - RLE Encoded ";
   SetNames(image.name, image.wideName, kPnMediaNameChars, name);
+  SeqMarkUnknowns(format);
   format.compressed = rle;
   image.orientation = orientation;
   image.width = width;
   image.height = height;
-  image.fieldOrder = kPnFieldUnknown;
-  image.parNum = image.parDen = -1;
-  image.reserved[0] = image.reserved[1] = -1;
   image.bits = 8;
   image.imageBytes = static_cast<uint32_t>(imageBytes);
   image.headerBytes = static_cast<uint32_t>(dataOffset);
-  image.storedPixelsPerRow = 0;
   image.bytesPerRow = static_cast<uint32_t>(width) * bpp;
   image.fileBytes = static_cast<uint32_t>(dataOffset + frameBytes + (first ? kRoom : 0));
-  format.timeScale = format.timeRate = UINT32_MAX;
   if (first && sideCar) SeqReadSideCar(*sideCar, format);
   return kPnErrSuccess;
 }

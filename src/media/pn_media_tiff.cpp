@@ -332,17 +332,12 @@ PnErr PnMediaTIF::ParseHeader(PnFile& file, const PnMediaPath* sideCar, PnMediaR
   image.orientation = bottomUp ? kPnBottomToTop : kPnTopToBottom;
   image.width = static_cast<int32_t>(d.width);
   image.height = static_cast<int32_t>(d.height);
-  image.fieldOrder = kPnFieldUnknown;
-  image.parNum = image.parDen = -1;
-  image.reserved[0] = image.reserved[1] = -1;
+  SeqMarkUnknowns(format);
   image.bits = bits;
   image.imageBytes = static_cast<uint32_t>(imageBytes);
   image.bytesPerRow = d.width * bpp;
   image.headerBytes = static_cast<uint32_t>(d.stripOffset);
-  image.storedPixelsPerRow = 0;
   image.fileBytes = static_cast<uint32_t>(d.stripOffset + imageBytes);
-  format.compressed = 0;
-  format.timeScale = format.timeRate = UINT32_MAX;
   if (sideCar) SeqReadSideCar(*sideCar, format);
   return kPnErrSuccess;
 }

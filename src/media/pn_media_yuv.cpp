@@ -65,15 +65,10 @@ PnErr PnMediaYUV::ParseHeader(const PnMediaPath& path, uint64_t length, PnMediaR
   image.width = size->width;
   image.height = size->height;
   image.bytesPerRow = static_cast<uint32_t>(size->width) * kBytesPerPixel;
-  image.fieldOrder = kPnFieldUnknown;
-  image.parNum = image.parDen = -1;
-  image.reserved[0] = image.reserved[1] = -1;
+  SeqMarkUnknowns(format);
   image.bits = 8;
   image.imageBytes = image.fileBytes = size->length;
   image.headerBytes = 0;
-  image.storedPixelsPerRow = 0;
-  format.compressed = 0;
-  format.timeScale = format.timeRate = UINT32_MAX;
 
   SeqReadSideCar(path.WithExtension(".qor"), format);
   return kPnErrSuccess;
