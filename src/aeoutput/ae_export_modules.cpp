@@ -4,6 +4,8 @@
 
 #include "aeoutput/ae_export.h"
 #include "media/pn_media_bmp.h"
+#include "media/pn_media_cineon.h"
+#include "media/pn_media_dpx.h"
 #include "media/pn_media_mov.h"
 #include "media/pn_media_tga.h"
 #include "media/pn_media_yuv.h"
@@ -27,11 +29,15 @@ class CAEExportOf : public CAEExport {
 
 using CAEExportYuv = CAEExportOf<PnMediaYUV>;
 using CAEExportMov = CAEExportOf<PnMediaMOV>;
+using CAEExportDpx = CAEExportOf<PnMediaDPX>;
+using CAEExportCin = CAEExportOf<PnMediaCIN>;
 using CAEExportTga = CAEExportOf<PnMediaTGA>;
 using CAEExportBmp = CAEExportOf<PnMediaBMP>;
 
 CAEExportYuv gYuv(TypeCode("QOY_"), "QOR YUV", "yuv", "QORAEExportYUV", "YUV", false, true);
 CAEExportMov gMov(TypeCode("QOM_"), "QOR MOV", "mov", "QORAEExportMOV", "MOV", true, false);
+CAEExportDpx gDpx(TypeCode("QOD_"), "QOR DPX", "dpx", "QORAEExportDPX", "DPX", false, true);
+CAEExportCin gCin(TypeCode("QOC_"), "QOR CIN", "cin", "QORAEExportCIN", "CIN", false, true);
 CAEExportTga gTga(TypeCode("QOT_"), "QOR TGA", "tga", "QORAEExportTGA", "TGA", false, true);
 CAEExportBmp gBmp(TypeCode("QOB_"), "QOR BMP", "bmp", "QORAEExportBMP", "BMP", false, true);
 // Built like the BMP module and never registered.
@@ -60,6 +66,16 @@ QOR_AE_ENTRY A_Err GPMain_QORAEExportYUV(const SPBasicSuite* basic, A_long, A_lo
 QOR_AE_ENTRY A_Err GPMain_QORAEExportMOV(const SPBasicSuite* basic, A_long, A_long,
                                          AEGP_PluginID id, AEGP_GlobalRefcon*) {
   return Enter(gMov, basic, id);
+}
+
+QOR_AE_ENTRY A_Err GPMain_QORAEExportDPX(const SPBasicSuite* basic, A_long, A_long,
+                                         AEGP_PluginID id, AEGP_GlobalRefcon*) {
+  return Enter(gDpx, basic, id);
+}
+
+QOR_AE_ENTRY A_Err GPMain_QORAEExportCIN(const SPBasicSuite* basic, A_long, A_long,
+                                         AEGP_PluginID id, AEGP_GlobalRefcon*) {
+  return Enter(gCin, basic, id);
 }
 
 QOR_AE_ENTRY A_Err GPMain_QORAEExportTGA(const SPBasicSuite* basic, A_long, A_long,

@@ -21,14 +21,14 @@ class QorHostAeTest : public TempDirTest {
 TEST_F(QorHostAeTest, ListsTheBundlesModules) {
   const ToolRun r = Host("--list-modules");
   ASSERT_EQ(r.status, 0) << r.out;
-  EXPECT_NE(r.out.find("QOM_ .mov QOR MOV    QORAEExportMOV   flags 0x44000036\n"), std::string::npos)
-      << r.out;
-  EXPECT_NE(r.out.find("QOY_ .yuv QOR YUV    QORAEExportYUV   flags 0x4400106E\n"), std::string::npos)
-      << r.out;
-  EXPECT_NE(r.out.find("QOT_ .tga QOR TGA    QORAEExportTGA   flags 0x4400106E\n"), std::string::npos)
-      << r.out;
-  EXPECT_NE(r.out.find("QOB_ .bmp QOR BMP    QORAEExportBMP   flags 0x4400106E\n"), std::string::npos)
-      << r.out;
+  // One line per module, in the bundle's order.
+  EXPECT_EQ(r.out,
+            "QOY_ .yuv QOR YUV    QORAEExportYUV   flags 0x4400106E\n"
+            "QOM_ .mov QOR MOV    QORAEExportMOV   flags 0x44000036\n"
+            "QOD_ .dpx QOR DPX    QORAEExportDPX   flags 0x4400106E\n"
+            "QOC_ .cin QOR CIN    QORAEExportCIN   flags 0x4400106E\n"
+            "QOT_ .tga QOR TGA    QORAEExportTGA   flags 0x4400106E\n"
+            "QOB_ .bmp QOR BMP    QORAEExportBMP   flags 0x4400106E\n");
 }
 
 TEST_F(QorHostAeTest, RendersAMovieWithTheSettingsChosenInTheDialog) {

@@ -21,6 +21,8 @@ struct ModuleCase {
 const ModuleCase kModules[] = {
     {"YUV", "QOY_", "QOR YUV", "yuv", "QORAEExportYUV", 0x4400106E},
     {"MOV", "QOM_", "QOR MOV", "mov", "QORAEExportMOV", 0x44000036},
+    {"DPX", "QOD_", "QOR DPX", "dpx", "QORAEExportDPX", 0x4400106E},
+    {"CIN", "QOC_", "QOR CIN", "cin", "QORAEExportCIN", 0x4400106E},
     {"TGA", "QOT_", "QOR TGA", "tga", "QORAEExportTGA", 0x4400106E},
     {"BMP", "QOB_", "QOR BMP", "bmp", "QORAEExportBMP", 0x4400106E},
 };

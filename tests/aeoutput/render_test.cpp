@@ -133,27 +133,48 @@ TEST_F(AeRenderTest, YuvSequenceHoldsThePicturesAndTheSound) {
 }
 
 // Picture sequences: each frame file, in either row order, shows that
-// frame's picture to ImageMagick; the sound lies beside them in WAV.
+// frame's picture to an independent reader; the sound lies beside them in
+// WAV. 10- and 16-bit files are rendered from 16-bit frames and judged in
+// 16 bits, within a step of their own precision.
 TEST_F(AeRenderTest, PictureSequencesHoldThePicturesAndTheSound) {
   REQUIRE_TOOL("convert");
-  REQUIRE_TOOL("identify");
+  REQUIRE_TOOL("ffmpeg");
   REQUIRE_TOOL("sox");
+  // ImageMagick keeps a picture stored bottom row first as stored unless
+  // asked to turn it up, and takes film files' code values for linear or
+  // log light unless told they are what is shown; ffmpeg reads DPX code
+  // values as they are but ignores their row order (so it is given only a
+  // top-to-bottom file).
+  const std::string magick8 = "convert {} -auto-orient -depth 8 rgb:-";
+  const std::string magick16 =
+      "convert {} -set colorspace sRGB -auto-orient -depth 16 -endian LSB rgb:-";
+  const std::string ffmpeg16 = "ffmpeg -v error -i {} -f rawvideo -pix_fmt rgb48le -";
   struct Case {
     const char* type;
     const char* extension;
     int32_t format;
     const char* layout;  // for the trace
+    int16_t depth;       // of the host's frames
+    const std::string& reader;
+    int bits;     // of the reader's pixels
+    int maxDiff;  // in those bits
   };
   const Case cases[] = {
-      {"BMP", "bmp", 0, "24-bit, bottom to top"}, {"BMP", "bmp", 3, "32-bit, top to bottom"},
-      {"TGA", "tga", 1, "32-bit, bottom to top"}, {"TGA", "tga", 2, "24-bit, top to bottom"},
+      {"BMP", "bmp", 0, "24-bit, bottom to top", 32, magick8, 8, 0},
+      {"BMP", "bmp", 3, "32-bit, top to bottom", 32, magick8, 8, 0},
+      {"TGA", "tga", 1, "32-bit, bottom to top", 32, magick8, 8, 0},
+      {"TGA", "tga", 2, "24-bit, top to bottom", 32, magick8, 8, 0},
+      {"DPX", "dpx", 4, "10-bit big-endian, top to bottom", 64, ffmpeg16, 16, 64},
+      {"DPX", "dpx", 7, "10-bit little-endian, bottom to top", 64, magick16, 16, 64},
+      {"CIN", "cin", 0, "10-bit, top to bottom", 64, magick16, 16, 64},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.type) + " " + c.layout);
     host::AeModule* m = Register(c.type);
     const std::string folder = std::string(c.type) + std::to_string(c.format);
     fs::create_directories(Path(folder));
-    const host::AeOutputSettings s = Settings(folder + "/shot_[###]." + c.extension);
+    host::AeOutputSettings s = Settings(folder + "/shot_[###]." + c.extension);
+    s.depth = c.depth;
     AEIO_OutSpecH out = NewOutput(*m, s);
     SetFormat(out, c.format);
     const host::AeRenderReport report = Render(*m, out);
@@ -162,14 +183,12 @@ TEST_F(AeRenderTest, PictureSequencesHoldThePicturesAndTheSound) {
     for (int64_t f = 0; f < 3; ++f) {
       const std::string file = report.frameFiles[size_t(f)];
       EXPECT_EQ(file, Path(folder + "/shot_00" + std::to_string(f) + "." + c.extension));
-      EXPECT_EQ(RunTool("identify -format '%w %h' " + Quote(file), false).out, "64 48");
-      // ImageMagick keeps a picture stored bottom row first as stored
-      // unless asked to turn it up.
-      const std::string rgb =
-          RunTool("convert " + Quote(file) + " -auto-orient -depth 8 rgb:-", false).out;
-      const PictureDiff d = CompareRgb8(rgb, 64, 48, f);
-      EXPECT_EQ(d.max, 0) << "frame " << f;
-      EXPECT_GT(CompareRgb8(rgb, 64, 48, f + 1).mean, 2) << "frame " << f;
+      std::string command = c.reader;
+      command.replace(command.find("{}"), 2, Quote(file));
+      const std::string rgb = RunTool(command, false).out;
+      const PictureDiff d = ComparePicture(rgb, 64, 48, f, c.bits);
+      EXPECT_LE(d.max, c.maxDiff) << "frame " << f;
+      EXPECT_GT(ComparePicture(rgb, 64, 48, f + 1, c.bits).mean, d.mean + 2) << "frame " << f;
     }
     const std::string wav = Path(folder + "/shot_[###].wav");
     ASSERT_TRUE(fs::exists(wav));
