@@ -8,6 +8,7 @@
 #include "media/pn_media_dpx.h"
 #include "media/pn_media_mov.h"
 #include "media/pn_media_tga.h"
+#include "media/pn_media_tiff.h"
 #include "media/pn_media_yuv.h"
 
 #define QOR_AE_ENTRY extern "C" __attribute__((visibility("default")))
@@ -27,6 +28,7 @@ class CAEExportOf : public CAEExport {
   PnMediaFileBase* FileFactory() override { return new (std::nothrow) Writer(); }
 };
 
+using CAEExportTif = CAEExportOf<PnMediaTIF>;
 using CAEExportYuv = CAEExportOf<PnMediaYUV>;
 using CAEExportMov = CAEExportOf<PnMediaMOV>;
 using CAEExportDpx = CAEExportOf<PnMediaDPX>;
@@ -34,6 +36,7 @@ using CAEExportCin = CAEExportOf<PnMediaCIN>;
 using CAEExportTga = CAEExportOf<PnMediaTGA>;
 using CAEExportBmp = CAEExportOf<PnMediaBMP>;
 
+CAEExportTif gTif(TypeCode("QOTF"), "QOR TIF", "tif", "QORAEExportTif", "TIF", false, true);
 CAEExportYuv gYuv(TypeCode("QOY_"), "QOR YUV", "yuv", "QORAEExportYUV", "YUV", false, true);
 CAEExportMov gMov(TypeCode("QOM_"), "QOR MOV", "mov", "QORAEExportMOV", "MOV", true, false);
 CAEExportDpx gDpx(TypeCode("QOD_"), "QOR DPX", "dpx", "QORAEExportDPX", "DPX", false, true);
@@ -58,6 +61,11 @@ A_Err Enter(CAEExport& module, const SPBasicSuite* basic, AEGP_PluginID id) {
 
 // Each entry registers its module; a registration the host refused is the
 // entry's result.
+QOR_AE_ENTRY A_Err GPMain_QORAEExportTIF(const SPBasicSuite* basic, A_long, A_long,
+                                         AEGP_PluginID id, AEGP_GlobalRefcon*) {
+  return Enter(gTif, basic, id);
+}
+
 QOR_AE_ENTRY A_Err GPMain_QORAEExportYUV(const SPBasicSuite* basic, A_long, A_long,
                                          AEGP_PluginID id, AEGP_GlobalRefcon*) {
   return Enter(gYuv, basic, id);

@@ -14,7 +14,14 @@ namespace {
 class QorHostAeTest : public TempDirTest {
  protected:
   ToolRun Host(const std::string& args) {
-    return RunTool(std::string(QOR_HOST_PROGRAM) + " ae-render --module " + QOR_AE_BUNDLE + " " + args);
+    // Appended piece by piece: one long chain of + on literals makes GCC 12
+    // warn about bounds it cannot see.
+    std::string command = QOR_HOST_PROGRAM;
+    command += " ae-render --module ";
+    command += QOR_AE_BUNDLE;
+    command += " ";
+    command += args;
+    return RunTool(command);
   }
 };
 
@@ -23,6 +30,7 @@ TEST_F(QorHostAeTest, ListsTheBundlesModules) {
   ASSERT_EQ(r.status, 0) << r.out;
   // One line per module, in the bundle's order.
   EXPECT_EQ(r.out,
+            "QOTF .tif QOR TIF    QORAEExportTif   flags 0x4400106E\n"
             "QOY_ .yuv QOR YUV    QORAEExportYUV   flags 0x4400106E\n"
             "QOM_ .mov QOR MOV    QORAEExportMOV   flags 0x44000036\n"
             "QOD_ .dpx QOR DPX    QORAEExportDPX   flags 0x4400106E\n"

@@ -19,6 +19,7 @@ struct ModuleCase {
 };
 
 const ModuleCase kModules[] = {
+    {"TIF", "QOTF", "QOR TIF", "tif", "QORAEExportTif", 0x4400106E},
     {"YUV", "QOY_", "QOR YUV", "yuv", "QORAEExportYUV", 0x4400106E},
     {"MOV", "QOM_", "QOR MOV", "mov", "QORAEExportMOV", 0x44000036},
     {"DPX", "QOD_", "QOR DPX", "dpx", "QORAEExportDPX", 0x4400106E},

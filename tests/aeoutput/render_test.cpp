@@ -139,6 +139,7 @@ TEST_F(AeRenderTest, YuvSequenceHoldsThePicturesAndTheSound) {
 TEST_F(AeRenderTest, PictureSequencesHoldThePicturesAndTheSound) {
   REQUIRE_TOOL("convert");
   REQUIRE_TOOL("ffmpeg");
+  REQUIRE_TOOL("tiffinfo");
   REQUIRE_TOOL("sox");
   // ImageMagick keeps a picture stored bottom row first as stored unless
   // asked to turn it up, and takes film files' code values for linear or
@@ -164,6 +165,8 @@ TEST_F(AeRenderTest, PictureSequencesHoldThePicturesAndTheSound) {
       {"BMP", "bmp", 3, "32-bit, top to bottom", 32, magick8, 8, 0},
       {"TGA", "tga", 1, "32-bit, bottom to top", 32, magick8, 8, 0},
       {"TGA", "tga", 2, "24-bit, top to bottom", 32, magick8, 8, 0},
+      {"TIF", "tif", 0, "8-bit, bottom to top", 32, magick8, 8, 0},
+      {"TIF", "tif", 9, "16-bit, top to bottom", 64, magick16, 16, 2},
       {"DPX", "dpx", 4, "10-bit big-endian, top to bottom", 64, ffmpeg16, 16, 64},
       {"DPX", "dpx", 7, "10-bit little-endian, bottom to top", 64, magick16, 16, 64},
       {"CIN", "cin", 0, "10-bit, top to bottom", 64, magick16, 16, 64},
@@ -189,6 +192,11 @@ TEST_F(AeRenderTest, PictureSequencesHoldThePicturesAndTheSound) {
       const PictureDiff d = ComparePicture(rgb, 64, 48, f, c.bits);
       EXPECT_LE(d.max, c.maxDiff) << "frame " << f;
       EXPECT_GT(ComparePicture(rgb, 64, 48, f + 1, c.bits).mean, d.mean + 2) << "frame " << f;
+    }
+    if (std::string(c.type) == "TIF") {
+      const std::string info = RunTool("tiffinfo " + Quote(report.frameFiles[0]), false).out;
+      EXPECT_NE(info.find("Bits/Sample: " + std::to_string(c.format == 9 ? 16 : 8)), std::string::npos)
+          << info;
     }
     const std::string wav = Path(folder + "/shot_[###].wav");
     ASSERT_TRUE(fs::exists(wav));
