@@ -3,6 +3,12 @@
 
 add_library(qor_options INTERFACE)
 target_compile_options(qor_options INTERFACE -Wall -Wextra)
+# GCC 12 warns falsely about memcpy bounds and overlap inside std::string at
+# -O2 (its own library code, fixed in GCC 13); the sanitizer build checks the
+# real bounds at run time.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(qor_options INTERFACE -Wno-array-bounds -Wno-stringop-overflow -Wno-restrict)
+endif()
 if(QOR_SANITIZE)
   target_compile_options(qor_options INTERFACE
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
