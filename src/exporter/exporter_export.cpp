@@ -22,17 +22,18 @@
 #include "media/pn_media_formats.h"
 #include "media/pn_media_mov.h"
 #include "media/pn_media_tga.h"
+#include "media/pn_media_tiff.h"
 #include "media/pn_media_yuv.h"
 
 namespace {
 
-// The writer of a file type. The TIFF writer joins when the media layer
-// has it.
+// The writer of a file type.
 PnMediaFileBase* CreateWriter(uint32_t typeBit) {
   switch (typeBit) {
     case kTypeBitMov: return new PnMediaMOV;
     case kTypeBitDpx: return new PnMediaDPX;
     case kTypeBitCin: return new PnMediaCIN;
+    case kTypeBitTif: return new PnMediaTIF;
     case kTypeBitTga: return new PnMediaTGA;
     case kTypeBitYuv: return new PnMediaYUV;
     case kTypeBitBmp: return new PnMediaBMP;

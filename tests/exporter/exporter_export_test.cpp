@@ -270,6 +270,8 @@ TEST_F(ExportTest, ImageSequencesAreReadByTheImageTools) {
       {"DPX ", "11rb", "dpx/clip0000.dpx", "10", 1, 1.0},
       {"DPX ", "10rb", "dpxlog/clip0000.dpx", "10", 1, 1.0},
       {"CIN ", "10rb", "cin/clip0000.cin", "10", 1, 1.0},
+      {"TIFF", "rgb ", "tif/clip0000.tif", "8", 0, 0},
+      {"TIFF", "RGB ", "tif16/clip0000.tif", "16", 1, 1.0},
       {"TPIC", "bgrA", "tga/clip0000.tga", "8", 0, 0},
       {"DIBB", "bgr ", "bmp/clip0000.bmp", "8", 0, 0},
   };
