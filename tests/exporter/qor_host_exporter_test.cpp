@@ -10,7 +10,9 @@ namespace {
 
 TEST(QorHostWithExporter, ListsTheFileTypesOfTheModuleItWasBuiltWith) {
   // No --module: the program finds the exporter of its own build.
-  const ToolRun r = RunTool(std::string(QOR_HOST_PROGRAM) + " export --list-types");
+  std::string command = QOR_HOST_PROGRAM;
+  command += " export --list-types";
+  const ToolRun r = RunTool(command);
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out,
             "MooV  mov   QOR QuickTime Movie\n"
@@ -23,10 +25,13 @@ TEST(QorHostWithExporter, ListsTheFileTypesOfTheModuleItWasBuiltWith) {
 }
 
 TEST(QorHostWithExporter, SettingsAreChosenByCodeNumberOrLabel) {
-  const std::string base = std::string(QOR_HOST_PROGRAM) + " export --module " + QOR_EXPORTER_MODULE +
-                           " --type dpx --list-params";
-  const ToolRun r = RunTool(base + " --param ADBEVideoCodec=11rb --param QORFrameRate='29.97 fps'"
-                                   " --param QORVideoResolution=7");
+  // Built up in place: GCC 12 misreads chains of temporaries here as
+  // copies out of bounds.
+  std::string base = QOR_HOST_PROGRAM;
+  base.append(" export --module ").append(QOR_EXPORTER_MODULE).append(" --type dpx --list-params");
+  std::string chosen = base;
+  chosen.append(" --param ADBEVideoCodec=11rb --param QORFrameRate='29.97 fps' --param QORVideoResolution=7");
+  const ToolRun r = RunTool(chosen);
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("ADBEVideoCodec       \"Codec\"                = '11rb'"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("QORFrameRate         \"Frame Rate\"           = 14"), std::string::npos) << r.out;
