@@ -46,8 +46,13 @@ function(qor_test target)
   add_executable(${target} ${ARG_SOURCES})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${target} PRIVATE qor_options ${ARG_DEPENDS} GTest::gtest GTest::gmock GTest::gtest_main)
-  # GoogleTest's headers dominate the compile time of a test file.
-  target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  # GoogleTest's headers dominate the compile time of a test file. A
+  # precompiled header holds its build folder's absolute paths, so with a
+  # compiler cache the tests are left to the cache, which then serves them
+  # to any clone.
+  if(NOT QOR_CCACHE)
+    target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  endif()
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT 300)
 endfunction()

@@ -29,6 +29,7 @@ class TimingTest : public CardTest {
     cardsim::Reset();
     board_ = AddBoard(id);
     if (board_ < 0 || !card_.Open(0, false, BOARDTYPE_QORTAVI, nullptr)) return false;
+    cardsim::SetRegisterWriteHook(board_, 14, [this](uint32_t stored) { writes_.push_back(stored); });
     if (type) card_.SetType(type);
     // The format's registers, without anything else SetVideoFormat does.
     const uint32_t standard = GetQMX2StandardFromVideoFormat(format);
@@ -36,17 +37,19 @@ class TimingTest : public CardTest {
     cardsim::SetRegister(board_, 0, (standard << 7) | (rate & 7) | ((rate >> 3) << 22));
     return true;
   }
-  // The values written to register 14, in order.
-  std::vector<uint32_t> TimingWrites() {
-    std::vector<uint32_t> values;
-    for (const auto& call : cardsim::CallsOf(CARDSIM_METHOD_WRITE_REGISTER, board_)) {
-      if (call.scalarsIn[0] == 14) values.push_back(static_cast<uint32_t>(call.scalarsIn[1]));
-    }
-    return values;
+  // Starts a fresh record of the calls and of register 14's writes.
+  void Watch() {
+    cardsim::ClearCallLog();
+    writes_.clear();
   }
+  // The values written to register 14 since Watch, in order. They come from
+  // the board itself, not the call log, which keeps only its latest calls
+  // and may have dropped them behind a long poll.
+  const std::vector<uint32_t>& TimingWrites() const { return writes_; }
 
   TypedCard card_;
   int board_ = -1;
+  std::vector<uint32_t> writes_;
 };
 
 TEST_F(TimingTest, HorizontalOffsetsByBoard) {
@@ -96,7 +99,7 @@ TEST_F(TimingTest, HorizontalOffsetsByBoard) {
     SCOPED_TRACE(c.what);
     ASSERT_TRUE(Use(c.board, c.type, c.format));
     cardsim::SetRegister(board_, 14, c.timing);
-    cardsim::ClearCallLog();
+    Watch();
     ASSERT_TRUE(card_.SetVideoHOffset(c.offset));
     EXPECT_EQ(TimingWrites(), c.writes);
     if (!c.writes.empty()) {
@@ -151,7 +154,7 @@ TEST_F(TimingTest, OffsetsReadBackAsTheyWereSet) {
 TEST_F(TimingTest, NoTimingWithoutABoardAFormatOrOnTheTeskBoard) {
   ASSERT_TRUE(Use(BOARD_ID_TESK, BOARDTYPE_QORTAVI, QMX2_FORMAT_1080i_5000));
   int value = 0;
-  cardsim::ClearCallLog();
+  Watch();
   EXPECT_FALSE(card_.GetNominalMinMaxHV(&value, &value, &value, &value, &value, &value));
   EXPECT_FALSE(card_.SetVideoHOffset(1));
   EXPECT_FALSE(card_.SetVideoVOffset(1));
@@ -171,7 +174,7 @@ TEST_F(TimingTest, AnUnreadableTimingWordIsNotOverwritten) {
   ASSERT_TRUE(Use(BOARD_ID_TAVI3, BOARDTYPE_QORTAVI, QMX2_FORMAT_1080i_5000));
   cardsim::SetRegister(board_, 14, 0x08001000);
   // Find how many reads come before that of register 14.
-  cardsim::ClearCallLog();
+  Watch();
   ASSERT_TRUE(card_.SetVideoHOffset(0));
   int before = 0;
   for (const auto& call : cardsim::CallsOf(CARDSIM_METHOD_READ_REGISTER, board_)) {
@@ -180,7 +183,7 @@ TEST_F(TimingTest, AnUnreadableTimingWordIsNotOverwritten) {
   }
   for (auto set : {&CQMX2Card::SetVideoHOffset, &CQMX2Card::SetVideoVOffset}) {
     cardsim::InjectFailure(board_, CARDSIM_METHOD_READ_REGISTER, CARDSIM_ERROR_GENERAL, 1, before);
-    cardsim::ClearCallLog();
+    Watch();
     EXPECT_FALSE((card_.*set)(40));
     EXPECT_TRUE(TimingWrites().empty());
     EXPECT_EQ(cardsim::GetRegister(board_, 14), 0x08001000u);
@@ -193,7 +196,7 @@ TEST_F(TimingTest, AnUnreadableTimingWordIsNotOverwritten) {
 TEST_F(TimingTest, TheStepWaitsOneFrameOfTheLineCounter) {
   ASSERT_TRUE(Use(BOARD_ID_TAVI3, BOARDTYPE_QORTAVI, QMX2_FORMAT_1080i_5000));
   cardsim::SetRegister(board_, 14, 4096);
-  cardsim::ClearCallLog();
+  Watch();
   ASSERT_TRUE(card_.SetVideoHOffset(1));
   // Between the two writes: the line counter read until it came round,
   // one frame of 1125 lines after its first reading.
@@ -213,14 +216,14 @@ TEST_F(TimingTest, AWaitForACounterThatNeverComesRoundEnds) {
   // A counter that never shows a line twice, then one that stands still.
   cardsim::SetRegisterReadHook(board_, 18, [n = 0u](uint32_t) mutable { return ++n; });
   cardsim::SetRegister(board_, 14, 4096);
-  cardsim::ClearCallLog();
+  Watch();
   EXPECT_TRUE(card_.SetVideoHOffset(1));
   EXPECT_EQ(TimingWrites(), (std::vector<uint32_t>{4099, 4097}));
   EXPECT_EQ(cardsim::GetRegister(board_, 14), 4097u) << "the step still ends where asked";
 
   cardsim::SetRegisterReadHook(board_, 18, nullptr);
   cardsim::SetLineCounterRunning(board_, false);
-  cardsim::ClearCallLog();
+  Watch();
   EXPECT_TRUE(card_.SetVideoHOffset(0));
   EXPECT_EQ(TimingWrites(), (std::vector<uint32_t>{4094, 4096}));
 }

@@ -112,6 +112,8 @@ cardsim_return_t Board::ReadRegister(uint32_t reg, uint32_t mask, uint64_t* valu
 cardsim_return_t Board::WriteRegister(uint32_t reg, uint32_t value, uint32_t mask) {
   if (!RegisterSlot(reg)) return CARDSIM_ERROR_BAD_ARGUMENT;
   WriteRegisterMasked(reg, static_cast<uint32_t>(uint64_t{value} << Lowest(mask)), mask);
+  auto hook = writeHooks_.find(reg);
+  if (hook != writeHooks_.end()) hook->second(RawRegister(reg));
   return CARDSIM_SUCCESS;
 }
 
@@ -394,6 +396,15 @@ void Board::SetReadHook(uint32_t reg, RegisterReadHook hook) {
     readHooks_[reg] = std::move(hook);
   } else {
     readHooks_.erase(reg);
+  }
+}
+
+void Board::SetWriteHook(uint32_t reg, RegisterWriteHook hook) {
+  std::lock_guard lock(mutex_);
+  if (hook) {
+    writeHooks_[reg] = std::move(hook);
+  } else {
+    writeHooks_.erase(reg);
   }
 }
 

@@ -63,6 +63,7 @@ class Board final : private CarouselCard {
   void SetRegister(uint32_t reg, uint32_t value);
   uint32_t GetRegister(uint32_t reg);
   void SetReadHook(uint32_t reg, RegisterReadHook hook);
+  void SetWriteHook(uint32_t reg, RegisterWriteHook hook);
   void SetLineCounterRunning(bool running);
   uint8_t* FrameMemory(uint64_t* size);
   uint8_t* FlashMemory(uint64_t* size);
@@ -118,6 +119,7 @@ class Board final : private CarouselCard {
   std::vector<uint32_t> registers_;
   std::map<uint32_t, uint32_t> driverRegisters_;
   std::map<uint32_t, RegisterReadHook> readHooks_;
+  std::map<uint32_t, RegisterWriteHook> writeHooks_;
   bool lineCounterRunning_ = true;
   uint32_t line_ = 0;
 

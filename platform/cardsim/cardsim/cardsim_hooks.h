@@ -56,6 +56,10 @@ CARDSIM_API uint32_t GetRegister(int board, uint32_t reg);
 // current standard.
 using RegisterReadHook = std::function<uint32_t(uint32_t stored)>;
 CARDSIM_API void SetRegisterReadHook(int board, uint32_t reg, RegisterReadHook hook);
+// Sees every value a driver write leaves in a register, in order: what a
+// test reads when a bounded call log could have dropped the writes it wants.
+using RegisterWriteHook = std::function<void(uint32_t stored)>;
+CARDSIM_API void SetRegisterWriteHook(int board, uint32_t reg, RegisterWriteHook hook);
 CARDSIM_API void SetLineCounterRunning(int board, bool running);
 
 // ---- Memory ----------------------------------------------------------------

@@ -29,6 +29,10 @@ void SetRegisterReadHook(int board, uint32_t reg, RegisterReadHook hook) {
   if (auto b = Of(board)) b->SetReadHook(reg, std::move(hook));
 }
 
+void SetRegisterWriteHook(int board, uint32_t reg, RegisterWriteHook hook) {
+  if (auto b = Of(board)) b->SetWriteHook(reg, std::move(hook));
+}
+
 void SetLineCounterRunning(int board, bool running) {
   if (auto b = Of(board)) b->SetLineCounterRunning(running);
 }
