@@ -7,10 +7,45 @@
 
 namespace ui {
 
+ApplicationDelegate::~ApplicationDelegate() = default;
+void ApplicationDelegate::ApplicationDidFinishLaunching() {}
+bool ApplicationDelegate::ApplicationShouldTerminate() { return true; }
+bool ApplicationDelegate::ApplicationShouldTerminateAfterLastWindowClosed() { return false; }
+void ApplicationDelegate::ApplicationWillTerminate() {}
+
 Application& Application::Shared() {
   static Application app;
   return app;
 }
+
+ApplicationDelegate* Application::Delegate() const { return detail::GetState().appDelegate; }
+
+void Application::SetDelegate(ApplicationDelegate* delegate) { detail::GetState().appDelegate = delegate; }
+
+void Application::Run() {
+  auto& state = detail::GetState();
+  state.running = true;
+  state.terminated = false;
+  if (state.appDelegate) state.appDelegate->ApplicationDidFinishLaunching();
+  while (state.running && !state.queue.empty()) {
+    test::Event event = std::move(state.queue.front());
+    state.queue.pop_front();
+    detail::Deliver(event);
+  }
+  state.running = false;
+}
+
+void Application::Terminate() {
+  auto& state = detail::GetState();
+  if (state.appDelegate && !state.appDelegate->ApplicationShouldTerminate()) return;
+  if (state.appDelegate) state.appDelegate->ApplicationWillTerminate();
+  state.running = false;
+  state.terminated = true;
+}
+
+bool Application::IsRunning() const { return detail::GetState().running; }
+
+bool Application::IsTerminated() const { return detail::GetState().terminated; }
 
 std::vector<Window*> Application::Windows() const { return detail::GetState().windows; }
 

@@ -17,9 +17,39 @@ inline constexpr int kModalResponseContinue = -1002;
 
 struct ModalSession;
 
+// Told about the application's life; every answer defaults to what a
+// plain application does.
+class UI_API ApplicationDelegate {
+ public:
+  virtual ~ApplicationDelegate();
+  // Run has started.
+  virtual void ApplicationDidFinishLaunching();
+  // Asked by Terminate; false keeps the application running.
+  virtual bool ApplicationShouldTerminate();
+  // Asked when the last window closes while the application runs; true
+  // terminates it (default false).
+  virtual bool ApplicationShouldTerminateAfterLastWindowClosed();
+  // The application is about to end.
+  virtual void ApplicationWillTerminate();
+};
+
 class UI_API Application {
  public:
   static Application& Shared();
+
+  ApplicationDelegate* Delegate() const;
+  void SetDelegate(ApplicationDelegate* delegate);
+
+  // The main event loop: hands user events to the key window until
+  // Terminate ends the application. Headless, an empty event queue can
+  // never fill again, so the loop also returns when no event is left.
+  void Run();
+  // Ends the application once the delegate agrees: Run returns after the
+  // event being handled.
+  void Terminate();
+  bool IsRunning() const;
+  // Terminate ended the application (until the test hooks' Reset).
+  bool IsTerminated() const;
 
   // Live, not closed windows, in the order they were created.
   std::vector<Window*> Windows() const;

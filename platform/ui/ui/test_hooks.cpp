@@ -26,6 +26,14 @@ void ForgetWindow(Window* window) {
   }
 }
 
+void WindowClosed() {
+  State& state = GetState();
+  if (state.running && state.windows.empty() && state.appDelegate &&
+      state.appDelegate->ApplicationShouldTerminateAfterLastWindowClosed()) {
+    Application::Shared().Terminate();
+  }
+}
+
 namespace {
 
 // A control the user can reach: present, shown and enabled.
@@ -193,6 +201,9 @@ void Reset() {
   state.nextOrder = 0;
   state.poolsCreated = 0;
   state.poolsDrained = 0;
+  state.appDelegate = nullptr;
+  state.running = false;
+  state.terminated = false;
 }
 
 std::vector<Window*> Windows() { return detail::GetState().windows; }

@@ -63,7 +63,8 @@ UI_API void AdvanceClock(double ms);
 UI_API double ClockMs();
 
 // Back to a fresh toolkit: no queued events, clock at 0, no timers,
-// counters cleared. Windows still alive stay alive.
+// counters cleared, no application delegate, not running or terminated.
+// Windows still alive stay alive.
 UI_API void Reset();
 
 UI_API std::vector<Window*> Windows();

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "ui/application.h"
 #include "ui/run_loop.h"
 #include "ui/test_hooks.h"
 
@@ -41,6 +42,9 @@ struct State {
   uint64_t nextOrder = 0;
   int poolsCreated = 0;
   int poolsDrained = 0;
+  ApplicationDelegate* appDelegate = nullptr;
+  bool running = false;     // inside Application::Run
+  bool terminated = false;  // Application::Terminate ended the application
 };
 
 State& GetState();
@@ -50,6 +54,9 @@ void Service(int64_t targetUs, RunLoopMode mode);
 // Delivers one scripted event in the current mode; false when dropped.
 bool Deliver(const test::Event& event);
 void ForgetWindow(Window* window);
+// A window closed: ends a running application whose delegate asks for it
+// when that was the last window.
+void WindowClosed();
 
 }  // namespace detail
 }  // namespace ui

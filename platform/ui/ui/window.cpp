@@ -57,6 +57,7 @@ void Window::Close() {
   closed_ = true;
   auto& windows = detail::GetState().windows;
   windows.erase(std::remove(windows.begin(), windows.end(), this), windows.end());
+  detail::WindowClosed();
 }
 
 void Window::PerformClose() {
