@@ -105,7 +105,7 @@ bool ReadFolderNames(int folderFd, std::vector<std::string>& names) {
 
 namespace {
 
-bool RemoveContents(int parentFd, const std::string& name, const struct stat& expected);
+void RemoveContents(int parentFd, const std::string& name, const struct stat& expected);
 
 // Removes one entry of a folder on the file system `device`; false when
 // something of it stays.
@@ -116,26 +116,24 @@ bool RemoveChild(int folderFd, const std::string& name, dev_t device) {
   // A folder on another file system is a mount point: neither entered nor
   // removed.
   if (st.st_dev != device) return false;
-  if (!RemoveContents(folderFd, name, st)) return false;
+  // Removing the folder is tried even when emptying it failed: a folder
+  // that could not be read may still be empty, and a full one stays.
+  RemoveContents(folderFd, name, st);
   return unlinkat(folderFd, name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT;
 }
 
-// Empties the folder `name` of `parentFd`, which must still be the folder
-// that was looked at (`expected`): a folder swapped in since is left alone.
-bool RemoveContents(int parentFd, const std::string& name, const struct stat& expected) {
+// Empties, as far as it can, the folder `name` of `parentFd`, which must
+// still be the folder that was looked at (`expected`): a folder swapped in
+// since is left alone. Whether it worked shows when the folder itself is
+// removed.
+void RemoveContents(int parentFd, const std::string& name, const struct stat& expected) {
   FolderFd folder(openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!folder.IsOpen()) return false;
+  if (!folder.IsOpen()) return;
   struct stat st;
-  if (fstat(folder.Get(), &st) != 0 || st.st_dev != expected.st_dev || st.st_ino != expected.st_ino) {
-    return false;
-  }
+  if (fstat(folder.Get(), &st) != 0 || st.st_dev != expected.st_dev || st.st_ino != expected.st_ino) return;
   std::vector<std::string> names;
-  bool complete = ReadFolderNames(folder.Get(), names);
-  for (const std::string& child : names) {
-    if (!RemoveChild(folder.Get(), child, expected.st_dev)) complete = false;
-  }
-  if (!folder.Close()) complete = false;
-  return complete;
+  ReadFolderNames(folder.Get(), names);  // what could be read goes, the rest stays
+  for (const std::string& child : names) RemoveChild(folder.Get(), child, expected.st_dev);
 }
 
 }  // namespace
