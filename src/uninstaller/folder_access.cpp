@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <string_view>
+#include <utility>
 
 namespace uninstaller {
 
@@ -73,7 +74,12 @@ FolderFd OpenFolderWithoutLinks(const std::string& path, bool forReading) {
   }
   FolderFd folder = OpenFolderAt(AT_FDCWD, "/", names.empty() && forReading);
   for (size_t i = 0; i < names.size() && folder.IsOpen(); ++i) {
-    folder = OpenFolderAt(folder.Get(), names[i].c_str(), forReading && i + 1 == names.size());
+    FolderFd next = OpenFolderAt(folder.Get(), names[i].c_str(), forReading && i + 1 == names.size());
+    // The caller learns from errno why a step failed (a missing folder is
+    // not the same as a link); closing the folder above must not change it.
+    const int error = errno;
+    folder = std::move(next);
+    errno = error;
   }
   return folder;
 }

@@ -16,10 +16,6 @@ namespace {
 
 using namespace uninstaller_test;
 
-constexpr char kDropOverride[] = "setpriv --bounding-set=-dac_override,-dac_read_search ";
-
-std::string Program() { return QOR_UNINSTALLER_PROGRAM; }
-
 TEST(UninstallerListing, MatchesFindForExactlyTheTablesRows) {
   ScratchTree tree;
   const std::vector<std::string> lookAlikes = BuildFullTree(tree);
@@ -52,7 +48,7 @@ TEST(UninstallerListing, CommandLineListsWhatFindSeesWithoutTheOverride) {
   const std::vector<std::string> seen = FindListed(tree.Root(), kDropOverride);
   EXPECT_EQ(run.out, uninstaller::ListViewText(seen));
   // The unreadable folders kept their entries out of the list.
-  EXPECT_LT(seen.size(), FindListed(tree.Root()).size());
+  EXPECT_LT(seen.size(), uninstaller::BuildPathList(tree.Root()).size());
   EXPECT_EQ(run.out.find("Photoshop CS4/Plug-ins/Import-Export"), std::string::npos);
   EXPECT_EQ(run.out.find("QOR locked away"), std::string::npos);
   // Entries of a readable folder are listed even when they themselves

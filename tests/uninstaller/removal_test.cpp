@@ -18,10 +18,6 @@ namespace {
 using namespace uninstaller_test;
 using uninstaller::UninstallResult;
 
-constexpr char kDropOverride[] = "setpriv --bounding-set=-dac_override,-dac_read_search ";
-
-std::string Program() { return QOR_UNINSTALLER_PROGRAM; }
-
 // Paths inside (or equal to) a listed path go with it.
 bool UnderAny(const std::string& path, const std::vector<std::string>& listed) {
   for (const std::string& p : listed) {

@@ -173,6 +173,13 @@ inline std::map<std::string, std::string> Snapshot(const fs::path& top) {
 
 inline bool IsRoot() { return geteuid() == 0; }
 
+// The built program.
+inline std::string Program() { return QOR_UNINSTALLER_PROGRAM; }
+
+// Put before a command, runs it as root without the override of file
+// permissions: it reads and changes only what the permissions allow.
+inline constexpr char kDropOverride[] = "setpriv --bounding-set=-dac_override,-dac_read_search ";
+
 // A scratch folder holding "root" (the table's root) and "outside".
 class ScratchTree {
  public:
