@@ -284,6 +284,7 @@ class CQMX2Card : public CQMX2MacDriverInterface {
   // The format the input shows (0 when nothing usable); false when its
   // status register could not be read.
   bool DetectVideoFormat(InputStatus source, QMX2VideoFormat* format);
+  QMX2VideoFormat DetectedVideoFormat(InputStatus source);
   // The status behind GetInputVideoFormat(input) on this board (kNone for
   // an input it does not have); false when the board identifier could not
   // be read.

@@ -221,34 +221,30 @@ bool CQMX2Card::DetectVideoFormat(InputStatus source, QMX2VideoFormat* format) {
   return true;
 }
 
-QMX2VideoFormat CQMX2Card::GetInput1VideoFormat() {
+QMX2VideoFormat CQMX2Card::DetectedVideoFormat(InputStatus source) {
   QMX2VideoFormat format;
-  DetectVideoFormat(InputStatus::kSDI1, &format);
+  DetectVideoFormat(source, &format);
   return format;
+}
+
+QMX2VideoFormat CQMX2Card::GetInput1VideoFormat() {
+  return DetectedVideoFormat(InputStatus::kSDI1);
 }
 
 QMX2VideoFormat CQMX2Card::GetInput2VideoFormat() {
-  QMX2VideoFormat format;
-  DetectVideoFormat(InputStatus::kSDI2, &format);
-  return format;
+  return DetectedVideoFormat(InputStatus::kSDI2);
 }
 
 QMX2VideoFormat CQMX2Card::GetReferenceVideoFormat() {
-  QMX2VideoFormat format;
-  DetectVideoFormat(InputStatus::kReference, &format);
-  return format;
+  return DetectedVideoFormat(InputStatus::kReference);
 }
 
 QMX2VideoFormat CQMX2Card::GetAnalogInputVideoFormat() {
-  QMX2VideoFormat format;
-  DetectVideoFormat(InputStatus::kAnalog, &format);
-  return format;
+  return DetectedVideoFormat(InputStatus::kAnalog);
 }
 
 QMX2VideoFormat CQMX2Card::GetHDMIInputVideoFormat() {
-  QMX2VideoFormat format;
-  DetectVideoFormat(InputStatus::kHDMI, &format);
-  return format;
+  return DetectedVideoFormat(InputStatus::kHDMI);
 }
 
 QMX2VideoFormat CQMX2Card::GetAnalogCompositeInputVideoFormat() {
@@ -303,9 +299,7 @@ bool CQMX2Card::InputStatusOf(int input, InputStatus* source) {
 
 QMX2VideoFormat CQMX2Card::GetInputVideoFormat(int input) {
   InputStatus source = InputStatus::kNone;
-  QMX2VideoFormat format = QMX2_FORMAT_UNKNOWN;
-  if (InputStatusOf(input, &source)) DetectVideoFormat(source, &format);
-  return format;
+  return InputStatusOf(input, &source) ? DetectedVideoFormat(source) : QMX2_FORMAT_UNKNOWN;
 }
 
 // ---- Reference source ---------------------------------------------------------------------

@@ -246,10 +246,18 @@ bool BuildRoutingTableForOutput(CPyra2Routing& routing, QMX2Channel channel,
     return add.ok();
   }
 
-  // Channel 1. The YCbCr picture through the LUT: into RGB by converter 1,
-  // through the LUT, and back by converter 2 (or out as dual-link RGB).
-  const auto throughLUT = [&] {
-    add(XptLUTInputSelectEntry, QMX2_XPT_CSC1_RGB);
+  // Channel 1. A YCbCr picture (the frame buffer's, or the compression
+  // module's from it) goes to every output, or through the LUT: into RGB
+  // by converter 1, through the LUT, and back by converter 2 (or out as
+  // dual-link RGB).
+  const auto yuvOut = [&](uint32_t picture) {
+    if (!useLUT) {
+      add.All({&SDIOut2InputSelectEntry, &HDMIOutInputSelectEntry, &AnalogOutInputSelectEntry,
+               &SDIOut1InputSelectEntry},
+              picture);
+      return;
+    }
+    add(CSC1VidInputSelectEntry, picture)(XptLUTInputSelectEntry, QMX2_XPT_CSC1_RGB);
     if (dualLink) {
       add(DuallinkOutInputSelectEntry, QMX2_XPT_LUT1_RGB)(SDIOut1InputSelectEntry,
                                                           QMX2_XPT_DUALLINK_OUT)(
@@ -263,25 +271,11 @@ bool BuildRoutingTableForOutput(CPyra2Routing& routing, QMX2Channel channel,
   };
   switch (group) {
     case Group::kPlain:
-      if (useLUT) {
-        add(CSC1VidInputSelectEntry, QMX2_XPT_FRAMEBUFFER1);
-        throughLUT();
-      } else {
-        add.All({&SDIOut2InputSelectEntry, &HDMIOutInputSelectEntry, &AnalogOutInputSelectEntry,
-                 &SDIOut1InputSelectEntry},
-                QMX2_XPT_FRAMEBUFFER1);
-      }
+      yuvOut(QMX2_XPT_FRAMEBUFFER1);
       break;
     case Group::kCompressed:
       add(CompressionModInputSelectEntry, QMX2_XPT_FRAMEBUFFER1);
-      if (useLUT) {
-        add(CSC1VidInputSelectEntry, QMX2_XPT_COMPRESSION_MODULE);
-        throughLUT();
-      } else {
-        add.All({&SDIOut2InputSelectEntry, &HDMIOutInputSelectEntry, &AnalogOutInputSelectEntry,
-                 &SDIOut1InputSelectEntry},
-                QMX2_XPT_COMPRESSION_MODULE);
-      }
+      yuvOut(QMX2_XPT_COMPRESSION_MODULE);
       break;
     case Group::kRGB:
     case Group::kRGBAlpha: {
