@@ -212,7 +212,7 @@ enum QMX2T2ConversionMode : uint32_t {
 
 // The 8-bit source code of a crosspoint select field: the inputs, and the
 // outputs of the internal blocks that the routing builders and the output
-// standard walk use. Codes above 127 carry RGB.
+// standard walk use.
 enum QMX2T2CrosspointSelections : uint32_t {
   QMX2_XPT_NONE = 0,
   QMX2_XPT_SDI_IN1 = 1,
