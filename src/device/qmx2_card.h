@@ -248,6 +248,50 @@ class CQMX2Card : public CQMX2MacDriverInterface {
   // slots is refused without a write. False when any write failed (the
   // others are written all the same).
   bool OutputRoutingTable(Pyra2RoutingTable* table);
+  // Zeroes every crosspoint group (registers 136-141, 163, 164, 250, 251);
+  // false when a write failed (the others are written all the same).
+  bool ClearRouting();
+  // Gives SDI output 1 (channel 1) or 2 (any other channel) the standard of
+  // the signal routed to it, following the crosspoints back to a frame
+  // buffer, an SDI input or the converter. False without a write when the
+  // path leads nowhere known, loops, is longer than six sources, or its
+  // source carries no standard.
+  bool SetPyra2VideoOutputStandard(QMX2Channel channel);
+
+  // ---- Up/down/cross converter and analog converters ----------------------------
+  // Programs the converter (register 131) for the mode and asks the driver
+  // for the design that runs it, on the boards that switch designs. Modes
+  // above 24 are refused without a write; a mode the Tavi 2's designs
+  // cannot run is written and then refused.
+  bool SetT2ConversionMode(QMX2T2ConversionMode mode);
+  // The mode register 131's standards name (QMX2_CONVERSIONMODE_UNKNOWN
+  // when none); false for an input standard above 625.
+  bool GetT2ConversionMode(QMX2T2ConversionMode* mode);
+  // The LH model's analog output: DAC mode and standard (register 128)
+  // from one mode number (0-14).
+  bool SetZAZVideoDACMode(QMX2T2VideoDACMode mode);
+  bool GetZAZVideoDACMode(QMX2T2VideoDACMode* mode);
+  // The analog input digitiser's mode (register 128 bits 16-20); on boards
+  // with a processing amplifier its settings are restored four output
+  // verticals later, when the digitiser has settled.
+  bool SetLSVideoADCMode(QMX2LSVideoADCMode mode);
+  static bool IsSDVideoADCMode(QMX2LSVideoADCMode mode) { return mode < 12; }
+  static bool IsHDVideoADCMode(QMX2LSVideoADCMode mode) { return mode > 11; }
+
+ protected:
+  // The status register an input's detected format comes from.
+  enum class InputStatus { kSDI1, kSDI2, kReference, kAnalog, kHDMI, kNone };
+  // The format the input shows (0 when nothing usable); false when its
+  // status register could not be read.
+  bool DetectVideoFormat(InputStatus source, QMX2VideoFormat* format);
+  QMX2VideoFormat DetectedVideoFormat(InputStatus source);
+  // The status behind GetInputVideoFormat(input) on this board (kNone for
+  // an input it does not have); false when the board identifier could not
+  // be read.
+  bool InputStatusOf(int input, InputStatus* source);
+  // GetVideoFormat without its message: the format register 0 names (0
+  // when none) and its standard; false when a read failed.
+  bool ReadVideoFormat(QMX2VideoFormat* format, QMX2Standard* standard);
 
  private:
   template <typename T>

@@ -132,21 +132,26 @@ bool CQMX2Card::SetVideoFormat(QMX2VideoFormat format, bool keepTiming) {
   return ok;
 }
 
-bool CQMX2Card::GetVideoFormat(QMX2VideoFormat* format) {
-  if (!format) return false;
+bool CQMX2Card::ReadVideoFormat(QMX2VideoFormat* format, QMX2Standard* standard) {
   *format = QMX2_FORMAT_UNKNOWN;
-  QMX2Standard standard = QMX2_STANDARD_UNKNOWN;
+  *standard = QMX2_STANDARD_UNKNOWN;
   QMX2FrameGeometry geometry = QMX2_FG_1920x1080;
   unsigned smpte372 = 0;
   QMX2FrameRate rate = QMX2_FRAMERATE_UNKNOWN;
   // A state half read is no state: it would name some other format.
-  if (!GetStandard(&standard) || !GetFrameGeometry(&geometry) || !GetFrameRate(&rate) ||
+  if (!GetStandard(standard) || !GetFrameGeometry(&geometry) || !GetFrameRate(&rate) ||
       !GetSmpte372(&smpte372)) {
     return false;
   }
-  if (QMX2BoardGetVideoFormatFromState(format, rate, geometry, standard, smpte372)) {
-    return true;
-  }
+  QMX2BoardGetVideoFormatFromState(format, rate, geometry, *standard, smpte372);
+  return true;
+}
+
+bool CQMX2Card::GetVideoFormat(QMX2VideoFormat* format) {
+  if (!format) return false;
+  QMX2Standard standard = QMX2_STANDARD_UNKNOWN;
+  if (!ReadVideoFormat(format, &standard)) return false;
+  if (*format != QMX2_FORMAT_UNKNOWN) return true;
   static constexpr const char* kByStandard[] = {
       "Unsupported standard 1080 frame rate requested.", "Unsupported 720 frame rate requested.",
       "Unsupported 525 frame rate requested.",           "Unsupported 625 frame rate requested.",

@@ -166,62 +166,85 @@ SdiFields Decode(unsigned status, const SdiStatusBits& b) {
 
 }  // namespace
 
-QMX2VideoFormat CQMX2Card::GetInput1VideoFormat() {
+bool CQMX2Card::DetectVideoFormat(InputStatus source, QMX2VideoFormat* format) {
+  *format = QMX2_FORMAT_UNKNOWN;
   unsigned status = 0, threeG = 0;
-  if (!ReadInputStatusRegister(&status)) return QMX2_FORMAT_UNKNOWN;
-  const SdiFields f = Decode(status, kInput1Bits);
-  const bool levelB = QMX2BoardCanDo3G(GetBoardID()) && Read3GInputStatusRegister(&threeG) &&
-                      (threeG & kInput1LevelB) != 0;
-  return GetQMX2VideoFormat(f.rate, f.geometry, f.progressive, levelB);
+  switch (source) {
+    case InputStatus::kSDI1: {
+      if (!ReadInputStatusRegister(&status)) return false;
+      const SdiFields f = Decode(status, kInput1Bits);
+      const bool levelB = QMX2BoardCanDo3G(GetBoardID()) && Read3GInputStatusRegister(&threeG) &&
+                          (threeG & kInput1LevelB) != 0;
+      *format = GetQMX2VideoFormat(f.rate, f.geometry, f.progressive, levelB);
+      return true;
+    }
+    case InputStatus::kSDI2: {
+      if (!ReadInputStatusRegister(&status)) return false;
+      const SdiFields f = Decode(status, kInput2Bits);
+      const QMX2BoardID board = GetBoardID();
+      bool levelB = false;
+      if (QMX2BoardCanDo3G(board) && Read3GInputStatusRegister(&threeG)) {
+        if (board == BOARD_ID_ZAZ) {
+          // This board's second input exists only as the second half of a
+          // 3 Gb/s signal.
+          if ((threeG & kZazInput2Present) != kZazInput2Present) return true;
+          levelB = true;
+        } else {
+          levelB = (threeG & kInput2LevelB) != 0;
+        }
+      }
+      *format = GetQMX2VideoFormat(f.rate, f.geometry, f.progressive, levelB);
+      return true;
+    }
+    case InputStatus::kReference:
+      if (!ReadInputStatusRegister(&status)) return false;
+      *format = GetQMX2VideoFormat(QMX2FrameRate((status >> 16) & 0xF),
+                                   static_cast<unsigned char>((status >> 20) & 7),
+                                   Bit(status, 23) != 0);
+      return true;
+    case InputStatus::kAnalog:
+    case InputStatus::kHDMI:
+      // A decoder's lock bit, standard (bits 24-26) and rate (bits 28-31).
+      if (!ReadRegister(source == InputStatus::kAnalog ? RegRZ1AnalogInputStatus
+                                                       : RegHDMIInputStatus,
+                        &status)) {
+        return false;
+      }
+      if (status & kDecoderLocked) {
+        *format = GetQMX2VideoFormat(QMX2FrameRate((status >> 28) & 0xF),
+                                     QMX2Standard((status >> 24) & 7));
+      }
+      return true;
+    case InputStatus::kNone:
+      return true;
+  }
+  return true;
+}
+
+QMX2VideoFormat CQMX2Card::DetectedVideoFormat(InputStatus source) {
+  QMX2VideoFormat format;
+  DetectVideoFormat(source, &format);
+  return format;
+}
+
+QMX2VideoFormat CQMX2Card::GetInput1VideoFormat() {
+  return DetectedVideoFormat(InputStatus::kSDI1);
 }
 
 QMX2VideoFormat CQMX2Card::GetInput2VideoFormat() {
-  unsigned status = 0, threeG = 0;
-  if (!ReadInputStatusRegister(&status)) return QMX2_FORMAT_UNKNOWN;
-  const SdiFields f = Decode(status, kInput2Bits);
-  const QMX2BoardID board = GetBoardID();
-  bool levelB = false;
-  if (QMX2BoardCanDo3G(board) && Read3GInputStatusRegister(&threeG)) {
-    if (board == BOARD_ID_ZAZ) {
-      // This board's second input exists only as the second half of a
-      // 3 Gb/s signal.
-      if ((threeG & kZazInput2Present) != kZazInput2Present) return QMX2_FORMAT_UNKNOWN;
-      levelB = true;
-    } else {
-      levelB = (threeG & kInput2LevelB) != 0;
-    }
-  }
-  return GetQMX2VideoFormat(f.rate, f.geometry, f.progressive, levelB);
+  return DetectedVideoFormat(InputStatus::kSDI2);
 }
 
 QMX2VideoFormat CQMX2Card::GetReferenceVideoFormat() {
-  unsigned status = 0;
-  if (!ReadInputStatusRegister(&status)) return QMX2_FORMAT_UNKNOWN;
-  return GetQMX2VideoFormat(QMX2FrameRate((status >> 16) & 0xF),
-                            static_cast<unsigned char>((status >> 20) & 7), Bit(status, 23) != 0);
+  return DetectedVideoFormat(InputStatus::kReference);
 }
-
-namespace {
-
-// A decoder's lock bit, standard (bits 24-26) and rate (bits 28-31).
-QMX2VideoFormat DecoderFormat(bool read, unsigned status) {
-  if (!read || !(status & kDecoderLocked)) return QMX2_FORMAT_UNKNOWN;
-  return CQMX2Card::GetQMX2VideoFormat(QMX2FrameRate((status >> 28) & 0xF),
-                                       QMX2Standard((status >> 24) & 7));
-}
-
-}  // namespace
 
 QMX2VideoFormat CQMX2Card::GetAnalogInputVideoFormat() {
-  unsigned status = 0;
-  const bool read = ReadRegister(RegRZ1AnalogInputStatus, &status);
-  return DecoderFormat(read, status);
+  return DetectedVideoFormat(InputStatus::kAnalog);
 }
 
 QMX2VideoFormat CQMX2Card::GetHDMIInputVideoFormat() {
-  unsigned status = 0;
-  const bool read = ReadRegister(RegHDMIInputStatus, &status);
-  return DecoderFormat(read, status);
+  return DetectedVideoFormat(InputStatus::kHDMI);
 }
 
 QMX2VideoFormat CQMX2Card::GetAnalogCompositeInputVideoFormat() {
@@ -249,26 +272,34 @@ QMX2VideoFormat CQMX2Card::GetRZ1AnalogCompositeInputVideoFormat() {
   return lines625 ? QMX2_FORMAT_625_5000 : QMX2_FORMAT_525_5994;
 }
 
-QMX2VideoFormat CQMX2Card::GetInputVideoFormat(int input) {
-  switch (input) {
-    case 0:
-      return GetInput1VideoFormat();
-    case 1: {
-      const QMX2BoardID board = GetBoardID();
-      return board == BOARD_ID_ZAZ || board == BOARD_ID_RUROVARUV ? GetHDMIInputVideoFormat()
-                                                                  : GetInput2VideoFormat();
-    }
-    case 2: {
-      const QMX2BoardID board = GetBoardID();
-      if (board == BOARD_ID_ZAZ || board == BOARD_ID_RUROVARUV) return GetAnalogInputVideoFormat();
-      if (board == BOARD_ID_VELL) return GetHDMIInputVideoFormat();
-      return QMX2_FORMAT_UNKNOWN;
-    }
-    case 3:
-      return GetBoardID() == BOARD_ID_VELL ? GetAnalogInputVideoFormat() : QMX2_FORMAT_UNKNOWN;
-    default:
-      return QMX2_FORMAT_UNKNOWN;
+bool CQMX2Card::InputStatusOf(int input, InputStatus* source) {
+  *source = InputStatus::kNone;
+  if (input == 0) {
+    *source = InputStatus::kSDI1;
+    return true;
   }
+  if (input < 1 || input > 3) return true;
+  unsigned id = 0;
+  if (!ReadRegister(RegBoardID, &id)) return false;
+  const bool zazLike = id == BOARD_ID_ZAZ || id == BOARD_ID_RUROVARUV;
+  const bool vell = id == BOARD_ID_VELL;
+  switch (input) {
+    case 1:
+      *source = zazLike ? InputStatus::kHDMI : InputStatus::kSDI2;
+      break;
+    case 2:
+      *source = zazLike ? InputStatus::kAnalog : vell ? InputStatus::kHDMI : InputStatus::kNone;
+      break;
+    default:
+      *source = vell ? InputStatus::kAnalog : InputStatus::kNone;
+      break;
+  }
+  return true;
+}
+
+QMX2VideoFormat CQMX2Card::GetInputVideoFormat(int input) {
+  InputStatus source = InputStatus::kNone;
+  return InputStatusOf(input, &source) ? DetectedVideoFormat(source) : QMX2_FORMAT_UNKNOWN;
 }
 
 // ---- Reference source ---------------------------------------------------------------------

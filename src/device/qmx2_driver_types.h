@@ -80,6 +80,10 @@ enum QMX2BitfileType : uint32_t {
 // The register model's name for the same numbers.
 using QMX2T2BitFileType = QMX2BitfileType;
 
+// Which FPGA of a board a bit-file record is about: the driver's number,
+// passed through.
+enum QMX2XilinxFPGA : uint32_t {};
+
 // Driver debug message groups and start-up phases: the driver's numbers,
 // passed through.
 enum QMX2_DriverDebugMessageSet : uint32_t {};

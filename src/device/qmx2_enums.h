@@ -210,15 +210,33 @@ enum QMX2T2ConversionMode : uint32_t {
   QMX2_CONVERSIONMODE_UNKNOWN = 25,
 };
 
-// The 8-bit source code of a crosspoint select field. Only the plain inputs
-// are named here; the codes of the internal blocks come with the routing
-// builders.
+// The 8-bit source code of a crosspoint select field: the inputs, and the
+// outputs of the internal blocks that the routing builders and the output
+// standard walk use.
 enum QMX2T2CrosspointSelections : uint32_t {
   QMX2_XPT_NONE = 0,
   QMX2_XPT_SDI_IN1 = 1,
   QMX2_XPT_SDI_IN2 = 2,
+  QMX2_XPT_CSC1_VIDEO = 5,
+  QMX2_XPT_CONVERTER = 6,
+  QMX2_XPT_COMPRESSION_MODULE = 7,
+  QMX2_XPT_FRAMEBUFFER1 = 8,
+  QMX2_XPT_DUALLINK_OUT = 11,
+  QMX2_XPT_CSC1_KEY = 14,
+  QMX2_XPT_FRAMEBUFFER2 = 15,
+  QMX2_XPT_CSC2_VIDEO = 16,
+  QMX2_XPT_CSC2_KEY = 17,
+  QMX2_XPT_MIXER_VIDEO = 18,
+  QMX2_XPT_MIXER_KEY = 19,
   QMX2_XPT_ANALOG_IN = 22,
   QMX2_XPT_HDMI_IN = 23,
+  QMX2_XPT_DUALLINK_IN_RGB = 131,  // SDI inputs 1 and 2 as one RGB signal
+  QMX2_XPT_LUT1_RGB = 132,
+  QMX2_XPT_CSC1_RGB = 133,
+  QMX2_XPT_FRAMEBUFFER1_RGB = 136,
+  QMX2_XPT_LUT2_RGB = 141,
+  QMX2_XPT_FRAMEBUFFER2_RGB = 143,
+  QMX2_XPT_CSC2_RGB = 144,
 };
 
 // Any other value gives zero sample counts.
