@@ -97,7 +97,9 @@ int QMX2NubExchange::Run(QMX2NubTransport& transport, QMX2NubPktType reply, int 
       perror("recvtimeout_sec");
       return kQMX2NubReceiveError;
     }
-    if (r == 0) return kQMX2NubClosed;
+    // Part of a reply and then nothing more is a short reply, whether the
+    // nub closed or went quiet.
+    if (r == 0) return received == 0 ? kQMX2NubClosed : kQMX2NubShortReply;
     if (r < 0) return received == 0 ? kQMX2NubTimedOut : kQMX2NubShortReply;
     received += static_cast<size_t>(r);
     if (received >= kQMX2NubHeaderBytes && needed == kQMX2NubHeaderBytes) {
