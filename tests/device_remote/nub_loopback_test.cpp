@@ -110,8 +110,9 @@ TEST_F(NubLoopbackTest, NoNubNoRemoteCard) {
   RemoteStatus card(0, false, 0xCE, kHost);
   EXPECT_FALSE(card.BoardOpened());
   EXPECT_EQ(card.Socket(), -1);
-  RemoteStatus unknown(0, false, 0xCE, "no-such-host.invalid");
-  EXPECT_FALSE(unknown.BoardOpened());
+  int socket = 0;
+  EXPECT_EQ(QMX2ConnectToNub("", &socket), -1);
+  EXPECT_EQ(socket, -1);
 }
 
 TEST_F(NubLoopbackTest, RegisterCallsLeaveBothBoardsAlike) {
