@@ -9,11 +9,13 @@
 #include <string>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "cardsim_nub/nub_server.h"
 #include "device/card_fixture.h"
 #include "device/qmx2_nub_client.h"
 #include "device/qmx2_status.h"
+#include "device/qmx2_test_pattern.h"
 
 namespace {
 
@@ -252,6 +254,58 @@ TEST_F(NubLoopbackTest, DriverVersionBitFileAndBuildInformation) {
   EXPECT_EQ(build.recordSize, 1032u);
   EXPECT_STREQ(reinterpret_cast<const char*>(build.buildText), "cardsim nub, protocol 3");
   EXPECT_FALSE(local_->DriverGetBuildInformation(build)) << "only nubs answer it";
+}
+
+// The nub draws a pattern asked of a card on its host as the card SDK there
+// would: the same picture lands in its board as in a board of this host.
+TEST_F(NubLoopbackTest, TestPatternsAreDrawnByTheNub) {
+  cardsim::NubOptions options;
+  std::vector<cardsim::NubTestPattern> asked;
+  options.renderTestPattern = [&asked](const cardsim::NubTestPattern& request) {
+    asked.push_back(request);
+    CQMX2TestPattern there(uint16_t(request.boardNumber), false, uint16_t(request.boardType), false,
+                           nullptr, QMX2Channel(request.channel));
+    there.SetTestPatternFrameBufferFormat(QMX2FrameBufferFormat(request.frameBufferFormat));
+    there.SetSignalMask(uint16_t(request.signalMask));
+    there.SetDMAEnable(request.dma);
+    return there.DownloadTestPattern(uint16_t(request.pattern));
+  };
+  StartNub(options);
+  CQMX2TestPattern remote(0, false, 0xCE, false, kHost, QMX2_CHANNEL1);
+  CQMX2TestPattern local(1, false, 0xCE, false, nullptr, QMX2_CHANNEL1);
+  ASSERT_TRUE(remote.IsRemote());
+  for (CQMX2TestPattern* p : {&remote, &local}) {
+    p->SetTestPatternFrameBufferFormat(QMX2_FBF_RGBA);
+    p->SetSignalMask(5);
+    p->SetDMAEnable(false);
+    ASSERT_TRUE(p->DownloadTestPattern("Zone Plate"));
+  }
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].boardNumber, 0u);
+  EXPECT_EQ(asked[0].pattern, 12u);
+  EXPECT_EQ(asked[0].frameBufferFormat, uint32_t(QMX2_FBF_RGBA));
+  EXPECT_EQ(asked[0].signalMask, 5u);
+  EXPECT_FALSE(asked[0].dma);
+  const size_t bytes = 1920 * 1080 * 4;
+  EXPECT_EQ(std::memcmp(cardsim::FrameMemory(remoteBoard_), cardsim::FrameMemory(localBoard_), bytes), 0);
+  EXPECT_EQ(cardsim::GetRegister(remoteBoard_, 1), cardsim::GetRegister(localBoard_, 1))
+      << "both channels programmed alike";
+
+  // A pattern the nub cannot draw is a failure here too.
+  EXPECT_FALSE(remote.DownloadTestPattern(uint16_t(13)));
+  // Drawn into this host's memory, the pattern is rendered here.
+  std::vector<uint32_t> buffer(1920 * 1080);
+  asked.clear();
+  EXPECT_TRUE(remote.RenderTestPatternToBuffer(12, buffer.data()));
+  EXPECT_TRUE(asked.empty());
+  EXPECT_EQ(std::memcmp(buffer.data(), cardsim::FrameMemory(localBoard_), bytes), 0);
+}
+
+TEST_F(NubLoopbackTest, ANubThatCannotDrawPatternsSaysSo) {
+  StartNub();
+  CQMX2TestPattern remote(0, false, 0xCE, false, kHost, QMX2_CHANNEL1);
+  ASSERT_TRUE(remote.IsRemote());
+  EXPECT_FALSE(remote.DownloadTestPattern(uint16_t(0)));
 }
 
 // An older nub: the card object speaks the nub's version after the open.
