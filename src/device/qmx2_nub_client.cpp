@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "device/qmx2_nub_exchange.h"
 
@@ -158,8 +159,7 @@ int WaitForInterrupt(QMX2NubTransport& t, int handle, unsigned version, _INTERRU
   x.Put(0, uint32_t(handle));
   x.Put(8, kind);
   x.Put(12, timeoutMs);
-  int r = x.Run(t, QMX2NubWaitForInterruptResp, kQMX2NubWaitWrongType,
-                WaitReplyTimeout(timeoutMs));
+  int r = x.Run(t, QMX2NubWaitForInterruptResp, kQMX2NubWaitWrongType, WaitReplyTimeout(timeoutMs));
   if (r != 0) return r;
   const QMX2NubPayload& reply = x.Reply();
   if (!reply.Has(8)) return kQMX2NubShortReply;
@@ -216,8 +216,8 @@ int GetDriverVersion(QMX2NubTransport& t, int handle, unsigned version, unsigned
   QMX2NubExchange x(version, QMX2NubDriverVersionQuery, 12);
   if (!x.Built()) return kQMX2NubCannotBuild;
   x.Put(0, uint32_t(handle));
-  int r = x.Run(t, QMX2NubDriverVersionResp, kQMX2NubDriverVersionWrongType,
-                kQMX2NubReplyTimeoutMs);
+  int r =
+      x.Run(t, QMX2NubDriverVersionResp, kQMX2NubDriverVersionWrongType, kQMX2NubReplyTimeoutMs);
   if (r != 0) return r;
   const QMX2NubPayload& reply = x.Reply();
   if (!reply.Has(12)) return kQMX2NubShortReply;
@@ -297,80 +297,75 @@ int DownloadTestPattern(QMX2NubTransport& t, int handle, unsigned version, uint3
 
 // ---- Over the card object's socket -----------------------------------------
 
-int QMX2OpenRemoteCard(int socket, unsigned short boardNumber, unsigned short boardType,
-                       int* remoteHandle, unsigned* protocolVersion) {
+namespace {
+
+template <typename Request, typename... Args>
+int OverSocket(int socket, Request request, Args&&... args) {
   if (socket < 0) return kQMX2NubNoConnection;
   QMX2NubSocketTransport t(socket);
-  return qmx2nub::OpenRemoteCard(t, boardNumber, boardType, remoteHandle, protocolVersion);
+  return request(t, std::forward<Args>(args)...);
+}
+
+}  // namespace
+
+int QMX2OpenRemoteCard(int socket, unsigned short boardNumber, unsigned short boardType,
+                       int* remoteHandle, unsigned* protocolVersion) {
+  return OverSocket(socket, qmx2nub::OpenRemoteCard, boardNumber, boardType, remoteHandle,
+                    protocolVersion);
 }
 
 int QMX2ReadRegisterRemote(int socket, int remoteHandle, unsigned protocolVersion,
                            unsigned registerNumber, unsigned* value, unsigned mask,
                            unsigned shift) {
-  if (socket < 0) return kQMX2NubNoConnection;
-  QMX2NubSocketTransport t(socket);
-  return qmx2nub::ReadRegister(t, remoteHandle, protocolVersion, registerNumber, value, mask,
-                               shift);
+  return OverSocket(socket, qmx2nub::ReadRegister, remoteHandle, protocolVersion, registerNumber,
+                    value, mask, shift);
 }
 
 int QMX2WriteRegisterRemote(int socket, int remoteHandle, unsigned protocolVersion,
                             unsigned registerNumber, unsigned value, unsigned mask,
                             unsigned shift) {
-  if (socket < 0) return kQMX2NubNoConnection;
-  QMX2NubSocketTransport t(socket);
-  return qmx2nub::WriteRegister(t, remoteHandle, protocolVersion, registerNumber, value, mask,
-                                shift);
+  return OverSocket(socket, qmx2nub::WriteRegister, remoteHandle, protocolVersion, registerNumber,
+                    value, mask, shift);
 }
 
 int QMX2ReadRegisterMultiRemote(int socket, int remoteHandle, unsigned protocolVersion,
                                 unsigned count, unsigned* failingRegister,
                                 QMX2ReadWriteRegisterSingle* entries) {
-  if (socket < 0) return kQMX2NubNoConnection;
-  QMX2NubSocketTransport t(socket);
-  return qmx2nub::ReadRegisterMulti(t, remoteHandle, protocolVersion, count, failingRegister,
-                                    entries);
+  return OverSocket(socket, qmx2nub::ReadRegisterMulti, remoteHandle, protocolVersion, count,
+                    failingRegister, entries);
 }
 
 int QMX2WaitForInterruptRemote(int socket, int remoteHandle, unsigned protocolVersion,
                                _INTERRUPT_ENUMS_ kind, unsigned timeoutMs) {
-  if (socket < 0) return kQMX2NubNoConnection;
-  QMX2NubSocketTransport t(socket);
-  return qmx2nub::WaitForInterrupt(t, remoteHandle, protocolVersion, kind, timeoutMs);
+  return OverSocket(socket, qmx2nub::WaitForInterrupt, remoteHandle, protocolVersion, kind,
+                    timeoutMs);
 }
 
 int QMX2CarouselRemote(int socket, int remoteHandle, unsigned protocolVersion,
                        CAROUSEL_DATA& data) {
-  if (socket < 0) return kQMX2NubNoConnection;
-  QMX2NubSocketTransport t(socket);
-  return qmx2nub::Carousel(t, remoteHandle, protocolVersion, data);
+  return OverSocket(socket, qmx2nub::Carousel, remoteHandle, protocolVersion, data);
 }
 
 int QMX2GetDriverVersionRemote(int socket, int remoteHandle, unsigned protocolVersion,
                                unsigned* driverVersion) {
-  if (socket < 0) return kQMX2NubNoConnection;
-  QMX2NubSocketTransport t(socket);
-  return qmx2nub::GetDriverVersion(t, remoteHandle, protocolVersion, driverVersion);
+  return OverSocket(socket, qmx2nub::GetDriverVersion, remoteHandle, protocolVersion,
+                    driverVersion);
 }
 
 int QMX2DriverGetBitFileInformationRemote(int socket, int remoteHandle, unsigned protocolVersion,
                                           BITFILE_INFO_STRUCT& info, QMX2T2BitFileType type) {
-  if (socket < 0) return kQMX2NubNoConnection;
-  QMX2NubSocketTransport t(socket);
-  return qmx2nub::GetBitFileInformation(t, remoteHandle, protocolVersion, info, type);
+  return OverSocket(socket, qmx2nub::GetBitFileInformation, remoteHandle, protocolVersion, info,
+                    type);
 }
 
 int QMX2DriverGetBuildInformationRemote(int socket, int remoteHandle, unsigned protocolVersion,
                                         BUILD_INFO_STRUCT& info) {
-  if (socket < 0) return kQMX2NubNoConnection;
-  QMX2NubSocketTransport t(socket);
-  return qmx2nub::GetBuildInformation(t, remoteHandle, protocolVersion, info);
+  return OverSocket(socket, qmx2nub::GetBuildInformation, remoteHandle, protocolVersion, info);
 }
 
 int QMX2DownloadTestPatternRemote(int socket, int remoteHandle, unsigned protocolVersion,
-                                  uint32_t channel, uint32_t frameBufferFormat,
-                                  uint16_t signalMask, bool dma, uint32_t pattern) {
-  if (socket < 0) return kQMX2NubNoConnection;
-  QMX2NubSocketTransport t(socket);
-  return qmx2nub::DownloadTestPattern(t, remoteHandle, protocolVersion, channel,
-                                      frameBufferFormat, signalMask, dma, pattern);
+                                  uint32_t channel, uint32_t frameBufferFormat, uint16_t signalMask,
+                                  bool dma, uint32_t pattern) {
+  return OverSocket(socket, qmx2nub::DownloadTestPattern, remoteHandle, protocolVersion, channel,
+                    frameBufferFormat, signalMask, dma, pattern);
 }

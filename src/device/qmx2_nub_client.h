@@ -21,11 +21,9 @@ int QMX2OpenRemoteCard(int socket, unsigned short boardNumber, unsigned short bo
 
 // The nub applies mask and shift as the local driver does.
 int QMX2ReadRegisterRemote(int socket, int remoteHandle, unsigned protocolVersion,
-                           unsigned registerNumber, unsigned* value, unsigned mask,
-                           unsigned shift);
+                           unsigned registerNumber, unsigned* value, unsigned mask, unsigned shift);
 int QMX2WriteRegisterRemote(int socket, int remoteHandle, unsigned protocolVersion,
-                            unsigned registerNumber, unsigned value, unsigned mask,
-                            unsigned shift);
+                            unsigned registerNumber, unsigned value, unsigned mask, unsigned shift);
 // Reads every entry in one request. When the nub fails on one register,
 // *failingRegister gets its number and the entries before it get their
 // values (-20).
@@ -38,8 +36,7 @@ int QMX2WaitForInterruptRemote(int socket, int remoteHandle, unsigned protocolVe
 // Commands 1, 2, 3, 6 and 9 (control) and 4 (status, into the record at
 // address 1); any other command gives -2 without a request, and so does
 // the status command in version 1, which has no status packet.
-int QMX2CarouselRemote(int socket, int remoteHandle, unsigned protocolVersion,
-                       CAROUSEL_DATA& data);
+int QMX2CarouselRemote(int socket, int remoteHandle, unsigned protocolVersion, CAROUSEL_DATA& data);
 int QMX2GetDriverVersionRemote(int socket, int remoteHandle, unsigned protocolVersion,
                                unsigned* driverVersion);
 // Fills the words and texts the nub sends (record words 0-3, bytes 16-63,
@@ -51,5 +48,5 @@ int QMX2DriverGetBuildInformationRemote(int socket, int remoteHandle, unsigned p
                                         BUILD_INFO_STRUCT& info);
 // Renders a test pattern on the nub's side with the caller's settings.
 int QMX2DownloadTestPatternRemote(int socket, int remoteHandle, unsigned protocolVersion,
-                                  uint32_t channel, uint32_t frameBufferFormat,
-                                  uint16_t signalMask, bool dma, uint32_t pattern);
+                                  uint32_t channel, uint32_t frameBufferFormat, uint16_t signalMask,
+                                  bool dma, uint32_t pattern);

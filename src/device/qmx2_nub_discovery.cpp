@@ -120,8 +120,8 @@ int qmx2DiscoverNubs(char* broadcastHost, unsigned short query, int maxNubs, soc
   int result = -3;
   // Each reply is waited for with what is left of the time-out, so that a
   // stream of stray packets cannot keep the search going.
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds < 0 ? 0 : timeoutSeconds);
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::seconds(timeoutSeconds < 0 ? 0 : timeoutSeconds);
   for (;;) {
     std::memset(bytes, 0, kQMX2NubMaxPacket);
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(

@@ -16,6 +16,7 @@ constexpr const char* kOpenResp = "QMX2OpenR";
 // Version 1 names its packets differently and has no Carousel status pair:
 // its Carousel control pair travels as types 8 and 9 with the texts kept
 // here under 20 and 21.
+// clang-format off
 constexpr const char* kTextsVersion1[QMX2NubNumPktTypes] = {
     kDiscoverQuery, kDiscoverResp, kOpenQuery, kOpenResp,
     "RdRegQ",       "RdRegR",      "WrRegQ",   "WrRegR",
@@ -24,15 +25,11 @@ constexpr const char* kTextsVersion1[QMX2NubNumPktTypes] = {
     "RdMultQ",      "RdMultR",     "DrvVerQ",  "DrvVerR",
     "CarCtlQ",      "CarCtlR",     nullptr,    nullptr,
 };
-constexpr const char* kTextsVersion2[QMX2NubNumPktTypes] = {
-    kDiscoverQuery, kDiscoverResp, kOpenQuery, kOpenResp,
-    "Read1Q",       "Read1R",      "Write1Q",  "Write1R",
-    "GetACQ",       "GetACR",      "WaitIntQ", "WaitIntR",
-    "GetBFIQ",      "GetBFIR",     "DLTPQ",    "DLTPR",
-    "ReadMQ",       "ReadMR",      "GetDVQ",   "GetDVR",
-    "ACCtrlQ",      "ACCtrlR",     nullptr,    nullptr,
-};
-constexpr const char* kTextsVersion3[QMX2NubNumPktTypes] = {
+// clang-format on
+// Versions 2 and 3 name their packets alike; version 2 stops before the
+// build-information pair.
+// clang-format off
+constexpr const char* kTextsVersions2And3[QMX2NubNumPktTypes] = {
     kDiscoverQuery, kDiscoverResp, kOpenQuery, kOpenResp,
     "Read1Q",       "Read1R",      "Write1Q",  "Write1R",
     "GetACQ",       "GetACR",      "WaitIntQ", "WaitIntR",
@@ -40,6 +37,7 @@ constexpr const char* kTextsVersion3[QMX2NubNumPktTypes] = {
     "ReadMQ",       "ReadMR",      "GetDVQ",   "GetDVR",
     "ACCtrlQ",      "ACCtrlR",     "GetBIQ",   "GetBIR",
 };
+// clang-format on
 
 bool KnownVersion(unsigned version) {
   return version >= kQMX2NubOldestVersion && version <= kQMX2NubNewestVersion;
@@ -63,8 +61,9 @@ const char* OwnText(const QMX2NubPkt* packet) {
   if (!KnownVersion(packet->protocolVersion) || packet->pktType >= QMX2NubNumPktTypes) {
     return nullptr;
   }
-  const char* text = nubQueryRespStr(
-      packet->protocolVersion, QMX2NubPktType(TypeOfWire(packet->protocolVersion, packet->pktType)));
+  const char* text =
+      nubQueryRespStr(packet->protocolVersion,
+                      QMX2NubPktType(TypeOfWire(packet->protocolVersion, packet->pktType)));
   if (!text) return nullptr;
   const size_t bytes = std::strlen(text) + 1;
   if (packet->dataLength < bytes || packet->dataLength > kQMX2NubMaxData) return nullptr;
@@ -79,9 +78,9 @@ const char* nubQueryRespStr(unsigned version, QMX2NubPktType type) {
     case 1:
       return kTextsVersion1[type];
     case 2:
-      return kTextsVersion2[type];
+      return type < QMX2NubBuildInfoQuery ? kTextsVersions2And3[type] : nullptr;
     case 3:
-      return kTextsVersion3[type];
+      return kTextsVersions2And3[type];
     default:
       return nullptr;
   }

@@ -16,9 +16,9 @@
 namespace {
 
 constexpr const char* kPatternNames[CQMX2TestPattern::kNumPatterns] = {
-    "100% ColorBars", "75% ColorBars",   "Ramp",       "Multiburst", "Linesweep",
-    "Check Field",    "Flat Field",      "Multi Pattern", "Black",   "Border",
-    "Slant Ramp",     "Vertical Sweep",  "Zone Plate"};
+    "100% ColorBars", "75% ColorBars",  "Ramp",          "Multiburst", "Linesweep",
+    "Check Field",    "Flat Field",     "Multi Pattern", "Black",      "Border",
+    "Slant Ramp",     "Vertical Sweep", "Zone Plate"};
 
 // The engine the patterns are sent with.
 constexpr QMX2DMAEngine kPatternDMAEngine = QMX2DMAEngine(7);
@@ -30,9 +30,8 @@ constexpr uint32_t kMaxPixels = 2048;
 
 CQMX2TestPattern::CQMX2TestPattern() { Init(); }
 
-CQMX2TestPattern::CQMX2TestPattern(uint16_t boardNumber, bool displayErrors,
-                                   uint16_t boardTypeMask, bool spare, const char* hostName,
-                                   QMX2Channel channel)
+CQMX2TestPattern::CQMX2TestPattern(uint16_t boardNumber, bool displayErrors, uint16_t boardTypeMask,
+                                   bool spare, const char* hostName, QMX2Channel channel)
     : CQMX2Status(boardNumber, displayErrors, boardTypeMask, hostName),
       channel_(channel),
       spare_(spare) {
@@ -58,8 +57,8 @@ void CQMX2TestPattern::SetChannel(QMX2Channel channel) {
 void CQMX2TestPattern::SetSignalMask(uint16_t mask) { signalMask_ = mask & 7; }
 
 uint16_t CQMX2TestPattern::MakeSineWaveVideo(double angle, bool chroma) {
-  const double v = chroma ? std::sin(angle) * 448 * 0.65 + 512 + 0.5
-                          : std::sin(angle) * 438 * 0.65 + 502 + 0.5;
+  const double v =
+      chroma ? std::sin(angle) * 448 * 0.65 + 512 + 0.5 : std::sin(angle) * 438 * 0.65 + 502 + 0.5;
   return static_cast<uint16_t>(static_cast<int>(v));
 }
 
@@ -165,8 +164,8 @@ bool CQMX2TestPattern::Layout(Frame& frame, bool vanc) {
   if (geometry == QMX2_FG_2048x1080 || geometry == QMX2_FG_2048x1112) {
     AdjustFor2048x1080(frame.layout.numPixels, frame.layout.linePitch);
   }
-  if (frame.layout.numLines == 0 || frame.layout.numPixels == 0 ||
-      frame.layout.linePitch == 0 || frame.layout.numPixels > kMaxPixels) {
+  if (frame.layout.numLines == 0 || frame.layout.numPixels == 0 || frame.layout.linePitch == 0 ||
+      frame.layout.numPixels > kMaxPixels) {
     return Unsupported("Unsupported video standard/framebuffer format.");
   }
   return true;
@@ -179,7 +178,8 @@ bool CQMX2TestPattern::Destination(Frame& frame) {
   }
   const size_t words = frame.Bytes() / 4;
   if (dma_) {
-    frame.host.reset(new (std::nothrow) uint32_t[words]);
+    // Zeroed: the words past a line's pixels go to the card too.
+    frame.host.reset(new (std::nothrow) uint32_t[words]());
     if (!frame.host) return Unsupported("Unable to allocate memory for the test pattern.");
     frame.lines = frame.host.get();
     return true;
@@ -200,8 +200,8 @@ bool CQMX2TestPattern::Destination(Frame& frame) {
 bool CQMX2TestPattern::Send(Frame& frame, bool toOutputFrame) {
   if (!frame.host) return true;
   unsigned number = 0;
-  const bool read = toOutputFrame ? GetOutputFrame(channel_, &number)
-                                  : GetPCIAccessFrame(channel_, &number);
+  const bool read =
+      toOutputFrame ? GetOutputFrame(channel_, &number) : GetPCIAccessFrame(channel_, &number);
   if (!read) return Unsupported("Unable to read the frame to send the test pattern to.");
   if (number >= GetNumberFrameBuffers()) number = 0;
   const bool sent = DmaWriteFrame(kPatternDMAEngine, number, frame.host.get(),
@@ -325,8 +325,10 @@ bool CQMX2TestPattern::ConvertLine(const uint16_t* samples, uint32_t* out, uint3
     case QMX2_FBF_24BIT_BGR: {
       ConvertLinetoRGB(samples, rgb8, n, sd);
       const auto* in = reinterpret_cast<const uint8_t*>(rgb8);
-      if (format_ == QMX2_FBF_24BIT_RGB) ConvertARGBToRGB(in, bytes, n);
-      else ConvertARGBToBGR(in, bytes, n);
+      if (format_ == QMX2_FBF_24BIT_RGB)
+        ConvertARGBToRGB(in, bytes, n);
+      else
+        ConvertARGBToBGR(in, bytes, n);
       return true;
     }
     case QMX2_FBF_10BIT_YCBCRA:

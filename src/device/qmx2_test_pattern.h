@@ -92,8 +92,8 @@ class CQMX2TestPattern : public CQMX2Status {
     QMX2FrameGeometry geometry = QMX2_FG_1920x1080;
     QMX2FormatDescriptor layout{};
     bool sd = false;
-    uint32_t* lines = nullptr;              // first line of the destination
-    std::unique_ptr<uint32_t[]> host;       // the DMA buffer, when one is used
+    uint32_t* lines = nullptr;         // first line of the destination
+    std::unique_ptr<uint32_t[]> host;  // the DMA buffer, when one is used
     size_t Bytes() const { return size_t(layout.numLines) * layout.linePitch * 4; }
     uint32_t* Line(uint32_t n) const { return lines + size_t(n) * layout.linePitch; }
   };

@@ -175,7 +175,8 @@ bool CQMX2TestPattern::RenderBorder() {
         l.linePitch = 432;
         break;
       default:
-        DisplayQMX2Error("DownloadBorderTestPattern(): Unsupported framebuffer standard requested.");
+        DisplayQMX2Error(
+            "DownloadBorderTestPattern(): Unsupported framebuffer standard requested.");
         break;
     }
   }

@@ -16,8 +16,7 @@ constexpr double kPi = 3.1415926535898;
 
 // One line as three planes: luma per pixel, Cb and Cr per pixel pair.
 struct Planes {
-  explicit Planes(uint32_t pixels)
-      : y(pixels, 64), cb(pixels / 2, 512), cr(pixels / 2, 512) {}
+  explicit Planes(uint32_t pixels) : y(pixels, 64), cb(pixels / 2, 512), cr(pixels / 2, 512) {}
   uint32_t Pixels() const { return uint32_t(y.size()); }
   // Cb/Y/Cr over pixels [from, to).
   void Run(uint32_t from, uint32_t to, int cbValue, int yValue, int crValue) {
@@ -41,7 +40,8 @@ struct Planes {
     for (std::vector<int>* plane : {&y, &cb, &cr}) {
       std::vector<int>& p = *plane;
       const std::vector<int> hard = p;
-      for (size_t i = 1; i + 1 < p.size(); ++i) p[i] = (hard[i - 1] + 2 * hard[i] + hard[i + 1] + 2) / 4;
+      for (size_t i = 1; i + 1 < p.size(); ++i)
+        p[i] = (hard[i - 1] + 2 * hard[i] + hard[i + 1] + 2) / 4;
     }
   }
   std::vector<uint16_t> Samples() const {
@@ -62,18 +62,14 @@ struct Level {
 };
 constexpr Level kBlack = {512, 64, 512};
 constexpr Level kWhite = {512, 940, 512};
-constexpr Level kBars100HD[8] = {kWhite,          {64, 877, 553},  {615, 754, 64},
-                                 {167, 690, 105}, {857, 314, 919}, {409, 250, 960},
-                                 {960, 127, 471}, kBlack};
-constexpr Level kBars100SD[8] = {kWhite,          {64, 840, 585},  {663, 678, 64},
-                                 {215, 578, 137}, {809, 426, 887}, {361, 326, 960},
-                                 {960, 164, 439}, kBlack};
-constexpr Level kBars75HD[8] = {kWhite,          {176, 674, 543}, {589, 581, 176},
-                                {253, 534, 207}, {771, 251, 817}, {435, 204, 848},
-                                {848, 111, 481}, kBlack};
-constexpr Level kBars75SD[8] = {kWhite,          {176, 646, 567}, {625, 525, 176},
-                                {289, 450, 231}, {735, 335, 793}, {399, 260, 848},
-                                {848, 139, 457}, kBlack};
+constexpr Level kBars100HD[8] = {kWhite,          {64, 877, 553},  {615, 754, 64},  {167, 690, 105},
+                                 {857, 314, 919}, {409, 250, 960}, {960, 127, 471}, kBlack};
+constexpr Level kBars100SD[8] = {kWhite,          {64, 840, 585},  {663, 678, 64},  {215, 578, 137},
+                                 {809, 426, 887}, {361, 326, 960}, {960, 164, 439}, kBlack};
+constexpr Level kBars75HD[8] = {kWhite,          {176, 674, 543}, {589, 581, 176}, {253, 534, 207},
+                                {771, 251, 817}, {435, 204, 848}, {848, 111, 481}, kBlack};
+constexpr Level kBars75SD[8] = {kWhite,          {176, 646, 567}, {625, 525, 176}, {289, 450, 231},
+                                {735, 335, 793}, {399, 260, 848}, {848, 139, 457}, kBlack};
 
 Planes Bars(uint32_t pixels, const Level (&bars)[8]) {
   Planes p(pixels);
@@ -180,8 +176,7 @@ enum LineKind {
 // The stored lines of one standard's width, each `words` long.
 class LineSet {
  public:
-  LineSet(uint32_t pixels, uint32_t words, bool sd625, uint32_t storedPixels)
-      : words_(words) {
+  LineSet(uint32_t pixels, uint32_t words, bool sd625, uint32_t storedPixels) : words_(words) {
     const bool hd = pixels != 720;
     const Planes planes[kLineKinds] = {
         Bars(pixels, hd ? kBars100HD : kBars100SD),
@@ -245,27 +240,33 @@ Built* Build() {
       {{0, 181, kSweepA}, {182, 901, kSweepB}, {902, 1079, kSweepA}},
       {{0, 261, kSweepA}, {262, 1298, kSweepB}, {1299, 1555, kSweepA}},
   };
-  const Ranges check1080 = {{0, 0, kCheckCPrime}, {1, 1, kCheckC}, {2, 2, kCheckCPrime},
-                            {3, 542, kCheckC}, {543, 1079, kCheckD}};
+  const Ranges check1080 = {{0, 0, kCheckCPrime},
+                            {1, 1, kCheckC},
+                            {2, 2, kCheckCPrime},
+                            {3, 542, kCheckC},
+                            {543, 1079, kCheckD}};
   const Ranges check[kQMX2SegmentStandards] = {
       check1080,
       {{0, 1, kCheckCPrime}, {2, 360, kCheckC}, {361, 719, kCheckD}},
       {{0, 242, kCheckC}, {243, 485, kCheckD}},
       {{0, 287, kCheckC}, {288, 575, kCheckD}},
       check1080,
-      {{0, 0, kCheckCPrime}, {1, 1, kCheckC}, {2, 2, kCheckCPrime}, {3, 781, kCheckC},
+      {{0, 0, kCheckCPrime},
+       {1, 1, kCheckC},
+       {2, 2, kCheckCPrime},
+       {3, 781, kCheckC},
        {782, 1555, kCheckD}},
   };
   // Multi pattern: bars 100 %, bars 75 %, ramp, multiburst, flat with PLUGE.
   const uint32_t multiEnds[kQMX2SegmentStandards][5] = {
-      {215, 431, 647, 863, 1079}, {143, 287, 431, 575, 719},     {97, 195, 293, 389, 485},
-      {115, 231, 347, 463, 575},  {215, 431, 647, 863, 1079},    {310, 621, 932, 1243, 1555}};
+      {215, 431, 647, 863, 1079}, {143, 287, 431, 575, 719},  {97, 195, 293, 389, 485},
+      {115, 231, 347, 463, 575},  {215, 431, 647, 863, 1079}, {310, 621, 932, 1243, 1555}};
   const LineKind multiKinds[5] = {kBars100, kBars75, kRamp, kMultiburst, kFlatPluge};
 
   const char* names[kQMX2SegmentedPatterns] = {"100% ColorBars", "75% ColorBars", "Ramp",
                                                "Multiburst",     "Linesweep",     "Check Field",
                                                "Flat Field",     "Multi Pattern"};
-  const LineKind whole[kQMX2SegmentedPatterns] = {kBars100, kBars75, kRamp,  kMultiburst,
+  const LineKind whole[kQMX2SegmentedPatterns] = {kBars100, kBars75, kRamp, kMultiburst,
                                                   kSweepA,  kCheckC, kFlat, kFlat};
   for (int n = 0; n < kQMX2SegmentedPatterns; ++n) {
     SegmentTestPatternData& data = b->patterns[n];

@@ -14,9 +14,9 @@ constexpr int kQMX2SegmentsPerStandard = 8;
 constexpr int kQMX2SegmentStandards = 6;  // 1080, 720, 525, 625, 1080p, 2K
 
 struct TestPatternSegment {
-  uint32_t firstLine;   // inclusive, from the first active line
-  uint32_t lastLine;    // inclusive
-  const uint32_t* line; // null: an empty entry
+  uint32_t firstLine;    // inclusive, from the first active line
+  uint32_t lastLine;     // inclusive
+  const uint32_t* line;  // null: an empty entry
 };
 
 struct SegmentTestPatternData {

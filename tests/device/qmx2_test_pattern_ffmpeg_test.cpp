@@ -28,8 +28,8 @@ struct Decoder {
   QMX2FrameBufferFormat format;
   const char* input;  // "dpx" for a DPX sequence
   bool ycbcr;
-  bool eightBit;      // 8-bit source: decoded to 8 bits, else to 16 (v210: 10)
-  bool reduced;       // a narrower layout, drawn in 720p
+  bool eightBit;  // 8-bit source: decoded to 8 bits, else to 16 (v210: 10)
+  bool reduced;   // a narrower layout, drawn in 720p
 };
 
 const Decoder kDecoders[] = {
@@ -174,7 +174,8 @@ class TestPatternFfmpegTest : public TestPatternTest {
 
   // Renders the thirteen patterns of each format into the card, hands them
   // all to one ffmpeg run, and judges what it decoded.
-  void RenderDecodeAndJudge(QMX2VideoFormat videoFormat, const std::vector<const Decoder*>& decoders) {
+  void RenderDecodeAndJudge(QMX2VideoFormat videoFormat,
+                            const std::vector<const Decoder*>& decoders) {
     UseFormat(videoFormat);
     bool sd = false;
     ASSERT_TRUE(pattern_->IsSDStandard(&sd));
@@ -195,8 +196,8 @@ class TestPatternFfmpegTest : public TestPatternTest {
         if (dpx) {
           char name[32];
           std::snprintf(name, sizeof(name), "_%02u.dpx", p);
-          Write(tag + name, Dpx(std::string(frame, bytes), width, height,
-                                d.format == QMX2_FBF_10BIT_DPX));
+          Write(tag + name,
+                Dpx(std::string(frame, bytes), width, height, d.format == QMX2_FBF_10BIT_DPX));
         } else {
           raw.write(frame, bytes);
         }
@@ -204,8 +205,8 @@ class TestPatternFfmpegTest : public TestPatternTest {
       const std::string size = std::to_string(width) + "x" + std::to_string(height);
       inputs += dpx ? " -start_number 0 -i " + tag + "_%02d.dpx"
                     : " " + std::string(d.input) + " -video_size " + size + " -i " + tag + ".raw";
-      const char* output = d.ycbcr ? (d.eightBit ? "yuv422p" : "yuv422p10le")
-                                   : (d.eightBit ? "rgb24" : "rgb48le");
+      const char* output =
+          d.ycbcr ? (d.eightBit ? "yuv422p" : "yuv422p10le") : (d.eightBit ? "rgb24" : "rgb48le");
       // A checksum of every decoded frame shows that all thirteen were read;
       // the frames whose levels are judged come out as pictures.
       const std::string map = " -map " + std::to_string(i) + ":v";
@@ -232,8 +233,9 @@ class TestPatternFfmpegTest : public TestPatternTest {
     ASSERT_EQ(fs::file_size(out), frameBytes * std::size(kJudgedPatterns));
     std::ifstream decoded(out, std::ios::binary);
     auto at = [&](uint16_t p, size_t index) {
-      const size_t slot = size_t(std::find(std::begin(kJudgedPatterns), std::end(kJudgedPatterns), p) -
-                                 std::begin(kJudgedPatterns));
+      const size_t slot =
+          size_t(std::find(std::begin(kJudgedPatterns), std::end(kJudgedPatterns), p) -
+                 std::begin(kJudgedPatterns));
       uint8_t b[2] = {};
       decoded.seekg(std::streamoff(slot * frameBytes + index * sample));
       decoded.read(reinterpret_cast<char*>(b), std::streamsize(sample));

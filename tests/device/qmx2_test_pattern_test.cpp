@@ -182,8 +182,8 @@ TEST_F(TestPatternTest, AncillaryLinesAreBlackAndThePictureStartsBelowThem) {
 }
 
 TEST_F(TestPatternTest, BlackIsBlackInEveryLayout) {
-  for (QMX2FrameBufferFormat f : {QMX2_FBF_10BIT_YCBCR, QMX2_FBF_8BIT_YCBCR, QMX2_FBF_ARGB,
-                                  QMX2_FBF_48BIT_RGB}) {
+  for (QMX2FrameBufferFormat f :
+       {QMX2_FBF_10BIT_YCBCR, QMX2_FBF_8BIT_YCBCR, QMX2_FBF_ARGB, QMX2_FBF_48BIT_RGB}) {
     SCOPED_TRACE(f);
     ClearFrame();
     std::memset(cardsim::FrameMemory(board_), 0x5A, 1 << 20);
@@ -251,7 +251,9 @@ TEST_F(TestPatternTest, RendersThatCannotBeDoneFail) {
   };
   const Case cases[] = {
       {"the DMA fails",
-       [this] { cardsim::InjectFailure(board_, CARDSIM_METHOD_DMA_TRANSFER, CARDSIM_ERROR_GENERAL); },
+       [this] {
+         cardsim::InjectFailure(board_, CARDSIM_METHOD_DMA_TRANSFER, CARDSIM_ERROR_GENERAL);
+       },
        6},
       {"the frame buffer cannot be mapped",
        [this] {
@@ -260,7 +262,8 @@ TEST_F(TestPatternTest, RendersThatCannotBeDoneFail) {
          cardsim::InjectFailure(board_, cardsim::kTargetMapMemory, CARDSIM_ERROR_GENERAL, -1);
        },
        12},
-      {"a compressed format", [this] { pattern_->SetTestPatternFrameBufferFormat(QMX2_FBF_PRORES); }, 10},
+      {"a compressed format",
+       [this] { pattern_->SetTestPatternFrameBufferFormat(QMX2_FBF_PRORES); }, 10},
       {"48-bit RGB in the 2048-wide geometry",
        [this] {
          pattern_->SetFrameGeometry(QMX2_FG_2048x1080, false);
@@ -336,14 +339,16 @@ TEST_F(TestPatternTest, ZonePlateAndSweepShapes) {
   EXPECT_EQ(Samples(frame, 109, 1920, k1080Pitch)[1], 740);
   EXPECT_EQ(Samples(frame, 110, 1920, k1080Pitch)[1], 260);
   EXPECT_EQ(Samples(frame, 150, 1920, k1080Pitch)[1], 64);
-  EXPECT_EQ(Samples(frame, 0, 1920, k1080Pitch)[2 * 1000 + 1], CQMX2TestPattern::MakeSineWaveVideo(-1.5707963267949 + 3.1415926535898 * 1000 / 1920, false));
+  EXPECT_EQ(
+      Samples(frame, 0, 1920, k1080Pitch)[2 * 1000 + 1],
+      CQMX2TestPattern::MakeSineWaveVideo(-1.5707963267949 + 3.1415926535898 * 1000 / 1920, false));
 }
 
 TEST_F(TestPatternTest, APictureIsCentredOnBlack) {
   std::vector<uint32_t> picture(100 * 50);
   for (size_t i = 0; i < picture.size(); ++i) picture[i] = 0x01000000u + uint32_t(i);
-  ASSERT_TRUE(pattern_->DownloadRGBPicture(reinterpret_cast<const char*>(picture.data()), 100, 50,
-                                           400));
+  ASSERT_TRUE(
+      pattern_->DownloadRGBPicture(reinterpret_cast<const char*>(picture.data()), 100, 50, 400));
   EXPECT_EQ(pattern_->GetTestPatternFrameBufferFormat(), QMX2_FBF_RGBA);
   const std::vector<uint32_t> frame = FrameWords(1920 * 1080);
   auto at = [&](uint32_t line, uint32_t x) { return frame[size_t(line) * 1920 + x]; };

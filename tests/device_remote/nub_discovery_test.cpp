@@ -1,9 +1,8 @@
 // Finding nubs by UDP on loopback only: queries go to 127.255.255.255 or
 // 127.0.0.1, answered by nubs on 127.0.0.x or by a scripted peer that
 // sends what a test wants.
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -59,8 +58,8 @@ class ScriptedUdpPeer {
     Bytes buffer(9000);
     sockaddr_in from{};
     socklen_t size = sizeof(from);
-    const ssize_t n = recvfrom(fd_, buffer.data(), buffer.size(), 0,
-                               reinterpret_cast<sockaddr*>(&from), &size);
+    const ssize_t n =
+        recvfrom(fd_, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from), &size);
     if (n <= 0) return;
     buffer.resize(size_t(n));
     query_ = buffer;

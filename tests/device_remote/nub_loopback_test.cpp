@@ -185,17 +185,16 @@ TEST_F(NubLoopbackTest, WaitsComeOrTimeOutAlike) {
   Same("input vertical", [](RemoteStatus& c) { return c.WaitForInput1Vertical(); });
   // Nothing raises the serial port's interrupt: both time out.
   Same("serial receive", [](RemoteStatus& c) { return c.WaitForUartRxInterruptEvent(5); });
-  Same("change event", [](RemoteStatus& c) {
-    return c.WaitForInterrupt(QMX2_INTERRUPT_CHANGE_EVENT, 5);
-  });
+  Same("change event",
+       [](RemoteStatus& c) { return c.WaitForInterrupt(QMX2_INTERRUPT_CHANGE_EVENT, 5); });
 }
 
 TEST_F(NubLoopbackTest, CarouselControlAndStatusThroughTheNub) {
   OpenBoth();
   // The nub does not take the ring's set-up: each ring is set up on its
   // own host.
-  EXPECT_FALSE(remote_->InitCarousel(QMX2CROSSPOINT_CHANNEL1, 0, 5, false, false, true, true,
-                                     true, false, false, false, false));
+  EXPECT_FALSE(remote_->InitCarousel(QMX2CROSSPOINT_CHANNEL1, 0, 5, false, false, true, true, true,
+                                     false, false, false, false));
   for (int board : {remoteBoard_, localBoard_}) {
     CQMX2Card here(board == remoteBoard_ ? 0 : 1, false, 0xCE, nullptr);
     ASSERT_TRUE(here.InitCarousel(QMX2CROSSPOINT_CHANNEL1, 0, 5, false, false, true, true, true,
@@ -287,7 +286,8 @@ TEST_F(NubLoopbackTest, TestPatternsAreDrawnByTheNub) {
   EXPECT_EQ(asked[0].signalMask, 5u);
   EXPECT_FALSE(asked[0].dma);
   const size_t bytes = 1920 * 1080 * 4;
-  EXPECT_EQ(std::memcmp(cardsim::FrameMemory(remoteBoard_), cardsim::FrameMemory(localBoard_), bytes), 0);
+  EXPECT_EQ(
+      std::memcmp(cardsim::FrameMemory(remoteBoard_), cardsim::FrameMemory(localBoard_), bytes), 0);
   EXPECT_EQ(cardsim::GetRegister(remoteBoard_, 1), cardsim::GetRegister(localBoard_, 1))
       << "both channels programmed alike";
 

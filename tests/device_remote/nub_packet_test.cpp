@@ -41,7 +41,8 @@ std::vector<RequestCase> Cases() {
                      EXPECT_EQ(handle, 41);
                      EXPECT_EQ(version, 2u);
                    }});
-  cases.push_back({"read register", Packet(3, 4, "Read1Q", 24, {{0, kHandle}, {4, 10}, {12, 0xFF0}, {16, 4}}),
+  cases.push_back({"read register",
+                   Packet(3, 4, "Read1Q", 24, {{0, kHandle}, {4, 10}, {12, 0xFF0}, {16, 4}}),
                    Packet(3, 5, "Read1R", 24, {{0, kHandle}, {8, 0x5A}, {20, 1}}), [](int s) {
                      unsigned value = 0;
                      EXPECT_EQ(QMX2ReadRegisterRemote(s, kHandle, 3, 10, &value, 0xFF0, 4), 0);
@@ -61,12 +62,11 @@ std::vector<RequestCase> Cases() {
                      EXPECT_EQ(QMX2ReadRegisterRemote(s, kHandle, 1, 50, &value, 0xFFFFFFFF, 0), 0);
                      EXPECT_EQ(value, 9u);
                    }});
-  cases.push_back({"write register",
-                   Packet(3, 6, "Write1Q", 24,
-                          {{0, kHandle}, {4, 12}, {8, 0xAB}, {12, 0xFF00}, {16, 8}}),
-                   Packet(3, 7, "Write1R", 24, {{0, kHandle}, {20, 1}}), [](int s) {
-                     EXPECT_EQ(QMX2WriteRegisterRemote(s, kHandle, 3, 12, 0xAB, 0xFF00, 8), 0);
-                   }});
+  cases.push_back(
+      {"write register",
+       Packet(3, 6, "Write1Q", 24, {{0, kHandle}, {4, 12}, {8, 0xAB}, {12, 0xFF00}, {16, 8}}),
+       Packet(3, 7, "Write1R", 24, {{0, kHandle}, {20, 1}}),
+       [](int s) { EXPECT_EQ(QMX2WriteRegisterRemote(s, kHandle, 3, 12, 0xAB, 0xFF00, 8), 0); }});
   cases.push_back(
       {"read several registers",
        Packet(3, 16, "ReadMQ", 48,
@@ -81,13 +81,12 @@ std::vector<RequestCase> Cases() {
          EXPECT_EQ(entries[1].registerValue, 3u);
          EXPECT_EQ(failing, 2u);
        }});
-  cases.push_back({"wait for an interrupt",
-                   Packet(3, 10, "WaitIntQ", 16, {{0, kHandle}, {8, 2}, {12, 50}}),
-                   Packet(3, 11, "WaitIntR", 16, {{0, kHandle}, {4, 1}}), [](int s) {
-                     EXPECT_EQ(QMX2WaitForInterruptRemote(s, kHandle, 3,
-                                                          QMX2_INTERRUPT_INPUT1_VERTICAL, 50),
-                               0);
-                   }});
+  cases.push_back(
+      {"wait for an interrupt", Packet(3, 10, "WaitIntQ", 16, {{0, kHandle}, {8, 2}, {12, 50}}),
+       Packet(3, 11, "WaitIntR", 16, {{0, kHandle}, {4, 1}}), [](int s) {
+         EXPECT_EQ(QMX2WaitForInterruptRemote(s, kHandle, 3, QMX2_INTERRUPT_INPUT1_VERTICAL, 50),
+                   0);
+       }});
   cases.push_back({"Carousel pause carries its flag",
                    Packet(3, 20, "ACCtrlQ", 72, {{0, kHandle}, {8, 3}, {12, 1}, {40, 1}}),
                    Packet(3, 21, "ACCtrlR", 8, {{0, kHandle}, {4, 1}}), [](int s) {
@@ -116,13 +115,28 @@ std::vector<RequestCase> Cases() {
                    }});
   {
     Bytes reply = Packet(3, 9, "GetACR", 104,
-                         {{0, kHandle}, {4, 1}, {12, 1}, {16, 5}, {20, 2}, {24, 9}, {28, 4},
-                          {64, 100}, {68, 3}, {72, 6}, {76, 7}, {80, 0}, {84, 1}, {88, 2},
-                          {92, 0}, {96, 1}, {100, 0xFFFFFFFF}});
+                         {{0, kHandle},
+                          {4, 1},
+                          {12, 1},
+                          {16, 5},
+                          {20, 2},
+                          {24, 9},
+                          {28, 4},
+                          {64, 100},
+                          {68, 3},
+                          {72, 6},
+                          {76, 7},
+                          {80, 0},
+                          {84, 1},
+                          {88, 2},
+                          {92, 0},
+                          {96, 1},
+                          {100, 0xFFFFFFFF}});
     // The four 64-bit words travel in the sender's own order: bytes as sent.
     for (size_t i = 0; i < 32; ++i) reply[64 + 7 + 32 + i] = uint8_t(0xA0 + i);
-    cases.push_back({"Carousel status fills the record", Packet(3, 8, "GetACQ", 104, {{0, kHandle}, {8, 4}, {12, 1}}),
-                     reply, [](int s) {
+    cases.push_back({"Carousel status fills the record",
+                     Packet(3, 8, "GetACQ", 104, {{0, kHandle}, {8, 4}, {12, 1}}), reply,
+                     [](int s) {
                        CAROUSEL_STATUS_STRUCT status{};
                        status.channel = 1;
                        status.flags[3] = 7;
@@ -151,46 +165,51 @@ std::vector<RequestCase> Cases() {
                      EXPECT_EQ(QMX2GetDriverVersionRemote(s, kHandle, 3, &version), 0);
                      EXPECT_EQ(version, 0x0523u);
                    }});
-  cases.push_back(
-      {"bit-file information",
-       Packet(3, 12, "GetBFIQ", 1036, {{0, kHandle}, {8, 9}, {96, 2}}),
-       WithBytes(Packet(3, 13, "GetBFIR", 1036,
-                        {{0, kHandle}, {4, 1}, {12, 0x11}, {16, 4}, {20, 1024}, {24, 0x1234},
-                         {76, 9}, {96, 2}}),
-                 64 + 8 + 28, "2010/05/04"),
-       [](int s) {
-         BITFILE_INFO_STRUCT info{};
-         info.fpga = QMX2XilinxFPGA(2);
-         info.reserved88[0] = 0x55;
-         EXPECT_EQ(QMX2DriverGetBitFileInformationRemote(s, kHandle, 3, info,
-                                                         QMX2_BITFILE_TAVI3_DOWNCONVERT),
-                   0);
-         EXPECT_EQ(info.word0, 0x11u);
-         EXPECT_EQ(info.recordVersion, 4u);
-         EXPECT_EQ(info.recordSize, 1024u);
-         EXPECT_EQ(info.byteCount, 0x1234u);
-         EXPECT_STREQ(info.date, "2010/05/04");
-         EXPECT_EQ(info.bitfileType, 9u);
-         EXPECT_EQ(info.fpga, 2u);
-         EXPECT_EQ(info.reserved88[0], 0x55) << "bytes the reply does not carry stay";
-       }});
-  cases.push_back({"build information",
-                   Packet(3, 22, "GetBIQ", 2056, {{0, kHandle}}),
-                   WithBytes(Packet(3, 23, "GetBIR", 2056, {{0, kHandle}, {4, 1}, {8, 1}, {12, 1032}}),
-                             64 + 7 + 16, "nub 1.0"),
+  cases.push_back({"bit-file information",
+                   Packet(3, 12, "GetBFIQ", 1036, {{0, kHandle}, {8, 9}, {96, 2}}),
+                   WithBytes(Packet(3, 13, "GetBFIR", 1036,
+                                    {{0, kHandle},
+                                     {4, 1},
+                                     {12, 0x11},
+                                     {16, 4},
+                                     {20, 1024},
+                                     {24, 0x1234},
+                                     {76, 9},
+                                     {96, 2}}),
+                             64 + 8 + 28, "2010/05/04"),
                    [](int s) {
-                     BUILD_INFO_STRUCT info{};
-                     EXPECT_EQ(QMX2DriverGetBuildInformationRemote(s, kHandle, 3, info), 0);
-                     EXPECT_EQ(info.recordVersion, 1u);
-                     EXPECT_EQ(info.recordSize, 1032u);
-                     EXPECT_STREQ(reinterpret_cast<const char*>(info.buildText), "nub 1.0");
+                     BITFILE_INFO_STRUCT info{};
+                     info.fpga = QMX2XilinxFPGA(2);
+                     info.reserved88[0] = 0x55;
+                     EXPECT_EQ(QMX2DriverGetBitFileInformationRemote(
+                                   s, kHandle, 3, info, QMX2_BITFILE_TAVI3_DOWNCONVERT),
+                               0);
+                     EXPECT_EQ(info.word0, 0x11u);
+                     EXPECT_EQ(info.recordVersion, 4u);
+                     EXPECT_EQ(info.recordSize, 1024u);
+                     EXPECT_EQ(info.byteCount, 0x1234u);
+                     EXPECT_STREQ(info.date, "2010/05/04");
+                     EXPECT_EQ(info.bitfileType, 9u);
+                     EXPECT_EQ(info.fpga, 2u);
+                     EXPECT_EQ(info.reserved88[0], 0x55) << "bytes the reply does not carry stay";
                    }});
-  cases.push_back({"test pattern",
-                   Packet(3, 14, "DLTPQ", 28,
-                          {{0, kHandle}, {8, 2}, {12, 16}, {16, 5}, {20, 1}, {24, 12}}),
-                   Packet(3, 15, "DLTPR", 8, {{0, kHandle}, {4, 1}}), [](int s) {
-                     EXPECT_EQ(QMX2DownloadTestPatternRemote(s, kHandle, 3, 2, 16, 5, true, 12), 0);
-                   }});
+  cases.push_back(
+      {"build information", Packet(3, 22, "GetBIQ", 2056, {{0, kHandle}}),
+       WithBytes(Packet(3, 23, "GetBIR", 2056, {{0, kHandle}, {4, 1}, {8, 1}, {12, 1032}}),
+                 64 + 7 + 16, "nub 1.0"),
+       [](int s) {
+         BUILD_INFO_STRUCT info{};
+         EXPECT_EQ(QMX2DriverGetBuildInformationRemote(s, kHandle, 3, info), 0);
+         EXPECT_EQ(info.recordVersion, 1u);
+         EXPECT_EQ(info.recordSize, 1032u);
+         EXPECT_STREQ(reinterpret_cast<const char*>(info.buildText), "nub 1.0");
+       }});
+  cases.push_back(
+      {"test pattern",
+       Packet(3, 14, "DLTPQ", 28, {{0, kHandle}, {8, 2}, {12, 16}, {16, 5}, {20, 1}, {24, 12}}),
+       Packet(3, 15, "DLTPR", 8, {{0, kHandle}, {4, 1}}), [](int s) {
+         EXPECT_EQ(QMX2DownloadTestPatternRemote(s, kHandle, 3, 2, 16, 5, true, 12), 0);
+       }});
   return cases;
 }
 

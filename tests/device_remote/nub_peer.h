@@ -55,10 +55,10 @@ inline Bytes Packet(uint32_t version, uint32_t type, const std::string& text, si
 
 // What the peer does after reading one request.
 struct Step {
-  Bytes reply;                // sent in one piece unless split
-  size_t splitAt = 0;         // > 0: the reply goes in two sends, this many bytes first
-  bool closeAfter = false;    // closes the connection once the reply (if any) is out
-  bool waitForGo = false;     // holds the reply until Go() is called
+  Bytes reply;              // sent in one piece unless split
+  size_t splitAt = 0;       // > 0: the reply goes in two sends, this many bytes first
+  bool closeAfter = false;  // closes the connection once the reply (if any) is out
+  bool waitForGo = false;   // holds the reply until Go() is called
 };
 
 // Reads each request whole (header, then its data length) and plays the
@@ -131,8 +131,8 @@ class ScriptedPeer {
           go_ = false;
         }
       }
-      const size_t first = step.splitAt && step.splitAt < step.reply.size() ? step.splitAt
-                                                                              : step.reply.size();
+      const size_t first =
+          step.splitAt && step.splitAt < step.reply.size() ? step.splitAt : step.reply.size();
       Send(step.reply.data(), first);
       Send(step.reply.data() + first, step.reply.size() - first);
       {

@@ -51,25 +51,41 @@ TEST(NubReplyFaults, MalformedShortAndOversizedRepliesFailTheRequest) {
       {"data cut short", {Cut(good, good.size() - 1), 0, true}, kQMX2NubShortReply, false},
       {"nothing before the nub closes", {{}, 0, true}, kQMX2NubClosed, false},
       {"data length over 8192", {WithWord(good, 8, 8193), 0, true}, kQMX2NubOversizedReply, false},
-      {"data length of 4 GiB", {WithWord(good, 8, 0xFFFFFFFF), 0, true}, kQMX2NubOversizedReply,
+      {"data length of 4 GiB",
+       {WithWord(good, 8, 0xFFFFFFFF), 0, true},
+       kQMX2NubOversizedReply,
        false},
       {"version 0", {WithWord(good, 0, 0), 0, true}, kQMX2NubReadWrongType, false},
       {"version 4", {WithWord(good, 0, 4), 0, true}, kQMX2NubReadWrongType, false},
-      {"type beyond the table", {WithWord(good, 4, 0x1000005), 0, true}, kQMX2NubReadWrongType,
+      {"type beyond the table",
+       {WithWord(good, 4, 0x1000005), 0, true},
+       kQMX2NubReadWrongType,
        false},
-      {"a write reply", {Packet(3, 7, "Write1R", 24, {{20, 1}}), 0, true}, kQMX2NubReadWrongType,
+      {"a write reply",
+       {Packet(3, 7, "Write1R", 24, {{20, 1}}), 0, true},
+       kQMX2NubReadWrongType,
        false},
-      {"the right type with another text", {Packet(3, 5, "Read1X", 24, {{8, 1}, {20, 1}}), 0, true},
-       kQMX2NubReadWrongType, false},
+      {"the right type with another text",
+       {Packet(3, 5, "Read1X", 24, {{8, 1}, {20, 1}}), 0, true},
+       kQMX2NubReadWrongType,
+       false},
       {"a text without its NUL", {noNul, 0, true}, kQMX2NubReadWrongType, false},
-      {"a version-2 text of a version-1 packet", {WithWord(good, 0, 1), 0, true},
-       kQMX2NubReadWrongType, false},
-      {"a payload too short for its fields", {Packet(3, 5, "Read1R", 20, {{8, 1}}), 0, true},
-       kQMX2NubShortReply, false},
-      {"the nub reports failure", {Packet(3, 5, "Read1R", 24, {{8, 1}}), 0, true},
-       kQMX2NubReadFailed, false},
-      {"the invalid handle", {Packet(3, 5, "Read1R", 24, {{0, 0xFFFFFFFF}, {8, 0x42}, {20, 1}}), 0, true},
-       kQMX2NubGotInvalidHandle, true},
+      {"a version-2 text of a version-1 packet",
+       {WithWord(good, 0, 1), 0, true},
+       kQMX2NubReadWrongType,
+       false},
+      {"a payload too short for its fields",
+       {Packet(3, 5, "Read1R", 20, {{8, 1}}), 0, true},
+       kQMX2NubShortReply,
+       false},
+      {"the nub reports failure",
+       {Packet(3, 5, "Read1R", 24, {{8, 1}}), 0, true},
+       kQMX2NubReadFailed,
+       false},
+      {"the invalid handle",
+       {Packet(3, 5, "Read1R", 24, {{0, 0xFFFFFFFF}, {8, 0x42}, {20, 1}}), 0, true},
+       kQMX2NubGotInvalidHandle,
+       true},
       {"a reply in two pieces", {good, 30, true}, kQMX2NubSuccess, true},
       {"a reply split inside its header", {good, 7, true}, kQMX2NubSuccess, true},
   };
@@ -108,8 +124,8 @@ TEST(NubReplyFaults, LeftoverAndLateRepliesAreNotTakenForTheNextAnswer) {
 }
 
 TEST(NubReplyFaults, SeveralRegistersNeedEveryEntryTheyClaim) {
-  QMX2ReadWriteRegisterSingle entries[3] = {{50, kUntouched, ~0u, 0}, {21, kUntouched, ~0u, 0},
-                                            {22, kUntouched, ~0u, 0}};
+  QMX2ReadWriteRegisterSingle entries[3] = {
+      {50, kUntouched, ~0u, 0}, {21, kUntouched, ~0u, 0}, {22, kUntouched, ~0u, 0}};
   unsigned failing = kUntouched;
   // Success with only two of the three entries.
   ScriptedPeer shortPeer({{Packet(3, 17, "ReadMR", 48, {{8, 1}, {12, 3}}), 0, true}});
@@ -122,12 +138,20 @@ TEST(NubReplyFaults, SeveralRegistersNeedEveryEntryTheyClaim) {
 // A failure on the third register: the first two keep what the nub read,
 // the third and any after it are never read.
 TEST(NubReplyFaults, SeveralRegistersFailingOnOneKeepTheValuesBeforeIt) {
-  QMX2ReadWriteRegisterSingle entries[4] = {{50, 0, ~0u, 0}, {21, 0, ~0u, 0},
-                                            {5000, kUntouched, ~0u, 0}, {22, kUntouched, ~0u, 0}};
+  QMX2ReadWriteRegisterSingle entries[4] = {
+      {50, 0, ~0u, 0}, {21, 0, ~0u, 0}, {5000, kUntouched, ~0u, 0}, {22, kUntouched, ~0u, 0}};
   unsigned failing = 0;
   ScriptedPeer peer({{Packet(3, 17, "ReadMR", 80,
-                             {{8, 0}, {12, 5000}, {16, 50}, {20, 11}, {32, 21}, {36, 12},
-                              {48, 5000}, {52, 13}, {64, 22}, {68, 14}}),
+                             {{8, 0},
+                              {12, 5000},
+                              {16, 50},
+                              {20, 11},
+                              {32, 21},
+                              {36, 12},
+                              {48, 5000},
+                              {52, 13},
+                              {64, 22},
+                              {68, 14}}),
                       0, true}});
   EXPECT_EQ(QMX2ReadRegisterMultiRemote(peer.ClientSocket(), kHandle, 3, 4, &failing, entries),
             kQMX2NubReadMultiFailed);
@@ -148,10 +172,13 @@ TEST(NubReplyFaults, EveryRequestReportsTheNubsFailure) {
   };
   static CAROUSEL_STATUS_STRUCT status;
   const Case cases[] = {
-      {"write", Packet(3, 7, "Write1R", 24), [](int s) { return QMX2WriteRegisterRemote(s, kHandle, 3, 1, 1, ~0u, 0); },
+      {"write", Packet(3, 7, "Write1R", 24),
+       [](int s) { return QMX2WriteRegisterRemote(s, kHandle, 3, 1, 1, ~0u, 0); },
        kQMX2NubWriteFailed},
       {"wait", Packet(3, 11, "WaitIntR", 16),
-       [](int s) { return QMX2WaitForInterruptRemote(s, kHandle, 3, QMX2_INTERRUPT_OUTPUT_VERTICAL, 0); },
+       [](int s) {
+         return QMX2WaitForInterruptRemote(s, kHandle, 3, QMX2_INTERRUPT_OUTPUT_VERTICAL, 0);
+       },
        kQMX2NubWaitFailed},
       {"Carousel control", Packet(3, 21, "ACCtrlR", 8),
        [](int s) {

@@ -50,8 +50,8 @@ int QMX2NubReplyFuzzOne(const uint8_t* data, size_t size) {
     case 2:
       return qmx2nub::WriteRegister(t, kHandle, version, 50, 1, ~0u, 0);
     case 3: {
-      QMX2ReadWriteRegisterSingle entries[5] = {{50, 0, ~0u, 0}, {21, 0, ~0u, 0}, {22, 0, ~0u, 0},
-                                                {0, 0, ~0u, 0}, {1, 0, ~0u, 0}};
+      QMX2ReadWriteRegisterSingle entries[5] = {
+          {50, 0, ~0u, 0}, {21, 0, ~0u, 0}, {22, 0, ~0u, 0}, {0, 0, ~0u, 0}, {1, 0, ~0u, 0}};
       unsigned failing = 0;
       return qmx2nub::ReadRegisterMulti(t, kHandle, version, 5, &failing, entries);
     }

@@ -1,13 +1,14 @@
 // Replays the reply fuzzer over a seed per request kind and a fixed set of
 // cuts and byte flips of each, so that every build runs the reader over
 // broken replies (the sanitizer build sees any read outside them).
+#include "nub_reply_fuzz.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 
 #include "device/qmx2_nub_packet.h"
 #include "nub_peer.h"
-#include "nub_reply_fuzz.h"
 
 namespace {
 
@@ -48,8 +49,8 @@ TEST(NubReplyFuzzReplay, SeedsAreAnsweredAndBrokenSeedsFailCleanly) {
     SCOPED_TRACE(int(seed.request));
     EXPECT_EQ(Replay(seed, 0, seed.reply), 0) << "the seed itself is a good reply";
     EXPECT_EQ(Replay(seed, 1, seed.reply), 0) << "one byte at a time";
-    for (size_t cut : {size_t(0), size_t(1), size_t(63), size_t(64), size_t(70),
-                       seed.reply.size() - 1}) {
+    for (size_t cut :
+         {size_t(0), size_t(1), size_t(63), size_t(64), size_t(70), seed.reply.size() - 1}) {
       EXPECT_NE(Replay(seed, 0, Bytes(seed.reply.begin(), seed.reply.begin() + cut)), 0) << cut;
     }
     for (int i = 0; i < 300; ++i) {

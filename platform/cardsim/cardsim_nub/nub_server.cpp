@@ -118,8 +118,8 @@ void NubServer::AnswerDiscovery(int socket) {
   uint8_t bytes[nub::kHeader + nub::kMaxData];
   sockaddr_in from{};
   socklen_t size = sizeof(from);
-  const ssize_t n =
-      recvfrom(socket, bytes, sizeof(bytes), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &size);
+  const ssize_t n = recvfrom(socket, bytes, sizeof(bytes), MSG_DONTWAIT,
+                             reinterpret_cast<sockaddr*>(&from), &size);
   nub::Packet query;
   if (n <= 0 || !nub::Parse(bytes, size_t(n), &query) || query.type != nub::kDiscoverQuery) return;
   const std::vector<uint8_t> reply = nub::DiscoveryReply(options_);

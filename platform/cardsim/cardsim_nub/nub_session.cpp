@@ -18,15 +18,21 @@ constexpr uint32_t kBoardIdRegister = 50;
 constexpr uint32_t kChangeEvent = 11;
 constexpr size_t kMaxBoards = 16;
 
+// clang-format off
 constexpr const char* kShared[4] = {"QMX2DiscQ", "QMX2DiscR", "QMX2OpenQ", "QMX2OpenR"};
+// clang-format on
+// clang-format off
 constexpr const char* kVersion1[kTypes] = {
     nullptr,   nullptr,   nullptr,   nullptr,   "RdRegQ",  "RdRegR",  "WrRegQ",  "WrRegR",
     nullptr,   nullptr,   "WtIntQ",  "WtIntR",  "BFInfoQ", "BFInfoR", "TstPatQ", "TstPatR",
     "RdMultQ", "RdMultR", "DrvVerQ", "DrvVerR", "CarCtlQ", "CarCtlR", nullptr,   nullptr};
+// clang-format on
+// clang-format off
 constexpr const char* kVersion2And3[kTypes] = {
     nullptr,  nullptr,  nullptr,   nullptr,   "Read1Q",  "Read1R",  "Write1Q", "Write1R",
     "GetACQ", "GetACR", "WaitIntQ", "WaitIntR", "GetBFIQ", "GetBFIR", "DLTPQ",   "DLTPR",
     "ReadMQ", "ReadMR", "GetDVQ",  "GetDVR",  "ACCtrlQ", "ACCtrlR", "GetBIQ",  "GetBIR"};
+// clang-format on
 
 uint32_t Get32(const uint8_t* p) {
   uint32_t v;
@@ -78,6 +84,20 @@ void CloseService(uint32_t port, uint32_t service, uint32_t connection) {
   cardsim_release_port(port);
 }
 
+// A word of a record the driver wrote in this host's order.
+uint32_t Native32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+// One user-client call with one scalar in and a record out.
+bool CallForRecord(uint32_t connection, uint32_t selector, uint64_t scalar, uint8_t* record,
+                   size_t size) {
+  return cardsim_call_method(connection, selector, &scalar, 1, nullptr, 0, nullptr, nullptr, record,
+                             &size) == CARDSIM_SUCCESS;
+}
+
 // One user-client call with scalars only.
 uint32_t Call(uint32_t connection, uint32_t selector, std::initializer_list<uint64_t> in,
               uint64_t* out = nullptr, uint32_t outCount = 0) {
@@ -91,7 +111,8 @@ uint32_t Call(uint32_t connection, uint32_t selector, std::initializer_list<uint
 const char* TypeText(uint32_t version, uint32_t type) {
   if (version < 1 || version > 3 || type >= kTypes) return nullptr;
   if (type < 4) return kShared[type];
-  return version == 1 ? kVersion1[type] : (type >= 22 && version == 2 ? nullptr : kVersion2And3[type]);
+  return version == 1 ? kVersion1[type]
+                      : (type >= 22 && version == 2 ? nullptr : kVersion2And3[type]);
 }
 
 uint32_t Packet::Word(size_t offset) const {
@@ -221,8 +242,7 @@ std::vector<uint8_t> Session::Answer(const Packet& q) {
         ok = Call(c, CARDSIM_METHOD_WAIT_CHANGE_EVENT, {timeout}, &came, 1) == CARDSIM_SUCCESS &&
              came != 0;
       } else if (board) {
-        ok = Call(c, CARDSIM_METHOD_WAIT_INTERRUPT, {kind, timeout}, &came, 1) ==
-                 CARDSIM_SUCCESS &&
+        ok = Call(c, CARDSIM_METHOD_WAIT_INTERRUPT, {kind, timeout}, &came, 1) == CARDSIM_SUCCESS &&
              came == 1;
       }
       Reply r(v, kWaitQuery + 1, 16);
@@ -239,8 +259,8 @@ std::vector<uint8_t> Session::Answer(const Packet& q) {
       std::memcpy(block + 4, &channel, 4);
       std::memcpy(block + 32, &flag, 4);
       const bool ok = board && cardsim_call_method(c, CARDSIM_METHOD_CAROUSEL_CONTROL, nullptr, 0,
-                                                   block, sizeof(block), nullptr, nullptr,
-                                                   nullptr, nullptr) == CARDSIM_SUCCESS;
+                                                   block, sizeof(block), nullptr, nullptr, nullptr,
+                                                   nullptr) == CARDSIM_SUCCESS;
       Reply r(v, kCarouselControlQuery + 1, 8);
       r.Put(0, echo);
       r.Put(4, ok);
@@ -248,16 +268,9 @@ std::vector<uint8_t> Session::Answer(const Packet& q) {
     }
     case kCarouselStatusQuery: {
       uint8_t status[92] = {};
-      size_t size = sizeof(status);
-      const uint64_t channel = q.Word(12);
-      const bool ok = board && cardsim_call_method(c, CARDSIM_METHOD_CAROUSEL_STATUS, &channel, 1,
-                                                   nullptr, 0, nullptr, nullptr, status,
-                                                   &size) == CARDSIM_SUCCESS;
-      auto word = [&](size_t at) {
-        uint32_t w;
-        std::memcpy(&w, status + at, 4);
-        return w;
-      };
+      const bool ok = board && CallForRecord(c, CARDSIM_METHOD_CAROUSEL_STATUS, q.Word(12), status,
+                                             sizeof(status));
+      auto word = [&status](size_t at) { return Native32(status + at); };
       Reply r(v, kCarouselStatusQuery + 1, 104);
       r.Put(0, echo);
       r.Put(4, ok);
@@ -278,9 +291,9 @@ std::vector<uint8_t> Session::Answer(const Packet& q) {
     case kDriverVersionQuery: {
       uint64_t versions[2] = {};
       uint32_t count = 2;
-      const bool ok = board && cardsim_call_method(c, CARDSIM_METHOD_GET_VERSION, nullptr, 0,
-                                                   nullptr, 0, versions, &count, nullptr,
-                                                   nullptr) == CARDSIM_SUCCESS;
+      const bool ok =
+          board && cardsim_call_method(c, CARDSIM_METHOD_GET_VERSION, nullptr, 0, nullptr, 0,
+                                       versions, &count, nullptr, nullptr) == CARDSIM_SUCCESS;
       Reply r(v, kDriverVersionQuery + 1, 12);
       r.Put(0, echo);
       r.Put(4, ok);
@@ -289,20 +302,14 @@ std::vector<uint8_t> Session::Answer(const Packet& q) {
     }
     case kBitFileQuery: {
       uint8_t record[1024] = {};
-      size_t size = sizeof(record);
-      const uint64_t type = q.Word(8);
-      const bool ok = board && cardsim_call_method(c, CARDSIM_METHOD_GET_BITFILE_INFO, &type, 1,
-                                                   nullptr, 0, nullptr, nullptr, record,
-                                                   &size) == CARDSIM_SUCCESS;
-      auto word = [&](size_t at) {
-        uint32_t w;
-        std::memcpy(&w, record + at, 4);
-        return w;
-      };
+      const uint32_t type = q.Word(8);
+      const bool ok =
+          board && CallForRecord(c, CARDSIM_METHOD_GET_BITFILE_INFO, type, record, sizeof(record));
+      auto word = [&record](size_t at) { return Native32(record + at); };
       Reply r(v, kBitFileQuery + 1, 12 + sizeof(record));
       r.Put(0, echo);
       r.Put(4, ok);
-      r.Put(8, uint32_t(type));
+      r.Put(8, type);
       for (size_t i = 0; i < 16; i += 4) r.Put(12 + i, word(i));
       r.PutBytes(28, record + 16, 48);
       r.Put(76, word(64));
