@@ -73,6 +73,24 @@ bool SameAddress(const sockaddr_in& a, const sockaddr_in& b) {
 
 }  // namespace
 
+bool QMX2TakeDiscoveryReply(const uint8_t* datagram, size_t received, const sockaddr_in& from,
+                            QMX2DiscoverRespPayload* out) {
+  if (!datagram || !out || received < kQMX2NubHeaderBytes || received > kQMX2NubMaxPacket) {
+    return false;
+  }
+  auto packet = std::make_unique<QMX2NubPkt>();
+  std::memcpy(packet.get(), datagram, received);
+  deNBOifyQMX2NubPkt(packet.get(), unsigned(received));
+  const size_t payloadAt = std::strlen(nubQueryRespStr(2, QMX2NubDiscoverResp)) + 1;
+  if (packet->dataLength > received - kQMX2NubHeaderBytes ||
+      !isQMX2NubPacketType(packet.get(), QMX2NubDiscoverResp) ||
+      packet->dataLength < payloadAt + sizeof(QMX2DiscoverRespPayload)) {
+    return false;
+  }
+  TakePayload(packet->data + payloadAt, from, out);
+  return true;
+}
+
 int qmx2DiscoverNubs(char* broadcastHost, unsigned short query, int maxNubs, sockaddr_in* nubs,
                      QMX2DiscoverRespPayload* payloads, int& nubCount, int timeoutSeconds,
                      int sendCount) {
@@ -117,6 +135,7 @@ int qmx2DiscoverNubs(char* broadcastHost, unsigned short query, int maxNubs, soc
 
   auto buffer = std::make_unique<QMX2NubPkt>();
   auto* bytes = reinterpret_cast<char*>(buffer.get());
+  QMX2DiscoverRespPayload scratch{};  // where a repeated reply is checked
   int result = -3;
   // Each reply is waited for with what is left of the time-out, so that a
   // stream of stray packets cannot keep the search going.
@@ -146,17 +165,13 @@ int qmx2DiscoverNubs(char* broadcastHost, unsigned short query, int maxNubs, soc
       std::printf("Received: %s", bytes);
       continue;
     }
-    deNBOifyQMX2NubPkt(buffer.get(), unsigned(n));
-    const char* text = nubQueryRespStr(2, QMX2NubDiscoverResp);
-    const size_t payloadAt = std::strlen(text) + 1;
-    const bool reply = buffer->dataLength <= unsigned(n) - kQMX2NubHeaderBytes &&
-                       isQMX2NubPacketType(buffer.get(), QMX2NubDiscoverResp) &&
-                       buffer->dataLength >= payloadAt + sizeof(QMX2DiscoverRespPayload);
-    if (!reply) continue;  // not for us
     bool repeat = false;
     for (int i = 0; i < nubCount; ++i) repeat |= SameAddress(nubs[i], from);
+    QMX2DiscoverRespPayload* slot = repeat ? &scratch : &payloads[nubCount];
+    if (!QMX2TakeDiscoveryReply(reinterpret_cast<const uint8_t*>(bytes), size_t(n), from, slot)) {
+      continue;  // not for us
+    }
     if (!repeat) {
-      TakePayload(buffer->data + payloadAt, from, &payloads[nubCount]);
       nubs[nubCount] = from;
       ++nubCount;
     }

@@ -49,6 +49,12 @@ int qmx2DiscoverNubs(char* broadcastHost, unsigned short query, int maxNubs, soc
                      QMX2DiscoverRespPayload* payloads, int& nubCount, int timeoutSeconds,
                      int sendCount);
 
+// Checks one received datagram: when it is a whole discovery reply, fills
+// `out` as the search does (host order, at most 16 boards, descriptions
+// prefixed by the sender's address) and answers true.
+bool QMX2TakeDiscoveryReply(const uint8_t* datagram, size_t received, const sockaddr_in& from,
+                            QMX2DiscoverRespPayload* out);
+
 // Print a payload's boards, or a whole packet (header in host order), on
 // standard output.
 void dumpBoardInventory(QMX2DiscoverRespPayload* payload);

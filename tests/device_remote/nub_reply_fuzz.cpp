@@ -1,8 +1,11 @@
 #include "nub_reply_fuzz.h"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
 #include <cstring>
 
+#include "device/qmx2_nub_discovery.h"
 #include "device/qmx2_nub_exchange.h"
 
 namespace {
@@ -37,7 +40,7 @@ int QMX2NubReplyFuzzOne(const uint8_t* data, size_t size) {
   MemoryTransport t(data + 3, size - 3, data[1]);
   const unsigned version = data[2] % 4;
   constexpr int kHandle = 1;
-  switch (data[0] % 10) {
+  switch (data[0] % 11) {
     case 0: {
       int handle = 0;
       unsigned v = 0;
@@ -77,6 +80,14 @@ int QMX2NubReplyFuzzOne(const uint8_t* data, size_t size) {
     case 8: {
       BITFILE_INFO_STRUCT info{};
       return qmx2nub::GetBitFileInformation(t, kHandle, version, info, QMX2_BITFILE_NONE);
+    }
+    case 10: {
+      // A datagram answering a discovery, from a loopback address.
+      sockaddr_in from{};
+      from.sin_family = AF_INET;
+      from.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      QMX2DiscoverRespPayload payload{};
+      return QMX2TakeDiscoveryReply(data + 3, size - 3, from, &payload) ? 0 : -1;
     }
     default: {
       BUILD_INFO_STRUCT info{};

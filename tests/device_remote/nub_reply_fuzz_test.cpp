@@ -34,6 +34,7 @@ std::vector<Seed> Seeds() {
       {8, 3, Packet(3, 13, "GetBFIR", 1036, {{0, 1}, {4, 1}})},
       {9, 3, Packet(3, 23, "GetBIR", 2056, {{0, 1}, {4, 1}})},
       {9, 2, Packet(2, 15, "DLTPR", 8, {{0, 1}, {4, 1}})},
+      {10, 2, Packet(2, 1, "QMX2DiscR", 708, {{0, 40}})},
   };
 }
 
