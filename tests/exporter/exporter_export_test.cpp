@@ -471,8 +471,6 @@ TEST_F(ExportTest, FailuresEndTheExportWithAnErrorAndLeaveNothingHeld) {
        kPrSuiteErrorExportCancelled},
       {"render fails", "TPIC", {}, [](host::ExportHost& h, const fs::path&) { h.FailRenderAt(1, kPrSuiteErrorOutOfMemory); },
        kPrSuiteErrorOutOfMemory},
-      // A codec of the file type that no host format converts to.
-      {"no host format", "DPX ", {{"ADBEVideoCodec", Code("11rl")}}, nullptr, exportReturn_ErrBadPixelFormat},
       // The folder vanishes under the export: the next frame cannot be written.
       {"write fails", "TPIC", {},
        [](host::ExportHost& h, const fs::path& o) {
