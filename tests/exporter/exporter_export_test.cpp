@@ -132,9 +132,13 @@ class ExportTest : public ExporterTest {
   // ImageMagick's 8-bit RGB of an image file: the stored code values as
   // they are (the tool would otherwise treat linear or log DPX and Cineon
   // as light to re-encode).
-  std::vector<uint8_t> ImageRgb(const fs::path& file) {
+  // `orient` turns files stored bottom row first (as their header says)
+  // top row first: -auto-orient, or for Cineon, whose bottom-to-top code the
+  // tool takes for a mirrored picture, -flip.
+  std::vector<uint8_t> ImageRgb(const fs::path& file, const std::string& orient = "-auto-orient") {
     const fs::path raw = dir_ / "image.rgb";
-    const ToolRun r = RunTool("convert " + Quote(file.string()) + " -set colorspace sRGB -depth 8 rgb:" +
+    const ToolRun r = RunTool("convert " + Quote(file.string()) + " " + orient +
+                              " -set colorspace sRGB -depth 8 rgb:" +
                               Quote(raw.string()));
     EXPECT_EQ(r.status, 0) << r.out;
     return ReadAll(raw);
@@ -166,6 +170,8 @@ TEST_F(ExportTest, MoviesPerCodecAreReadByFfprobeAndMatchTheSource) {
     int maxDiff;
     double maxMean;
   };
+  // The Y'CbCr codecs with "Render YUV" on: the host's own Y'CbCr pictures
+  // go into the files unchanged.
   const Case cases[] = {
       {"2vuy", "2vuy", "uyvy422", "uyvy", 0, 0},
       {"v219", "v210", "v210", "v210", 0, 0},
@@ -176,10 +182,10 @@ TEST_F(ExportTest, MoviesPerCodecAreReadByFfprobeAndMatchTheSource) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.codec);
     const fs::path out = dir_ / (std::string("clip-") + c.tag + ".mov");
-    ASSERT_EQ(Export("MooV", out, {{"ADBEVideoCodec", Code(c.codec)}, {"QORVideoResolution", 0},
-                                   {"QORFrameRate", 14}, {"QORPixelAspectId", 1}},
-                     Small()),
-              0);
+    std::vector<Setting> settings = {{"ADBEVideoCodec", Code(c.codec)}, {"QORVideoResolution", 0},
+                                     {"QORFrameRate", 14}, {"QORPixelAspectId", 1}};
+    if (c.hostFormat) settings.push_back({"QORRenderYuvId", 1});
+    ASSERT_EQ(Export("MooV", out, settings, Small()), 0);
     const ToolRun probe = RunTool("ffprobe -v error -count_frames -show_entries "
                                   "stream=codec_type,codec_tag_string,width,height,nb_read_frames,"
                                   "r_frame_rate,sample_rate,channels,duration_ts -of default=nw=1 " +
@@ -308,8 +314,12 @@ TEST_F(ExportTest, ImageSequencesAreReadByTheImageTools) {
       EXPECT_EQ(dpx.out, "29.97 00:00:00:00\n");
     }
     // The last frame, whose number box reads 0002.
-    Compare(ImageRgb(first.parent_path() / ("clip0002" + ext)), SourceRgb(720, 480, 2), c.maxDiff, c.maxMean,
-            c.file);
+    // DPX and Cineon files are stored bottom row first by default ("Bottom
+    // to Top" is on for them).
+    const bool cineon = std::string(c.type) == "CIN ";
+    Compare(ImageRgb(first.parent_path() / ("clip0002" + ext), cineon ? "-flip" : "-auto-orient"),
+            SourceRgb(720, 480, 2),
+            c.maxDiff, c.maxMean, c.file);
     // The WAV side file holds the three frames' sound.
     fs::path wav;
     for (const auto& n : names) {
@@ -327,7 +337,9 @@ TEST_F(ExportTest, ImageSequencesAreReadByTheImageTools) {
 TEST_F(ExportTest, RawYuvFramesHoldTheRenderedBytes) {
   const fs::path first = dir_ / "yuv" / "clip0000.yuv";
   fs::create_directories(first.parent_path());
-  ASSERT_EQ(Export("YUV ", first, {{"QORVideoResolution", 0}, {"QORFrameRate", 14}}, Small(2), true, false), 0);
+  ASSERT_EQ(Export("YUV ", first, {{"QORVideoResolution", 0}, {"QORFrameRate", 14}, {"QORRenderYuvId", 1}},
+                   Small(2), true, false),
+            0);
   for (int f : {0, 1}) {
     const auto got = ReadAll(dir_ / "yuv" / ("clip000" + std::to_string(f) + ".yuv"));
     const auto want = SourceIn("uyvy", 720, 480, f);
@@ -428,7 +440,12 @@ TEST_F(ExportTest, FieldsAndAspectReachTheMovie) {
       {6, 1, 1, "4:3", "tb"},   // 1440 x 1080 is 4:3 whatever was chosen
       {3, 1, 0, "4:3", "progressive"},  // 960 x 720
       {5, 6, 2, "3:2", "bt"},   // 1280 x 1080
-      {0, 0, 0, "9091:10000", "progressive"},
+      // The chosen aspects are stored as the exact ratios their labels round.
+      {0, 0, 0, "10:11", "progressive"},
+      {1, 3, 0, "40:33", "progressive"},   // 720 x 486, NTSC widescreen
+      {2, 2, 0, "128:117", "progressive"}, // 720 x 576, PAL
+      {7, 6, 0, "3:2", "progressive"},     // 1920 x 1080, DVCPRO HD
+      {7, 4, 0, "4:3", "progressive"},     // 1920 x 1080, HD anamorphic
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sar);
