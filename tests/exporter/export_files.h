@@ -121,11 +121,14 @@ class ExportTest : public ExporterTest {
     return s;
   }
 
-  // ffmpeg's raw decoding of frame `frame` of a file.
-  std::vector<uint8_t> Decode(const fs::path& file, const std::string& pixFmt, int frame = 0) {
+  // ffmpeg's raw decoding of frame `frame` of a file, through more filters
+  // when given (a matrix and range to read Y'CbCr with, say).
+  std::vector<uint8_t> Decode(const fs::path& file, const std::string& pixFmt, int frame = 0,
+                              const std::string& filter = "") {
     const fs::path raw = dir_ / "decoded.raw";
     const ToolRun r = RunTool("ffmpeg -nostdin -hide_banner -v error -y -i " + Quote(file.string()) +
-                              " -vf 'select=eq(n\\," + std::to_string(frame) + ")' -frames:v 1 -f rawvideo -pix_fmt " +
+                              " -vf 'select=eq(n\\," + std::to_string(frame) + ")" +
+                              (filter.empty() ? "" : "," + filter) + "' -frames:v 1 -f rawvideo -pix_fmt " +
                               pixFmt + " " + Quote(raw.string()));
     EXPECT_EQ(r.status, 0) << r.out;
     return ReadAll(raw);

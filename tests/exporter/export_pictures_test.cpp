@@ -39,23 +39,17 @@ uint32_t BigEndianWord(const std::vector<uint8_t>& bytes, size_t at) {
 
 class ExportPicturesTest : public ExportTest {
  protected:
-  static host::SequenceSpec Hd(int64_t frames = 2) {
-    host::SequenceSpec s;
+  static host::SequenceSpec Hd(int64_t frames) {
+    host::SequenceSpec s = Small(frames);
     s.width = 1280;
     s.height = 720;
-    s.frames = frames;
     return s;
   }
 
-  // ffmpeg's 8-bit RGB of frame 0 of a file, read through a filter chain.
+  // ffmpeg's RGB of frame 0 of a file, read through a filter chain.
   std::vector<uint8_t> DecodeRgb(const fs::path& file, const std::string& filter = "",
                                  const char* pixFmt = "rgb24") {
-    const fs::path raw = dir_ / "decoded.rgb";
-    const ToolRun r = RunTool("ffmpeg -nostdin -v error -y -i " + Quote(file.string()) + " -frames:v 1 " +
-                              (filter.empty() ? "" : "-vf " + filter + " ") + "-f rawvideo -pix_fmt " + pixFmt +
-                              " " + Quote(raw.string()));
-    EXPECT_EQ(r.status, 0) << r.out;
-    return ReadAll(raw);
+    return Decode(file, pixFmt, 0, filter);
   }
 };
 
