@@ -10,6 +10,7 @@
 
 #include "exporter/exporter_instance.h"
 #include "exporter/exporter_tables.h"
+#include "exporter/export_picture.h"
 #include "exporter/export_plan.h"
 #include "foundation/pn_text.h"
 #include "foundation/util_string.h"
@@ -106,13 +107,13 @@ int32_t DoExport(ExporterInstance* in, exDoExportRec* rec) {
     return exportReturn_ErrOther;
   }
   const uint32_t codec = uint32_t(v[kParamCodec]);
-  const bool hd = size.width > 799;
-  const int32_t matrix = v[hd ? kParamHdMatrix : kParamSdMatrix];
-  const int32_t superBlacks = v[hd ? kParamHdSuperBlacks : kParamSdSuperBlacks];
-  const int32_t superWhites = v[hd ? kParamHdSuperWhites : kParamSdSuperWhites];
+  const uint32_t typeBit = FileTypeBit(rec->fileType);
+  const bool movie = typeBit == kTypeBitMov;
+  const PictureSettings picture = ReadPictureSettings(v, size, movie);
+  const uint32_t fileCode = WrittenPixelFormat(picture);
 
   uint32_t sources[6] = {};
-  const int32_t sourceCount = CUtilFrame::FindAdobeSourcesForFourcc(sources, 6, codec);
+  const int32_t sourceCount = HostFormatsFor(picture, sources, 6);
   // Without a host format that converts to the codec there is nothing to
   // render the pictures in: a failure, not an empty success.
   if (video && sourceCount == 0) return exportReturn_ErrBadPixelFormat;
@@ -131,8 +132,6 @@ int32_t DoExport(ExporterInstance* in, exDoExportRec* rec) {
   request.inDeinterlaceQuality = 0;
   request.inCompositeOnBlack = 1;
 
-  const uint32_t typeBit = FileTypeBit(rec->fileType);
-  const bool movie = typeBit == kTypeBitMov;
   const AudioMapEntry* map = FindAudioMap(v[kParamAudioSize]);
   // A sample size the exporter does not know leaves no way to write the
   // sound; the pictures still go.
@@ -142,7 +141,7 @@ int32_t DoExport(ExporterInstance* in, exDoExportRec* rec) {
   format->mediaType = video && audio ? (movie ? kPnMediaMovieWithAudio : kPnMediaVideoAudioFiles)
                                      : video ? kPnMediaVideo : kPnMediaAudio;
   format->image.pixelFormat = codec;
-  format->image.orientation = kPnTopToBottom;
+  format->image.orientation = picture.bottomToTop ? kPnBottomToTop : kPnTopToBottom;
   format->image.fieldOrder = fields == 1 ? kPnFieldUpperFirst : fields == 2 ? kPnFieldLowerFirst
                                                                             : kPnFieldProgressive;
   format->image.width = size.width;
@@ -233,18 +232,16 @@ int32_t DoExport(ExporterInstance* in, exDoExportRec* rec) {
     videoRenderer = in->sequenceRenderSuite->MakeVideoRenderer(pluginID, &in->videoRenderID, frameDuration) == 0;
     video = videoRenderer;
   }
-  const int32_t pitch = CUtilFrame::FindPitchByType(codec, size.width);
+  const int32_t pitch = CUtilFrame::FindPitchByType(fileCode, size.width);
   auto image = std::make_unique<PnImageWriteFormat>();
   std::memset(image.get(), 0, sizeof *image);
-  image->pixelFormat = codec;
+  image->flags = WrittenFlags(picture);
+  image->pixelFormat = fileCode;
   image->width = size.width;
   image->height = uint32_t(size.height);
   image->bytesPerRow = uint32_t(pitch);
   image->orientation = kPnTopToBottom;
-  image->matrix.type = PnYUVMatrixType(matrix);
-  image->matrix.flag = 0;
-  image->matrix.allowSuperWhite = uint8_t(superWhites);
-  image->matrix.allowSuperBlack = uint8_t(superBlacks);
+  image->matrix = picture.matrix;
   image->explicitName = movie ? 0 : 1;
   image->frameMetaData.flags = 0;
   image->frameMetaData.timeCodeType = 2;
@@ -290,8 +287,8 @@ int32_t DoExport(ExporterInstance* in, exDoExportRec* rec) {
       CUtilFrame* file = CUtilFrame::Factory(UtilFrameType(6), in->sweetPea);
       PnErr written = -2;
       if (host && file && host->Open(rendered.outFrame, 0, false) &&
-          file->Open(size.width, size.height, pitch, int(codec), int(fileBytes)) && file->Copy(host, false)) {
-        if (file->QueryBottomToTop()) file->Flip();
+          file->Open(size.width, size.height, pitch, int(fileCode), int(fileBytes)) &&
+          ConvertPicture(picture, host, file)) {
         std::vector<wchar_t> frameName;
         if (!movie) {
           // The number is written at least `width` digits wide: a number

@@ -300,7 +300,7 @@ PnErr PnMediaMOV::CreateMediaFile(const void* name, const void*, const void* fol
     const auto& image = write_.image;
     storedCode_ = pn_mov::StoredVideoCode(image.pixelFormat, image.height, fiftyHertz_);
     if (movie_->AddVideoTrack(image.width, image.height, int(timeRate_), int(timeScale_),
-                              storedCode_, pn_mov::StoredVideoDepth(storedCode_)) != 0)
+                              storedCode_, pn_mov::StoredVideoDepth(storedCode_, image.pixelFormat)) != 0)
       failure = kPnErrCreateVideoFile;
     else if (image.fieldOrder == kPnFieldLowerFirst)
       movie_->SetField(2, 14);
@@ -419,10 +419,12 @@ PnErr PnMediaMOV::WriteImageFrame(PnImageWriteFormat* request) {
     }
     target = convert_.data();
   }
-  uint32_t from = code;
+  // Pixels already in SMPTE range go into an SMPTE-range movie as they
+  // are: the movie's layout is taken at full range for the conversion.
+  uint32_t into = image.pixelFormat;
   if (request->flags & kPnWriteSourceIsSmpteRange) {
-    if (from == PnFourCC("11rQ")) from = PnFourCC("11rb");
-    if (from == PnFourCC("10RS")) from = PnFourCC("10RG");
+    if (into == PnFourCC("11rQ")) into = PnFourCC("11rb");
+    if (into == PnFourCC("10RS")) into = PnFourCC("10RG");
   }
   // The source must hold every row the conversion reads.
   const uint64_t needed = uint64_t(request->bytesPerRow) * request->height;
@@ -430,8 +432,8 @@ PnErr PnMediaMOV::WriteImageFrame(PnImageWriteFormat* request) {
   PnYUVMatrix matrix = request->matrix;
   const PnFillPixel black = 0;
   const int r = converter_.Convert(request->source + request->sourceOffset, request->width,
-                                   int(request->height), from, int(request->bytesPerRow), target,
-                                   image.width, image.height, image.pixelFormat,
+                                   int(request->height), code, int(request->bytesPerRow), target,
+                                   image.width, image.height, into,
                                    int(image.bytesPerRow), 0, &matrix,
                                    request->orientation != kPnTopToBottom, &black);
   if (r != 0) return r;
@@ -444,6 +446,19 @@ PnErr PnMediaMOV::StoreFrame(const uint8_t* source, int32_t sourcePitch, bool pr
   const auto* row = pn_mov::FindImageFormat(image.pixelFormat);
   const uint8_t* bytes = source;
   int64_t size = sourceSize;
+  if (pn_mov::StoresBigEndianWords(image.pixelFormat)) {
+    // Turned into the movie's byte order in a buffer of our own (or in the
+    // conversion buffer it already is), never in the caller's pixels.
+    if (source != convert_.data()) {
+      try {
+        convert_.assign(source, source + sourceSize);
+      } catch (const std::bad_alloc&) {
+        return kPnErrOutOfMemory;
+      }
+    }
+    pn_mov::SwapWords16(convert_.data(), size_t(sourceSize));
+    bytes = convert_.data();
+  }
   if (!precompressed && (row->kind == pn_mov::kDV || row->kind == pn_mov::kDVCProHD)) {
     uint32_t flags = image.pixelFormat == PnFourCC("dv51")   ? kEncDV50
                      : image.pixelFormat == PnFourCC("dv26") ? kEncDV25

@@ -94,7 +94,7 @@ PnErr PnMediaMOV::FillReadFormat() {
   f.timeScale = f.timeRate = 0xFFFFFFFFu;
   if (hasVideo_) {
     storedCode_ = movie_->VideoCode(0);
-    const uint32_t internal = pn_mov::InternalVideoCode(storedCode_);
+    const uint32_t internal = pn_mov::InternalVideoCode(storedCode_, movie_->VideoDepth(0));
     if (!internal) return kPnErrOpenVideoFile;
     PnImageFormatInfo& image = f.image;
     image.pixelFormat = internal;
@@ -371,6 +371,7 @@ PnErr PnMediaMOV::FetchFrame(int32_t frame, uint8_t* target, int32_t targetSize,
   }
   const int64_t n = movie_->ReadFrame(0, frame, target, targetSize);
   if (n < 0) return movie_->FrameSize(0, frame) > targetSize ? kPnErrBufferTooSmall : kPnErrFailure;
+  if (pn_mov::StoresBigEndianWords(internal)) pn_mov::SwapWords16(target, size_t(n));
   return kPnErrSuccess;
 }
 

@@ -663,6 +663,9 @@ TEST_F(MovTest, FfmpegDecodesOurPixels) {
   } cases[] = {
       {PnFourCC("2vuy"), 48, 16, "uyvy422"},
       {PnFourCC("RGB "), 48, 16, "rgb48be"},
+      // Uncompressed RGB under 'raw ', told apart by depth.
+      {PnFourCC("rgb "), 48, 16, "rgb24"},
+      {PnFourCC("argB"), 48, 16, "argb"},
       {PnFourCC("v219"), 48, 16, "yuv422p10le"},
       {PnFourCC("dv26"), 720, 480, "uyvy422"},
       {PnFourCC("dv51"), 720, 576, "uyvy422"},
@@ -697,7 +700,12 @@ TEST_F(MovTest, FfmpegDecodesOurPixels) {
         samples.push_back(s);
       } else {
         bytes = Pattern(f.image.fileBytes, i);
-        expected.push_back(Md5Of(bytes, Path("frame.raw")));
+        // 'RGB ' words are little-endian in memory and big-endian ('b48r')
+        // in the movie.
+        std::vector<uint8_t> stored = bytes;
+        if (c.code == PnFourCC("RGB "))
+          for (size_t k = 0; k + 1 < stored.size(); k += 2) std::swap(stored[k], stored[k + 1]);
+        expected.push_back(Md5Of(stored, Path("frame.raw")));
       }
       auto rq = FrameRequest(f.image, dv ? PnFourCC("2vuy") : c.code, bytes, f.image.bytesPerRow);
       ASSERT_EQ(writer.WriteImageFrame(&rq), 0);
@@ -763,6 +771,11 @@ TEST_F(MovTest, ReadsMoviesFfmpegMade) {
   } cases[] = {
       {"-c:v rawvideo -pix_fmt uyvy422 -tag:v 2vuy", "uyvy422", PnFourCC("2vuy"), 64, 48, "pcm_s16be", "s16be", kPnAudio16au, 1},
       {"-c:v v210", nullptr, PnFourCC("v219"), 96, 48, "pcm_s16le", "s16le", kPnAudio16au, 0},
+      // Uncompressed RGB ('raw ' at depth 24 and 32) and 16-bit RGB, whose
+      // big-endian words we hand out little-endian.
+      {"-c:v rawvideo -pix_fmt rgb24", "rgb24", PnFourCC("rgb "), 64, 48, "pcm_s16be", "s16be", kPnAudio16au, 1},
+      {"-c:v rawvideo -pix_fmt argb", "argb", PnFourCC("argB"), 64, 48, "pcm_s16be", "s16be", kPnAudio16au, 1},
+      {"-c:v rawvideo -pix_fmt rgb48be -tag:v b48r", "rgb48le", PnFourCC("RGB "), 64, 48, "pcm_s16be", "s16be", kPnAudio16au, 1},
       {"-c:v dvvideo -pix_fmt yuv411p -s 720x480 -r 30000/1001", "uyvy422", PnFourCC("dv26"), 720, 480, "pcm_s24be", "s24be", kPnAudio24au, 1},
       {"-c:v dvvideo -pix_fmt yuv420p -s 720x576 -r 25", "uyvy422", PnFourCC("dv26"), 720, 576, "pcm_s16be", "s16be", kPnAudio16au, 1},
   };

@@ -65,7 +65,7 @@ class QtAdapterTest : public TempDirTest {
 TEST_F(QtAdapterTest, StoresOurCodesAndFramesExactly) {
   const uint32_t codes[] = {CodeFromNumber(24), CodeFromNumber(32), Code("2vuy"), Code("v210"),
                             Code("yuy2"),       Code("b48r"),       Code("R10k"), Code("dvc "),
-                            Code("dvh6"),       Code("BGRA")};
+                            Code("dvh6"),       Code("BGRA"),       Code("raw ")};
   for (uint32_t code : codes) {
     SCOPED_TRACE(CodeText(code));
     const std::string path = Path("codes.mov");
