@@ -72,7 +72,7 @@ PnDataQOR::PnDataQOR() {
 }
 
 PnDataQOR::~PnDataQOR() {
-  if (created_) WriteSideCar(false);
+  if (created_) WriteSideCar(replaceAtClose_);
 }
 
 void PnDataQOR::Forget() {
@@ -96,6 +96,9 @@ PnErr PnDataQOR::CreateDataFile(const void* path, const PnQORFileData* data,
   if (meta) meta_ = *meta;
   PnQORNormaliseTimeBase(data_.timeScale, data_.timeRate);
   if (!StorePath(path, wide, path_)) return kPnErrFailure;
+  // Open-or-create replaces a side-car of that name once the new one is
+  // whole; create-new leaves an existing one alone and fails.
+  replaceAtClose_ = (mode & kPnOpenAlways) != 0;
   created_ = true;
   return kPnErrSuccess;
 }
@@ -215,7 +218,7 @@ PnErr PnDataQOR::GetMasterClipExtension(void* out, unsigned char wide) {
 
 PnErr PnDataQOR::Close() {
   if (created_) {
-    const PnErr rc = WriteSideCar(false);
+    const PnErr rc = WriteSideCar(replaceAtClose_);
     created_ = false;
     return rc;
   }

@@ -5,11 +5,10 @@
 #include "foundation/pn_failure.h"
 #include "foundation/pn_file.h"
 
+#include "file_size_limit.h"
 #include "temp_dir.h"
 
 #include <limits.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,28 +28,6 @@ std::vector<std::string> Names(const fs::path& folder) {
   std::sort(out.begin(), out.end());
   return out;
 }
-
-// Files may grow to `bytes` in this process while it lives; a write past
-// that fails with EFBIG instead of raising SIGXFSZ. A disk that fills up
-// part-way through, without a file system of our own.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    old_ = signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    signal(SIGXFSZ, old_);
-  }
-
- private:
-  rlimit saved_{};
-  sighandler_t old_;
-};
 
 }  // namespace
 
