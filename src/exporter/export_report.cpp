@@ -2,7 +2,6 @@
 
 #include <cwchar>
 
-#include "foundation/pn_failure.h"
 #include "media/pn_media_file_base.h"
 #include "media/pn_media_path.h"
 
@@ -11,11 +10,6 @@ int32_t TellFailure(const ExporterInstance* in, uint32_t pluginID, int32_t resul
   if (in && in->errorSuite && in->errorSuite->SetErrorString && !words.empty())
     in->errorSuite->SetErrorString(words.c_str(), pluginID);
   return result;
-}
-
-std::string FailureWords(const std::string& otherwise) {
-  const std::string noted = PnLastFailureText();
-  return noted.empty() ? otherwise : noted;
 }
 
 std::wstring SequenceFrameName(const std::wstring& folder, const std::wstring& name, int64_t number,

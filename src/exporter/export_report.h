@@ -14,10 +14,6 @@
 int32_t TellFailure(const ExporterInstance* in, uint32_t pluginID, int32_t result,
                     const std::string& words);
 
-// The words the media and file layers noted for the last failure, else
-// `otherwise`.
-std::string FailureWords(const std::string& otherwise);
-
 // The name of frame file `number` of an image-sequence export: folder "/"
 // name, the number written at least `width` digits wide, "." extension. A
 // number that outgrows the width keeps its digits (roll99, roll100)

@@ -250,7 +250,7 @@ int32_t DoExport(ExporterInstance* in, exDoExportRec* rec) {
                                                     folderText.data(), folderText.data(),
                                                     format.get(), 4, 31, 1)) {
     writer->Close();
-    return TellFailure(in, pluginID, exportReturn_ErrOpenErr, FailureWords(PnErrText(created)));
+    return TellFailure(in, pluginID, exportReturn_ErrOpenErr, PnLastFailureTextOr(PnErrText(created)));
   }
 
   // The pictures.
@@ -345,8 +345,8 @@ int32_t DoExport(ExporterInstance* in, exDoExportRec* rec) {
       // a file with frames missing is no success.
       if (written != 0) {
         result = TellFailure(in, pluginID, exportReturn_ErrWriteErr,
-                             FailureWords("Frame " + std::to_string(f) + " could not be converted to " +
-                                          CodeText(codec) + "."));
+                             PnLastFailureTextOr("Frame " + std::to_string(f) +
+                                                 " could not be converted to " + CodeText(codec) + "."));
         break;
       }
     }
@@ -369,7 +369,8 @@ int32_t DoExport(ExporterInstance* in, exDoExportRec* rec) {
       sound.byteCount = int32_t(interleaved.size());
       if (writer->WriteAudioSample(&sound) != 0) {
         result = TellFailure(in, pluginID, exportReturn_ErrWriteErr,
-                             FailureWords("The sound of frame " + std::to_string(f) + " could not be written."));
+                             PnLastFailureTextOr("The sound of frame " + std::to_string(f) +
+                                                 " could not be written."));
         break;
       }
     }
@@ -377,7 +378,7 @@ int32_t DoExport(ExporterInstance* in, exDoExportRec* rec) {
   const PnErr closed = writer->Close();
   if (closed != 0 && result == exportReturn_ErrNone) {
     result = TellFailure(in, pluginID, exportReturn_ErrWriteErr,
-                         FailureWords("The files could not be finished."));
+                         PnLastFailureTextOr("The files could not be finished."));
   }
   // A movie cut short (cancelled, or a render that failed) is no movie of
   // the sequence: it goes again. (One that could not be finished was

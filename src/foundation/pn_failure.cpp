@@ -85,4 +85,8 @@ void PnClearLastFailure() { Last() = LastFailure(); }
 
 std::string PnLastFailureText() { return Last().text; }
 
+std::string PnLastFailureTextOr(std::string_view otherwise) {
+  return Last().noted ? Last().text : std::string(otherwise);
+}
+
 int PnLastFailureOsError() { return Last().osError; }

@@ -32,6 +32,8 @@ void PnClearLastFailure();
 // sentence ("Cannot write /out/clip.mov: there is no space left on the
 // disk."); empty when none was noted.
 std::string PnLastFailureText();
+// The same, or `otherwise` when none was noted.
+std::string PnLastFailureTextOr(std::string_view otherwise);
 // Its error number; 0 without one.
 int PnLastFailureOsError();
 
