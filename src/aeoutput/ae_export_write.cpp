@@ -194,9 +194,11 @@ A_Err CAEExport::StartAdding(AEIO_BasicData* basic, AEIO_OutSpecH outH, A_long) 
     format.audio.sampleRate = float(soundRate);
     format.audio.tracks = 1;
   }
-  // The options' time base gives way to the render's own rate.
+  // The file is written at the time base chosen in the settings dialog;
+  // without a choice, at the render's own rate.
   uint32_t timeScale = info.timeScale, timeRate = info.timeRate;
-  PnTimeCodeUtil::ConvertDoubleToScaleAndRate(double(fps) / 65536.0, &timeScale, &timeRate);
+  if (!info.timebaseChosen)
+    PnTimeCodeUtil::ConvertDoubleToScaleAndRate(double(fps) / 65536.0, &timeScale, &timeRate);
   format.timeScale = timeScale;
   format.timeRate = timeRate;
   PnSetFileMetaDataHeader(&format.metaData);

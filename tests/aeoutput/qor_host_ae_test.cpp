@@ -55,8 +55,8 @@ TEST_F(QorHostAeTest, RendersAMovieWithTheSettingsChosenInTheDialog) {
               "r_frame_rate -of default=nw=1 " + Quote(movie), false).out);
   EXPECT_EQ(video.at("codec_tag_string"), "2vuy");
   EXPECT_EQ(video.at("nb_frames"), "4");
-  // The frame rate is the render's, whatever time base the dialog holds.
-  EXPECT_EQ(video.at("r_frame_rate"), "30000/1001");
+  // The time base chosen in the dialog is the movie's.
+  EXPECT_EQ(video.at("r_frame_rate"), "25/1");
   const auto audio = KeyValues(
       RunTool("ffprobe -v error -select_streams a:0 -show_entries stream=sample_rate,channels "
               "-of default=nw=1 " + Quote(movie), false).out);
