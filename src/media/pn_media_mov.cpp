@@ -31,6 +31,14 @@ bool DVRasterAllowed(pn_mov::Kind kind, int w, int h) {
   return true;
 }
 
+// Whether a call into the movie library met a failed write. The library
+// does not always report one (a full disk among them): its buffered writes
+// fail inside it, but leave the system's error number behind. No call that
+// succeeds sets it to one of these.
+bool MetWriteFailure(int result, int osError) {
+  return result != 0 || osError == ENOSPC || osError == EDQUOT || osError == EFBIG || osError == EIO;
+}
+
 // The refusal of a DV frame size in words.
 void NoteDVRasterRefused(uint32_t code, pn_mov::Kind kind, int w, int h) {
   const char* codec = code == PnFourCC("dv51") ? "DV50" : kind == pn_mov::kDV ? "DV25" : "DVCPRO HD";
@@ -497,7 +505,8 @@ PnErr PnMediaMOV::StoreFrame(const uint8_t* source, int32_t sourcePitch, bool pr
     size = coded;
   }
   errno = 0;
-  if (movie_->WriteFrame(bytes, size) != 0) {
+  const int stored = movie_->WriteFrame(bytes, size);
+  if (MetWriteFailure(stored, errno)) {
     WriteFailed(errno);
     return kPnErrFailure;
   }
@@ -516,7 +525,8 @@ PnErr PnMediaMOV::WriteAudioSample(PnAudioWriteFormat* request) {
   if (!request->samples || request->byteCount < 0 || request->byteCount % bpf != 0)
     return kPnErrInvalidParameter;
   errno = 0;
-  if (movie_->WriteAudio(request->track, request->samples, request->byteCount / bpf) != 0) {
+  const int stored = movie_->WriteAudio(request->track, request->samples, request->byteCount / bpf);
+  if (MetWriteFailure(stored, errno)) {
     WriteFailed(errno);
     return kPnErrFailure;
   }
@@ -538,9 +548,15 @@ PnErr PnMediaMOV::Close() {
   convert_ = {};
   chunk_ = {};
   errno = 0;
-  if (movie_ && movie_->Close() != 0) {
-    if (openWrite_ && !writeFailed_) PnNoteFileFailure(PnFileStep::kClose, errno, moviePending_.FinalPath());
-    result = kPnErrFailure;
+  if (movie_ && openWrite_ && writeFailed_) {
+    movie_->Abandon();  // writing stopped at the failure
+  } else if (movie_) {
+    const int closed = movie_->Close();
+    const int error = errno;
+    if (closed != 0 || (openWrite_ && MetWriteFailure(0, error))) {
+      if (openWrite_ && !writeFailed_) PnNoteFileFailure(PnFileStep::kClose, error, moviePending_.FinalPath());
+      result = kPnErrFailure;
+    }
   }
   if (openWrite_) {
     // Complete: the movie takes its name. Otherwise it is given up and an
