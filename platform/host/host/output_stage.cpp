@@ -55,15 +55,18 @@ NameParts Split(const std::string& name) {
 
 OutputStage::~OutputStage() { Abandon(); }
 
-bool OutputStage::Begin(const fs::path& output, bool replace, std::string* error) {
+bool OutputStage::Begin(const fs::path& output, bool replace, std::string* error,
+                        const std::vector<fs::path>& mustBeNew) {
   output_ = output;
   folder_ = output.parent_path();
   replace_ = replace;
   std::error_code ec;
   struct stat st;
-  if (!replace && ::lstat(output.c_str(), &st) == 0) {
-    *error = output.string() + " exists; --overwrite replaces it";
-    return false;
+  for (const fs::path& file : mustBeNew.empty() ? std::vector<fs::path>{output} : mustBeNew) {
+    if (!replace && ::lstat(file.c_str(), &st) == 0) {
+      *error = file.string() + " exists; --overwrite replaces it";
+      return false;
+    }
   }
   if (!fs::create_directories(folder_, ec) && ec) {
     *error = "cannot make the folder " + folder_.string() + ": " + ec.message();

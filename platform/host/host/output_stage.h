@@ -32,7 +32,9 @@ class OutputStage {
   // Makes the output's folder when missing and the stage in it. False with
   // the reason for an output that exists (unless replace; the reason then
   // says that --overwrite replaces it) or a folder that cannot be made.
-  bool Begin(const std::filesystem::path& output, bool replace, std::string* error);
+  // mustBeNew: the files to refuse when they exist (default: the output).
+  bool Begin(const std::filesystem::path& output, bool replace, std::string* error,
+             const std::vector<std::filesystem::path>& mustBeNew = {});
   // The path to give the plug-in: the output's name in the stage.
   std::filesystem::path WritePath() const { return stage_ / output_.filename(); }
   const std::filesystem::path& Folder() const { return folder_; }
