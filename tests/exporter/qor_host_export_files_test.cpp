@@ -10,11 +10,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -58,9 +59,19 @@ pid_t StartExport(const std::vector<std::string>& args, const fs::path& log,
   _exit(127);
 }
 
-// A report with its sizes left out (they follow the file formats).
-std::string WithoutSizes(const std::string& text) {
-  return std::regex_replace(text, std::regex(R"([0-9.]+ (bytes|KiB|MiB)\))"), "SIZE)");
+// A report with its sizes left out (they follow the file formats): every
+// "N bytes)", "N.N KiB)" and "N.N MiB)" becomes "SIZE)".
+std::string WithoutSizes(std::string text) {
+  for (const char* unit : {" bytes)", " KiB)", " MiB)"}) {
+    for (size_t at = 0; (at = text.find(unit, at)) != std::string::npos;) {
+      size_t start = at;
+      while (start > 0 && (std::isdigit(static_cast<unsigned char>(text[start - 1])) || text[start - 1] == '.'))
+        --start;
+      text.replace(start, at - start + std::strlen(unit), "SIZE)");
+      at = start + 5;
+    }
+  }
+  return text;
 }
 
 int WaitFor(pid_t pid) {
@@ -280,9 +291,11 @@ TEST_F(QorHostExportFiles, AKilledExportLeavesTheOlderMovieReadable) {
   }
   EXPECT_EQ(visible, std::vector<std::string>{"clip.mov"});
 
-  // What the killed export left does not stand in the way of the next one.
+  // What the killed export left does not stand in the way of the next
+  // one, which clears it away.
   ASSERT_EQ(Export("--type mov --output " + Quote(movie.string()) + " --length 2 --overwrite" + common).status, 0);
   EXPECT_EQ(Probe(movie, "nb_frames"), "2\n");
+  EXPECT_EQ(Entries(), std::vector<std::string>{"clip.mov"});
 }
 
 }  // namespace

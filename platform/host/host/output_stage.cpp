@@ -1,10 +1,13 @@
 #include "host/output_stage.h"
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <tuple>
@@ -21,6 +24,22 @@ std::string Tag() {
   std::string tag(6, 'a');
   for (char& c : tag) c = kChars[random() % (sizeof kChars - 1)];
   return tag;
+}
+
+constexpr char kStagePrefix[] = ".qor-host-";
+
+// Removes the stages that commands killed on their way left in the folder:
+// those whose process is gone (the stage's name carries its process id).
+void RemoveStaleStages(const fs::path& folder) {
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(folder, ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind(kStagePrefix, 0) != 0) continue;
+    const long pid = std::strtol(name.c_str() + sizeof kStagePrefix - 1, nullptr, 10);
+    if (pid <= 0 || pid == ::getpid() || ::kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
+    std::error_code ec2;
+    fs::remove_all(e.path(), ec2);
+  }
 }
 
 bool EndsWith(const std::string& text, const std::string& end) {
@@ -72,11 +91,13 @@ bool OutputStage::Begin(const fs::path& output, bool replace, std::string* error
     *error = "cannot make the folder " + folder_.string() + ": " + ec.message();
     return false;
   }
+  RemoveStaleStages(folder_);
   // An export into a preview folder knows it by the folder's name: the
   // stage keeps that ending.
   const std::string keep = EndsWith(folder_.filename().string(), ".PRV") ? ".PRV" : "";
   for (int attempt = 0; attempt < 64; ++attempt) {
-    const fs::path stage = folder_ / (".qor-host-" + Tag() + keep);
+    const fs::path stage =
+        folder_ / (kStagePrefix + std::to_string(::getpid()) + "-" + Tag() + keep);
     if (::mkdir(stage.c_str(), 0700) == 0) {
       stage_ = stage;
       return true;

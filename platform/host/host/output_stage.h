@@ -7,6 +7,7 @@
 // folder; an export that fails or is killed never touches the files there.
 // Files of those names that exist already are refused, naming the first,
 // unless the command replaces: then each is replaced whole by its new file.
+// A stage that a killed command left behind is removed by the next one.
 #pragma once
 
 #include <cstdint>
