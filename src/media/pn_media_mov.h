@@ -100,6 +100,9 @@ class PnMediaMOV : public PnMediaFileBase {
   PnErr StoreFrame(const uint8_t* source, int32_t sourcePitch, bool precompressed,
                    int32_t sourceSize, bool fullRaster);
   int BytesPerFrame(int track) const;
+  // Notes that the movie library failed to write (the system's error
+  // number as it left it) and stops the writing.
+  void WriteFailed(int osError);
   PnErr ReadChunk(int track, int chunk);
 
   // Open state.
@@ -117,6 +120,11 @@ class PnMediaMOV : public PnMediaFileBase {
 
   // Last open or create, kept for QuietFile and the delete operations.
   PnMediaPath moviePath_;
+  // Writing: the movie is made under a temporary name beside moviePath_
+  // and takes its name at Close, once complete; a failed write stops the
+  // writing and the movie is given up at Close.
+  PnPendingFile moviePending_;
+  bool writeFailed_ = false;
   PnMediaPath openAudioFolder_;
   uint8_t openAudio_ = 0;
   int32_t openAccess_ = 0, openFileFlags_ = 0, openFlags_ = 0;

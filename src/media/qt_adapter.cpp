@@ -184,6 +184,20 @@ int PnQtMovie::Close() {
   return result;
 }
 
+int PnQtMovie::Abandon() {
+  if (!file_ || !write_) return Close();
+  // What the library still writes as it closes goes nowhere: the movie's
+  // file is given up.
+  const int fd = ::lqt_fileno(file_);
+  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (fd >= 0 && null >= 0) ::dup2(null, fd);
+  if (null >= 0) ::close(null);
+  ::quicktime_close(file_);
+  file_ = nullptr;
+  codecs_.clear();
+  return 0;
+}
+
 int PnQtMovie::AddVideoTrack(int width, int height, int frameDuration, int timeScale,
                              uint32_t code, uint16_t depth) {
   if (!file_ || !write_ || videoTracks_ > 0 || width <= 0 || height <= 0 || width > 0xffff ||

@@ -38,6 +38,9 @@ class PnQtMovie {
   // releases the library handle. 0, or -1 when anything failed. Reading:
   // releases the handle, 0.
   int Close();
+  // Writing: releases the library handle without writing anything more
+  // (the movie is being given up after a failed write). 0.
+  int Abandon();
   bool IsOpen() const { return file_ != nullptr; }
   bool IsWriting() const { return write_; }
   const std::string& Path() const { return path_; }

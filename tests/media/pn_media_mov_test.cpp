@@ -156,8 +156,10 @@ class MovTest : public TempDirTest {
  protected:
   std::string Movie(const std::string& name) const { return Path(name + ".mov"); }
 
-  // Creates name.mov in the test folder.
+  // Creates name.mov in the test folder, anew: a create (access 4) refuses
+  // a movie of that name from an earlier case.
   PnErr Create(PnMediaMOV& mov, const std::string& name, PnMediaWriteFormat& f) {
+    std::filesystem::remove(Movie(name));
     return mov.CreateMediaFile(name.c_str(), nullptr, dir_.string().c_str(), nullptr, &f, 4, 31, 0);
   }
   PnErr Open(PnMediaMOV& mov, const std::string& path, PnMediaReadFormat& f) {
