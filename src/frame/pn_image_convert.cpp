@@ -6,8 +6,11 @@
 #include <mutex>
 #include <vector>
 
+#include "frame/ip_kernels_copy.h"
 #include "frame/pixel_format_codes.h"
+#include "frame/pn_convert_rows.h"
 #include "frame/pn_pixel_layout.h"
+#include "ipp/ipp_layout.h"
 
 namespace {
 
@@ -20,10 +23,12 @@ bool IsConvertible(const PnPixelLayout* l) { return l && (PnIsYuv422(*l) || l->f
 // entry is the very product the record's formula forms, so the sums below
 // equal a direct evaluation.
 struct DecodeTable {
+  PnYUVMatrix m{};  // the record the products come from
   std::vector<double> ry, by, gy;
   std::vector<double> rcr, bcb, gcr, gcb;
 
-  void Build(const PnYUVMatrix& m, int max) {
+  void Build(const PnYUVMatrix& matrix, int max) {
+    m = matrix;
     ry.resize(max + 1), by.resize(max + 1), gy.resize(max + 1);
     for (int v = 0; v <= max; ++v) {
       ry[v] = m.redLumaScale * (v - m.redLumaOffset);
@@ -82,6 +87,14 @@ double NominalChroma(int bits) {
 
 enum class Road { kYuvToYuv, kYuvToRgb, kRgbToYuv, kRgbToRgb };
 
+// The vectorised rows a line can take instead of the per-pixel ones; each
+// writes what the per-pixel row writes.
+enum class FastRow { kNone, kDecode, kEncode, kSwapRgb, kSwap422 };
+
+// Pixels per pass of the vectorised rows, so their scratch stays in the
+// first-level cache.
+constexpr int kChunk = 512;
+
 // Everything one line conversion needs, worked out once per frame.
 struct LinePlan {
   const PnPixelLayout* s = nullptr;
@@ -117,6 +130,13 @@ struct LinePlan {
   // Scratch lines.
   std::vector<int32_t> a0, a1, a2, a3, b0, b1, b2, b3;
   std::vector<double> yd, cbd, crd;
+
+  FastRow fast = FastRow::kNone;
+  PnRowDecoder decoder;
+  PnRowEncoder encoder;
+  int swapOrder[4] = {};
+  std::vector<uint16_t> stream;  // a 10-bit line's components
+  std::vector<uint8_t> words;    // 32-bit pixels on their way to or from 3-byte ones
 };
 
 int CheckPair(const PnPixelLayout* s, const PnPixelLayout* d) {
@@ -178,9 +198,11 @@ void BuildRescale(std::vector<int32_t>& lut, int32_t fieldMax, int32_t fromMax, 
   for (int32_t v = 0; v <= fieldMax; ++v) lut[v] = PnRescale(v, fromMax, fromMin, to.max, toMin);
 }
 
+void PlanFastRow(LinePlan& p);
+
 void BuildPlan(LinePlan& p, const PnPixelLayout* s, const PnPixelLayout* d, int srcWidth,
                int lineWidth, int storedWidth, bool keepAspect, const PnYUVMatrix& matrix,
-               const PnFillPixel* fill) {
+               const PnFillPixel* fill, bool referenceRows) {
   p.s = s, p.d = d, p.srcWidth = srcWidth;
   const bool sy = PnIsYuv422(*s), dy = PnIsYuv422(*d);
   p.road = sy ? (dy ? Road::kYuvToYuv : Road::kYuvToRgb) : (dy ? Road::kRgbToYuv : Road::kRgbToRgb);
@@ -277,6 +299,64 @@ void BuildPlan(LinePlan& p, const PnPixelLayout* s, const PnPixelLayout* d, int 
   p.a0.resize(srcN), p.a1.resize(srcN), p.a2.resize(srcN), p.a3.resize(srcN);
   p.b0.resize(rowN), p.b1.resize(rowN), p.b2.resize(rowN), p.b3.resize(rowN);
   if (p.road == Road::kRgbToYuv) p.yd.resize(p.n), p.cbd.resize(p.n), p.crd.resize(p.n);
+  if (!referenceRows) PlanFastRow(p);
+}
+
+PnDecodeTerm LineTerm(double factor, double offset) {
+  PnDecodeTerm t;
+  t.factor = factor, t.offset = offset;
+  return t;
+}
+
+// Chooses the vectorised row for the plan's line, when there is one: the
+// picture must be whole consecutive source pixels (no nearest-pixel
+// scaling) and 4:2:2 lines whole pairs.
+void PlanFastRow(LinePlan& p) {
+  const PnPixelLayout& s = *p.s;
+  const PnPixelLayout& d = *p.d;
+  if (p.straightCopy || !p.contiguous || p.n <= 0) return;
+  const bool wholeRow = p.x0 == 0 && p.n == p.rowWidth && !(p.n & 1);
+  if (p.road == Road::kYuvToRgb) {
+    if ((p.srcWidth & 1) || (p.map[0] & 1)) return;
+    const PnYUVMatrix& m = p.dec->m;
+    PnRowDecoder& k = p.decoder;
+    k.redY = LineTerm(m.redLumaScale, m.redLumaOffset);
+    k.blueY = LineTerm(m.blueLumaScale, m.blueLumaOffset);
+    k.greenY = LineTerm(m.greenLumaScale, m.greenLumaOffset);
+    k.redCr = LineTerm(m.redCr, m.redCrOffset);
+    k.blueCb = LineTerm(m.blueCb, m.blueCbOffset);
+    k.greenCr = LineTerm(m.greenCr, m.greenCrOffset);
+    k.greenCb = LineTerm(m.greenCb, m.greenCbOffset);
+    k.sharedLuma = m.redLumaScale == m.blueLumaScale && m.redLumaScale == m.greenLumaScale &&
+                   m.redLumaOffset == m.blueLumaOffset && m.redLumaOffset == m.greenLumaOffset;
+    k.pre = p.decScale;
+    k.max = p.rgbMax;
+    if (s.family == F::kYuv10) p.stream.resize(size_t(PnMinRowBytes(s, p.srcWidth)) / 4 * 3);
+    if (d.packing == PnRgbPacking::kBytes && d.bytesPerPixel == 3) p.words.resize(4 * kChunk);
+    p.fast = FastRow::kDecode;
+  } else if (p.road == Road::kRgbToYuv) {
+    if (!wholeRow || s.packing == PnRgbPacking::kNoLayout) return;
+    PnRowEncoder& e = p.encoder;
+    const PnYUVMatrix& m = p.enc;
+    e.min = s.min, e.norm = p.norm, e.k = p.k, e.max = p.yuvMax;
+    e.kr = m.kr, e.kg = m.kg, e.kb = m.kb, e.lumaOffset = m.lumaOffset;
+    e.cbR = m.cbR, e.cbG = m.cbG, e.cbB = m.cbB, e.cbOffset = m.cbOffset;
+    e.crR = m.crR, e.crG = m.crG, e.crB = m.crB, e.crOffset = m.crOffset;
+    if (s.packing == PnRgbPacking::kBytes && s.bytesPerPixel == 3) p.words.resize(4 * size_t(p.n));
+    p.fast = FastRow::kEncode;
+  } else if (p.road == Road::kRgbToRgb) {
+    // Byte layouts of the same range: a reorder of the bytes, which the
+    // channel-swap primitives do.
+    if (s.packing != PnRgbPacking::kBytes || d.packing != PnRgbPacking::kBytes ||
+        !p.colourLut.empty() || !p.alphaLut.empty())
+      return;
+    p.swapOrder[d.r] = s.r, p.swapOrder[d.g] = s.g, p.swapOrder[d.b] = s.b;
+    if (d.a >= 0) p.swapOrder[d.a] = s.a >= 0 ? s.a : 3;  // 3: the opaque fill
+    p.fast = FastRow::kSwapRgb;
+  } else if (s.family == F::kYuv8 && d.family == F::kYuv8) {
+    if (!wholeRow || p.map[0] != 0 || p.n != p.srcWidth) return;
+    p.fast = FastRow::kSwap422;
+  }
 }
 
 // One whole destination row of the fill colour.
@@ -340,6 +420,16 @@ void ConvertYuvDestination(LinePlan& p, const uint8_t* src, uint8_t* dst) {
     }
   }
   PnPackYuvLine(d, dst, rowW, y, cb, cr);
+}
+
+// Columns beside a narrowed or centred picture take the fill colour.
+void FillBesidePicture(LinePlan& p, uint8_t* dst) {
+  if (!p.hasFill) return;
+  const PnPixelLayout& d = *p.d;
+  int32_t c[4][1] = {{p.fill[0]}, {p.fill[1]}, {p.fill[2]}, {p.fill[3]}};
+  for (int x = 0; x < p.rowWidth; ++x)
+    if (x < p.x0 || x >= p.x0 + p.n)
+      PnPackRgbLine(d, dst + ptrdiff_t(x) * d.bytesPerPixel, 1, c[0], c[1], c[2], c[3]);
 }
 
 void ConvertRgbDestination(LinePlan& p, const uint8_t* src, uint8_t* dst) {
@@ -415,16 +505,119 @@ void ConvertRgbDestination(LinePlan& p, const uint8_t* src, uint8_t* dst) {
       PnPackRgbLine(d, out, p.n, r, g, b, a);
     }
   }
-  if (p.hasFill) {
-    // Columns beside a narrowed or centred picture take the fill colour.
-    int32_t c[4][1] = {{p.fill[0]}, {p.fill[1]}, {p.fill[2]}, {p.fill[3]}};
-    for (int x = 0; x < p.rowWidth; ++x)
-      if (x < p.x0 || x >= p.x0 + p.n)
-        PnPackRgbLine(d, dst + ptrdiff_t(x) * bpp, 1, c[0], c[1], c[2], c[3]);
+  FillBesidePicture(p, dst);
+}
+
+// --- The vectorised rows -----------------------------------------------------
+
+void DecodeRowFast(LinePlan& p, const uint8_t* src, uint8_t* out) {
+  const PnPixelLayout& s = *p.s;
+  const PnPixelLayout& d = *p.d;
+  const int pairs = p.srcWidth / 2, firstPair = p.map[0] / 2;
+  const bool ten = s.family == F::kYuv10;
+  if (ten) PnUnpack10Stream(src, int(p.stream.size() / 3), s.bigEndianWords, p.stream.data());
+  int32_t *y = p.a0.data(), *cb = p.a1.data(), *cr = p.a2.data();
+  int32_t *r = p.b0.data(), *g = p.b1.data(), *b = p.b2.data(), *a = p.b3.data();
+  const int bpp = d.bytesPerPixel;
+  const bool bytes = d.packing == PnRgbPacking::kBytes;
+  const int32_t* lut = p.colourLut.empty() ? nullptr : p.colourLut.data();
+  if (!bytes) std::fill_n(a, std::min(p.n, kChunk), d.max);
+  for (int x = 0; x < p.n; x += kChunk) {
+    const int count = std::min(kChunk, p.n - x);
+    const int k0 = firstPair + x / 2, k1 = firstPair + (x + count + 1) / 2;
+    if (ten)
+      PnSplit422(p.stream.data(), false, pairs, k0, k1, y, cb, cr);
+    else
+      PnSplit422(src, s.lumaFirst, pairs, k0, k1, y, cb, cr);
+    uint8_t* o = out + ptrdiff_t(x) * bpp;
+    if (bytes && bpp == 4) {
+      PnDecodeRowRgb32(p.decoder, y, cb, cr, count, o, 8 * d.r, 8 * d.g, 8 * d.b, 8 * d.a, 255);
+      continue;
+    }
+    PnDecodeRow(p.decoder, y, cb, cr, 2 * (k1 - k0), r, g, b);
+    if (bytes) {
+      // Whole 32-bit pixels first, then their first three bytes.
+      PnPackRgb32Row(p.words.data(), count, r, g, b, 8 * d.r, 8 * d.g, 8 * d.b, 24, 0);
+      static const int kFirstThree[3] = {0, 1, 2};
+      ippiSwapChannels_8u_C4C3R(p.words.data(), 0, o, 0, IppiSize{count, 1}, kFirstThree);
+    } else {
+      const int32_t mult = p.decMult, rgbMax = p.rgbMax;
+      for (int i = 0; i < count; ++i) {
+        int32_t rv = std::min(r[i] * mult, rgbMax), gv = std::min(g[i] * mult, rgbMax),
+                bv = std::min(b[i] * mult, rgbMax);
+        if (lut) rv = lut[rv], gv = lut[gv], bv = lut[bv];
+        r[i] = rv, g[i] = gv, b[i] = bv;
+      }
+      PnPackRgbLine(d, o, count, r, g, b, a);
+    }
   }
 }
 
+void EncodeRowFast(LinePlan& p, const uint8_t* src, uint8_t* dst) {
+  const PnPixelLayout& s = *p.s;
+  const PnPixelLayout& d = *p.d;
+  const int n = p.n;
+  const uint8_t* in = src + ptrdiff_t(p.map[0]) * s.bytesPerPixel;
+  int32_t *r = p.a0.data(), *g = p.a1.data(), *b = p.a2.data(), *a = p.a3.data();
+  if (s.packing == PnRgbPacking::kBytes && s.bytesPerPixel == 4) {
+    PnUnpackRgb32Row(in, n, 8 * s.r, 8 * s.g, 8 * s.b, r, g, b);
+  } else if (s.packing == PnRgbPacking::kBytes) {
+    static const int kSame[4] = {0, 1, 2, 3};
+    ippiSwapChannels_8u_C3C4R(in, 0, p.words.data(), 0, IppiSize{n, 1}, kSame, 0);
+    PnUnpackRgb32Row(p.words.data(), n, 8 * s.r, 8 * s.g, 8 * s.b, r, g, b);
+  } else {
+    PnUnpackRgbLine(s, in, n, r, g, b, a);
+  }
+  int32_t *y = p.b0.data(), *cb = p.b1.data(), *cr = p.b2.data();
+  PnEncodeRow(p.encoder, r, g, b, n, y, p.cbd.data(), p.crd.data());
+  PnFilterChroma(p.cbd.data(), n, p.yuvMax, cb);
+  PnFilterChroma(p.crd.data(), n, p.yuvMax, cr);
+  if (d.family == F::kYuv8) {
+    PnPack422Row8(dst, n / 2, d.lumaFirst, y, cb, cr);
+    return;
+  }
+  // Whole v210 groups vectorised; a partial last group, and DPX words, as
+  // the line packer writes them.
+  const int groups = d.bigEndianWords ? 0 : n / 6;
+  PnPackV210Groups(dst, groups, y, cb, cr);
+  if (6 * groups < n)
+    PnPackYuvLine(d, dst + 16 * groups, n - 6 * groups, y + 6 * groups, cb + 3 * groups, cr + 3 * groups);
+}
+
+void SwapRgbRowFast(LinePlan& p, const uint8_t* src, uint8_t* dst) {
+  const int sb = p.s->bytesPerPixel, db = p.d->bytesPerPixel;
+  const uint8_t* in = src + ptrdiff_t(p.map[0]) * sb;
+  uint8_t* out = dst + ptrdiff_t(p.x0) * db;
+  const IppiSize line{p.n, 1};
+  if (sb == 4 && db == 4)
+    ippiSwapChannels_8u_C4R(in, 0, out, 0, line, p.swapOrder);
+  else if (sb == 4)
+    ippiSwapChannels_8u_C4C3R(in, 0, out, 0, line, p.swapOrder);
+  else if (db == 4)
+    ippiSwapChannels_8u_C3C4R(in, 0, out, 0, line, p.swapOrder, 255);
+  else
+    ippiSwapChannels_8u_C3R(in, 0, out, 0, line, p.swapOrder);
+}
+
 void ConvertPlannedLine(LinePlan& p, const uint8_t* src, uint8_t* dst) {
+  switch (p.fast) {
+    case FastRow::kNone: break;
+    case FastRow::kDecode:
+      DecodeRowFast(p, src, dst + ptrdiff_t(p.x0) * p.d->bytesPerPixel);
+      FillBesidePicture(p, dst);
+      return;
+    case FastRow::kEncode: EncodeRowFast(p, src, dst); return;
+    case FastRow::kSwapRgb:
+      SwapRgbRowFast(p, src, dst);
+      FillBesidePicture(p, dst);
+      return;
+    case FastRow::kSwap422:
+      if (p.s->lumaFirst == p.d->lumaFirst)
+        std::memcpy(dst, src, size_t(2) * p.n);
+      else
+        IpFrame_Copy_YCbYCr8_To_CbYCrY8(dst, 0, src, 0, p.n, 1);
+      return;
+  }
   if (p.straightCopy) {
     std::memcpy(dst, src, size_t(PnMinRowBytes(*p.s, p.srcWidth)));
     return;
@@ -487,7 +680,7 @@ int PnImageConvert::Convert(const uint8_t* src, int srcWidth, int srcHeight, uin
   }
 
   LinePlan plan;
-  BuildPlan(plan, s, d, srcWidth, w, dstWidth_, keepAspect != 0, matrix_, fill);
+  BuildPlan(plan, s, d, srcWidth, w, dstWidth_, keepAspect != 0, matrix_, fill, referenceRows_);
 
   auto dstRow = [&](int row) { return dst + ptrdiff_t(row) * dstPitch; };
   // Letterbox bands, painted before any picture line.
@@ -541,7 +734,7 @@ int PnImageConvert::ConvertLine(const uint8_t* src, int srcWidth, uint32_t srcCo
     return kPnErrInvalidParameter;
   if (!haveMatrix_) PrepareMatrix(nullptr, srcCode, 0);
   LinePlan plan;
-  BuildPlan(plan, s, d, srcWidth, dstWidth, dstWidth_, keepAspect != 0, matrix_, fill);
+  BuildPlan(plan, s, d, srcWidth, dstWidth, dstWidth_, keepAspect != 0, matrix_, fill, referenceRows_);
   ConvertPlannedLine(plan, src, dst);
   return kPnErrSuccess;
 }

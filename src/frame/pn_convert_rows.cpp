@@ -1,0 +1,328 @@
+#include "frame/pn_convert_rows.h"
+
+#include <cstring>
+
+// Each loop is built for AVX-512, AVX2 and the baseline processor from the
+// same plain C++, and the loader picks one at start-up. This file is
+// compiled without floating-point contraction (see CMakeLists.txt): a fused
+// multiply-add rounds once where the plain formulas round twice, and the
+// rows must give the plain formulas' results bit for bit.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define PN_ROW_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+#else
+#define PN_ROW_CLONES
+#endif
+
+namespace {
+
+inline uint32_t Load32(const uint8_t* p) {
+  uint32_t w;
+  std::memcpy(&w, p, 4);
+  return w;
+}
+inline void Store32(uint8_t* p, uint32_t w) { std::memcpy(p, &w, 4); }
+
+// clamp(trunc(v), 0, max) without leaving the double lanes until the value
+// is known to fit an int32.
+inline int32_t TruncLimit(double v, double max) {
+  v = v < 0.0 ? 0.0 : v;
+  v = v > max ? max : v;
+  return static_cast<int32_t>(v);
+}
+
+template <bool kTable>
+inline double Term(double v, double factor, double offset, double product) {
+  if constexpr (kTable) return v * factor - product;
+  return factor * (v - offset);
+}
+
+// Where the decoded pixels go: three int32 arrays, or 32-bit pixels.
+struct ToArrays {
+  int32_t* __restrict r;
+  int32_t* __restrict g;
+  int32_t* __restrict b;
+  void Put(int i, int32_t rv, int32_t gv, int32_t bv) const { r[i] = rv, g[i] = gv, b[i] = bv; }
+};
+struct ToRgb32 {
+  uint8_t* __restrict dst;
+  int rShift, gShift, bShift;
+  uint32_t fourth;
+  void Put(int i, int32_t rv, int32_t gv, int32_t bv) const {
+    Store32(dst + 4 * i, uint32_t(rv) << rShift | uint32_t(gv) << gShift | uint32_t(bv) << bShift |
+                             fourth);
+  }
+};
+
+template <bool kTable, bool kShared, bool kPre, bool kPost, typename Out>
+PN_ROW_CLONES void DecodeRowT(const PnRowDecoder& d, const int32_t* __restrict y,
+                              const int32_t* __restrict cb, const int32_t* __restrict cr, int n,
+                              Out out) {
+  // Everything in locals, so the loop keeps it in registers.
+#define PN_TERM(t) const double t##F = d.t.factor, t##O = d.t.offset, t##P = d.t.product
+  PN_TERM(redY);
+  PN_TERM(redCr);
+  PN_TERM(blueY);
+  PN_TERM(blueCb);
+  PN_TERM(greenY);
+  PN_TERM(greenCr);
+  PN_TERM(greenCb);
+#undef PN_TERM
+  const double pre = d.pre, post = d.post, postAdd = d.postAdd, max = d.max;
+  const auto finish = [&](double s) {
+    if constexpr (kPre) s = s * pre;
+    s = s + 0.5;
+    if constexpr (kPost) s = s * post + postAdd;
+    return TruncLimit(s, max);
+  };
+  // The line converter's chroma indices are sums of two samples.
+  const double chromaStep = kTable ? 1.0 : 0.5;
+  for (int i = 0; i < n; ++i) {
+    const double yv = y[i], cbv = cb[i] * chromaStep, crv = cr[i] * chromaStep;
+    const double ry = Term<kTable>(yv, redYF, redYO, redYP);
+    const double by = kShared ? ry : Term<kTable>(yv, blueYF, blueYO, blueYP);
+    const double gy = kShared ? ry : Term<kTable>(yv, greenYF, greenYO, greenYP);
+    const double rs = ry + Term<kTable>(crv, redCrF, redCrO, redCrP);
+    const double gs = gy + Term<kTable>(crv, greenCrF, greenCrO, greenCrP) +
+                      Term<kTable>(cbv, greenCbF, greenCbO, greenCbP);
+    const double bs = by + Term<kTable>(cbv, blueCbF, blueCbO, blueCbP);
+    out.Put(i, finish(rs), finish(gs), finish(bs));
+  }
+}
+
+template <typename Out>
+using DecodeFn = void (*)(const PnRowDecoder&, const int32_t*, const int32_t*, const int32_t*, int,
+                          Out);
+
+template <typename Out, bool kTable, bool kShared>
+DecodeFn<Out> PickDecode(bool pre, bool post) {
+  if (pre)
+    return post ? DecodeRowT<kTable, kShared, true, true, Out>
+                : DecodeRowT<kTable, kShared, true, false, Out>;
+  return post ? DecodeRowT<kTable, kShared, false, true, Out>
+              : DecodeRowT<kTable, kShared, false, false, Out>;
+}
+
+template <typename Out>
+void Decode(const PnRowDecoder& d, const int32_t* y, const int32_t* cb, const int32_t* cr, int n,
+            Out out) {
+  const bool pre = d.pre != 1.0, post = d.post != 1.0 || d.postAdd != 0.0;
+  DecodeFn<Out> f;
+  if (d.tableForm)
+    f = d.sharedLuma ? PickDecode<Out, true, true>(pre, post) : PickDecode<Out, true, false>(pre, post);
+  else
+    f = d.sharedLuma ? PickDecode<Out, false, true>(pre, post) : PickDecode<Out, false, false>(pre, post);
+  f(d, y, cb, cr, n, out);
+}
+
+template <bool kNorm, bool kScale>
+PN_ROW_CLONES void EncodeRowT(const PnRowEncoder& e, const int32_t* __restrict r,
+                              const int32_t* __restrict g, const int32_t* __restrict b, int n,
+                              int32_t* __restrict y, double* __restrict cb,
+                              double* __restrict cr) {
+  const int32_t min = e.min;
+  const double norm = e.norm, k = e.k, max = e.max;
+  const double kr = e.kr, kg = e.kg, kb = e.kb, lumaOffset = e.lumaOffset;
+  const double cbR = e.cbR, cbG = e.cbG, cbB = e.cbB, cbOffset = e.cbOffset;
+  const double crR = e.crR, crG = e.crG, crB = e.crB, crOffset = e.crOffset;
+  for (int i = 0; i < n; ++i) {
+    double rn = r[i] - min, gn = g[i] - min, bn = b[i] - min;
+    if constexpr (kNorm) rn = rn * norm, gn = gn * norm, bn = bn * norm;
+    double yv = kr * rn + kg * gn + kb * bn + lumaOffset;
+    double cbv = -cbR * rn - cbG * gn + cbB * bn + cbOffset;
+    double crv = crR * rn - crG * gn - crB * bn + crOffset;
+    if constexpr (kScale) yv = yv * k, cbv = cbv * k, crv = crv * k;
+    y[i] = TruncLimit(yv + 0.5, max);
+    cb[i] = cbv;
+    cr[i] = crv;
+  }
+}
+
+inline int32_t Filtered(double centre, double prev, double next, double max) {
+  return TruncLimit(0.5 * centre + 0.25 * prev + 0.25 * next + 0.5, max);
+}
+
+PN_ROW_CLONES void FilterChromaLoop(const double* __restrict c, int first, int end, double max,
+                                    int32_t* __restrict out) {
+  for (int j = first; j < end; ++j) out[j] = Filtered(c[2 * j], c[2 * j - 1], c[2 * j + 1], max);
+}
+
+// 8-bit lines are read a pair (one 32-bit word) at a time.
+template <bool kLumaFirst>
+PN_ROW_CLONES void SplitWords(const uint8_t* __restrict s, int k0, int k1, int32_t* __restrict y,
+                              int32_t* __restrict cbSum, int32_t* __restrict crSum) {
+  constexpr int c0 = kLumaFirst ? 8 : 0, l0 = kLumaFirst ? 0 : 8;
+  for (int k = k0; k < k1; ++k) {
+    const int i = 2 * (k - k0);
+    const uint32_t w = Load32(s + 4 * k), nw = Load32(s + 4 * k + 4);
+    const int32_t cb = int32_t(w >> c0 & 0xFF), cr = int32_t(w >> (c0 + 16) & 0xFF);
+    y[i] = int32_t(w >> l0 & 0xFF);
+    y[i + 1] = int32_t(w >> (l0 + 16) & 0xFF);
+    cbSum[i] = 2 * cb;
+    crSum[i] = 2 * cr;
+    cbSum[i + 1] = cb + int32_t(nw >> c0 & 0xFF);
+    crSum[i + 1] = cr + int32_t(nw >> (c0 + 16) & 0xFF);
+  }
+}
+
+template <typename T, bool kLumaFirst>
+PN_ROW_CLONES void SplitLoop(const T* __restrict s, int k0, int k1, int32_t* __restrict y,
+                             int32_t* __restrict cbSum, int32_t* __restrict crSum) {
+  constexpr int c0 = kLumaFirst ? 1 : 0, l0 = kLumaFirst ? 0 : 1;
+  // Every pair here has a next pair on the line.
+  for (int k = k0; k < k1; ++k) {
+    const int i = 2 * (k - k0);
+    const int32_t cb = s[4 * k + c0], cr = s[4 * k + c0 + 2];
+    y[i] = s[4 * k + l0];
+    y[i + 1] = s[4 * k + l0 + 2];
+    cbSum[i] = 2 * cb;
+    crSum[i] = 2 * cr;
+    cbSum[i + 1] = cb + s[4 * k + 4 + c0];
+    crSum[i + 1] = cr + s[4 * k + 6 + c0];
+  }
+}
+
+template <typename T>
+void Split(const T* s, bool lumaFirst, int pairs, int k0, int k1, int32_t* y, int32_t* cbSum,
+           int32_t* crSum) {
+  const int last = k1 < pairs ? k1 : pairs - 1;  // the line's last pair has no next
+  if (last > k0) {
+    if constexpr (sizeof(T) == 1)
+      (lumaFirst ? SplitWords<true> : SplitWords<false>)(s, k0, last, y, cbSum, crSum);
+    else
+      (lumaFirst ? SplitLoop<T, true> : SplitLoop<T, false>)(s, k0, last, y, cbSum, crSum);
+  }
+  for (int k = last > k0 ? last : k0; k < k1; ++k) {
+    const int i = 2 * (k - k0), c0 = lumaFirst ? 1 : 0, l0 = lumaFirst ? 0 : 1;
+    const int32_t cb = s[4 * k + c0], cr = s[4 * k + c0 + 2];
+    y[i] = s[4 * k + l0], y[i + 1] = s[4 * k + l0 + 2];
+    cbSum[i] = cbSum[i + 1] = 2 * cb;
+    crSum[i] = crSum[i + 1] = 2 * cr;
+    if (k + 1 < pairs) cbSum[i + 1] = cb + s[4 * k + 4 + c0], crSum[i + 1] = cr + s[4 * k + 6 + c0];
+  }
+}
+
+template <bool kDpx>
+PN_ROW_CLONES void Unpack10Loop(const uint8_t* __restrict src, int words, uint16_t* __restrict out) {
+  for (int i = 0; i < words; ++i) {
+    uint32_t w = Load32(src + 4 * i);
+    if constexpr (kDpx) {
+      w = __builtin_bswap32(w);
+      out[3 * i] = uint16_t(w >> 22), out[3 * i + 1] = uint16_t(w >> 12 & 0x3FF);
+      out[3 * i + 2] = uint16_t(w >> 2 & 0x3FF);
+    } else {
+      out[3 * i] = uint16_t(w & 0x3FF), out[3 * i + 1] = uint16_t(w >> 10 & 0x3FF);
+      out[3 * i + 2] = uint16_t(w >> 20 & 0x3FF);
+    }
+  }
+}
+
+template <bool kLumaFirst>
+PN_ROW_CLONES void Pack422Loop(uint8_t* __restrict dst, int pairs, const int32_t* __restrict y,
+                               const int32_t* __restrict cb, const int32_t* __restrict cr) {
+  for (int k = 0; k < pairs; ++k) {
+    const uint32_t y0 = uint32_t(y[2 * k]), y1 = uint32_t(y[2 * k + 1]);
+    const uint32_t u = uint32_t(cb[k]), v = uint32_t(cr[k]);
+    Store32(dst + 4 * k, kLumaFirst ? (y0 | u << 8 | y1 << 16 | v << 24)
+                                    : (u | y0 << 8 | v << 16 | y1 << 24));
+  }
+}
+
+PN_ROW_CLONES void PackV210Loop(uint8_t* __restrict dst, int groups, const int32_t* __restrict y,
+                                const int32_t* __restrict cb, const int32_t* __restrict cr) {
+  for (int g = 0; g < groups; ++g) {
+    const int32_t* gy = y + 6 * g;
+    const int32_t* gb = cb + 3 * g;
+    const int32_t* gr = cr + 3 * g;
+    const auto word = [](int32_t a, int32_t b, int32_t c) {
+      return uint32_t(a) | uint32_t(b) << 10 | uint32_t(c) << 20;
+    };
+    Store32(dst + 16 * g, word(gb[0], gy[0], gr[0]));
+    Store32(dst + 16 * g + 4, word(gy[1], gb[1], gy[2]));
+    Store32(dst + 16 * g + 8, word(gr[1], gy[3], gb[2]));
+    Store32(dst + 16 * g + 12, word(gy[4], gr[2], gy[5]));
+  }
+}
+
+PN_ROW_CLONES void PackRgb32Loop(uint8_t* __restrict dst, int n, const int32_t* __restrict r,
+                                 const int32_t* __restrict g, const int32_t* __restrict b,
+                                 int rShift, int gShift, int bShift, uint32_t fourth) {
+  for (int i = 0; i < n; ++i)
+    Store32(dst + 4 * i, uint32_t(r[i]) << rShift | uint32_t(g[i]) << gShift |
+                             uint32_t(b[i]) << bShift | fourth);
+}
+
+PN_ROW_CLONES void UnpackRgb32Loop(const uint8_t* __restrict src, int n, int rShift, int gShift,
+                                   int bShift, int32_t* __restrict r, int32_t* __restrict g,
+                                   int32_t* __restrict b) {
+  for (int i = 0; i < n; ++i) {
+    const uint32_t w = Load32(src + 4 * i);
+    r[i] = int32_t(w >> rShift & 0xFF), g[i] = int32_t(w >> gShift & 0xFF);
+    b[i] = int32_t(w >> bShift & 0xFF);
+  }
+}
+
+}  // namespace
+
+void PnDecodeRow(const PnRowDecoder& d, const int32_t* y, const int32_t* cb, const int32_t* cr,
+                 int n, int32_t* r, int32_t* g, int32_t* b) {
+  Decode(d, y, cb, cr, n, ToArrays{r, g, b});
+}
+
+void PnDecodeRowRgb32(const PnRowDecoder& d, const int32_t* y, const int32_t* cb,
+                      const int32_t* cr, int n, uint8_t* dst, int rShift, int gShift, int bShift,
+                      int fourthShift, uint32_t fourth) {
+  Decode(d, y, cb, cr, n, ToRgb32{dst, rShift, gShift, bShift, fourth << fourthShift});
+}
+
+void PnEncodeRow(const PnRowEncoder& e, const int32_t* r, const int32_t* g, const int32_t* b,
+                 int n, int32_t* y, double* cb, double* cr) {
+  const bool norm = e.norm != 1.0, scale = e.k != 1.0;
+  if (norm)
+    (scale ? EncodeRowT<true, true> : EncodeRowT<true, false>)(e, r, g, b, n, y, cb, cr);
+  else
+    (scale ? EncodeRowT<false, true> : EncodeRowT<false, false>)(e, r, g, b, n, y, cb, cr);
+}
+
+void PnFilterChroma(const double* c, int n, int32_t max, int32_t* out) {
+  if (n <= 0) return;
+  const int pairs = (n + 1) / 2;
+  const double m = max;
+  // Pair 0 has no left neighbour; the last pair may lack a right one.
+  out[0] = Filtered(c[0], c[0], n > 1 ? c[1] : c[0], m);
+  const int inner = n % 2 ? pairs - 1 : pairs;  // pairs whose right neighbour exists
+  if (inner > 1) FilterChromaLoop(c, 1, inner, m, out);
+  if (inner < pairs && pairs > 1) out[pairs - 1] = Filtered(c[n - 1], c[n - 2], c[n - 1], m);
+}
+
+void PnSplit422(const uint8_t* stream, bool lumaFirst, int pairs, int k0, int k1, int32_t* y,
+                int32_t* cbSum, int32_t* crSum) {
+  Split(stream, lumaFirst, pairs, k0, k1, y, cbSum, crSum);
+}
+void PnSplit422(const uint16_t* stream, bool lumaFirst, int pairs, int k0, int k1, int32_t* y,
+                int32_t* cbSum, int32_t* crSum) {
+  Split(stream, lumaFirst, pairs, k0, k1, y, cbSum, crSum);
+}
+
+void PnUnpack10Stream(const uint8_t* src, int words, bool dpx, uint16_t* out) {
+  (dpx ? Unpack10Loop<true> : Unpack10Loop<false>)(src, words, out);
+}
+
+void PnPack422Row8(uint8_t* dst, int pairs, bool lumaFirst, const int32_t* y, const int32_t* cb,
+                   const int32_t* cr) {
+  (lumaFirst ? Pack422Loop<true> : Pack422Loop<false>)(dst, pairs, y, cb, cr);
+}
+
+void PnPackV210Groups(uint8_t* dst, int groups, const int32_t* y, const int32_t* cb,
+                      const int32_t* cr) {
+  PackV210Loop(dst, groups, y, cb, cr);
+}
+
+void PnPackRgb32Row(uint8_t* dst, int n, const int32_t* r, const int32_t* g, const int32_t* b,
+                    int rShift, int gShift, int bShift, int fourthShift, uint32_t fourth) {
+  PackRgb32Loop(dst, n, r, g, b, rShift, gShift, bShift, fourth << fourthShift);
+}
+
+void PnUnpackRgb32Row(const uint8_t* src, int n, int rShift, int gShift, int bShift, int32_t* r,
+                      int32_t* g, int32_t* b) {
+  UnpackRgb32Loop(src, n, rShift, gShift, bShift, r, g, b);
+}

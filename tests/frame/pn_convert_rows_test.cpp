@@ -1,0 +1,153 @@
+// The vectorised rows of the image converters against the plain per-pixel
+// rows they stand in for: on random pictures every case must write the very
+// same bytes (the rows evaluate the same double-precision formulas in the
+// same order, so no rounding difference is allowed).
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "frame/pixel_format_codes.h"
+#include "frame/pn_image_convert.h"
+#include "frame/pn_pixel_layout.h"
+
+namespace {
+
+std::string Text(uint32_t code) {
+  return {char(code), char(code >> 8), char(code >> 16), char(code >> 24)};
+}
+
+int RowBytes(uint32_t code, int width) {
+  const PnPixelLayout* l = PnFindPixelLayout(code);
+  return l ? int(PnMinRowBytes(*l, width)) : 0;
+}
+
+// Random bytes; 10-bit words keep their samples in range like a real line
+// (bits 30-31 clear), 16-bit codes get every value.
+std::vector<uint8_t> RandomPicture(uint32_t code, int pitch, int height, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::vector<uint8_t> v(size_t(pitch) * height);
+  for (auto& b : v) b = uint8_t(rng());
+  const PnPixelLayout* l = PnFindPixelLayout(code);
+  if (l && l->family == PnPixelFamily::kYuv10) {
+    const size_t top = l->bigEndianWords ? 0 : 3;  // the byte that holds bits 24-31
+    for (size_t i = top; i < v.size(); i += 4) v[i] &= l->bigEndianWords ? 0xFF : 0x3F;
+  }
+  return v;
+}
+
+struct Case {
+  const char* name;
+  uint32_t from, to;
+  int srcW, srcH, dstW, dstH;
+  PnYUVMatrixType type;
+  bool keepAspect = false;
+  bool fill = false;
+  bool flip = false;
+};
+
+// Converts with both kinds of row into destinations prefilled alike.
+void ExpectSameBytes(const Case& k, const PnYUVMatrix* custom = nullptr) {
+  SCOPED_TRACE(k.name);
+  const int srcPitch = RowBytes(k.from, k.srcW) + 8, dstPitch = RowBytes(k.to, k.dstW) + 4;
+  ASSERT_GT(srcPitch, 8);
+  ASSERT_GT(dstPitch, 4);
+  const std::vector<uint8_t> src = RandomPicture(k.from, srcPitch, k.srcH, k.from ^ k.to ^ k.srcW);
+  std::vector<uint8_t> reference(size_t(dstPitch) * k.dstH, 0x5A), fast = reference;
+  const PnFillPixel fill = PnMakeFillPixel(200, 30, 90, 128);
+  for (bool referenceRows : {true, false}) {
+    PnYUVMatrix m{};
+    m.type = k.type;
+    if (custom) m = *custom;
+    PnImageConvert c;
+    c.SetReferenceRows(referenceRows);
+    std::vector<uint8_t>& out = referenceRows ? reference : fast;
+    ASSERT_EQ(c.Convert(src.data(), k.srcW, k.srcH, k.from, srcPitch, out.data(), k.dstW, k.dstH, k.to,
+                        dstPitch, k.keepAspect, &m, k.flip, k.fill ? &fill : nullptr),
+              0);
+  }
+  if (fast == reference) return;
+  for (size_t i = 0; i < fast.size(); ++i)
+    ASSERT_EQ(int(fast[i]), int(reference[i])) << "first difference: row " << i / dstPitch << ", byte "
+                                                << i % dstPitch;
+}
+
+TEST(ConvertRows, YuvToRgbWritesWhatThePlainRowsWrite) {
+  const uint32_t sources[] = {kPixFmt_2vuy, kPixFmt_yuy2, kPixFmt_v210, kPixFmt_v219, kPixFmt_10yb};
+  const uint32_t destinations[] = {kPixFmt_bgrA, kPixFmt_rgba, kPixFmt_argB, kPixFmt_abgr,
+                                   kPixFmt_rgb_, kPixFmt_bgr_, kPixFmt_10RG, kPixFmt_10RS,
+                                   kPixFmt_10rb, kPixFmt_11rQ, kPixFmt_10rl, kPixFmt_RGB_,
+                                   kPixFmt_BGRA, kPixFmt_ARgB, kPixFmt_RGb_, kPixFmt_BPrF};
+  int type = 0;
+  for (uint32_t from : sources)
+    for (uint32_t to : destinations) {
+      // Every standard matrix comes round; 1926 pixels end v210 lines in a
+      // partial group.
+      const int w = (type % 2) ? 1926 : 1280;
+      const std::string name = Text(from) + " -> " + Text(to) + " type " + std::to_string(type % 6);
+      ExpectSameBytes({name.c_str(), from, to, w, 3, w, 3, type % 6});
+      ++type;
+    }
+}
+
+TEST(ConvertRows, RgbToYuvWritesWhatThePlainRowsWrite) {
+  const uint32_t sources[] = {kPixFmt_bgrA, kPixFmt_rgba, kPixFmt_argB, kPixFmt_rgb_, kPixFmt_bgr_,
+                              kPixFmt_10rb, kPixFmt_10RS, kPixFmt_RGB_, kPixFmt_BGRA, kPixFmt_ARgB,
+                              kPixFmt_BPrF};
+  const uint32_t destinations[] = {kPixFmt_2vuy, kPixFmt_yuy2, kPixFmt_v210, kPixFmt_10yb};
+  int type = 0;
+  for (uint32_t from : sources)
+    for (uint32_t to : destinations) {
+      const int w = (type % 2) ? 1926 : 720;
+      const std::string name = Text(from) + " -> " + Text(to) + " type " + std::to_string(type % 6);
+      ExpectSameBytes({name.c_str(), from, to, w, 3, w, 3, type % 6});
+      ++type;
+    }
+}
+
+TEST(ConvertRows, LayoutChangesWriteWhatThePlainRowsWrite) {
+  const uint32_t bytes[] = {kPixFmt_bgrA, kPixFmt_rgba, kPixFmt_argB, kPixFmt_abgr, kPixFmt_rgb_, kPixFmt_bgr_};
+  for (uint32_t from : bytes)
+    for (uint32_t to : bytes) {
+      const std::string name = Text(from) + " -> " + Text(to);
+      ExpectSameBytes({name.c_str(), from, to, 1921, 2, 1921, 2, kPnYUV709Video});
+    }
+  ExpectSameBytes({"2vuy -> yuy2", kPixFmt_2vuy, kPixFmt_yuy2, 1920, 2, 1920, 2, kPnYUV709Video});
+  ExpectSameBytes({"yuy2 -> 2vuy", kPixFmt_yuy2, kPixFmt_2vuy, 1280, 2, 1280, 2, kPnYUV709Video});
+  ExpectSameBytes({"2vuy -> 2Vuy", kPixFmt_2vuy, kPixFmt_2Vuy, 1280, 2, 1280, 2, kPnYUV709Video});
+}
+
+// Placement: crops, centring, letterboxing, nearest-pixel scaling, odd sizes
+// and flips take the vectorised rows where they can and the plain ones
+// where they cannot; the bytes must not tell which.
+TEST(ConvertRows, PlacementWritesWhatThePlainRowsWrite) {
+  const Case cases[] = {
+      {"crop across", kPixFmt_2vuy, kPixFmt_bgrA, 1924, 4, 1920, 4, kPnYUV709Video},
+      {"centred across", kPixFmt_v210, kPixFmt_rgba, 1280, 4, 1920, 4, kPnYUV709Video},
+      {"centred with fill", kPixFmt_2vuy, kPixFmt_rgb_, 1280, 4, 1920, 8, kPnYUV601Video, false, true},
+      {"scaled keeping aspect", kPixFmt_2vuy, kPixFmt_bgrA, 1920, 8, 720, 6, kPnYUV709Video, true, true},
+      {"pillarbox", kPixFmt_v210, kPixFmt_bgrA, 720, 8, 1920, 8, kPnYUV601Video, true, true},
+      {"encode crop", kPixFmt_bgrA, kPixFmt_2vuy, 1924, 4, 1920, 4, kPnYUV709Video},
+      {"encode centred with fill", kPixFmt_rgba, kPixFmt_v210, 1200, 4, 1920, 8, kPnYUV709Video, false, true},
+      {"odd width", kPixFmt_2vuy, kPixFmt_bgrA, 1279, 3, 1279, 3, kPnYUV709Video},
+      {"odd width encode", kPixFmt_bgrA, kPixFmt_2vuy, 1279, 3, 1279, 3, kPnYUV709Video},
+      {"flip", kPixFmt_yuy2, kPixFmt_argB, 640, 5, 640, 5, kPnYUV601Full, false, false, true},
+      {"swap crop", kPixFmt_bgrA, kPixFmt_rgb_, 1924, 3, 1920, 3, kPnYUV709Video},
+      {"tiny", kPixFmt_2vuy, kPixFmt_bgrA, 2, 1, 2, 1, kPnYUV709Video},
+  };
+  for (const Case& k : cases) ExpectSameBytes(k);
+}
+
+TEST(ConvertRows, ACustomMatrixDecodesAlike) {
+  PnYUVMatrix m{};
+  m.type = kPnYUV709Video;
+  FillYUVMatrix(m.type, kPixFmt_2vuy, &m);
+  m.type = kPnYUVNoMatrix;
+  m.blueLumaScale = 1.2, m.greenLumaOffset = 20, m.greenCb = -0.4, m.kg = 0.55;
+  ExpectSameBytes({"custom decode", kPixFmt_2vuy, kPixFmt_bgrA, 1920, 3, 1920, 3, kPnYUVNoMatrix}, &m);
+  ExpectSameBytes({"custom encode", kPixFmt_bgrA, kPixFmt_2vuy, 1920, 3, 1920, 3, kPnYUVNoMatrix}, &m);
+}
+
+}  // namespace
