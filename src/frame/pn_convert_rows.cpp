@@ -201,6 +201,46 @@ void Split(const T* s, bool lumaFirst, int pairs, int k0, int k1, int32_t* y, in
   }
 }
 
+template <typename T, bool kLumaFirst>
+PN_ROW_CLONES void SampleLoop(const T* __restrict s, int step, int q0, int q1, int32_t* __restrict y,
+                              int32_t* __restrict cb, int32_t* __restrict cr) {
+  constexpr int c0 = kLumaFirst ? 1 : 0, l0 = kLumaFirst ? 0 : 1;
+  // Every output pair here has a next sampled pair on the line.
+  for (int q = q0; q < q1; ++q) {
+    const T* p = s + 4 * q * step;
+    const T* np = p + 4 * step;
+    const int32_t b0 = p[c0], r0 = p[c0 + 2];
+    y[2 * q] = p[l0], y[2 * q + 1] = p[l0 + 2];
+    cb[2 * q] = b0, cr[2 * q] = r0;
+    cb[2 * q + 1] = (b0 + np[c0] + 1) >> 1, cr[2 * q + 1] = (r0 + np[c0 + 2] + 1) >> 1;
+  }
+}
+
+template <typename T>
+void Sample(const T* s, bool lumaFirst, int pairs, int step, int n, int32_t* y, int32_t* cb,
+            int32_t* cr) {
+  const int outPairs = (n + 1) / 2;
+  int full = outPairs;  // output pairs whose next sampled pair exists
+  while (full > 0 && full * step >= pairs) --full;
+  if (full > 0) (lumaFirst ? SampleLoop<T, true> : SampleLoop<T, false>)(s, step, 0, full, y, cb, cr);
+  const int c0 = lumaFirst ? 1 : 0, l0 = lumaFirst ? 0 : 1;
+  for (int q = full; q < outPairs; ++q) {
+    const T* p = s + 4 * q * step;
+    const bool next = (q + 1) * step < pairs;
+    const int32_t b0 = p[c0], r0 = p[c0 + 2];
+    const int32_t b1 = next ? p[4 * step + c0] : b0, r1 = next ? p[4 * step + c0 + 2] : r0;
+    y[2 * q] = p[l0], cb[2 * q] = b0, cr[2 * q] = r0;
+    if (2 * q + 1 < n) y[2 * q + 1] = p[l0 + 2], cb[2 * q + 1] = (b0 + b1 + 1) >> 1, cr[2 * q + 1] = (r0 + r1 + 1) >> 1;
+  }
+}
+
+PN_ROW_CLONES bool TermsMatchLoop(const double* __restrict table, int count, double factor,
+                                  double product) {
+  bool same = true;
+  for (int j = 0; j < count; ++j) same &= table[j] == double(j) * factor - product;
+  return same;
+}
+
 template <bool kDpx>
 PN_ROW_CLONES void Unpack10Loop(const uint8_t* __restrict src, int words, uint16_t* __restrict out) {
   for (int i = 0; i < words; ++i) {
@@ -301,6 +341,19 @@ void PnSplit422(const uint8_t* stream, bool lumaFirst, int pairs, int k0, int k1
 void PnSplit422(const uint16_t* stream, bool lumaFirst, int pairs, int k0, int k1, int32_t* y,
                 int32_t* cbSum, int32_t* crSum) {
   Split(stream, lumaFirst, pairs, k0, k1, y, cbSum, crSum);
+}
+
+bool PnTableTermsMatch(const double* table, int count, double factor, double product) {
+  return table && TermsMatchLoop(table, count, factor, product);
+}
+
+void PnSample422(const uint8_t* stream, bool lumaFirst, int pairs, int step, int n, int32_t* y,
+                 int32_t* cb, int32_t* cr) {
+  Sample(stream, lumaFirst, pairs, step, n, y, cb, cr);
+}
+void PnSample422(const uint16_t* stream, bool lumaFirst, int pairs, int step, int n, int32_t* y,
+                 int32_t* cb, int32_t* cr) {
+  Sample(stream, lumaFirst, pairs, step, n, y, cb, cr);
 }
 
 void PnUnpack10Stream(const uint8_t* src, int words, bool dpx, uint16_t* out) {

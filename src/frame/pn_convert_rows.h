@@ -41,6 +41,11 @@ void PnDecodeRowRgb32(const PnRowDecoder& d, const int32_t* y, const int32_t* cb
                       const int32_t* cr, int n, uint8_t* dst, int rShift, int gShift, int bShift,
                       int fourthShift, uint32_t fourth);
 
+// True when table[j] == j x factor - product for every j < count, the form
+// in which the preview tables hold their terms (evaluated here as the rows
+// evaluate it).
+bool PnTableTermsMatch(const double* table, int count, double factor, double product);
+
 // RGB to Y'CbCr, per pixel, with components first taken to
 // (v - min) x norm:
 //   Y  = (kr R + kg G + kb B + lumaOffset) x k, rounded and limited to 0..max;
@@ -74,6 +79,16 @@ void PnSplit422(const uint8_t* stream, bool lumaFirst, int pairs, int k0, int k1
                 int32_t* cbSum, int32_t* crSum);
 void PnSplit422(const uint16_t* stream, bool lumaFirst, int pairs, int k0, int k1, int32_t* y,
                 int32_t* cbSum, int32_t* crSum);
+
+// The preview's sampling: output pair q comes from pair q x step of a line
+// of `pairs` whole pairs; its first pixel takes the pair's Cb and Cr, its
+// second (when the n output pixels include it) the rounded mean
+// (a + b + 1) / 2 with the next sampled pair, or the pair's own at the end
+// of the line. y, cb and cr get one value per output pixel.
+void PnSample422(const uint8_t* stream, bool lumaFirst, int pairs, int step, int n, int32_t* y,
+                 int32_t* cb, int32_t* cr);
+void PnSample422(const uint16_t* stream, bool lumaFirst, int pairs, int step, int n, int32_t* y,
+                 int32_t* cb, int32_t* cr);
 
 // The components of `words` 10-bit words as a 16-bit stream, three per
 // word: v210 (little-endian, bits 0-9 first) or DPX (big-endian, bits

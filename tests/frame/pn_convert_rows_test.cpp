@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "frame/pixel_format_codes.h"
+#include "frame/pn_fast_convert.h"
 #include "frame/pn_image_convert.h"
 #include "frame/pn_pixel_layout.h"
 
@@ -148,6 +149,67 @@ TEST(ConvertRows, ACustomMatrixDecodesAlike) {
   m.blueLumaScale = 1.2, m.greenLumaOffset = 20, m.greenCb = -0.4, m.kg = 0.55;
   ExpectSameBytes({"custom decode", kPixFmt_2vuy, kPixFmt_bgrA, 1920, 3, 1920, 3, kPnYUVNoMatrix}, &m);
   ExpectSameBytes({"custom encode", kPixFmt_bgrA, kPixFmt_2vuy, 1920, 3, 1920, 3, kPnYUVNoMatrix}, &m);
+}
+
+// --- The preview converter ------------------------------------------------
+
+struct PreviewCase {
+  const char* name;
+  uint32_t from, to;
+  int srcW, srcH, dstW, dstH;
+  PnYUVMatrixType type;
+  bool flip = false;
+  double alpha = -1;
+};
+
+void ExpectSamePreview(const PreviewCase& k, void (*spoil)(PnYUVTable&) = nullptr) {
+  SCOPED_TRACE(k.name);
+  const PnPixelLayout* l = PnFindPixelLayout(k.from);
+  ASSERT_NE(l, nullptr);
+  PnYUVTable table;
+  table.type = k.type;
+  ASSERT_EQ(BuildYUVTable(l->family == PnPixelFamily::kYuv10 ? 10 : 8, &table, kPnYUVTableDecode), 0);
+  if (spoil) spoil(table);
+  const int srcPitch = RowBytes(k.from, k.srcW) + 4, dstPitch = RowBytes(k.to, k.dstW) + 4;
+  const std::vector<uint8_t> src = RandomPicture(k.from, srcPitch, k.srcH, k.to ^ k.dstW);
+  std::vector<uint8_t> reference(size_t(dstPitch) * k.dstH, 0x5A), fast = reference;
+  ASSERT_EQ(FastConvertReferenceRows(src.data(), k.srcW, k.srcH, k.from, srcPitch, reference.data(), k.dstW,
+                                     k.dstH, k.to, dstPitch, k.flip, k.alpha, &table, 0, 0, nullptr, 0),
+            0);
+  ASSERT_EQ(FastConvert(src.data(), k.srcW, k.srcH, k.from, srcPitch, fast.data(), k.dstW, k.dstH, k.to,
+                        dstPitch, k.flip, k.alpha, &table, 0, 0, nullptr, 0, 0),
+            0);
+  DeallocateYUVTable(&table);
+  if (fast == reference) return;
+  for (size_t i = 0; i < fast.size(); ++i)
+    ASSERT_EQ(int(fast[i]), int(reference[i])) << "first difference: row " << i / dstPitch << ", byte "
+                                                << i % dstPitch;
+}
+
+TEST(ConvertRows, PreviewWritesWhatThePlainRowsWrite) {
+  const uint32_t sources[] = {kPixFmt_2vuy, kPixFmt_yuy2, kPixFmt_v210, kPixFmt_10yb};
+  const uint32_t destinations[] = {kPixFmt_rgba, kPixFmt_bgrA, kPixFmt_argB, kPixFmt_rgb_};
+  struct Size {
+    int sw, sh, dw, dh;
+  } sizes[] = {{1920, 8, 960, 4}, {1920, 8, 480, 2}, {720, 486, 360, 243}, {1926, 4, 963, 2},
+               {1280, 4, 1280, 4}, {1920, 16, 120, 1}};
+  int turn = 0;
+  for (uint32_t from : sources)
+    for (uint32_t to : destinations)
+      for (const Size& z : sizes) {
+        const std::string name = Text(from) + " -> " + Text(to) + " " + std::to_string(z.sw) + " to " +
+                                 std::to_string(z.dw);
+        ExpectSamePreview({name.c_str(), from, to, z.sw, z.sh, z.dw, z.dh, turn % 6, turn % 5 == 0,
+                           turn % 3 ? -1.0 : 77.0});
+        ++turn;
+      }
+}
+
+TEST(ConvertRows, APreviewTableOfTheCallersOwnIsReadAsItStands) {
+  // A table whose terms are not BuildYUVTable's own keeps the plain rows,
+  // which read its entries.
+  ExpectSamePreview({"edited table", kPixFmt_2vuy, kPixFmt_rgba, 1920, 4, 960, 2, kPnYUV709Video},
+                    [](PnYUVTable& t) { t.redFromCr[200] += 40.0; });
 }
 
 }  // namespace
