@@ -1,5 +1,6 @@
 #include "frame/pn_convert_rows.h"
 
+#include <algorithm>
 #include <cstring>
 
 // Each loop is built for AVX-512, AVX2 and the baseline processor from the
@@ -301,7 +302,201 @@ PN_ROW_CLONES void UnpackRgb32Loop(const uint8_t* __restrict src, int n, int rSh
   }
 }
 
+inline uint16_t Load16(const uint8_t* p) {
+  uint16_t w;
+  std::memcpy(&w, p, 2);
+  return w;
+}
+inline void Store16(uint8_t* p, uint16_t w) { std::memcpy(p, &w, 2); }
+inline uint32_t Limit(int32_t v, int32_t hi) { return uint32_t(v < 0 ? 0 : v > hi ? hi : v); }
+
+template <int kBpp, bool kAlpha>
+PN_ROW_CLONES void UnpackWords16(const uint8_t* __restrict s, int n, int ro, int go, int bo, int ao,
+                                 int32_t fourth, int32_t* __restrict r, int32_t* __restrict g,
+                                 int32_t* __restrict b, int32_t* __restrict a) {
+  for (int i = 0; i < n; ++i) {
+    const uint8_t* p = s + kBpp * i;
+    r[i] = Load16(p + ro), g[i] = Load16(p + go), b[i] = Load16(p + bo);
+    a[i] = kAlpha ? int32_t(Load16(p + ao)) : fourth;
+  }
+}
+
+template <int kBpp, bool kAlpha>
+PN_ROW_CLONES void PackWords16(uint8_t* __restrict d, int n, int ro, int go, int bo, int ao,
+                               const int32_t* __restrict r, const int32_t* __restrict g,
+                               const int32_t* __restrict b, const int32_t* __restrict a) {
+  for (int i = 0; i < n; ++i) {
+    uint8_t* p = d + kBpp * i;
+    Store16(p + ro, uint16_t(Limit(r[i], 65535))), Store16(p + go, uint16_t(Limit(g[i], 65535)));
+    Store16(p + bo, uint16_t(Limit(b[i], 65535)));
+    if (kAlpha) Store16(p + ao, uint16_t(Limit(a[i], 65535)));
+  }
+}
+
+// 10-bit words: 'kind' 0 is R, G, B from bits 0, 10, 20 (little-endian);
+// 1 and 2 the DPX word R, G, B from bits 22, 12, 2, big- or little-endian.
+template <int kKind>
+PN_ROW_CLONES void UnpackWords10(const uint8_t* __restrict s, int n, int32_t max,
+                                 int32_t* __restrict r, int32_t* __restrict g,
+                                 int32_t* __restrict b, int32_t* __restrict a) {
+  for (int i = 0; i < n; ++i) {
+    uint32_t w = Load32(s + 4 * i);
+    if (kKind == 1) w = __builtin_bswap32(w);
+    if (kKind == 0)
+      r[i] = int32_t(w & 0x3FF), g[i] = int32_t(w >> 10 & 0x3FF), b[i] = int32_t(w >> 20 & 0x3FF);
+    else
+      r[i] = int32_t(w >> 22), g[i] = int32_t(w >> 12 & 0x3FF), b[i] = int32_t(w >> 2 & 0x3FF);
+    a[i] = max;
+  }
+}
+
+template <int kKind>
+PN_ROW_CLONES void PackWords10(uint8_t* __restrict d, int n, const int32_t* __restrict r,
+                               const int32_t* __restrict g, const int32_t* __restrict b) {
+  for (int i = 0; i < n; ++i) {
+    uint32_t w;
+    if (kKind == 0)
+      w = Limit(r[i], 1023) | Limit(g[i], 1023) << 10 | Limit(b[i], 1023) << 20;
+    else
+      w = Limit(r[i], 1023) << 22 | Limit(g[i], 1023) << 12 | Limit(b[i], 1023) << 2;
+    if (kKind == 1) w = __builtin_bswap32(w);
+    Store32(d + 4 * i, w);
+  }
+}
+
+PN_ROW_CLONES void UnpackBytes4(const uint8_t* __restrict s, int n, int rs, int gs, int bs, int as,
+                                bool alpha, int32_t* __restrict r, int32_t* __restrict g,
+                                int32_t* __restrict b, int32_t* __restrict a) {
+  for (int i = 0; i < n; ++i) {
+    const uint32_t w = Load32(s + 4 * i);
+    r[i] = int32_t(w >> rs & 0xFF), g[i] = int32_t(w >> gs & 0xFF), b[i] = int32_t(w >> bs & 0xFF);
+    a[i] = alpha ? int32_t(w >> as & 0xFF) : 255;
+  }
+}
+
+PN_ROW_CLONES void PackBytes4(uint8_t* __restrict d, int n, int rs, int gs, int bs, int as,
+                              bool alpha, const int32_t* __restrict r, const int32_t* __restrict g,
+                              const int32_t* __restrict b, const int32_t* __restrict a) {
+  for (int i = 0; i < n; ++i) {
+    // A layout without alpha keeps its fourth byte as it was.
+    const uint32_t keep = alpha ? 0u : Load32(d + 4 * i) & (0xFFu << as);
+    Store32(d + 4 * i, Limit(r[i], 255) << rs | Limit(g[i], 255) << gs | Limit(b[i], 255) << bs |
+                           (alpha ? Limit(a[i], 255) << as : keep));
+  }
+}
+
+PN_ROW_CLONES void RescaleLoop(int32_t* __restrict v, int n, uint32_t m, uint32_t c, int shift,
+                               uint32_t max) {
+  for (int i = 0; i < n; ++i) {
+    const uint32_t x = (uint32_t(v[i]) * m + c) >> shift;
+    v[i] = int32_t(x > max ? max : x);
+  }
+}
+
+PN_ROW_CLONES void ReorderLoop(const uint8_t* __restrict s, uint8_t* __restrict d, int n, int s0, int s1,
+                               int s2, int s3, uint32_t fill) {
+  for (int i = 0; i < n; ++i) {
+    const uint32_t w = Load32(s + 4 * i);
+    Store32(d + 4 * i, ((w >> s0 & 0xFF) | (w >> s1 & 0xFF) << 8 | (w >> s2 & 0xFF) << 16 |
+                        (w >> s3 & 0xFF) << 24) | fill);
+  }
+}
+
+// The shift of an 8-byte or 6-byte pixel's free byte, for 4-byte layouts
+// without alpha: the one position r, g and b leave.
+int FreeByte(const PnPixelLayout& l) { return 0 + 1 + 2 + 3 - l.r - l.g - l.b; }
+
 }  // namespace
+
+bool PnUnpackRgbRow(const PnPixelLayout& l, const uint8_t* src, int n, int32_t* r, int32_t* g,
+                    int32_t* b, int32_t* a) {
+  switch (l.packing) {
+    case PnRgbPacking::kBytes:
+      if (l.bytesPerPixel != 4) return false;
+      UnpackBytes4(src, n, 8 * l.r, 8 * l.g, 8 * l.b, 8 * (l.a >= 0 ? l.a : FreeByte(l)), l.a >= 0, r, g,
+                   b, a);
+      return true;
+    case PnRgbPacking::kWords16LE:
+      if (l.bytesPerPixel == 8 && l.a >= 0)
+        UnpackWords16<8, true>(src, n, 2 * l.r, 2 * l.g, 2 * l.b, 2 * l.a, l.max, r, g, b, a);
+      else if (l.bytesPerPixel == 6 && l.a < 0)
+        UnpackWords16<6, false>(src, n, 2 * l.r, 2 * l.g, 2 * l.b, 0, l.max, r, g, b, a);
+      else
+        return false;
+      return true;
+    case PnRgbPacking::kWord10RG: UnpackWords10<0>(src, n, l.max, r, g, b, a); return true;
+    case PnRgbPacking::kWordDpxBE: UnpackWords10<1>(src, n, l.max, r, g, b, a); return true;
+    case PnRgbPacking::kWordDpxLE: UnpackWords10<2>(src, n, l.max, r, g, b, a); return true;
+    default: return false;
+  }
+}
+
+bool PnPackRgbRow(const PnPixelLayout& l, uint8_t* dst, int n, const int32_t* r, const int32_t* g,
+                  const int32_t* b, const int32_t* a) {
+  switch (l.packing) {
+    case PnRgbPacking::kBytes:
+      if (l.bytesPerPixel != 4) return false;
+      PackBytes4(dst, n, 8 * l.r, 8 * l.g, 8 * l.b, 8 * (l.a >= 0 ? l.a : FreeByte(l)), l.a >= 0, r, g, b,
+                 a);
+      return true;
+    case PnRgbPacking::kWords16LE:
+      if (l.bytesPerPixel == 8 && l.a >= 0)
+        PackWords16<8, true>(dst, n, 2 * l.r, 2 * l.g, 2 * l.b, 2 * l.a, r, g, b, a);
+      else if (l.bytesPerPixel == 6 && l.a < 0)
+        PackWords16<6, false>(dst, n, 2 * l.r, 2 * l.g, 2 * l.b, 0, r, g, b, a);
+      else
+        return false;
+      return true;
+    case PnRgbPacking::kWord10RG: PackWords10<0>(dst, n, r, g, b); return true;
+    case PnRgbPacking::kWordDpxBE: PackWords10<1>(dst, n, r, g, b); return true;
+    case PnRgbPacking::kWordDpxLE: PackWords10<2>(dst, n, r, g, b); return true;
+    default: return false;
+  }
+}
+
+PnRescaleFit PnFitRescale(const int32_t* table, int count) {
+  PnRescaleFit f;
+  if (!table || count <= 0) return f;
+  int32_t top = 0;
+  for (int v = 0; v < count; ++v) {
+    if (table[v] < 0 || (v > 0 && table[v] < table[v - 1])) return f;  // not rising
+    top = std::max(top, table[v]);
+  }
+  const int64_t last = count - 1;
+  // From the finest shift down: m near the slope, c the widest that every
+  // entry allows (the min() takes care of entries at the top).
+  for (int shift = 30; shift >= 0; --shift) {
+    const double slope = last > 0 ? double(table[last] - table[0]) / double(last) : 0.0;
+    const int64_t centre = int64_t(slope * double(int64_t(1) << shift) + 0.5);
+    for (int64_t m = centre - 1; m <= centre + 1; ++m) {
+      if (m < 0 || last * m + (int64_t(1) << shift) > int64_t(UINT32_MAX)) continue;
+      int64_t lo = 0, hi = int64_t(UINT32_MAX) - last * m;
+      for (int64_t v = 0; v < count && lo <= hi; ++v) {
+        const int64_t base = v * m, want = table[v];
+        lo = std::max(lo, (want << shift) - base);
+        if (want < top) hi = std::min(hi, ((want + 1) << shift) - 1 - base);
+      }
+      if (lo <= hi) {
+        f.m = uint32_t(m), f.c = uint32_t(lo), f.shift = shift, f.max = uint32_t(top), f.exact = true;
+        return f;
+      }
+    }
+  }
+  return f;
+}
+
+void PnReorderBytes4(const uint8_t* src, uint8_t* dst, int n, const int order[4]) {
+  // Whatever a filled byte picks up from its shift, the fill sets it to 255.
+  int shift[4];
+  uint32_t fill = 0;
+  for (int k = 0; k < 4; ++k) {
+    shift[k] = order[k] < 4 ? 8 * order[k] : 31;
+    if (order[k] >= 4) fill |= 0xFFu << (8 * k);
+  }
+  ReorderLoop(src, dst, n, shift[0], shift[1], shift[2], shift[3], fill);
+}
+
+void PnRescaleRow(const PnRescaleFit& f, int32_t* v, int n) { RescaleLoop(v, n, f.m, f.c, f.shift, f.max); }
 
 void PnDecodeRow(const PnRowDecoder& d, const int32_t* y, const int32_t* cb, const int32_t* cr,
                  int n, int32_t* r, int32_t* g, int32_t* b) {

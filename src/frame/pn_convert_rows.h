@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+#include "frame/pn_pixel_layout.h"
+
 // One decoded term, from a code value v: the line converter's form
 // factor x (v - offset), where a chroma v is half the index (the sum of two
 // samples), or the preview tables' form v x factor - product, where
@@ -114,3 +116,30 @@ void PnPackRgb32Row(uint8_t* dst, int n, const int32_t* r, const int32_t* g, con
 // The reverse: components of 32-bit pixels to int32 arrays.
 void PnUnpackRgb32Row(const uint8_t* src, int n, int rShift, int gShift, int bShift,
                       int32_t* r, int32_t* g, int32_t* b);
+
+// RGB lines of the packings the rows cover (4-byte byte layouts, 16-bit
+// little-endian words, the 10-bit words), read and written exactly as
+// PnUnpackRgbLine and PnPackRgbLine do; false, with nothing done, for
+// another packing.
+bool PnUnpackRgbRow(const PnPixelLayout& l, const uint8_t* src, int n, int32_t* r, int32_t* g,
+                    int32_t* b, int32_t* a);
+bool PnPackRgbRow(const PnPixelLayout& l, uint8_t* dst, int n, const int32_t* r, const int32_t* g,
+                  const int32_t* b, const int32_t* a);
+
+// A range change given as a table over 0..count-1, found equal to
+// min((v x m + c) >> shift, max) in 32-bit unsigned arithmetic for every v,
+// so the rows can compute instead of look up. exact is false when no such
+// m, c and shift were found.
+struct PnRescaleFit {
+  uint32_t m = 1, c = 0;
+  int shift = 0;
+  uint32_t max = 0;
+  bool exact = false;
+};
+PnRescaleFit PnFitRescale(const int32_t* table, int count);
+// v = min((v x m + c) >> shift, max) in place; v must lie within the table.
+void PnRescaleRow(const PnRescaleFit& f, int32_t* v, int n);
+
+// 4-byte pixels with their bytes reordered: destination byte k takes source
+// byte order[k] (0..3), or 255 where order[k] is 4.
+void PnReorderBytes4(const uint8_t* src, uint8_t* dst, int n, const int order[4]);

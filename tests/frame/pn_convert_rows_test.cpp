@@ -108,13 +108,21 @@ TEST(ConvertRows, RgbToYuvWritesWhatThePlainRowsWrite) {
     }
 }
 
-TEST(ConvertRows, LayoutChangesWriteWhatThePlainRowsWrite) {
-  const uint32_t bytes[] = {kPixFmt_bgrA, kPixFmt_rgba, kPixFmt_argB, kPixFmt_abgr, kPixFmt_rgb_, kPixFmt_bgr_};
-  for (uint32_t from : bytes)
-    for (uint32_t to : bytes) {
+TEST(ConvertRows, RgbLayoutsAndRangesWriteWhatThePlainRowsWrite) {
+  // Every RGB code with a layout into every other: byte reorders, depth and
+  // range changes, alpha and no alpha.
+  const uint32_t codes[] = {kPixFmt_bgrA, kPixFmt_rgba, kPixFmt_argB, kPixFmt_abgr, kPixFmt_rgb_,
+                            kPixFmt_bgr_, kPixFmt_10RG, kPixFmt_10RS, kPixFmt_10rb, kPixFmt_11rQ,
+                            kPixFmt_10rl, kPixFmt_RGB_, kPixFmt_RGBA, kPixFmt_BGRA, kPixFmt_ARGB,
+                            kPixFmt_ARgB, kPixFmt_BRgB, kPixFmt_RGb_, kPixFmt_10RA, kPixFmt_BPrF};
+  for (uint32_t from : codes)
+    for (uint32_t to : codes) {
       const std::string name = Text(from) + " -> " + Text(to);
-      ExpectSameBytes({name.c_str(), from, to, 1921, 2, 1921, 2, kPnYUV709Video});
+      ExpectSameBytes({name.c_str(), from, to, 1283, 2, 1283, 2, kPnYUV709Video});
     }
+}
+
+TEST(ConvertRows, LayoutChangesWriteWhatThePlainRowsWrite) {
   ExpectSameBytes({"2vuy -> yuy2", kPixFmt_2vuy, kPixFmt_yuy2, 1920, 2, 1920, 2, kPnYUV709Video});
   ExpectSameBytes({"yuy2 -> 2vuy", kPixFmt_yuy2, kPixFmt_2vuy, 1280, 2, 1280, 2, kPnYUV709Video});
   ExpectSameBytes({"2vuy -> 2Vuy", kPixFmt_2vuy, kPixFmt_2Vuy, 1280, 2, 1280, 2, kPnYUV709Video});
