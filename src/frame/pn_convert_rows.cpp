@@ -310,26 +310,50 @@ inline uint16_t Load16(const uint8_t* p) {
 inline void Store16(uint8_t* p, uint16_t w) { std::memcpy(p, &w, 2); }
 inline uint32_t Limit(int32_t v, int32_t hi) { return uint32_t(v < 0 ? 0 : v > hi ? hi : v); }
 
-template <int kBpp, bool kAlpha>
-PN_ROW_CLONES void UnpackWords16(const uint8_t* __restrict s, int n, int ro, int go, int bo, int ao,
-                                 int32_t fourth, int32_t* __restrict r, int32_t* __restrict g,
-                                 int32_t* __restrict b, int32_t* __restrict a) {
+inline uint64_t Load64(const uint8_t* p) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+inline void Store64(uint8_t* p, uint64_t w) { std::memcpy(p, &w, 8); }
+
+// 8-byte pixels of four little-endian 16-bit words, taken as one 64-bit
+// word so that the loop vectorises; shifts are 16 x the word's position.
+PN_ROW_CLONES void UnpackWords16x4(const uint8_t* __restrict s, int n, int rs, int gs, int bs, int as,
+                                   int32_t* __restrict r, int32_t* __restrict g, int32_t* __restrict b,
+                                   int32_t* __restrict a) {
   for (int i = 0; i < n; ++i) {
-    const uint8_t* p = s + kBpp * i;
-    r[i] = Load16(p + ro), g[i] = Load16(p + go), b[i] = Load16(p + bo);
-    a[i] = kAlpha ? int32_t(Load16(p + ao)) : fourth;
+    const uint64_t w = Load64(s + 8 * i);
+    r[i] = int32_t(w >> rs & 0xFFFF), g[i] = int32_t(w >> gs & 0xFFFF), b[i] = int32_t(w >> bs & 0xFFFF);
+    a[i] = int32_t(w >> as & 0xFFFF);
   }
 }
 
-template <int kBpp, bool kAlpha>
-PN_ROW_CLONES void PackWords16(uint8_t* __restrict d, int n, int ro, int go, int bo, int ao,
-                               const int32_t* __restrict r, const int32_t* __restrict g,
-                               const int32_t* __restrict b, const int32_t* __restrict a) {
+PN_ROW_CLONES void PackWords16x4(uint8_t* __restrict d, int n, int rs, int gs, int bs, int as,
+                                 const int32_t* __restrict r, const int32_t* __restrict g,
+                                 const int32_t* __restrict b, const int32_t* __restrict a) {
+  for (int i = 0; i < n; ++i)
+    Store64(d + 8 * i, uint64_t(Limit(r[i], 65535)) << rs | uint64_t(Limit(g[i], 65535)) << gs |
+                           uint64_t(Limit(b[i], 65535)) << bs | uint64_t(Limit(a[i], 65535)) << as);
+}
+
+// 6-byte pixels of three words, no alpha.
+PN_ROW_CLONES void UnpackWords16x3(const uint8_t* __restrict s, int n, int ro, int go, int bo, int32_t fourth,
+                                   int32_t* __restrict r, int32_t* __restrict g, int32_t* __restrict b,
+                                   int32_t* __restrict a) {
   for (int i = 0; i < n; ++i) {
-    uint8_t* p = d + kBpp * i;
+    const uint8_t* p = s + 6 * i;
+    r[i] = Load16(p + ro), g[i] = Load16(p + go), b[i] = Load16(p + bo), a[i] = fourth;
+  }
+}
+
+PN_ROW_CLONES void PackWords16x3(uint8_t* __restrict d, int n, int ro, int go, int bo,
+                                 const int32_t* __restrict r, const int32_t* __restrict g,
+                                 const int32_t* __restrict b) {
+  for (int i = 0; i < n; ++i) {
+    uint8_t* p = d + 6 * i;
     Store16(p + ro, uint16_t(Limit(r[i], 65535))), Store16(p + go, uint16_t(Limit(g[i], 65535)));
     Store16(p + bo, uint16_t(Limit(b[i], 65535)));
-    if (kAlpha) Store16(p + ao, uint16_t(Limit(a[i], 65535)));
   }
 }
 
@@ -364,25 +388,23 @@ PN_ROW_CLONES void PackWords10(uint8_t* __restrict d, int n, const int32_t* __re
   }
 }
 
+// 4-byte pixels with alpha (every 4-byte byte layout has one).
 PN_ROW_CLONES void UnpackBytes4(const uint8_t* __restrict s, int n, int rs, int gs, int bs, int as,
-                                bool alpha, int32_t* __restrict r, int32_t* __restrict g,
-                                int32_t* __restrict b, int32_t* __restrict a) {
+                                int32_t* __restrict r, int32_t* __restrict g, int32_t* __restrict b,
+                                int32_t* __restrict a) {
   for (int i = 0; i < n; ++i) {
     const uint32_t w = Load32(s + 4 * i);
     r[i] = int32_t(w >> rs & 0xFF), g[i] = int32_t(w >> gs & 0xFF), b[i] = int32_t(w >> bs & 0xFF);
-    a[i] = alpha ? int32_t(w >> as & 0xFF) : 255;
+    a[i] = int32_t(w >> as & 0xFF);
   }
 }
 
 PN_ROW_CLONES void PackBytes4(uint8_t* __restrict d, int n, int rs, int gs, int bs, int as,
-                              bool alpha, const int32_t* __restrict r, const int32_t* __restrict g,
+                              const int32_t* __restrict r, const int32_t* __restrict g,
                               const int32_t* __restrict b, const int32_t* __restrict a) {
-  for (int i = 0; i < n; ++i) {
-    // A layout without alpha keeps its fourth byte as it was.
-    const uint32_t keep = alpha ? 0u : Load32(d + 4 * i) & (0xFFu << as);
+  for (int i = 0; i < n; ++i)
     Store32(d + 4 * i, Limit(r[i], 255) << rs | Limit(g[i], 255) << gs | Limit(b[i], 255) << bs |
-                           (alpha ? Limit(a[i], 255) << as : keep));
-  }
+                           Limit(a[i], 255) << as);
 }
 
 PN_ROW_CLONES void RescaleLoop(int32_t* __restrict v, int n, uint32_t m, uint32_t c, int shift,
@@ -402,25 +424,20 @@ PN_ROW_CLONES void ReorderLoop(const uint8_t* __restrict s, uint8_t* __restrict 
   }
 }
 
-// The shift of an 8-byte or 6-byte pixel's free byte, for 4-byte layouts
-// without alpha: the one position r, g and b leave.
-int FreeByte(const PnPixelLayout& l) { return 0 + 1 + 2 + 3 - l.r - l.g - l.b; }
-
 }  // namespace
 
 bool PnUnpackRgbRow(const PnPixelLayout& l, const uint8_t* src, int n, int32_t* r, int32_t* g,
                     int32_t* b, int32_t* a) {
   switch (l.packing) {
     case PnRgbPacking::kBytes:
-      if (l.bytesPerPixel != 4) return false;
-      UnpackBytes4(src, n, 8 * l.r, 8 * l.g, 8 * l.b, 8 * (l.a >= 0 ? l.a : FreeByte(l)), l.a >= 0, r, g,
-                   b, a);
+      if (l.bytesPerPixel != 4 || l.a < 0) return false;
+      UnpackBytes4(src, n, 8 * l.r, 8 * l.g, 8 * l.b, 8 * l.a, r, g, b, a);
       return true;
     case PnRgbPacking::kWords16LE:
       if (l.bytesPerPixel == 8 && l.a >= 0)
-        UnpackWords16<8, true>(src, n, 2 * l.r, 2 * l.g, 2 * l.b, 2 * l.a, l.max, r, g, b, a);
+        UnpackWords16x4(src, n, 16 * l.r, 16 * l.g, 16 * l.b, 16 * l.a, r, g, b, a);
       else if (l.bytesPerPixel == 6 && l.a < 0)
-        UnpackWords16<6, false>(src, n, 2 * l.r, 2 * l.g, 2 * l.b, 0, l.max, r, g, b, a);
+        UnpackWords16x3(src, n, 2 * l.r, 2 * l.g, 2 * l.b, l.max, r, g, b, a);
       else
         return false;
       return true;
@@ -435,15 +452,14 @@ bool PnPackRgbRow(const PnPixelLayout& l, uint8_t* dst, int n, const int32_t* r,
                   const int32_t* b, const int32_t* a) {
   switch (l.packing) {
     case PnRgbPacking::kBytes:
-      if (l.bytesPerPixel != 4) return false;
-      PackBytes4(dst, n, 8 * l.r, 8 * l.g, 8 * l.b, 8 * (l.a >= 0 ? l.a : FreeByte(l)), l.a >= 0, r, g, b,
-                 a);
+      if (l.bytesPerPixel != 4 || l.a < 0) return false;
+      PackBytes4(dst, n, 8 * l.r, 8 * l.g, 8 * l.b, 8 * l.a, r, g, b, a);
       return true;
     case PnRgbPacking::kWords16LE:
       if (l.bytesPerPixel == 8 && l.a >= 0)
-        PackWords16<8, true>(dst, n, 2 * l.r, 2 * l.g, 2 * l.b, 2 * l.a, r, g, b, a);
+        PackWords16x4(dst, n, 16 * l.r, 16 * l.g, 16 * l.b, 16 * l.a, r, g, b, a);
       else if (l.bytesPerPixel == 6 && l.a < 0)
-        PackWords16<6, false>(dst, n, 2 * l.r, 2 * l.g, 2 * l.b, 0, r, g, b, a);
+        PackWords16x3(dst, n, 2 * l.r, 2 * l.g, 2 * l.b, r, g, b);
       else
         return false;
       return true;
