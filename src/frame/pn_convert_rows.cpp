@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "frame/ip_rows.h"
+
 // Each loop is built for AVX-512, AVX2 and the baseline processor from the
 // same plain C++, and the loader picks one at start-up. This file is
 // compiled without floating-point contraction (see CMakeLists.txt): a fused
@@ -16,12 +18,22 @@
 
 namespace {
 
-inline uint32_t Load32(const uint8_t* p) {
-  uint32_t w;
-  std::memcpy(&w, p, 4);
+using ip_detail::Load16;
+using ip_detail::Load32;
+using ip_detail::Store16;
+using ip_detail::Store32;
+
+// A whole pixel of W (32 or 64 bits) as one little-endian word.
+template <typename W>
+inline W LoadWord(const uint8_t* p) {
+  W w;
+  std::memcpy(&w, p, sizeof(W));
   return w;
 }
-inline void Store32(uint8_t* p, uint32_t w) { std::memcpy(p, &w, 4); }
+template <typename W>
+inline void StoreWord(uint8_t* p, W w) {
+  std::memcpy(p, &w, sizeof(W));
+}
 
 // clamp(trunc(v), 0, max) without leaving the double lanes until the value
 // is known to fit an int32.
@@ -284,57 +296,38 @@ PN_ROW_CLONES void PackV210Loop(uint8_t* __restrict dst, int groups, const int32
   }
 }
 
-PN_ROW_CLONES void PackRgb32Loop(uint8_t* __restrict dst, int n, const int32_t* __restrict r,
-                                 const int32_t* __restrict g, const int32_t* __restrict b,
-                                 int rShift, int gShift, int bShift, uint32_t fourth) {
-  for (int i = 0; i < n; ++i)
-    Store32(dst + 4 * i, uint32_t(r[i]) << rShift | uint32_t(g[i]) << gShift |
-                             uint32_t(b[i]) << bShift | fourth);
-}
-
-PN_ROW_CLONES void UnpackRgb32Loop(const uint8_t* __restrict src, int n, int rShift, int gShift,
-                                   int bShift, int32_t* __restrict r, int32_t* __restrict g,
-                                   int32_t* __restrict b) {
-  for (int i = 0; i < n; ++i) {
-    const uint32_t w = Load32(src + 4 * i);
-    r[i] = int32_t(w >> rShift & 0xFF), g[i] = int32_t(w >> gShift & 0xFF);
-    b[i] = int32_t(w >> bShift & 0xFF);
-  }
-}
-
-inline uint16_t Load16(const uint8_t* p) {
-  uint16_t w;
-  std::memcpy(&w, p, 2);
-  return w;
-}
-inline void Store16(uint8_t* p, uint16_t w) { std::memcpy(p, &w, 2); }
 inline uint32_t Limit(int32_t v, int32_t hi) { return uint32_t(v < 0 ? 0 : v > hi ? hi : v); }
 
-inline uint64_t Load64(const uint8_t* p) {
-  uint64_t w;
-  std::memcpy(&w, p, 8);
-  return w;
-}
-inline void Store64(uint8_t* p, uint64_t w) { std::memcpy(p, &w, 8); }
-
-// 8-byte pixels of four little-endian 16-bit words, taken as one 64-bit
-// word so that the loop vectorises; shifts are 16 x the word's position.
-PN_ROW_CLONES void UnpackWords16x4(const uint8_t* __restrict s, int n, int rs, int gs, int bs, int as,
-                                   int32_t* __restrict r, int32_t* __restrict g, int32_t* __restrict b,
-                                   int32_t* __restrict a) {
+// Pixels of one word W whose components are kBits wide at the given shifts:
+// 4-byte layouts (W 32 bits, 8-bit components) and 8-byte layouts of four
+// 16-bit words (W 64 bits). Each pixel goes through as a whole word, so
+// the loops vectorise. kAlpha: the fourth component comes from / goes to
+// the a array; else it is left out of the arrays, and packed as the
+// constant `fourth`.
+template <typename W, int kBits, bool kAlpha>
+PN_ROW_CLONES void UnpackPixels(const uint8_t* __restrict s, int n, int rs, int gs, int bs, int as,
+                                int32_t* __restrict r, int32_t* __restrict g, int32_t* __restrict b,
+                                int32_t* __restrict a) {
+  constexpr W kMask = (W(1) << kBits) - 1;
   for (int i = 0; i < n; ++i) {
-    const uint64_t w = Load64(s + 8 * i);
-    r[i] = int32_t(w >> rs & 0xFFFF), g[i] = int32_t(w >> gs & 0xFFFF), b[i] = int32_t(w >> bs & 0xFFFF);
-    a[i] = int32_t(w >> as & 0xFFFF);
+    const W w = LoadWord<W>(s + sizeof(W) * i);
+    r[i] = int32_t(w >> rs & kMask), g[i] = int32_t(w >> gs & kMask), b[i] = int32_t(w >> bs & kMask);
+    if constexpr (kAlpha) a[i] = int32_t(w >> as & kMask);
   }
 }
 
-PN_ROW_CLONES void PackWords16x4(uint8_t* __restrict d, int n, int rs, int gs, int bs, int as,
-                                 const int32_t* __restrict r, const int32_t* __restrict g,
-                                 const int32_t* __restrict b, const int32_t* __restrict a) {
-  for (int i = 0; i < n; ++i)
-    Store64(d + 8 * i, uint64_t(Limit(r[i], 65535)) << rs | uint64_t(Limit(g[i], 65535)) << gs |
-                           uint64_t(Limit(b[i], 65535)) << bs | uint64_t(Limit(a[i], 65535)) << as);
+template <typename W, int kBits, bool kAlpha>
+PN_ROW_CLONES void PackPixels(uint8_t* __restrict d, int n, int rs, int gs, int bs, int as,
+                              const int32_t* __restrict r, const int32_t* __restrict g,
+                              const int32_t* __restrict b, const int32_t* __restrict a, W fourth) {
+  constexpr int32_t kTop = (int32_t(1) << kBits) - 1;
+  for (int i = 0; i < n; ++i) {
+    const W w = W(Limit(r[i], kTop)) << rs | W(Limit(g[i], kTop)) << gs | W(Limit(b[i], kTop)) << bs;
+    if constexpr (kAlpha)
+      StoreWord<W>(d + sizeof(W) * i, w | W(Limit(a[i], kTop)) << as);
+    else
+      StoreWord<W>(d + sizeof(W) * i, w | fourth);
+  }
 }
 
 // 6-byte pixels of three words, no alpha.
@@ -388,25 +381,6 @@ PN_ROW_CLONES void PackWords10(uint8_t* __restrict d, int n, const int32_t* __re
   }
 }
 
-// 4-byte pixels with alpha (every 4-byte byte layout has one).
-PN_ROW_CLONES void UnpackBytes4(const uint8_t* __restrict s, int n, int rs, int gs, int bs, int as,
-                                int32_t* __restrict r, int32_t* __restrict g, int32_t* __restrict b,
-                                int32_t* __restrict a) {
-  for (int i = 0; i < n; ++i) {
-    const uint32_t w = Load32(s + 4 * i);
-    r[i] = int32_t(w >> rs & 0xFF), g[i] = int32_t(w >> gs & 0xFF), b[i] = int32_t(w >> bs & 0xFF);
-    a[i] = int32_t(w >> as & 0xFF);
-  }
-}
-
-PN_ROW_CLONES void PackBytes4(uint8_t* __restrict d, int n, int rs, int gs, int bs, int as,
-                              const int32_t* __restrict r, const int32_t* __restrict g,
-                              const int32_t* __restrict b, const int32_t* __restrict a) {
-  for (int i = 0; i < n; ++i)
-    Store32(d + 4 * i, Limit(r[i], 255) << rs | Limit(g[i], 255) << gs | Limit(b[i], 255) << bs |
-                           Limit(a[i], 255) << as);
-}
-
 PN_ROW_CLONES void RescaleLoop(int32_t* __restrict v, int n, uint32_t m, uint32_t c, int shift,
                                uint32_t max) {
   for (int i = 0; i < n; ++i) {
@@ -431,11 +405,11 @@ bool PnUnpackRgbRow(const PnPixelLayout& l, const uint8_t* src, int n, int32_t* 
   switch (l.packing) {
     case PnRgbPacking::kBytes:
       if (l.bytesPerPixel != 4 || l.a < 0) return false;
-      UnpackBytes4(src, n, 8 * l.r, 8 * l.g, 8 * l.b, 8 * l.a, r, g, b, a);
+      UnpackPixels<uint32_t, 8, true>(src, n, 8 * l.r, 8 * l.g, 8 * l.b, 8 * l.a, r, g, b, a);
       return true;
     case PnRgbPacking::kWords16LE:
       if (l.bytesPerPixel == 8 && l.a >= 0)
-        UnpackWords16x4(src, n, 16 * l.r, 16 * l.g, 16 * l.b, 16 * l.a, r, g, b, a);
+        UnpackPixels<uint64_t, 16, true>(src, n, 16 * l.r, 16 * l.g, 16 * l.b, 16 * l.a, r, g, b, a);
       else if (l.bytesPerPixel == 6 && l.a < 0)
         UnpackWords16x3(src, n, 2 * l.r, 2 * l.g, 2 * l.b, l.max, r, g, b, a);
       else
@@ -453,11 +427,11 @@ bool PnPackRgbRow(const PnPixelLayout& l, uint8_t* dst, int n, const int32_t* r,
   switch (l.packing) {
     case PnRgbPacking::kBytes:
       if (l.bytesPerPixel != 4 || l.a < 0) return false;
-      PackBytes4(dst, n, 8 * l.r, 8 * l.g, 8 * l.b, 8 * l.a, r, g, b, a);
+      PackPixels<uint32_t, 8, true>(dst, n, 8 * l.r, 8 * l.g, 8 * l.b, 8 * l.a, r, g, b, a, 0);
       return true;
     case PnRgbPacking::kWords16LE:
       if (l.bytesPerPixel == 8 && l.a >= 0)
-        PackWords16x4(dst, n, 16 * l.r, 16 * l.g, 16 * l.b, 16 * l.a, r, g, b, a);
+        PackPixels<uint64_t, 16, true>(dst, n, 16 * l.r, 16 * l.g, 16 * l.b, 16 * l.a, r, g, b, a, 0);
       else if (l.bytesPerPixel == 6 && l.a < 0)
         PackWords16x3(dst, n, 2 * l.r, 2 * l.g, 2 * l.b, r, g, b);
       else
@@ -583,10 +557,10 @@ void PnPackV210Groups(uint8_t* dst, int groups, const int32_t* y, const int32_t*
 
 void PnPackRgb32Row(uint8_t* dst, int n, const int32_t* r, const int32_t* g, const int32_t* b,
                     int rShift, int gShift, int bShift, int fourthShift, uint32_t fourth) {
-  PackRgb32Loop(dst, n, r, g, b, rShift, gShift, bShift, fourth << fourthShift);
+  PackPixels<uint32_t, 8, false>(dst, n, rShift, gShift, bShift, 0, r, g, b, nullptr, fourth << fourthShift);
 }
 
 void PnUnpackRgb32Row(const uint8_t* src, int n, int rShift, int gShift, int bShift, int32_t* r,
                       int32_t* g, int32_t* b) {
-  UnpackRgb32Loop(src, n, rShift, gShift, bShift, r, g, b);
+  UnpackPixels<uint32_t, 8, false>(src, n, rShift, gShift, bShift, 0, r, g, b, nullptr);
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <vector>
@@ -75,37 +76,33 @@ void ExpectSameBytes(const Case& k, const PnYUVMatrix* custom = nullptr) {
                                                 << i % dstPitch;
 }
 
-TEST(ConvertRows, YuvToRgbWritesWhatThePlainRowsWrite) {
-  const uint32_t sources[] = {kPixFmt_2vuy, kPixFmt_yuy2, kPixFmt_v210, kPixFmt_v219, kPixFmt_10yb};
-  const uint32_t destinations[] = {kPixFmt_bgrA, kPixFmt_rgba, kPixFmt_argB, kPixFmt_abgr,
-                                   kPixFmt_rgb_, kPixFmt_bgr_, kPixFmt_10RG, kPixFmt_10RS,
-                                   kPixFmt_10rb, kPixFmt_11rQ, kPixFmt_10rl, kPixFmt_RGB_,
-                                   kPixFmt_BGRA, kPixFmt_ARgB, kPixFmt_RGb_, kPixFmt_BPrF};
-  int type = 0;
+// Every source into every destination, the six standard matrices taking
+// turns, and widths taking turns between a whole number of v210 groups and
+// one that ends in a partial group.
+void ExpectEachPairAlike(std::initializer_list<uint32_t> sources, std::initializer_list<uint32_t> destinations,
+                         int evenWidth) {
+  int turn = 0;
   for (uint32_t from : sources)
     for (uint32_t to : destinations) {
-      // Every standard matrix comes round; 1926 pixels end v210 lines in a
-      // partial group.
-      const int w = (type % 2) ? 1926 : 1280;
-      const std::string name = Text(from) + " -> " + Text(to) + " type " + std::to_string(type % 6);
-      ExpectSameBytes({name.c_str(), from, to, w, 3, w, 3, type % 6});
-      ++type;
+      const int w = (turn % 2) ? 1926 : evenWidth, type = turn % 6;
+      const std::string name = Text(from) + " -> " + Text(to) + " type " + std::to_string(type);
+      ExpectSameBytes({name.c_str(), from, to, w, 3, w, 3, type});
+      ++turn;
     }
 }
 
+TEST(ConvertRows, YuvToRgbWritesWhatThePlainRowsWrite) {
+  ExpectEachPairAlike({kPixFmt_2vuy, kPixFmt_yuy2, kPixFmt_v210, kPixFmt_v219, kPixFmt_10yb},
+                      {kPixFmt_bgrA, kPixFmt_rgba, kPixFmt_argB, kPixFmt_abgr, kPixFmt_rgb_, kPixFmt_bgr_,
+                       kPixFmt_10RG, kPixFmt_10RS, kPixFmt_10rb, kPixFmt_11rQ, kPixFmt_10rl, kPixFmt_RGB_,
+                       kPixFmt_BGRA, kPixFmt_ARgB, kPixFmt_RGb_, kPixFmt_BPrF},
+                      1280);
+}
+
 TEST(ConvertRows, RgbToYuvWritesWhatThePlainRowsWrite) {
-  const uint32_t sources[] = {kPixFmt_bgrA, kPixFmt_rgba, kPixFmt_argB, kPixFmt_rgb_, kPixFmt_bgr_,
-                              kPixFmt_10rb, kPixFmt_10RS, kPixFmt_RGB_, kPixFmt_BGRA, kPixFmt_ARgB,
-                              kPixFmt_BPrF};
-  const uint32_t destinations[] = {kPixFmt_2vuy, kPixFmt_yuy2, kPixFmt_v210, kPixFmt_10yb};
-  int type = 0;
-  for (uint32_t from : sources)
-    for (uint32_t to : destinations) {
-      const int w = (type % 2) ? 1926 : 720;
-      const std::string name = Text(from) + " -> " + Text(to) + " type " + std::to_string(type % 6);
-      ExpectSameBytes({name.c_str(), from, to, w, 3, w, 3, type % 6});
-      ++type;
-    }
+  ExpectEachPairAlike({kPixFmt_bgrA, kPixFmt_rgba, kPixFmt_argB, kPixFmt_rgb_, kPixFmt_bgr_, kPixFmt_10rb,
+                       kPixFmt_10RS, kPixFmt_RGB_, kPixFmt_BGRA, kPixFmt_ARgB, kPixFmt_BPrF},
+                      {kPixFmt_2vuy, kPixFmt_yuy2, kPixFmt_v210, kPixFmt_10yb}, 720);
 }
 
 TEST(ConvertRows, RgbLayoutsAndRangesWriteWhatThePlainRowsWrite) {
