@@ -13,8 +13,10 @@
 //
 // After the runs a table gives each pair's times and the ratios
 // ours / libswscale and ours / libyuv (below 1: ours is faster), from the
-// median CPU time when the run has repetitions
-// (--benchmark_repetitions=N), else from the one measurement.
+// median CPU time of the repetitions (five unless --benchmark_repetitions
+// says otherwise; with one, the one measurement). CPU time rather than
+// wall time, because the machine may be shared: all three run on one
+// thread.
 #include <benchmark/benchmark.h>
 
 extern "C" {
@@ -293,8 +295,15 @@ int main(int argc, char** argv) {
       benchmark::RegisterBenchmark((base + "/libyuv").c_str(), [&p](benchmark::State& s) { Libyuv(s, p); })
           ->Unit(benchmark::kMillisecond);
   }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  // The machine is shared: by default each figure is the median of five
+  // repetitions. Flags on the command line come later and win.
+  std::vector<char*> args(argv, argv + argc);
+  char reps[] = "--benchmark_repetitions=5", only[] = "--benchmark_report_aggregates_only=true",
+       time[] = "--benchmark_min_time=0.1";
+  args.insert(args.begin() + 1, {reps, only, time});
+  int count = int(args.size());
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::vector<Pair> named = pairs;

@@ -373,6 +373,13 @@ void PlanFastRow(LinePlan& p) {
     k.sharedLuma = m.redLumaScale == m.blueLumaScale && m.redLumaScale == m.greenLumaScale &&
                    m.redLumaOffset == m.blueLumaOffset && m.redLumaOffset == m.greenLumaOffset;
     k.pre = p.decScale;
+    if (k.pre == 0.25) {
+      // A power of two scales a product and a sum exactly as it scales their
+      // result, so the 10-bit to 8-bit quarter goes into the factors.
+      for (PnDecodeTerm* t : {&k.redY, &k.blueY, &k.greenY, &k.redCr, &k.blueCb, &k.greenCr, &k.greenCb})
+        t->factor *= 0.25;
+      k.pre = 1;
+    }
     k.max = p.rgbMax;
     if (s.family == F::kYuv10) p.stream.resize(size_t(PnMinRowBytes(s, p.srcWidth)) / 4 * 3);
     if (d.packing == PnRgbPacking::kBytes && d.bytesPerPixel == 3) p.words.resize(4 * kChunk);
