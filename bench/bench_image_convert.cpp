@@ -11,7 +11,8 @@
 // 10-bit RGB word), and the table marks them "nearest". libyuv's packed
 // 4:2:2 entries only know Rec. 601: the arithmetic is the same.
 //
-// After the runs a table gives each pair's times and the ratios
+// After the runs a table gives each pair's times, a memcpy of the
+// destination's bytes as the floor, and the ratios
 // ours / libswscale and ours / libyuv (below 1: ours is faster), from the
 // median CPU time of the repetitions (five unless --benchmark_repetitions
 // says otherwise; with one, the one measurement). CPU time rather than
@@ -28,6 +29,7 @@ extern "C" {
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <random>
@@ -239,6 +241,18 @@ void Libyuv(benchmark::State& state, const Pair& p) {
   }
 }
 
+// The floor for any conversion: copying the destination's bytes.
+void Memcpy(benchmark::State& state, const Pair& p) {
+  const size_t bytes = size_t(RowBytes(p.to, kW / p.factor)) * (kH / p.factor);
+  const Buffer src = Picture(bytes);
+  Buffer dst(bytes);
+  for (auto _ : state) {
+    std::memcpy(dst.data, src.data, bytes);
+    benchmark::DoNotOptimize(dst.data);
+    benchmark::ClobberMemory();
+  }
+}
+
 // Keeps each measurement the ratio table needs: the median of a run with
 // repetitions, else the single run.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -262,8 +276,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 void PrintRatios(const std::vector<Pair>& pairs, const RatioReporter& r) {
   std::printf("\nCPU time per 1920x1080 frame (median of the repetitions), and ours over each peer:\n");
-  std::printf("%-16s %9s %11s %10s %13s %12s\n", "pair", "ours ms", "swscale ms", "libyuv ms", "ours/swscale",
-              "ours/libyuv");
+  std::printf("%-26s %9s %11s %10s %10s %13s %12s\n", "pair", "ours ms", "swscale ms", "libyuv ms", "memcpy ms",
+              "ours/swscale", "ours/libyuv");
   const auto ms = [](double v, char* out) {
     if (v < 0)
       std::snprintf(out, 16, "-");
@@ -272,12 +286,14 @@ void PrintRatios(const std::vector<Pair>& pairs, const RatioReporter& r) {
   };
   for (const Pair& p : pairs) {
     const double ours = r.Get(p.name + "/ours"), sws = r.Get(p.name + "/swscale"), yuv = r.Get(p.name + "/libyuv");
+    const double copy = r.Get(p.name + "/memcpy");
     if (ours < 0) continue;  // filtered out
-    char a[16], b[16], c[16], rs[16] = "-", ry[16] = "-";
-    ms(ours, a), ms(sws, b), ms(yuv, c);
+    char a[16], b[16], c[16], m[16], rs[16] = "-", ry[16] = "-";
+    ms(ours, a), ms(sws, b), ms(yuv, c), ms(copy, m);
     if (sws > 0) std::snprintf(rs, sizeof rs, "%.2f", ours / sws);
     if (yuv > 0) std::snprintf(ry, sizeof ry, "%.2f", ours / yuv);
-    std::printf("%-16s %9s %11s %10s %13s %12s%s\n", p.name.c_str(), a, b, c, rs, ry, p.nearest ? "  nearest" : "");
+    std::printf("%-26s %9s %11s %10s %10s %13s %12s%s\n", p.name.c_str(), a, b, c, m, rs, ry,
+                p.nearest ? "  nearest" : "");
   }
 }
 
@@ -294,6 +310,8 @@ int main(int argc, char** argv) {
     if (p.yuv)
       benchmark::RegisterBenchmark((base + "/libyuv").c_str(), [&p](benchmark::State& s) { Libyuv(s, p); })
           ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((base + "/memcpy").c_str(), [&p](benchmark::State& s) { Memcpy(s, p); })
+        ->Unit(benchmark::kMillisecond);
   }
   // The machine is shared: by default each figure is the median of five
   // repetitions. Flags on the command line come later and win.
