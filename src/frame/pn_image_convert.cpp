@@ -849,7 +849,15 @@ int PnImageConvert::Convert(const uint8_t* src, int srcWidth, int srcHeight, uin
     for (int r = 0; r < t; ++r)
       ConvertPlannedLine(plan, srcRow(std::min(first + r, srcHeight - 1)), dstRow(r));
   } else if (!ConvertPlannedFrame(plan, srcRow(0), flip ? -srcPitch : srcPitch, dstRow(0), dstPitch, t)) {
-    for (int r = 0; r < t; ++r) ConvertPlannedLine(plan, srcRow(r), dstRow(r));
+    // The vectorised encoding row reads its whole source row before it
+    // computes, faster than the memory's own read-ahead (which stops at
+    // each page) fetches it: the next row is asked for meanwhile.
+    const size_t ahead = plan.fast == FastRow::kEncode ? size_t(PnMinRowBytes(*s, srcWidth)) : 0;
+    for (int r = 0; r < t; ++r) {
+      if (r + 1 < t)
+        for (size_t i = 0; i < ahead; i += 64) __builtin_prefetch(srcRow(r + 1) + i);
+      ConvertPlannedLine(plan, srcRow(r), dstRow(r));
+    }
   }
   return kPnErrSuccess;
 }
