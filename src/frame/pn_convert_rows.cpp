@@ -194,9 +194,26 @@ PN_ROW_CLONES void SplitLoop(const T* __restrict s, int k0, int k1, int32_t* __r
   }
 }
 
+template <typename T, bool kLumaFirst>
+PN_ROW_CLONES void SampleLoop(const T* __restrict s, int step, int q0, int q1, int32_t* __restrict y,
+                              int32_t* __restrict cb, int32_t* __restrict cr) {
+  constexpr int c0 = kLumaFirst ? 1 : 0, l0 = kLumaFirst ? 0 : 1;
+  // Every output pair here has a next sampled pair on the line.
+  for (int q = q0; q < q1; ++q) {
+    const T* p = s + 4 * q * step;
+    const T* np = p + 4 * step;
+    const int32_t b0 = p[c0], r0 = p[c0 + 2];
+    y[2 * q] = p[l0], y[2 * q + 1] = p[l0 + 2];
+    cb[2 * q] = b0, cr[2 * q] = r0;
+    cb[2 * q + 1] = (b0 + np[c0] + 1) >> 1, cr[2 * q + 1] = (r0 + np[c0 + 2] + 1) >> 1;
+  }
+}
+
+}  // namespace
+
 template <typename T>
-void Split(const T* s, bool lumaFirst, int pairs, int k0, int k1, int32_t* y, int32_t* cbSum,
-           int32_t* crSum) {
+void PnSplit422(const T* s, bool lumaFirst, int pairs, int k0, int k1, int32_t* y, int32_t* cbSum,
+                int32_t* crSum) {
   const int last = k1 < pairs ? k1 : pairs - 1;  // the line's last pair has no next
   if (last > k0) {
     if constexpr (sizeof(T) == 1)
@@ -214,24 +231,9 @@ void Split(const T* s, bool lumaFirst, int pairs, int k0, int k1, int32_t* y, in
   }
 }
 
-template <typename T, bool kLumaFirst>
-PN_ROW_CLONES void SampleLoop(const T* __restrict s, int step, int q0, int q1, int32_t* __restrict y,
-                              int32_t* __restrict cb, int32_t* __restrict cr) {
-  constexpr int c0 = kLumaFirst ? 1 : 0, l0 = kLumaFirst ? 0 : 1;
-  // Every output pair here has a next sampled pair on the line.
-  for (int q = q0; q < q1; ++q) {
-    const T* p = s + 4 * q * step;
-    const T* np = p + 4 * step;
-    const int32_t b0 = p[c0], r0 = p[c0 + 2];
-    y[2 * q] = p[l0], y[2 * q + 1] = p[l0 + 2];
-    cb[2 * q] = b0, cr[2 * q] = r0;
-    cb[2 * q + 1] = (b0 + np[c0] + 1) >> 1, cr[2 * q + 1] = (r0 + np[c0 + 2] + 1) >> 1;
-  }
-}
-
 template <typename T>
-void Sample(const T* s, bool lumaFirst, int pairs, int step, int n, int32_t* y, int32_t* cb,
-            int32_t* cr) {
+void PnSample422(const T* s, bool lumaFirst, int pairs, int step, int n, int32_t* y, int32_t* cb,
+                 int32_t* cr) {
   const int outPairs = (n + 1) / 2;
   int full = outPairs;  // output pairs whose next sampled pair exists
   while (full > 0 && full * step >= pairs) --full;
@@ -246,6 +248,8 @@ void Sample(const T* s, bool lumaFirst, int pairs, int step, int n, int32_t* y, 
     if (2 * q + 1 < n) y[2 * q + 1] = p[l0 + 2], cb[2 * q + 1] = (b0 + b1 + 1) >> 1, cr[2 * q + 1] = (r0 + r1 + 1) >> 1;
   }
 }
+
+namespace {
 
 PN_ROW_CLONES bool TermsMatchLoop(const double* __restrict table, int count, double factor,
                                   double product) {
@@ -519,27 +523,15 @@ void PnFilterChroma(const double* c, int n, int32_t max, int32_t* out) {
   if (inner < pairs && pairs > 1) out[pairs - 1] = Filtered(c[n - 1], c[n - 2], c[n - 1], m);
 }
 
-void PnSplit422(const uint8_t* stream, bool lumaFirst, int pairs, int k0, int k1, int32_t* y,
-                int32_t* cbSum, int32_t* crSum) {
-  Split(stream, lumaFirst, pairs, k0, k1, y, cbSum, crSum);
-}
-void PnSplit422(const uint16_t* stream, bool lumaFirst, int pairs, int k0, int k1, int32_t* y,
-                int32_t* cbSum, int32_t* crSum) {
-  Split(stream, lumaFirst, pairs, k0, k1, y, cbSum, crSum);
-}
+template void PnSplit422<uint8_t>(const uint8_t*, bool, int, int, int, int32_t*, int32_t*, int32_t*);
+template void PnSplit422<uint16_t>(const uint16_t*, bool, int, int, int, int32_t*, int32_t*, int32_t*);
 
 bool PnTableTermsMatch(const double* table, int count, double factor, double product) {
   return table && TermsMatchLoop(table, count, factor, product);
 }
 
-void PnSample422(const uint8_t* stream, bool lumaFirst, int pairs, int step, int n, int32_t* y,
-                 int32_t* cb, int32_t* cr) {
-  Sample(stream, lumaFirst, pairs, step, n, y, cb, cr);
-}
-void PnSample422(const uint16_t* stream, bool lumaFirst, int pairs, int step, int n, int32_t* y,
-                 int32_t* cb, int32_t* cr) {
-  Sample(stream, lumaFirst, pairs, step, n, y, cb, cr);
-}
+template void PnSample422<uint8_t>(const uint8_t*, bool, int, int, int, int32_t*, int32_t*, int32_t*);
+template void PnSample422<uint16_t>(const uint16_t*, bool, int, int, int, int32_t*, int32_t*, int32_t*);
 
 void PnUnpack10Stream(const uint8_t* src, int words, bool dpx, uint16_t* out) {
   (dpx ? Unpack10Loop<true> : Unpack10Loop<false>)(src, words, out);

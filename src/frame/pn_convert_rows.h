@@ -77,9 +77,9 @@ void PnFilterChroma(const double* c, int n, int32_t max, int32_t* out);
 // 2 Cb(k) for pixel 2k and Cb(k) + Cb(k + 1) for pixel 2k + 1 (2 Cb(k) at
 // the end of the line), so that halving the sum gives the chroma each
 // pixel sees.
-void PnSplit422(const uint8_t* stream, bool lumaFirst, int pairs, int k0, int k1, int32_t* y,
-                int32_t* cbSum, int32_t* crSum);
-void PnSplit422(const uint16_t* stream, bool lumaFirst, int pairs, int k0, int k1, int32_t* y,
+// T is uint8_t or uint16_t.
+template <typename T>
+void PnSplit422(const T* stream, bool lumaFirst, int pairs, int k0, int k1, int32_t* y,
                 int32_t* cbSum, int32_t* crSum);
 
 // The preview's sampling: output pair q comes from pair q x step of a line
@@ -87,9 +87,8 @@ void PnSplit422(const uint16_t* stream, bool lumaFirst, int pairs, int k0, int k
 // second (when the n output pixels include it) the rounded mean
 // (a + b + 1) / 2 with the next sampled pair, or the pair's own at the end
 // of the line. y, cb and cr get one value per output pixel.
-void PnSample422(const uint8_t* stream, bool lumaFirst, int pairs, int step, int n, int32_t* y,
-                 int32_t* cb, int32_t* cr);
-void PnSample422(const uint16_t* stream, bool lumaFirst, int pairs, int step, int n, int32_t* y,
+template <typename T>
+void PnSample422(const T* stream, bool lumaFirst, int pairs, int step, int n, int32_t* y,
                  int32_t* cb, int32_t* cr);
 
 // The components of `words` 10-bit words as a 16-bit stream, three per

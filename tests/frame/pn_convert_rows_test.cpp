@@ -48,6 +48,7 @@ struct Case {
   bool keepAspect = false;
   bool fill = false;
   bool flip = false;
+  double alpha = -1;  // the preview's
 };
 
 // Converts with both kinds of row into destinations prefilled alike.
@@ -158,16 +159,7 @@ TEST(ConvertRows, ACustomMatrixDecodesAlike) {
 
 // --- The preview converter ------------------------------------------------
 
-struct PreviewCase {
-  const char* name;
-  uint32_t from, to;
-  int srcW, srcH, dstW, dstH;
-  PnYUVMatrixType type;
-  bool flip = false;
-  double alpha = -1;
-};
-
-void ExpectSamePreview(const PreviewCase& k, void (*spoil)(PnYUVTable&) = nullptr) {
+void ExpectSamePreview(const Case& k, void (*spoil)(PnYUVTable&) = nullptr) {
   SCOPED_TRACE(k.name);
   const PnPixelLayout* l = PnFindPixelLayout(k.from);
   ASSERT_NE(l, nullptr);
@@ -204,8 +196,8 @@ TEST(ConvertRows, PreviewWritesWhatThePlainRowsWrite) {
       for (const Size& z : sizes) {
         const std::string name = Text(from) + " -> " + Text(to) + " " + std::to_string(z.sw) + " to " +
                                  std::to_string(z.dw);
-        ExpectSamePreview({name.c_str(), from, to, z.sw, z.sh, z.dw, z.dh, turn % 6, turn % 5 == 0,
-                           turn % 3 ? -1.0 : 77.0});
+        ExpectSamePreview({name.c_str(), from, to, z.sw, z.sh, z.dw, z.dh, turn % 6, false, false,
+                           turn % 5 == 0, turn % 3 ? -1.0 : 77.0});
         ++turn;
       }
 }
