@@ -765,6 +765,10 @@ TEST_F(MovTest, ReadsMoviesFfmpegMade) {
       {"-c:v v210", nullptr, PnFourCC("v219"), 96, 48, "pcm_s16le", "s16le", kPnAudio16au, 0},
       {"-c:v dvvideo -pix_fmt yuv411p -s 720x480 -r 30000/1001", "uyvy422", PnFourCC("dv26"), 720, 480, "pcm_s24be", "s24be", kPnAudio24au, 1},
       {"-c:v dvvideo -pix_fmt yuv420p -s 720x576 -r 25", "uyvy422", PnFourCC("dv26"), 720, 576, "pcm_s16be", "s16be", kPnAudio16au, 1},
+      // Little-endian samples under big-endian codes, flagged by 'enda'.
+      {"-c:v rawvideo -pix_fmt uyvy422 -tag:v 2vuy", "uyvy422", PnFourCC("2vuy"), 32, 16, "pcm_s24le", "s24le", kPnAudio24au, 0},
+      {"-c:v rawvideo -pix_fmt uyvy422 -tag:v 2vuy", "uyvy422", PnFourCC("2vuy"), 32, 16, "pcm_s32le", "s32le", kPnAudio32au, 0},
+      {"-c:v rawvideo -pix_fmt uyvy422 -tag:v 2vuy", "uyvy422", PnFourCC("2vuy"), 32, 16, "pcm_f32le", "f32le", kPnAudio32af, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.video);
