@@ -342,17 +342,29 @@ int64_t PnMovieReader::AudioChunkSamples(int track, int chunk) const {
   return a->chunks[size_t(chunk)].samples;
 }
 
+bool PnMovieReader::ChunkBytes(int track, int chunk, int bytesPerFrame, int64_t& offset,
+                               int64_t& bytes) const {
+  const Audio* a = AudioTrack(track);
+  if (!a || bytesPerFrame <= 0 || chunk < 0 || size_t(chunk) >= a->chunks.size()) return false;
+  const Run& r = a->chunks[size_t(chunk)];
+  if (r.chunkOffset < 0 || r.samples > fileSize_ / bytesPerFrame || r.before > fileSize_ / bytesPerFrame)
+    return false;
+  bytes = r.samples * bytesPerFrame;
+  const int64_t skip = r.before * bytesPerFrame;
+  if (!Inside(r.chunkOffset, skip)) return false;
+  offset = r.chunkOffset + skip;
+  return Inside(offset, bytes);
+}
+
+bool PnMovieReader::AudioChunkInFile(int track, int chunk, int bytesPerFrame) const {
+  int64_t offset = 0, bytes = 0;
+  return ChunkBytes(track, chunk, bytesPerFrame, offset, bytes);
+}
+
 int64_t PnMovieReader::ReadAudioChunk(int track, int chunk, int bytesPerFrame, void* buffer,
                                       int64_t capacity) {
-  const Audio* a = AudioTrack(track);
-  if (!a || !buffer || bytesPerFrame <= 0 || chunk < 0 || size_t(chunk) >= a->chunks.size()) return -1;
-  const Run& r = a->chunks[size_t(chunk)];
-  if (r.samples > fileSize_ / bytesPerFrame || r.before > fileSize_ / bytesPerFrame) return -1;
-  const int64_t bytes = r.samples * bytesPerFrame, skip = r.before * bytesPerFrame;
-  if (bytes > capacity || r.chunkOffset < 0 || skip > fileSize_ - std::min(r.chunkOffset, fileSize_))
-    return -1;
-  const int64_t offset = r.chunkOffset + skip;
-  if (!Inside(offset, bytes)) return -1;
+  int64_t offset = 0, bytes = 0;
+  if (!buffer || !ChunkBytes(track, chunk, bytesPerFrame, offset, bytes) || bytes > capacity) return -1;
   return ReadAt(offset, buffer, bytes) ? bytes : -1;
 }
 

@@ -76,6 +76,9 @@ class PnMovieReader {
   // here: a stored chunk, or a part of one).
   int AudioChunkCount(int track) const;
   int64_t AudioChunkSamples(int track, int chunk) const;
+  // Whether the chunk's bytes, given the bytes of one sample frame, lie
+  // inside the file (asked before a buffer is made for them).
+  bool AudioChunkInFile(int track, int chunk, int bytesPerFrame) const;
   // Reads one chunk, given the bytes of one sample frame. -1 for a chunk
   // that does not exist, does not lie inside the file or is larger than
   // `capacity`, else the bytes read.
@@ -112,6 +115,8 @@ class PnMovieReader {
   static std::unique_ptr<PnMovieReader> OpenNative(const std::string& path);
   bool Demux();
   bool Inside(int64_t offset, int64_t bytes) const;
+  // Where a chunk's bytes lie: false when not inside the file.
+  bool ChunkBytes(int track, int chunk, int bytesPerFrame, int64_t& offset, int64_t& bytes) const;
   bool ReadAt(int64_t offset, void* buffer, int64_t bytes) const;
   const Video* VideoTrack(int track) const;
   const Audio* AudioTrack(int track) const;

@@ -388,7 +388,8 @@ PnErr PnMediaMOV::ReadChunk(int track, int chunk) {
   if (track == chunkTrack_ && chunk == chunkIndex_) return kPnErrSuccess;
   const auto& starts = chunkStarts_[size_t(track)];
   const int64_t bytes = int64_t(starts[size_t(chunk) + 1] - starts[size_t(chunk)]);
-  if (bytes > kMaxChunkBytes) return kPnErrFailure;
+  if (bytes > kMaxChunkBytes || !reader_->AudioChunkInFile(track, chunk, BytesPerFrame(track)))
+    return kPnErrFailure;
   try {
     if (chunk_.size() < size_t(std::max<int64_t>(bytes, kChunkBufferBytes)))
       chunk_.resize(size_t(std::max<int64_t>(bytes, kChunkBufferBytes)));
