@@ -209,31 +209,48 @@ bool ParseTrack(const std::vector<uint8_t>& b, const Span& trak, uint64_t base,
   return !stbl || ParseSampleTable(b, *stbl, base, t);
 }
 
+// Reads the header of the top-level atom at `at`: its type, whole size and
+// header size. False when it cannot be read or runs past the file.
+bool TopLevelAtom(int fd, uint64_t fileSize, uint64_t at, uint32_t& type, uint64_t& size, size_t& header) {
+  uint8_t h[16];
+  if (fileSize - at < 8 || !ReadAt(fd, at, h, 8)) return false;
+  size = Be32(h);
+  header = 8;
+  if (size == 1) {
+    if (fileSize - at < 16 || !ReadAt(fd, at + 8, h + 8, 8)) return false;
+    size = Be64(h + 8);
+    header = 16;
+  } else if (size == 0) {
+    size = fileSize - at;
+  }
+  type = Raw32(h + 4);
+  return size >= header && size <= fileSize - at;
+}
+
 // Locates the movie atom among the top-level atoms of an open file.
 bool LocateMoov(int fd, uint64_t fileSize, uint64_t& offset, uint64_t& size, size_t& header) {
-  uint64_t at = 0;
-  while (fileSize - at >= 8) {
-    uint8_t h[16];
-    if (!ReadAt(fd, at, h, 8)) return false;
-    uint64_t s = Be32(h);
-    size_t hdr = 8;
-    if (s == 1) {
-      if (fileSize - at < 16 || !ReadAt(fd, at + 8, h + 8, 8)) return false;
-      s = Be64(h + 8);
-      hdr = 16;
-    } else if (s == 0) {
-      s = fileSize - at;
-    }
-    if (s < hdr || s > fileSize - at) return false;
-    if (Raw32(h + 4) == kMoov) {
+  for (uint64_t at = 0; fileSize - at >= 8; at += size) {
+    uint32_t type = 0;
+    if (!TopLevelAtom(fd, fileSize, at, type, size, header)) return false;
+    if (type == kMoov) {
       offset = at;
-      size = s;
-      header = hdr;
       return true;
     }
-    at += s;
   }
   return false;
+}
+
+// The sample table of a track atom, and its children; false when the track
+// has none.
+bool SampleTable(const std::vector<uint8_t>& b, const Span& trak, std::vector<Span>& tables) {
+  Span at = trak;
+  std::vector<Span> level;
+  for (uint32_t inner : {kMdia, kMinf, kStbl}) {
+    const Span* next = Children(b, at.payload, at.end, level) ? Find(level, inner) : nullptr;
+    if (!next) return false;
+    at = *next;
+  }
+  return Children(b, at.payload, at.end, tables);
 }
 
 bool LoadMoov(int fd, QtMovieLayout& out, std::vector<uint8_t>& moov, size_t& header) {
@@ -336,18 +353,7 @@ bool QtDropEmptyChunkMaps(const std::string& path) {
   std::vector<Span> kids, level;
   if (!Children(moov, header, moov.size(), kids)) return false;
   for (const auto& trak : kids) {
-    if (trak.type != kTrak) continue;
-    Span at = trak;
-    bool found = true;
-    for (uint32_t inner : {kMdia, kMinf, kStbl}) {
-      const Span* next = Children(moov, at.payload, at.end, level) ? Find(level, inner) : nullptr;
-      if (!next) {
-        found = false;
-        break;
-      }
-      at = *next;
-    }
-    if (!found || !Children(moov, at.payload, at.end, level)) continue;
+    if (trak.type != kTrak || !SampleTable(moov, trak, level)) continue;
     const Span* stsc = Find(level, kStsc);
     const Span* co = Find(level, kStco);
     if (!co) co = Find(level, kCo64);
@@ -468,20 +474,7 @@ bool IndexTablePositions(const std::vector<uint8_t>& moov, size_t header, std::v
   std::vector<Span> kids, level;
   if (!Children(moov, header, moov.size(), kids)) return false;
   for (const auto& trak : kids) {
-    if (trak.type != kTrak) continue;
-    Span at = trak;
-    bool found = true;
-    for (uint32_t inner : {kMdia, kMinf, kStbl}) {
-      if (!Children(moov, at.payload, at.end, level)) return false;
-      const Span* next = Find(level, inner);
-      if (!next) {
-        found = false;
-        break;
-      }
-      at = *next;
-    }
-    if (!found) continue;
-    if (!Children(moov, at.payload, at.end, level)) return false;
+    if (trak.type != kTrak || !SampleTable(moov, trak, level)) continue;
     int seen[4] = {};
     for (const auto& table : level) {
       const Table t = TableOf(table.type);
@@ -572,21 +565,11 @@ bool QtMovieFitsFile(int fd, const QtMovieLayout& layout) {
   const uint64_t fileSize = layout.fileSize;
   // Every top-level atom but the media data and free space is looked
   // through: a reader parses tables wherever it finds them.
-  uint64_t at = 0, scanned = 0;
-  while (fileSize - at >= 8) {
-    uint8_t h[16];
-    if (!ReadAt(fd, at, h, 8)) return false;
-    uint64_t size = Be32(h);
-    size_t header = 8;
-    if (size == 1) {
-      if (fileSize - at < 16 || !ReadAt(fd, at + 8, h + 8, 8)) return false;
-      size = Be64(h + 8);
-      header = 16;
-    } else if (size == 0) {
-      size = fileSize - at;
-    }
-    if (size < header || size > fileSize - at) return false;
-    const uint32_t type = Raw32(h + 4);
+  uint64_t scanned = 0, size = 0;
+  for (uint64_t at = 0; fileSize - at >= 8; at += size) {
+    uint32_t type = 0;
+    size_t header = 0;
+    if (!TopLevelAtom(fd, fileSize, at, type, size, header)) return false;
     if (Refused(type) || TableOf(type) != Table::kNone) return false;
     const bool skipped = type == kMdat || type == kFree || type == kSkip || type == kWide ||
                          type == Code("ftyp") || type == Code("pnot") || type == Code("PICT");
@@ -602,7 +585,6 @@ bool QtMovieFitsFile(int fd, const QtMovieLayout& layout) {
         return false;
       if (!ScanTables(atom, header, atom.size(), fileSize, indexTables)) return false;
     }
-    at += size;
   }
   for (const auto& t : layout.tracks) {
     // Every sample is at least one byte of the file.
