@@ -72,6 +72,7 @@ void PnMediaMOV::Reset() {
   openRead_ = openWrite_ = hasVideo_ = hasAudio_ = false;
   framesWritten_ = 0;
   movie_.reset();
+  reader_.reset();
   read_ = PnMediaReadFormat{};
   write_ = PnMediaWriteFormat{};
   timeScale_ = timeRate_ = 0;
@@ -139,7 +140,9 @@ PnErr PnMediaMOV::GetVideoFileName(wchar_t* text) {
   return PutText(text, moviePath_.Wide().c_str());
 }
 
-void* PnMediaMOV::GetVideoFileHandle() { return movie_ ? movie_->LibraryHandle() : nullptr; }
+void* PnMediaMOV::GetVideoFileHandle() {
+  return movie_ ? movie_->LibraryHandle() : static_cast<void*>(reader_.get());
+}
 
 // The audio lives inside the movie: no track has a file of its own.
 PnErr PnMediaMOV::GetAudioFileName(int32_t, char* text) { return PutText(text, ""); }

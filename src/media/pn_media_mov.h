@@ -2,8 +2,9 @@
 // already encoded (uncompressed RGB and YUV layouts as they are, DV25, DV50
 // and DVCPRO HD through the DV encoder), up to 16 PCM audio tracks inside
 // the movie and a time-code track; reads such movies (and DV, PCM and
-// uncompressed movies of other programs) back. The movie structure is the
-// movie library's, reached only through PnQtMovie (qt_adapter.h).
+// uncompressed movies of other programs) back. Movies are written through
+// the movie library (PnQtMovie, qt_adapter.h) and read through FFmpeg's
+// movie demuxer (PnMovieReader, movie_reader.h).
 //
 // Media types of CreateMediaFile: 1 a movie with only its video track, 2 a
 // movie with only audio tracks, 4 and 8 video and audio tracks in the movie.
@@ -17,6 +18,7 @@
 #include "dv/dv_codec.h"
 #include "frame/pn_image_convert.h"
 #include "media/pn_media_file_base.h"
+#include "media/movie_reader.h"
 #include "media/pn_media_path.h"
 #include "media/qt_adapter.h"
 
@@ -111,7 +113,8 @@ class PnMediaMOV : public PnMediaFileBase {
   bool hasVideo_ = false;
   bool hasAudio_ = false;
   int32_t framesWritten_ = 0;
-  std::unique_ptr<PnQtMovie> movie_;
+  std::unique_ptr<PnQtMovie> movie_;         // writing
+  std::unique_ptr<PnMovieReader> reader_;    // reading
   PnMediaReadFormat read_{};
   PnMediaWriteFormat write_{};
   uint32_t timeScale_ = 0, timeRate_ = 0;
