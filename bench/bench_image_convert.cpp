@@ -1,19 +1,39 @@
-// The image converters against libswscale on the same frames.
+// The image converters against libswscale and libyuv, pair by pair, in the
+// same run, on 1920x1080 frames.
 //
-// FastConvert draws the capture preview: a 1920x1080 'v210' or '2vuy' frame
-// reduced to a half- or quarter-size RGBA picture. libswscale does the same
-// reduction with point sampling (its fastest scaler); it has no v210 input,
-// so its v210 rows read the same samples unpacked as yuv422p10le.
-// Convert serves the media writers and readers at full size; libswscale gets
-// the nearest equivalent pixel formats.
+// Convert (the media writers' and readers' line conversion) at full size
+// with the Rec. 709 video-range matrix; FastConvert (the capture preview)
+// reducing by 2 and 4 with its Rec. 709 table. Each pair runs three ways:
+// ours, libswscale (sws_scale, point sampling, Rec. 709 with video-range
+// Y'CbCr and full-range RGB), and libyuv where it has the same conversion.
+// Neither peer knows v210 or the DPX word; for those pairs the peer runs
+// the nearest conversion of the same work (planar 10-bit 4:2:2, or a packed
+// 10-bit RGB word), and the table marks them "nearest". libyuv's packed
+// 4:2:2 entries only know Rec. 601: the arithmetic is the same.
+//
+// After the runs a table gives each pair's times, a memcpy of the
+// destination's bytes as the floor, and the ratios
+// ours / libswscale and ours / libyuv (below 1: ours is faster), from the
+// median CPU time of the repetitions (five unless --benchmark_repetitions
+// says otherwise; with one, the one measurement). CPU time rather than
+// wall time, because the machine may be shared: all three run on one
+// thread.
 #include <benchmark/benchmark.h>
 
 extern "C" {
+#include <libavutil/imgutils.h>
 #include <libavutil/pixfmt.h>
 #include <libswscale/swscale.h>
 }
+#include <libyuv.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "frame/pixel_format_codes.h"
@@ -25,147 +45,288 @@ namespace {
 
 constexpr int kW = 1920, kH = 1080;
 
-int RowBytes(uint32_t code, int width) {
-  return int(PnMinRowBytes(*PnFindPixelLayout(code), width));
-}
+int RowBytes(uint32_t code, int width) { return int(PnMinRowBytes(*PnFindPixelLayout(code), width)); }
 
-std::vector<uint8_t> Picture(size_t bytes) {
-  std::vector<uint8_t> v(bytes);
-  uint32_t x = 12345;
-  for (auto& b : v) x = x * 1103515245u + 12345u, b = uint8_t(x >> 16);
+// A frame buffer on a 64-byte boundary, as frame buffers are, for every
+// contestant alike.
+struct Buffer {
+  std::vector<uint8_t> storage;
+  uint8_t* data = nullptr;
+  size_t size = 0;
+  explicit Buffer(size_t bytes) : storage(bytes + 64), size(bytes) {
+    data = storage.data() + (64 - reinterpret_cast<uintptr_t>(storage.data()) % 64) % 64;
+  }
+};
+
+// Random bytes with 10-bit samples kept in range where the layout has them.
+Buffer Picture(size_t bytes, uint32_t code = 0, AVPixelFormat peer = AV_PIX_FMT_NONE) {
+  Buffer v(bytes);
+  std::mt19937 rng(12345);
+  uint8_t* d = v.data;
+  for (size_t i = 0; i < bytes; ++i) d[i] = uint8_t(rng());
+  if (code == kPixFmt_v210 || code == kPixFmt_v219)
+    for (size_t i = 3; i < bytes; i += 4) d[i] &= 0x3F;
+  if (peer == AV_PIX_FMT_YUV422P10LE)
+    for (size_t i = 1; i < bytes; i += 2) d[i] &= 0x03;
   return v;
 }
 
-// v210 words with 10-bit samples in range (random bytes could set bits 30-31).
-std::vector<uint8_t> V210Picture() {
-  std::vector<uint8_t> v = Picture(size_t(RowBytes(kPixFmt_v210, kW)) * kH);
-  for (size_t i = 3; i < v.size(); i += 4) v[i] &= 0x3F;
+// A libyuv conversion of whole frames: source, destination.
+using YuvFn = std::function<void(const uint8_t*, uint8_t*)>;
+
+struct Pair {
+  std::string name;
+  uint32_t from, to;
+  AVPixelFormat swsFrom, swsTo;
+  bool nearest;  // the peers run the nearest conversion of the same work
+  YuvFn yuv;     // empty: libyuv has no such conversion
+  AVPixelFormat yuvFrom = AV_PIX_FMT_NONE;  // the layout libyuv's source is in
+  int factor = 1;                           // 2 or 4: a preview pair
+};
+
+// Planar 10-bit 4:2:2 in one buffer: Y, then Cb, then Cr.
+const uint16_t* Plane(const uint8_t* base, int i) {
+  const auto* p = reinterpret_cast<const uint16_t*>(base);
+  return i == 0 ? p : p + size_t(kW) * kH + (i - 1) * size_t(kW / 2) * kH;
+}
+
+std::vector<Pair> Pairs() {
+  using namespace libyuv;
+  const auto packed = [](auto fn, int srcBpp, int dstBpp) {
+    return [=](const uint8_t* s, uint8_t* d) { fn(s, kW * srcBpp, d, kW * dstBpp, kW, kH); };
+  };
+  const auto i210 = [](uint8_t* d, const uint8_t* s, int w, int h) {
+    I210ToARGBMatrix(Plane(s, 0), kW, Plane(s, 1), kW / 2, Plane(s, 2), kW / 2, d, w * 4, &kYuvH709Constants, w, h);
+  };
+  std::vector<Pair> v = {
+      // Y'CbCr to RGB.
+      {"2vuy->bgrA", kPixFmt_2vuy, kPixFmt_bgrA, AV_PIX_FMT_UYVY422, AV_PIX_FMT_BGRA, false, packed(UYVYToARGB, 2, 4)},
+      {"yuy2->bgrA", kPixFmt_yuy2, kPixFmt_bgrA, AV_PIX_FMT_YUYV422, AV_PIX_FMT_BGRA, false, packed(YUY2ToARGB, 2, 4)},
+      {"2vuy->rgba", kPixFmt_2vuy, kPixFmt_rgba, AV_PIX_FMT_UYVY422, AV_PIX_FMT_RGBA, false, {}},
+      {"2vuy->argB", kPixFmt_2vuy, kPixFmt_argB, AV_PIX_FMT_UYVY422, AV_PIX_FMT_ARGB, false, {}},
+      {"2vuy->rgb_", kPixFmt_2vuy, kPixFmt_rgb_, AV_PIX_FMT_UYVY422, AV_PIX_FMT_RGB24, false, {}},
+      {"2vuy->RGB_", kPixFmt_2vuy, kPixFmt_RGB_, AV_PIX_FMT_UYVY422, AV_PIX_FMT_RGB48LE, false, {}},
+      {"v210->bgrA", kPixFmt_v210, kPixFmt_bgrA, AV_PIX_FMT_YUV422P10LE, AV_PIX_FMT_BGRA, true,
+       [=](const uint8_t* s, uint8_t* d) { i210(d, s, kW, kH); }, AV_PIX_FMT_YUV422P10LE},
+      {"v210->RGB_", kPixFmt_v210, kPixFmt_RGB_, AV_PIX_FMT_YUV422P10LE, AV_PIX_FMT_RGB48LE, true, {}},
+      // RGB to Y'CbCr.
+      {"bgrA->2vuy", kPixFmt_bgrA, kPixFmt_2vuy, AV_PIX_FMT_BGRA, AV_PIX_FMT_UYVY422, false, packed(ARGBToUYVY, 4, 2)},
+      {"bgrA->yuy2", kPixFmt_bgrA, kPixFmt_yuy2, AV_PIX_FMT_BGRA, AV_PIX_FMT_YUYV422, false, packed(ARGBToYUY2, 4, 2)},
+      {"rgba->2vuy", kPixFmt_rgba, kPixFmt_2vuy, AV_PIX_FMT_RGBA, AV_PIX_FMT_UYVY422, false, {}},
+      {"rgb_->2vuy", kPixFmt_rgb_, kPixFmt_2vuy, AV_PIX_FMT_RGB24, AV_PIX_FMT_UYVY422, false, {}},
+      {"RGB_->2vuy", kPixFmt_RGB_, kPixFmt_2vuy, AV_PIX_FMT_RGB48LE, AV_PIX_FMT_UYVY422, false, {}},
+      {"bgrA->v210", kPixFmt_bgrA, kPixFmt_v210, AV_PIX_FMT_BGRA, AV_PIX_FMT_YUV422P10LE, true, {}},
+      // 4:2:2 reorder.
+      {"2vuy->yuy2", kPixFmt_2vuy, kPixFmt_yuy2, AV_PIX_FMT_UYVY422, AV_PIX_FMT_YUYV422, false, {}},
+      // RGB layouts.
+      {"bgrA->rgba", kPixFmt_bgrA, kPixFmt_rgba, AV_PIX_FMT_BGRA, AV_PIX_FMT_RGBA, false, packed(ARGBToABGR, 4, 4)},
+      {"bgrA->argB", kPixFmt_bgrA, kPixFmt_argB, AV_PIX_FMT_BGRA, AV_PIX_FMT_ARGB, false, packed(ARGBToBGRA, 4, 4)},
+      {"bgrA->abgr", kPixFmt_bgrA, kPixFmt_abgr, AV_PIX_FMT_BGRA, AV_PIX_FMT_ABGR, false, packed(ARGBToRGBA, 4, 4)},
+      {"rgba->bgrA", kPixFmt_rgba, kPixFmt_bgrA, AV_PIX_FMT_RGBA, AV_PIX_FMT_BGRA, false, packed(ABGRToARGB, 4, 4)},
+      {"bgrA->bgr_", kPixFmt_bgrA, kPixFmt_bgr_, AV_PIX_FMT_BGRA, AV_PIX_FMT_BGR24, false, packed(ARGBToRGB24, 4, 3)},
+      {"bgrA->rgb_", kPixFmt_bgrA, kPixFmt_rgb_, AV_PIX_FMT_BGRA, AV_PIX_FMT_RGB24, false, packed(ARGBToRAW, 4, 3)},
+      {"rgb_->bgrA", kPixFmt_rgb_, kPixFmt_bgrA, AV_PIX_FMT_RGB24, AV_PIX_FMT_BGRA, false, packed(RAWToARGB, 3, 4)},
+      // RGB depths.
+      {"bgrA->BGRA", kPixFmt_bgrA, kPixFmt_BGRA, AV_PIX_FMT_BGRA, AV_PIX_FMT_BGRA64LE, false,
+       [](const uint8_t* s, uint8_t* d) { ARGBToAR64(s, kW * 4, reinterpret_cast<uint16_t*>(d), kW * 4, kW, kH); }},
+      {"BGRA->bgrA", kPixFmt_BGRA, kPixFmt_bgrA, AV_PIX_FMT_BGRA64LE, AV_PIX_FMT_BGRA, false,
+       [](const uint8_t* s, uint8_t* d) { AR64ToARGB(reinterpret_cast<const uint16_t*>(s), kW * 4, d, kW * 4, kW, kH); }},
+      {"bgrA->RGB_", kPixFmt_bgrA, kPixFmt_RGB_, AV_PIX_FMT_BGRA, AV_PIX_FMT_RGB48LE, false, {}},
+      {"RGB_->bgrA", kPixFmt_RGB_, kPixFmt_bgrA, AV_PIX_FMT_RGB48LE, AV_PIX_FMT_BGRA, false, {}},
+      // libyuv's ABGR (R, G, B, A bytes) to AR30 (R in the top bits) is the
+      // same work as 'bgrA' to '10RG' with red and blue named the other way.
+      {"bgrA->10RG", kPixFmt_bgrA, kPixFmt_10RG, AV_PIX_FMT_BGRA, AV_PIX_FMT_X2BGR10LE, false, packed(ABGRToAR30, 4, 4)},
+      {"bgrA->10rb", kPixFmt_bgrA, kPixFmt_10rb, AV_PIX_FMT_BGRA, AV_PIX_FMT_X2RGB10LE, true, packed(ARGBToAR30, 4, 4)},
+  };
+  // The capture preview: v210 or 2vuy to 'rgba' at a half and a quarter.
+  // libyuv reduces the planes first (no filter) and converts the small
+  // picture.
+  for (int f : {2, 4}) {
+    const int w = kW / f, h = kH / f;
+    const std::string tail = f == 2 ? "_half" : "_quarter";
+    v.push_back({"v210->rgba" + tail, kPixFmt_v210, kPixFmt_rgba, AV_PIX_FMT_YUV422P10LE, AV_PIX_FMT_RGBA, true,
+                 [=](const uint8_t* s, uint8_t* d) {
+                   static std::vector<uint16_t> small(size_t(w) * h * 2);
+                   uint16_t* y = small.data();
+                   uint16_t* u = y + size_t(w) * h;
+                   uint16_t* vv = u + size_t(w / 2) * h;
+                   I422Scale_16(Plane(s, 0), kW, Plane(s, 1), kW / 2, Plane(s, 2), kW / 2, kW, kH, y, w, u, w / 2,
+                                vv, w / 2, w, h, kFilterNone);
+                   I210ToABGRMatrix(y, w, u, w / 2, vv, w / 2, d, w * 4, &kYuvH709Constants, w, h);
+                 },
+                 AV_PIX_FMT_YUV422P10LE, f});
+    v.push_back({"2vuy->rgba" + tail, kPixFmt_2vuy, kPixFmt_rgba, AV_PIX_FMT_UYVY422, AV_PIX_FMT_RGBA, false,
+                 [=](const uint8_t* s, uint8_t* d) {
+                   static std::vector<uint8_t> planes(size_t(kW) * kH * 2), small(size_t(w) * h * 2);
+                   uint8_t* y = planes.data();
+                   uint8_t* u = y + size_t(kW) * kH;
+                   uint8_t* vv = u + size_t(kW / 2) * kH;
+                   UYVYToI422(s, kW * 2, y, kW, u, kW / 2, vv, kW / 2, kW, kH);
+                   uint8_t* sy = small.data();
+                   uint8_t* su = sy + size_t(w) * h;
+                   uint8_t* sv = su + size_t(w / 2) * h;
+                   I422Scale(y, kW, u, kW / 2, vv, kW / 2, kW, kH, sy, w, su, w / 2, sv, w / 2, w, h, kFilterNone);
+                   I422ToABGR(sy, w, su, w / 2, sv, w / 2, d, w * 4, w, h);
+                 },
+                 AV_PIX_FMT_NONE, f});
+  }
   return v;
 }
 
-void FastPreview(benchmark::State& state, uint32_t code, int factor) {
-  const bool ten = code == kPixFmt_v210;
-  const std::vector<uint8_t> src = ten ? V210Picture() : Picture(size_t(kW) * 2 * kH);
-  const int w = kW / factor, h = kH / factor;
-  std::vector<uint8_t> dst(size_t(w) * 4 * h);
-  PnYUVTable table;
-  table.type = kPnYUV709Video;
-  BuildYUVTable(ten ? 10 : 8, &table, kPnYUVTableDecode);
-  for (auto _ : state) {
-    const int r = FastConvert(src.data(), kW, kH, code, RowBytes(code, kW), dst.data(), w, h, kPixFmt_rgba, w * 4, 0,
-                              -1, &table, 0, 0, nullptr, 0, 0);
-    if (r != 0) state.SkipWithError("FastConvert refused");
-    benchmark::DoNotOptimize(dst.data());
-  }
-  DeallocateYUVTable(&table);
-  state.SetItemsProcessed(state.iterations());
-}
-
-void SwsPreview(benchmark::State& state, AVPixelFormat format, int factor) {
-  const int w = kW / factor, h = kH / factor;
-  SwsContext* ctx = sws_getContext(kW, kH, format, w, h, AV_PIX_FMT_RGBA, SWS_POINT, nullptr, nullptr, nullptr);
-  const int* coeffs = sws_getCoefficients(SWS_CS_ITU709);
-  sws_setColorspaceDetails(ctx, coeffs, 0, coeffs, 1, 0, 1 << 16, 1 << 16);
-  std::vector<uint8_t> planes;
-  const uint8_t* in[4] = {};
-  int inStride[4] = {};
-  if (format == AV_PIX_FMT_UYVY422) {
-    planes = Picture(size_t(kW) * 2 * kH);
-    in[0] = planes.data(), inStride[0] = kW * 2;
-  } else {  // yuv422p10le
-    planes.resize(size_t(kW) * kH * 2 * 2);
-    for (size_t i = 0; i < planes.size(); i += 2) planes[i] = uint8_t(i * 7), planes[i + 1] = uint8_t(i & 3);
-    in[0] = planes.data(), inStride[0] = kW * 2;
-    in[1] = in[0] + size_t(kW) * 2 * kH, inStride[1] = kW;
-    in[2] = in[1] + size_t(kW) * kH, inStride[2] = kW;
-  }
-  std::vector<uint8_t> dst(size_t(w) * 4 * h);
-  uint8_t* out[4] = {dst.data()};
-  int outStride[4] = {w * 4};
-  for (auto _ : state) {
-    sws_scale(ctx, in, inStride, 0, kH, out, outStride);
-    benchmark::DoNotOptimize(dst.data());
-  }
-  sws_freeContext(ctx);
-  state.SetItemsProcessed(state.iterations());
-}
-
-void LineConvert(benchmark::State& state, uint32_t from, uint32_t to) {
-  const std::vector<uint8_t> src = from == kPixFmt_v219 ? V210Picture() : Picture(size_t(RowBytes(from, kW)) * kH);
-  std::vector<uint8_t> dst(size_t(RowBytes(to, kW)) * kH);
+void Ours(benchmark::State& state, const Pair& p) {
+  const int w = kW / p.factor, h = kH / p.factor;
+  const Buffer src = Picture(size_t(RowBytes(p.from, kW)) * kH, p.from);
+  Buffer dst(size_t(RowBytes(p.to, w)) * h);
   PnYUVMatrix m{};
   m.type = kPnYUV709Video;
+  PnYUVTable table;
+  table.type = kPnYUV709Video;
+  const bool preview = p.factor > 1;
+  if (preview) BuildYUVTable(p.from == kPixFmt_v210 ? 10 : 8, &table, kPnYUVTableDecode);
   for (auto _ : state) {
-    PnImageConvert c;
-    const int r = c.Convert(src.data(), kW, kH, from, RowBytes(from, kW), dst.data(), kW, kH, to, RowBytes(to, kW), 1,
-                            &m, 0, nullptr);
-    if (r != 0) state.SkipWithError("Convert failed");
-    benchmark::DoNotOptimize(dst.data());
+    int r;
+    if (preview) {
+      r = FastConvert(src.data, kW, kH, p.from, RowBytes(p.from, kW), dst.data, w, h, p.to, RowBytes(p.to, w), 0, -1,
+                      &table, 0, 0, nullptr, 0, 0);
+    } else {
+      PnImageConvert c;
+      r = c.Convert(src.data, kW, kH, p.from, RowBytes(p.from, kW), dst.data, w, h, p.to, RowBytes(p.to, w), 0, &m,
+                    0, nullptr);
+    }
+    if (r != 0) state.SkipWithError("conversion refused");
+    benchmark::DoNotOptimize(dst.data);
+    benchmark::ClobberMemory();
   }
-  state.SetItemsProcessed(state.iterations());
+  DeallocateYUVTable(&table);
 }
 
-void SwsConvert(benchmark::State& state, AVPixelFormat from, AVPixelFormat to) {
-  SwsContext* ctx = sws_getContext(kW, kH, from, kW, kH, to, SWS_POINT, nullptr, nullptr, nullptr);
+// A frame of a libswscale or libyuv layout in one aligned buffer.
+struct PeerFrame {
+  Buffer bytes;
+  uint8_t* planes[4] = {};
+  int steps[4] = {};
+  PeerFrame(AVPixelFormat f, int w, int h) : bytes(Picture(size_t(av_image_get_buffer_size(f, w, h, 64)), 0, f)) {
+    av_image_fill_arrays(planes, steps, bytes.data, f, w, h, 64);
+  }
+};
+
+void Swscale(benchmark::State& state, const Pair& p) {
+  const int w = kW / p.factor, h = kH / p.factor;
+  SwsContext* ctx = sws_getContext(kW, kH, p.swsFrom, w, h, p.swsTo, SWS_POINT, nullptr, nullptr, nullptr);
+  if (!ctx) {
+    state.SkipWithError("libswscale cannot do this conversion");
+    return;
+  }
   const int* coeffs = sws_getCoefficients(SWS_CS_ITU709);
-  sws_setColorspaceDetails(ctx, coeffs, 0, coeffs, 0, 0, 1 << 16, 1 << 16);
-  uint8_t* in[4] = {};
-  int inStride[4] = {};
-  uint8_t* out[4] = {};
-  int outStride[4] = {};
-  std::vector<uint8_t> src(size_t(kW) * kH * 8), dst(size_t(kW) * kH * 8);
-  auto lay = [](AVPixelFormat f, uint8_t* base, uint8_t** p, int* s) {
-    switch (f) {
-      case AV_PIX_FMT_YUV422P10LE:
-        p[0] = base, s[0] = kW * 2, p[1] = base + size_t(kW) * kH * 2, s[1] = kW;
-        p[2] = p[1] + size_t(kW) * kH, s[2] = kW;
-        break;
-      case AV_PIX_FMT_UYVY422: p[0] = base, s[0] = kW * 2; break;
-      case AV_PIX_FMT_BGR24: p[0] = base, s[0] = kW * 3; break;
-      case AV_PIX_FMT_RGB48LE: p[0] = base, s[0] = kW * 6; break;
-      case AV_PIX_FMT_GBRP10LE:
-        p[0] = base, p[1] = base + size_t(kW) * kH * 2, p[2] = base + size_t(kW) * kH * 4;
-        s[0] = s[1] = s[2] = kW * 2;
-        break;
-      default: p[0] = base, s[0] = kW * 4; break;
-    }
-  };
-  lay(from, src.data(), in, inStride);
-  lay(to, dst.data(), out, outStride);
+  const auto rgb = [](AVPixelFormat f) { return (av_pix_fmt_desc_get(f)->flags & AV_PIX_FMT_FLAG_RGB) != 0; };
+  sws_setColorspaceDetails(ctx, coeffs, rgb(p.swsFrom) ? 1 : 0, coeffs, rgb(p.swsTo) ? 1 : 0, 0, 1 << 16, 1 << 16);
+  PeerFrame src(p.swsFrom, kW, kH), dst(p.swsTo, w, h);
   for (auto _ : state) {
-    sws_scale(ctx, in, inStride, 0, kH, out, outStride);
-    benchmark::DoNotOptimize(dst.data());
+    sws_scale(ctx, src.planes, src.steps, 0, kH, dst.planes, dst.steps);
+    benchmark::DoNotOptimize(dst.bytes.data);
+    benchmark::ClobberMemory();
   }
   sws_freeContext(ctx);
-  state.SetItemsProcessed(state.iterations());
+}
+
+void Libyuv(benchmark::State& state, const Pair& p) {
+  const int w = kW / p.factor, h = kH / p.factor;
+  const AVPixelFormat from = p.yuvFrom != AV_PIX_FMT_NONE ? p.yuvFrom : p.swsFrom;
+  PeerFrame src(from, kW, kH);
+  Buffer dst(size_t(w) * h * 8);
+  for (auto _ : state) {
+    p.yuv(src.planes[0], dst.data);
+    benchmark::DoNotOptimize(dst.data);
+    benchmark::ClobberMemory();
+  }
+}
+
+// The floor for any conversion: copying the destination's bytes.
+void Memcpy(benchmark::State& state, const Pair& p) {
+  const size_t bytes = size_t(RowBytes(p.to, kW / p.factor)) * (kH / p.factor);
+  const Buffer src = Picture(bytes);
+  Buffer dst(bytes);
+  for (auto _ : state) {
+    std::memcpy(dst.data, src.data, bytes);
+    benchmark::DoNotOptimize(dst.data);
+    benchmark::ClobberMemory();
+  }
+}
+
+// Keeps each measurement the ratio table needs: the median of a run with
+// repetitions, else the single run.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& r : runs) {
+      const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+      const bool single = r.run_type == Run::RT_Iteration && r.repetitions <= 1;
+      if ((median || single) && !r.error_occurred) cpuMs_[r.run_name.function_name] = r.GetAdjustedCPUTime();
+    }
+  }
+  double Get(const std::string& name) const {
+    auto it = cpuMs_.find(name);
+    return it == cpuMs_.end() ? -1 : it->second;
+  }
+
+ private:
+  std::map<std::string, double> cpuMs_;
+};
+
+void PrintRatios(const std::vector<Pair>& pairs, const RatioReporter& r) {
+  std::printf("\nCPU time per 1920x1080 frame (median of the repetitions), and ours over each peer:\n");
+  std::printf("%-26s %9s %11s %10s %10s %13s %12s\n", "pair", "ours ms", "swscale ms", "libyuv ms", "memcpy ms",
+              "ours/swscale", "ours/libyuv");
+  const auto ms = [](double v, char* out) {
+    if (v < 0)
+      std::snprintf(out, 16, "-");
+    else
+      std::snprintf(out, 16, "%.3f", v);
+  };
+  for (const Pair& p : pairs) {
+    const double ours = r.Get(p.name + "/ours"), sws = r.Get(p.name + "/swscale"), yuv = r.Get(p.name + "/libyuv");
+    const double copy = r.Get(p.name + "/memcpy");
+    if (ours < 0) continue;  // filtered out
+    char a[16], b[16], c[16], m[16], rs[16] = "-", ry[16] = "-";
+    ms(ours, a), ms(sws, b), ms(yuv, c), ms(copy, m);
+    if (sws > 0) std::snprintf(rs, sizeof rs, "%.2f", ours / sws);
+    if (yuv > 0) std::snprintf(ry, sizeof ry, "%.2f", ours / yuv);
+    std::printf("%-26s %9s %11s %10s %10s %13s %12s%s\n", p.name.c_str(), a, b, c, m, rs, ry,
+                p.nearest ? "  nearest" : "");
+  }
 }
 
 }  // namespace
 
-// Capture preview.
-BENCHMARK_CAPTURE(FastPreview, v210_half, kPixFmt_v210, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(SwsPreview, yuv422p10_half, AV_PIX_FMT_YUV422P10LE, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(FastPreview, v210_quarter, kPixFmt_v210, 4)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(SwsPreview, yuv422p10_quarter, AV_PIX_FMT_YUV422P10LE, 4)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(FastPreview, 2vuy_half, kPixFmt_2vuy, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(SwsPreview, uyvy_half, AV_PIX_FMT_UYVY422, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(FastPreview, 2vuy_quarter, kPixFmt_2vuy, 4)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(SwsPreview, uyvy_quarter, AV_PIX_FMT_UYVY422, 4)->Unit(benchmark::kMillisecond);
-
-// The writers' and readers' main pairs at full size.
-BENCHMARK_CAPTURE(LineConvert, bgrA_to_2vuy, kPixFmt_bgrA, kPixFmt_2vuy)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(SwsConvert, bgra_to_uyvy, AV_PIX_FMT_BGRA, AV_PIX_FMT_UYVY422)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LineConvert, 2vuy_to_bgrA, kPixFmt_2vuy, kPixFmt_bgrA)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(SwsConvert, uyvy_to_bgra, AV_PIX_FMT_UYVY422, AV_PIX_FMT_BGRA)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LineConvert, bgrA_to_v219, kPixFmt_bgrA, kPixFmt_v219)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(SwsConvert, bgra_to_yuv422p10, AV_PIX_FMT_BGRA, AV_PIX_FMT_YUV422P10LE)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LineConvert, v219_to_bgrA, kPixFmt_v219, kPixFmt_bgrA)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(SwsConvert, yuv422p10_to_bgra, AV_PIX_FMT_YUV422P10LE, AV_PIX_FMT_BGRA)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LineConvert, bgrA_to_10rb, kPixFmt_bgrA, kPixFmt_10rb)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(SwsConvert, bgra_to_gbrp10, AV_PIX_FMT_BGRA, AV_PIX_FMT_GBRP10LE)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LineConvert, bgrA_to_bgr, kPixFmt_bgrA, kPixFmt_bgr_)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(SwsConvert, bgra_to_bgr24, AV_PIX_FMT_BGRA, AV_PIX_FMT_BGR24)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LineConvert, v219_to_RGB16, kPixFmt_v219, kPixFmt_RGB_)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(SwsConvert, yuv422p10_to_rgb48, AV_PIX_FMT_YUV422P10LE, AV_PIX_FMT_RGB48LE)->Unit(benchmark::kMillisecond);
-
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  const std::vector<Pair> pairs = Pairs();
+  for (const Pair& p : pairs) {
+    const std::string base = (p.factor > 1 ? "Preview/" : "Convert/") + p.name;
+    benchmark::RegisterBenchmark((base + "/ours").c_str(), [&p](benchmark::State& s) { Ours(s, p); })
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((base + "/swscale").c_str(), [&p](benchmark::State& s) { Swscale(s, p); })
+        ->Unit(benchmark::kMillisecond);
+    if (p.yuv)
+      benchmark::RegisterBenchmark((base + "/libyuv").c_str(), [&p](benchmark::State& s) { Libyuv(s, p); })
+          ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((base + "/memcpy").c_str(), [&p](benchmark::State& s) { Memcpy(s, p); })
+        ->Unit(benchmark::kMillisecond);
+  }
+  // The machine is shared: by default each figure is the median of five
+  // repetitions. Flags on the command line come later and win.
+  std::vector<char*> args(argv, argv + argc);
+  char reps[] = "--benchmark_repetitions=5", only[] = "--benchmark_report_aggregates_only=true",
+       time[] = "--benchmark_min_time=0.1";
+  args.insert(args.begin() + 1, {reps, only, time});
+  int count = int(args.size());
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::vector<Pair> named = pairs;
+  for (Pair& p : named) p.name = (p.factor > 1 ? "Preview/" : "Convert/") + p.name;
+  PrintRatios(named, reporter);
+  benchmark::Shutdown();
+  return 0;
+}

@@ -17,6 +17,12 @@ if(QOR_SANITIZE)
   # tables keep its compile time and its stack traces reasonable.
   target_compile_options(qor_options INTERFACE -O1 -g1)
 endif()
+# Fuzzing (clang only, with QOR_SANITIZE): every layer carries libFuzzer's
+# coverage instrumentation; the fuzz targets link libFuzzer itself.
+option(QOR_FUZZ "Instrument for libFuzzer and link the fuzz targets with it" OFF)
+if(QOR_FUZZ)
+  target_compile_options(qor_options INTERFACE -fsanitize=fuzzer-no-link)
+endif()
 
 # qor_layer(<target> [DEPENDS <libs>...])
 # A static library made of every source in the calling folder (sub-folders

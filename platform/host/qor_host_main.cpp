@@ -2,18 +2,12 @@
 // plug-in module and drives it the way the host would, against the host's
 // built-in test sequence. One command per kind of plug-in.
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cmath>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <map>
-#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,11 +18,15 @@
 #include "host/exporter_session.h"
 #include "host/four_cc.h"
 #include "host/loaded_module.h"
+#include "host/output_stage.h"
 #include "host/param_store.h"
+#include "host/progress_bar.h"
 
 namespace fs = std::filesystem;
 
 using host::DefaultModulePath;
+using host::Escaped;
+using host::IsUtf8;
 using host::ParseDouble;
 using host::ParseInt64;
 using host::ParseLength;
@@ -49,78 +47,6 @@ void Fail(const char* format, const std::string& text) {
   std::fprintf(stderr, "\n");
 }
 
-std::string RateText(int64_t numerator, int64_t denominator) {
-  char text[32];
-  const double r = double(numerator) / double(denominator);
-  if (denominator == 1) {
-    std::snprintf(text, sizeof text, "%lld", static_cast<long long>(numerator));
-  } else {
-    std::snprintf(text, sizeof text, "%.3f", r);
-    std::string s = text;
-    while (s.back() == '0') s.pop_back();
-    if (s.back() == '.') s.pop_back();
-    return s;
-  }
-  return text;
-}
-
-std::string SizeText(uintmax_t bytes) {
-  char text[32];
-  if (bytes < 10 * 1024) {
-    std::snprintf(text, sizeof text, "%ju bytes", bytes);
-  } else if (bytes < 10 * 1024 * 1024) {
-    std::snprintf(text, sizeof text, "%.1f KiB", double(bytes) / 1024);
-  } else {
-    std::snprintf(text, sizeof text, "%.1f MiB", double(bytes) / (1024 * 1024));
-  }
-  return text;
-}
-
-// A progress bar on the terminal, only when standard output is one.
-class ProgressBar {
- public:
-  ProgressBar() : enabled_(isatty(STDOUT_FILENO) == 1) {}
-  void Update(float progress) {
-    if (!enabled_) return;
-    const int width = 40;
-    const int percent = int(std::lround(std::clamp(progress, 0.0f, 1.0f) * 100));
-    if (percent == last_) return;
-    last_ = percent;
-    const int filled = percent * width / 100;
-    std::printf("\r[%s%s] %3d%%", std::string(size_t(filled), '#').c_str(),
-                std::string(size_t(width - filled), '.').c_str(), percent);
-    std::fflush(stdout);
-    shown_ = true;
-  }
-  void Finish() {
-    if (shown_) std::printf("\r%s\r", std::string(48, ' ').c_str());
-    std::fflush(stdout);
-    shown_ = false;
-  }
-
- private:
-  bool enabled_;
-  bool shown_ = false;
-  int last_ = -1;
-};
-
-// The files of a folder with their sizes and change times, to tell what an
-// export wrote.
-struct FileState {
-  uintmax_t size;
-  fs::file_time_type time;
-};
-std::map<std::string, FileState> FolderState(const fs::path& folder) {
-  std::map<std::string, FileState> state;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(folder, ec)) {
-    std::error_code ec2;
-    if (!e.is_regular_file(ec2)) continue;
-    state[e.path().filename().string()] = {e.file_size(ec2), e.last_write_time(ec2)};
-  }
-  return state;
-}
-
 // ---- qor-host export --------------------------------------------------------------
 
 void ExportHelp(FILE* out) {
@@ -139,6 +65,8 @@ void ExportHelp(FILE* out) {
                "  --output PATH      the output file; for image sequences the first frame\n"
                "                     file (out/shot0000.dpx): frames are numbered on from\n"
                "                     the number in the name, audio goes beside them\n"
+               "  --overwrite        replace files of the output's names; without it an\n"
+               "                     output that exists is refused\n"
                "  --param ID=VALUE   sets an exporter parameter by its identifier; VALUE is\n"
                "                     a number, a four-character code (ADBEVideoCodec=v219)\n"
                "                     or a choice's label; repeatable, applied in order\n"
@@ -148,7 +76,7 @@ void ExportHelp(FILE* out) {
                "  --length LENGTH    the sequence's length in frames (60) or seconds (2s)\n"
                "                     (default 2s)\n"
                "  --audio RATE:CH    the sequence's sound: sample rate and channels\n"
-               "                     (default 48000:2); `none` for a silent sequence\n"
+               "                     (default 48000:2); `none` for a sequence without sound\n"
                "  --no-video         export the sound only\n"
                "  --no-audio         export the pictures only\n"
                "  --list-types       list the plug-in's file types and stop\n"
@@ -156,8 +84,12 @@ void ExportHelp(FILE* out) {
                "  --quiet            print nothing but errors\n"
                "\n"
                "The exporter's own parameters decide what is written (frame size\n"
-               "QORVideoResolution, rate QORFrameRate, codec ADBEVideoCodec, ...); the\n"
-               "host renders the sequence at whatever size the exporter asks for.\n"
+               "QORVideoResolution, rate QORFrameRate, codec ADBEVideoCodec, ...). Frame\n"
+               "size, rate, pixel aspect and fields not given by --param are matched to\n"
+               "the sequence's, where the exporter offers them; the host renders the\n"
+               "sequence at whatever size the exporter asks for.\n"
+               "The files appear once the export has succeeded; a failed or interrupted\n"
+               "export leaves the output's folder as it was.\n"
                "A progress bar is shown when standard output is a terminal.\n"
                "Exit status: 0 written, 1 the plug-in failed, 2 bad usage.\n");
 }
@@ -173,6 +105,7 @@ struct ExportOptions {
   bool listTypes = false;
   bool listParams = false;
   bool quiet = false;
+  bool overwrite = false;
 };
 
 // Returns kExitOk when the options parsed, else prints why.
@@ -248,6 +181,8 @@ int ParseExportOptions(int argc, char** argv, ExportOptions* o) {
       o->listParams = true;
     } else if (arg == "--quiet" || arg == "-q") {
       o->quiet = true;
+    } else if (arg == "--overwrite") {
+      o->overwrite = true;
     } else {
       Fail("unknown option '%s' (see qor-host export --help)", arg);
       return kExitUsage;
@@ -269,6 +204,16 @@ int ParseExportOptions(int argc, char** argv, ExportOptions* o) {
   }
   if (!o->listTypes && !o->listParams && o->output.empty()) {
     Fail("%s", "export needs --output");
+    return kExitUsage;
+  }
+  // The host hands the path on as UTF-16: bytes that are no UTF-8 would
+  // name another file.
+  if (!IsUtf8(o->output)) {
+    Fail("the output path is not valid UTF-8: %s", Escaped(o->output));
+    return kExitUsage;
+  }
+  if (!o->video && o->sequence.audioChannels == 0 && !o->listTypes && !o->listParams) {
+    Fail("%s", "--no-video leaves nothing to export from a sequence without sound");
     return kExitUsage;
   }
   return kExitOk;
@@ -342,26 +287,21 @@ bool ParseParamValue(const host::StoredParam& p, const std::string& text, exOneP
   return true;
 }
 
-void PrintWritten(const fs::path& folder, const std::map<std::string, FileState>& before) {
-  // New or changed files, grouped by extension.
-  std::map<std::string, std::vector<std::pair<std::string, uintmax_t>>> byExtension;
-  for (const auto& [name, state] : FolderState(folder)) {
-    auto it = before.find(name);
-    if (it != before.end() && it->second.size == state.size && it->second.time == state.time) continue;
-    byExtension[fs::path(name).extension().string()].emplace_back(name, state.size);
+// What is written, in words: how many frames, with or without sound, in
+// which file type; then the exporter's own summaries of the settings.
+void PrintHeader(const ExportOptions& o, bool video, bool audio, const host::ExportSummary& summary,
+                 const exQueryOutputSettingsRec& settings, const std::string& typeName) {
+  const int64_t frames = settings.outVideoFrameRate > 0 ? o.sequence.Duration() / settings.outVideoFrameRate
+                                                         : o.sequence.frames;
+  if (video) {
+    std::printf("exporting %lld frame%s %s sound as %s\n", static_cast<long long>(frames),
+                frames == 1 ? "" : "s", audio ? "with" : "without", typeName.c_str());
+    std::printf("  video: %s\n", summary.video.c_str());
+  } else {
+    std::printf("exporting the sound of %lld frame%s as %s\n", static_cast<long long>(frames),
+                frames == 1 ? "" : "s", typeName.c_str());
   }
-  if (byExtension.empty()) std::printf("wrote nothing\n");
-  for (const auto& [extension, files] : byExtension) {
-    uintmax_t total = 0;
-    for (const auto& f : files) total += f.second;
-    const std::string first = (folder / files.front().first).string();
-    if (files.size() == 1) {
-      std::printf("wrote %s (%s)\n", first.c_str(), SizeText(total).c_str());
-    } else {
-      std::printf("wrote %s .. %s (%zu files, %s)\n", first.c_str(), files.back().first.c_str(),
-                  files.size(), SizeText(total).c_str());
-    }
-  }
+  if (audio) std::printf("  audio: %s\n", summary.audio.c_str());
 }
 
 int RunExport(int argc, char** argv) {
@@ -402,17 +342,29 @@ int RunExport(int argc, char** argv) {
   }
 
   int status = kExitOk;
+  // Where the plug-in writes; its words name the files as the user knows
+  // them.
+  host::OutputStage stage;
   auto step = [&](const char* what, int32_t r) {
     if (r != 0 && status == kExitOk) {
-      Fail("%s", std::string(what) + " failed with result " + std::to_string(r));
+      // The words the plug-in gave the host's error suite say why.
+      std::string why;
+      for (const auto& text : host.ErrorTexts()) why += (why.empty() ? "" : " ") + stage.UserPaths(text);
+      if (why.empty()) {
+        Fail("%s", std::string(what) + " failed with result " + std::to_string(r));
+      } else {
+        Fail("%s", std::string(what) + " failed: " + why + " (result " + std::to_string(r) + ")");
+      }
       status = kExitFailed;
     }
     return status == kExitOk;
   };
+  std::set<std::string> given;
   if (step("starting the exporter instance", session.BeginInstance(type->fileType)) &&
       step("making the default parameters", session.GenerateDefaultParams()) &&
       step("preparing the parameters", session.PostProcessParams())) {
     for (const auto& [id, text] : o.params) {
+      given.insert(id);
       const host::StoredParam* p = host.Params().Param(session.PluginID(), id);
       exOneParamValueRec v;
       if (!p) {
@@ -440,35 +392,41 @@ int RunExport(int argc, char** argv) {
     }
   }
 
+  // What no --param chose follows the sequence, as the host's "match
+  // sequence" does.
+  if (status == kExitOk) session.MatchSequence(o.sequence, given);
+
+  // A sequence without sound gives no sound to export.
+  const bool video = o.video;
+  const bool audio = o.audio && o.sequence.audioChannels > 0;
   if (status == kExitOk && o.listParams) {
     PrintParams(host, session.PluginID());
   } else if (status == kExitOk) {
     host::ExportSummary summary;
     exQueryOutputSettingsRec settings{};
-    session.Summary(&summary, o.video, o.audio);
-    session.OutputSettings(&settings, o.video, o.audio);
+    session.Summary(&summary, video, audio);
+    session.OutputSettings(&settings, video, audio);
     const fs::path output = fs::absolute(o.output);
-    std::error_code ec;
-    fs::create_directories(output.parent_path(), ec);
-    const auto before = FolderState(output.parent_path());
-    if (!o.quiet) {
-      std::printf("exporting %lld frames of %dx%d at %s fps%s as %s\n",
-                  static_cast<long long>(o.sequence.frames), o.sequence.width, o.sequence.height,
-                  RateText(o.sequence.rateNumerator, o.sequence.rateDenominator).c_str(),
-                  o.sequence.audioChannels
-                      ? (", " + std::to_string(o.sequence.audioRate) + " Hz " +
-                         (o.sequence.audioChannels == 2 ? "stereo" : "mono"))
-                            .c_str()
-                      : ", no sound",
-                  type->name.c_str());
-      if (o.video) std::printf("  video: %s\n", summary.video.c_str());
-      if (o.audio) std::printf("  audio: %s\n", summary.audio.c_str());
+    std::string error;
+    if (!stage.Begin(output, o.overwrite, &error)) {
+      Fail("%s", error);
+      status = kExitFailed;
+    } else {
+      if (!o.quiet) PrintHeader(o, video, audio, summary, settings, type->name);
+      host::ProgressBar bar;
+      if (!o.quiet) host.onProgress = [&](float p) { bar.Update(p); };
+      const int32_t r = session.Export(stage.WritePath().string(), 0, o.sequence.Duration(), video, audio);
+      bar.Finish();
+      std::vector<host::WrittenFile> written;
+      if (step("the export", r)) {
+        if (!stage.Finish(&written, &error)) {
+          Fail("%s", error);
+          status = kExitFailed;
+        } else if (!o.quiet) {
+          for (const auto& line : host::WrittenLines(stage.Folder(), written)) std::printf("%s\n", line.c_str());
+        }
+      }
     }
-    ProgressBar bar;
-    if (!o.quiet) host.onProgress = [&](float p) { bar.Update(p); };
-    const int32_t r = session.Export(output.string(), 0, o.sequence.Duration(), o.video, o.audio);
-    bar.Finish();
-    if (step("the export", r) && !o.quiet) PrintWritten(output.parent_path(), before);
   }
   if (session.InInstance()) session.EndInstance();
   session.Shutdown();

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "aeoutput/ae_export_media_info.h"
 #include "hostsdk/ae_io.h"
@@ -85,8 +86,12 @@ class CAEExport {
   A_Err ReadOutputPath(AEGP_SuiteHandler& suites, AEIO_BasicData* basic, AEIO_OutSpecH outH,
                        std::string* narrow);
   void DeleteWriter();
+  // Sends the words of a failed write to the host, the first failure of a
+  // render only.
+  void TellOnce(AEIO_BasicData* basic, const std::string& text);
 
   PnMediaFileBase* writer_ = nullptr;
+  bool failureTold_ = false;
   char16_t outputPath_[260] = {};
   AEGP_PluginID pluginId_ = 0;
   uint32_t typeCode_;

@@ -62,7 +62,11 @@ bool CDialogAEIO::Open(AEExportMediaInfo* record, PnMediaFileBase* writer) {
   if (!record || !writer) return false;
   record_ = record;
   writer_ = writer;
+  // The popup shows the time base chosen before; never chosen, it opens
+  // on the first.
   timebase_ = 0;
+  for (int i = 0; record->timebaseChosen && i < kAETimebaseCount; ++i)
+    if (kAETimebases[i].scale == record->timeScale && kAETimebases[i].rate == record->timeRate) timebase_ = i;
   const bool ok = CDialogBase::Open();
   record_ = nullptr;
   writer_ = nullptr;
@@ -83,6 +87,7 @@ int CDialogAEIO::DoCommand(unsigned int id, unsigned int index) {
         timebase_ = static_cast<int>(index);
         r.timeScale = kAETimebases[index].scale;
         r.timeRate = kAETimebases[index].rate;
+        r.timebaseChosen = 1;
       }
       break;
     case kAEDlgAudioRender:

@@ -21,7 +21,11 @@ struct AEExportMediaInfo {
   int32_t spare;        // 2, read by nothing
   PnYUVMatrix sdMatrix;  // frames up to 800 pixels wide
   PnYUVMatrix hdMatrix;  // wider frames
-  uint8_t reserved[35];
+  // Non-zero once a time base was chosen in the settings dialog: the file
+  // is then written at timeScale / timeRate. Records without it (zero, as
+  // the bytes were reserved) follow the render's own frame rate.
+  uint8_t timebaseChosen;
+  uint8_t reserved[34];
   uint8_t assumeSmpteRgb;
   char name[32];
 };
@@ -35,7 +39,8 @@ static_assert(offsetof(AEExportMediaInfo, audioInside) == 16);
 static_assert(offsetof(AEExportMediaInfo, spare) == 20);
 static_assert(offsetof(AEExportMediaInfo, sdMatrix) == 24);
 static_assert(offsetof(AEExportMediaInfo, hdMatrix) == 242);
-static_assert(offsetof(AEExportMediaInfo, reserved) == 460);
+static_assert(offsetof(AEExportMediaInfo, timebaseChosen) == 460);
+static_assert(offsetof(AEExportMediaInfo, reserved) == 461);
 static_assert(offsetof(AEExportMediaInfo, assumeSmpteRgb) == 495);
 static_assert(offsetof(AEExportMediaInfo, name) == 496);
 

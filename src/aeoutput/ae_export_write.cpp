@@ -11,6 +11,7 @@
 #include "aeoutput/ae_export_options.h"
 #include "aeoutput/ae_export_path.h"
 #include "cf/cf_path.h"
+#include "foundation/pn_failure.h"
 #include "foundation/pn_file_metadata.h"
 #include "foundation/pn_time_code.h"
 #include "frame/pixel_format_codes.h"
@@ -36,6 +37,10 @@ const char* CreateFailureText(PnErr r) {
     default: return "Unknown Failure.";
   }
 }
+
+// Why the writer failed: the file and the system's reason, or the setting
+// refused, as the layers below noted it; else `otherwise`.
+std::string FailureText(const char* otherwise) { return PnLastFailureTextOr(otherwise); }
 
 bool IsDV(uint32_t code) { return code == kPixFmt_dv26 || code == kPixFmt_dv51; }
 
@@ -94,6 +99,8 @@ A_Err CAEExport::ReadOutputPath(AEGP_SuiteHandler& suites, AEIO_BasicData* basic
 A_Err CAEExport::StartAdding(AEIO_BasicData* basic, AEIO_OutSpecH outH, A_long) {
   if (!basic) return A_Err_PARAMETER;
   outputPath_[0] = u'\0';
+  failureTold_ = false;
+  PnClearLastFailure();
   DeleteWriter();
   writer_ = FileFactory();
   if (!writer_) return A_Err_GENERIC;
@@ -187,9 +194,11 @@ A_Err CAEExport::StartAdding(AEIO_BasicData* basic, AEIO_OutSpecH outH, A_long) 
     format.audio.sampleRate = float(soundRate);
     format.audio.tracks = 1;
   }
-  // The options' time base gives way to the render's own rate.
+  // The file is written at the time base chosen in the settings dialog;
+  // without a choice, at the render's own rate.
   uint32_t timeScale = info.timeScale, timeRate = info.timeRate;
-  PnTimeCodeUtil::ConvertDoubleToScaleAndRate(double(fps) / 65536.0, &timeScale, &timeRate);
+  if (!info.timebaseChosen)
+    PnTimeCodeUtil::ConvertDoubleToScaleAndRate(double(fps) / 65536.0, &timeScale, &timeRate);
   format.timeScale = timeScale;
   format.timeRate = timeRate;
   PnSetFileMetaDataHeader(&format.metaData);
@@ -200,7 +209,7 @@ A_Err CAEExport::StartAdding(AEIO_BasicData* basic, AEIO_OutSpecH outH, A_long) 
                                                  folder.c_str(), &format, kCreateAccess,
                                                  kCreateFileFlags, 0);
   if (created != kPnErrSuccess) {
-    Tell(basic, CreateFailureText(created));
+    Tell(basic, FailureText(CreateFailureText(created)).c_str());
     return fail(kFailed);
   }
   return options.Unlock();
@@ -296,6 +305,7 @@ A_Err CAEExport::WriteFrame(AEIO_BasicData* basic, AEIO_OutSpecH outH, const PF_
   }
   const PnErr written = writer_->WriteImageFrame(&request);
   options.Unlock();
+  if (written != kPnErrSuccess) TellOnce(basic, FailureText("The frame could not be written."));
   return written;
 }
 
@@ -324,15 +334,26 @@ A_Err CAEExport::AddSoundChunk(AEIO_BasicData* basic, AEIO_OutSpecH outH, const 
   std::memcpy(&request.reserved2[5], &none, 4);
   request.samples = static_cast<const uint8_t*>(data);
   request.byteCount = int32_t(bytes);
-  return writer_->WriteAudioSample(&request);
+  const PnErr written = writer_->WriteAudioSample(&request);
+  if (written != kPnErrSuccess) TellOnce(basic, FailureText("The sound could not be written."));
+  return written;
 }
 
-A_Err CAEExport::EndAdding(AEIO_BasicData*, AEIO_OutSpecH, A_long) {
+void CAEExport::TellOnce(AEIO_BasicData* basic, const std::string& text) {
+  // The first failure is the cause; the host has heard it already when
+  // finishing fails because of it.
+  if (failureTold_) return;
+  failureTold_ = true;
+  Tell(basic, text.c_str());
+}
+
+A_Err CAEExport::EndAdding(AEIO_BasicData* basic, AEIO_OutSpecH, A_long) {
   if (!writer_) return A_Err_NONE;
   // Finishing writes the headers and side files: a failure there is the
   // render's failure.
   const PnErr closed = writer_->Close();
   delete writer_;
   writer_ = nullptr;
+  if (closed != kPnErrSuccess) TellOnce(basic, FailureText("The files could not be finished."));
   return closed;
 }

@@ -10,7 +10,10 @@
 
 #include "exporter/exporter_instance.h"
 #include "exporter/exporter_tables.h"
+#include "exporter/export_picture.h"
 #include "exporter/export_plan.h"
+#include "exporter/export_report.h"
+#include "foundation/pn_failure.h"
 #include "foundation/pn_text.h"
 #include "foundation/util_string.h"
 #include "frame/pixel_format_codes.h"
@@ -46,6 +49,13 @@ void WideFromHost(const std::u16string& in, CUtilString* out) {
   std::vector<unsigned short> units(in.begin(), in.end());
   units.push_back(0);
   out->Copy(units.data());
+}
+
+// A pixel-format code as its four characters.
+std::string CodeText(uint32_t code) {
+  char text[5] = {};
+  std::memcpy(text, &code, 4);
+  return std::string("'") + text + "'";
 }
 
 // Every sample of the buffer byte-reversed in place.
@@ -94,6 +104,7 @@ int32_t DoExport(ExporterInstance* in, exDoExportRec* rec) {
     return exportReturn_ErrMemory;
   }
   const uint32_t pluginID = rec->exporterPluginID;
+  PnClearLastFailure();
   ReadAllParams(in, pluginID);
   const int32_t* v = in->values;
 
@@ -103,19 +114,24 @@ int32_t DoExport(ExporterInstance* in, exDoExportRec* rec) {
   Ratio rate{}, chosenAspect{};
   if (!FindFrameRes(v[kParamResolution], &size) || !FindFrameRate(v[kParamFrameRate], &rate) ||
       !FindAspect(v[kParamPixelAspect], &chosenAspect)) {
-    return exportReturn_ErrOther;
+    return TellFailure(in, pluginID, exportReturn_ErrOther,
+                       "The settings hold a frame size, frame rate or pixel aspect this exporter "
+                       "does not offer.");
   }
   const uint32_t codec = uint32_t(v[kParamCodec]);
-  const bool hd = size.width > 799;
-  const int32_t matrix = v[hd ? kParamHdMatrix : kParamSdMatrix];
-  const int32_t superBlacks = v[hd ? kParamHdSuperBlacks : kParamSdSuperBlacks];
-  const int32_t superWhites = v[hd ? kParamHdSuperWhites : kParamSdSuperWhites];
+  const uint32_t typeBit = FileTypeBit(rec->fileType);
+  const bool movie = typeBit == kTypeBitMov;
+  const PictureSettings picture = ReadPictureSettings(v, size, movie);
+  const uint32_t fileCode = WrittenPixelFormat(picture);
 
   uint32_t sources[6] = {};
-  const int32_t sourceCount = CUtilFrame::FindAdobeSourcesForFourcc(sources, 6, codec);
+  const int32_t sourceCount = HostFormatsFor(picture, sources, 6);
   // Without a host format that converts to the codec there is nothing to
   // render the pictures in: a failure, not an empty success.
-  if (video && sourceCount == 0) return exportReturn_ErrBadPixelFormat;
+  if (video && sourceCount == 0) {
+    return TellFailure(in, pluginID, exportReturn_ErrBadPixelFormat,
+                       "No picture the host renders converts to the codec " + CodeText(codec) + ".");
+  }
 
   const int32_t fields = v[kParamFields];
   SequenceRender_ParamsRec request{};
@@ -131,8 +147,6 @@ int32_t DoExport(ExporterInstance* in, exDoExportRec* rec) {
   request.inDeinterlaceQuality = 0;
   request.inCompositeOnBlack = 1;
 
-  const uint32_t typeBit = FileTypeBit(rec->fileType);
-  const bool movie = typeBit == kTypeBitMov;
   const AudioMapEntry* map = FindAudioMap(v[kParamAudioSize]);
   // A sample size the exporter does not know leaves no way to write the
   // sound; the pictures still go.
@@ -142,7 +156,7 @@ int32_t DoExport(ExporterInstance* in, exDoExportRec* rec) {
   format->mediaType = video && audio ? (movie ? kPnMediaMovieWithAudio : kPnMediaVideoAudioFiles)
                                      : video ? kPnMediaVideo : kPnMediaAudio;
   format->image.pixelFormat = codec;
-  format->image.orientation = kPnTopToBottom;
+  format->image.orientation = picture.bottomToTop ? kPnBottomToTop : kPnTopToBottom;
   format->image.fieldOrder = fields == 1 ? kPnFieldUpperFirst : fields == 2 ? kPnFieldLowerFirst
                                                                             : kPnFieldProgressive;
   format->image.width = size.width;
@@ -169,12 +183,13 @@ int32_t DoExport(ExporterInstance* in, exDoExportRec* rec) {
 
   // The output path, and the clip's name and folder in it.
   int32_t length = 0;
-  if (in->exportFileSuite->GetPlatformPath(rec->fileObject, &length, nullptr) != 0 || length <= 0) {
-    return exportReturn_ErrOpenErr;
+  std::u16string path16;
+  if (in->exportFileSuite->GetPlatformPath(rec->fileObject, &length, nullptr) == 0 && length > 0) {
+    path16.assign(size_t(length), u'\0');
+    if (in->exportFileSuite->GetPlatformPath(rec->fileObject, &length, path16.data()) != 0) path16.clear();
   }
-  std::u16string path16(size_t(length), u'\0');
-  if (in->exportFileSuite->GetPlatformPath(rec->fileObject, &length, path16.data()) != 0) {
-    return exportReturn_ErrOpenErr;
+  if (path16.empty()) {
+    return TellFailure(in, pluginID, exportReturn_ErrOpenErr, "The host gave no output file.");
   }
   path16.resize(std::char_traits<char16_t>::length(path16.c_str()));
   auto path = std::make_unique<CUtilString>();
@@ -201,7 +216,9 @@ int32_t DoExport(ExporterInstance* in, exDoExportRec* rec) {
 
   PrTime ticksPerSecond = 0;
   in->timeSuite->GetTicksPerSecond(&ticksPerSecond);
-  if (ticksPerSecond <= 0) return exportReturn_ErrOther;
+  if (ticksPerSecond <= 0) {
+    return TellFailure(in, pluginID, exportReturn_ErrOther, "The host's clock could not be read.");
+  }
   const int64_t first = FrameOfTime(rec->startTime, ticksPerSecond, rate);
   const int64_t last = FrameOfTime(rec->endTime, ticksPerSecond, rate);
   const PrTime frameDuration = rate.denominator * (ticksPerSecond / rate.numerator);
@@ -219,11 +236,20 @@ int32_t DoExport(ExporterInstance* in, exDoExportRec* rec) {
   std::vector<wchar_t> nameText(size_t(name->QueryLen()) + 1), folderText(size_t(folder->QueryLen()) + 1);
   name->QueryString(nameText.data());
   folder->QueryString(folderText.data());
+  wchar_t extension[16] = {};
+  writer->GetMediaImageExtension(extension);
+  // Refused before anything is made: frame files or a side-car that exist
+  // already, names the file system cannot take.
+  if (!movie && video &&
+      !SequenceTargetsFree(folderText.data(), nameText.data(), start, last - first, width, extension)) {
+    return TellFailure(in, pluginID, exportReturn_ErrOpenErr, PnLastFailureText());
+  }
   writer->SetMetadataSize(rec->reserveMetaDataSpace);
-  if (writer->CreateMediaFile(nameText.data(), movie ? nullptr : startText, folderText.data(),
-                              folderText.data(), format.get(), 4, 31, 1) != 0) {
+  if (const PnErr created = writer->CreateMediaFile(nameText.data(), movie ? nullptr : startText,
+                                                    folderText.data(), folderText.data(),
+                                                    format.get(), 4, 31, 1)) {
     writer->Close();
-    return exportReturn_ErrOpenErr;
+    return TellFailure(in, pluginID, exportReturn_ErrOpenErr, PnLastFailureTextOr(PnErrText(created)));
   }
 
   // The pictures.
@@ -233,26 +259,22 @@ int32_t DoExport(ExporterInstance* in, exDoExportRec* rec) {
     videoRenderer = in->sequenceRenderSuite->MakeVideoRenderer(pluginID, &in->videoRenderID, frameDuration) == 0;
     video = videoRenderer;
   }
-  const int32_t pitch = CUtilFrame::FindPitchByType(codec, size.width);
+  const int32_t pitch = CUtilFrame::FindPitchByType(fileCode, size.width);
   auto image = std::make_unique<PnImageWriteFormat>();
   std::memset(image.get(), 0, sizeof *image);
-  image->pixelFormat = codec;
+  image->flags = WrittenFlags(picture);
+  image->pixelFormat = fileCode;
   image->width = size.width;
   image->height = uint32_t(size.height);
   image->bytesPerRow = uint32_t(pitch);
   image->orientation = kPnTopToBottom;
-  image->matrix.type = PnYUVMatrixType(matrix);
-  image->matrix.flag = 0;
-  image->matrix.allowSuperWhite = uint8_t(superWhites);
-  image->matrix.allowSuperBlack = uint8_t(superBlacks);
+  image->matrix = picture.matrix;
   image->explicitName = movie ? 0 : 1;
   image->frameMetaData.flags = 0;
   image->frameMetaData.timeCodeType = 2;
   image->frameMetaData.dropFrame = 0;
   image->frameMetaData.timeCodeScale = 30000;
   image->frameMetaData.timeCodeRate = 1000;
-  wchar_t extension[16] = {};
-  writer->GetMediaImageExtension(extension);
 
   // The sound.
   in->audioRenderID = 0;
@@ -285,30 +307,21 @@ int32_t DoExport(ExporterInstance* in, exDoExportRec* rec) {
       SequenceRender_GetFrameReturnRec rendered{};
       result = in->sequenceRenderSuite->RenderVideoFrame(in->videoRenderID, PrTime(f * frameDuration),
                                                          &request, kRenderCacheType_None, &rendered);
-      if (result != 0) break;
+      if (result != 0) {
+        TellFailure(in, pluginID, result,
+                    "The host could not render frame " + std::to_string(f) + " (result " +
+                        std::to_string(result) + ").");
+        break;
+      }
       CUtilFrame* host = CUtilFrame::Factory(UtilFrameType(1), in->sweetPea);
       CUtilFrame* file = CUtilFrame::Factory(UtilFrameType(6), in->sweetPea);
       PnErr written = -2;
       if (host && file && host->Open(rendered.outFrame, 0, false) &&
-          file->Open(size.width, size.height, pitch, int(codec), int(fileBytes)) && file->Copy(host, false)) {
-        if (file->QueryBottomToTop()) file->Flip();
-        std::vector<wchar_t> frameName;
+          file->Open(size.width, size.height, pitch, int(fileCode), int(fileBytes)) &&
+          ConvertPicture(picture, host, file)) {
+        std::wstring frameName;
         if (!movie) {
-          // The number is written at least `width` digits wide: a number
-          // that outgrows the width keeps its digits (roll99, roll100)
-          // rather than wrapping onto names earlier in the order.
-          wchar_t number[32] = {};
-          std::swprintf(number, 32, L"%0*lld", width, static_cast<long long>(start + k));
-          CUtilString* numbered = new CUtilString;
-          numbered->Copy(*folder);
-          numbered->Append(L"/");
-          numbered->Append(*name);
-          numbered->Append(number);
-          numbered->Append(L".");
-          numbered->Append(extension);
-          frameName.resize(size_t(numbered->QueryLen()) + 1);
-          numbered->QueryString(frameName.data());
-          delete numbered;
+          frameName = SequenceFrameName(folderText.data(), nameText.data(), start + k, width, extension);
           image->explicitWidePath = frameName.data();
         }
         image->frameNumber = int32_t(f);
@@ -328,27 +341,46 @@ int32_t DoExport(ExporterInstance* in, exDoExportRec* rec) {
       // A frame that could not be converted or written fails the export:
       // a file with frames missing is no success.
       if (written != 0) {
-        result = exportReturn_ErrWriteErr;
+        result = TellFailure(in, pluginID, exportReturn_ErrWriteErr,
+                             PnLastFailureTextOr("Frame " + std::to_string(f) +
+                                                 " could not be converted to " + CodeText(codec) + "."));
         break;
       }
     }
     if (audio) {
       const int64_t samples = SamplesOfFrame(f, v[kParamAudioRate], rate);
       result = in->sequenceAudioSuite->GetAudio(in->audioRenderID, uint32_t(samples), channelPointers, 1);
-      if (result != 0) break;
+      if (result != 0) {
+        TellFailure(in, pluginID, result,
+                    "The host could not render the sound of frame " + std::to_string(f) + " (result " +
+                        std::to_string(result) + ").");
+        break;
+      }
       if (!ConvertAudio(in->audioSuite, channelPointers, uint32_t(channels), uint32_t(samples), *map, &interleaved)) {
-        result = exportReturn_ErrWriteErr;
+        result = TellFailure(in, pluginID, exportReturn_ErrWriteErr,
+                             "The host could not convert the sound of frame " + std::to_string(f) +
+                                 " to " + std::to_string(map->bits) + "-bit samples.");
         break;
       }
       sound.samples = interleaved.data();
       sound.byteCount = int32_t(interleaved.size());
       if (writer->WriteAudioSample(&sound) != 0) {
-        result = exportReturn_ErrWriteErr;
+        result = TellFailure(in, pluginID, exportReturn_ErrWriteErr,
+                             PnLastFailureTextOr("The sound of frame " + std::to_string(f) +
+                                                 " could not be written."));
         break;
       }
     }
   }
-  if (writer->Close() != 0 && result == exportReturn_ErrNone) result = exportReturn_ErrWriteErr;
+  const PnErr closed = writer->Close();
+  if (closed != 0 && result == exportReturn_ErrNone) {
+    result = TellFailure(in, pluginID, exportReturn_ErrWriteErr,
+                         PnLastFailureTextOr("The files could not be finished."));
+  }
+  // A movie cut short (cancelled, or a render that failed) is no movie of
+  // the sequence: it goes again. (One that could not be finished was
+  // never given its name.) The frames of a sequence stay, each whole.
+  if (movie && closed == 0 && result != exportReturn_ErrNone) writer->DeleteLastCreateFile();
   writer.reset();
   if (audioRenderer) in->sequenceAudioSuite->ReleaseAudioRenderer(pluginID, in->audioRenderID);
   if (videoRenderer) in->sequenceRenderSuite->ReleaseVideoRenderer(pluginID, in->videoRenderID);

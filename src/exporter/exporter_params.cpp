@@ -36,9 +36,7 @@ void ApplyEnablingRules(ExporterInstance* in, uint32_t pluginID) {
         s->GetParamValue(pluginID, kMultiGroup, ParamEntryTable[kParamCodec].identifier, &codec) != 0) {
       continue;
     }
-    bool enabled = false;
-    for (int32_t i = 0; i < rule.count; ++i) enabled = enabled || uint32_t(codec.value.intValue) == rule.codecs[i];
-    param.disabled = enabled ? 0 : 1;
+    param.disabled = ParamEnabledForCodec(rule.param, uint32_t(codec.value.intValue)) ? 0 : 1;
     s->ChangeParam(pluginID, kMultiGroup, id, &param);
   }
 }

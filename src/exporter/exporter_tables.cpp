@@ -204,9 +204,12 @@ const FrameSize FrameResTable[kFrameResCount] = {
     {1440, 1080}, {1920, 1080}, {2048, 1080}, {2048, 1556}, {2048, 1536},
 };
 
+// The exact ratios the labels round: 10:11 is 0.9091, 128:117 (768 / 702)
+// 1.0940, 40:33 1.2121, 4:3 1.3333, 512:351 (1024 / 702) 1.4587. Files
+// carry them as they stand, so readers get the ratio, not its rounding.
 const Ratio AspectEntryTable[kAspectCount] = {
-    {9091, 10000}, {1, 1}, {1094, 1000}, {12121, 10000},
-    {13333, 10000}, {14587, 10000}, {15, 10}, {2, 1},
+    {10, 11}, {1, 1}, {128, 117}, {40, 33},
+    {4, 3}, {512, 351}, {3, 2}, {2, 1},
 };
 
 bool FindFrameRate(int32_t value, Ratio* rate) {
@@ -262,3 +265,13 @@ const GreyEntry GreyEntryTable[kGreyEntryCount] = {
     YuvRule(kParamHdSuperWhites),
     {kParamSmpteRgb, 2, {PnFourCC("11rQ"), PnFourCC("10RS")}},
 };
+
+bool ParamEnabledForCodec(int32_t param, uint32_t codec) {
+  for (const GreyEntry& rule : GreyEntryTable) {
+    if (rule.param != param) continue;
+    for (int32_t i = 0; i < rule.count; ++i)
+      if (rule.codecs[i] == codec) return true;
+    return false;
+  }
+  return true;
+}

@@ -125,3 +125,6 @@ struct GreyEntry {
 };
 inline constexpr int kGreyEntryCount = 9;
 extern const GreyEntry GreyEntryTable[kGreyEntryCount];
+// Whether a parameter is enabled while the codec is chosen (parameters
+// without a rule always are).
+bool ParamEnabledForCodec(int32_t param, uint32_t codec);

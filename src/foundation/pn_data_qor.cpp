@@ -2,9 +2,7 @@
 
 #include <libxml/parser.h>
 #include <libxml/xmlversion.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <climits>
 #include <cstring>
 #include <cwchar>
@@ -52,31 +50,18 @@ std::wstring FolderOf(const std::wstring& path) {
   return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
 }
 
-// A name beside the side-car for the new copy, unique within the process
-// and between processes.
-std::wstring TempPathBeside(const std::wstring& path) {
-  static std::atomic<unsigned> counter{0};
-  return path + L".~" + std::to_wstring(::getpid()) + L"-" + std::to_wstring(counter++);
-}
-
-// Writes the document to a new file beside the side-car, then puts it in
-// place whole: replacing the side-car, or only where none exists yet. A
-// failure leaves the side-car as it was and no new file behind.
+// Writes the document whole (PnPendingFile): replacing the side-car, or
+// only where none exists yet. A failure leaves the side-car as it was and
+// no new file behind.
 PnErr WriteWhole(const std::wstring& path, const std::string& document, bool replace) {
-  const std::wstring temp = TempPathBeside(path);
-  void* file = PnOpenFile(temp.c_str(), kPnCreateNew, kWriteFlags);
-  if (!file) return kPnErrFailure;
+  PnFile file;
+  PnPendingFile pending;
+  if (pending.Begin(file, path.c_str(), kWriteFlags, replace) != kPnErrSuccess) return kPnErrFailure;
   const bool written =
-      PnWriteFile(file, document.data(), static_cast<int>(document.size()), nullptr) == 0;
-  const bool closed = PnCloseFile(file) == 0;
-  const bool placed = written && closed &&
-                      (replace ? MoveOrCopyFileW(temp.c_str(), path.c_str(), true, false)
-                               : MoveFileW(temp.c_str(), path.c_str()));
-  if (!placed) {
-    PnDeleteFile(temp.c_str());
-    return kPnErrFailure;
-  }
-  return kPnErrSuccess;
+      file.WritePnFile(document.data(), static_cast<int>(document.size()), nullptr) == 0;
+  const bool closed = file.ClosePnFile() == 0;
+  if (!written || !closed) return kPnErrFailure;  // the pending file goes
+  return pending.Place() == kPnErrSuccess ? kPnErrSuccess : kPnErrFailure;
 }
 
 }  // namespace
@@ -87,7 +72,7 @@ PnDataQOR::PnDataQOR() {
 }
 
 PnDataQOR::~PnDataQOR() {
-  if (created_) WriteSideCar(false);
+  if (created_) WriteSideCar(replaceAtClose_);
 }
 
 void PnDataQOR::Forget() {
@@ -111,6 +96,9 @@ PnErr PnDataQOR::CreateDataFile(const void* path, const PnQORFileData* data,
   if (meta) meta_ = *meta;
   PnQORNormaliseTimeBase(data_.timeScale, data_.timeRate);
   if (!StorePath(path, wide, path_)) return kPnErrFailure;
+  // Open-or-create replaces a side-car of that name once the new one is
+  // whole; create-new leaves an existing one alone and fails.
+  replaceAtClose_ = (mode & kPnOpenAlways) != 0;
   created_ = true;
   return kPnErrSuccess;
 }
@@ -230,7 +218,7 @@ PnErr PnDataQOR::GetMasterClipExtension(void* out, unsigned char wide) {
 
 PnErr PnDataQOR::Close() {
   if (created_) {
-    const PnErr rc = WriteSideCar(false);
+    const PnErr rc = WriteSideCar(replaceAtClose_);
     created_ = false;
     return rc;
   }

@@ -49,7 +49,9 @@ class PnDataQOR {
   virtual PnErr WriteFrameMetaData(const PnFrameMetaData* meta);
   // Prepares a side-car to be written at Close. 0; 10002 when already
   // opened or created; 1 without data; -2 when the path cannot be stored.
-  // A mode with neither bit value 2 nor 4 stores nothing.
+  // A mode with neither bit value 2 nor 4 stores nothing. With bit value 2
+  // (open or create) the side-car written at Close replaces one of that
+  // name; otherwise an existing file makes Close fail and stays as it was.
   virtual PnErr CreateDataFile(const void* path, const PnQORFileData* data,
                                const PnFileMetaData* meta, int mode, int flags, unsigned char wide);
   virtual PnErr QuietFile(unsigned char quiet);
@@ -83,6 +85,7 @@ class PnDataQOR {
   PnFileMetaData meta_;
   bool opened_ = false;
   bool created_ = false;
+  bool replaceAtClose_ = false;
 };
 
 // Start and end the XML library once per loaded module, on its start-up and

@@ -1,15 +1,20 @@
 #include "foundation/pn_file.h"
 
+#include "foundation/pn_failure.h"
 #include "foundation/pn_text.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <random>
 #include <string>
 #include <utility>
 
@@ -19,7 +24,12 @@ struct FileRecord {
   int fd;
   int mode;
   int flags;
+  std::string name;  // the file's name as failures report it
 };
+
+bool Writes(int mode, int flags) {
+  return (mode & (kPnOpenAlways | kPnCreateNew)) || (flags & kPnFileWrite);
+}
 
 FileRecord* Record(void* handle) { return static_cast<FileRecord*>(handle); }
 
@@ -36,7 +46,7 @@ int OpenExisting(const char* path, int access) { return ::open(path, access | O_
 // as it stands; a created one gets the usual permissions less the umask.
 void* OpenNative(const char* path, int mode, int flags) {
   if (!path || !*path) return nullptr;
-  auto* rec = new (std::nothrow) FileRecord{-1, mode, flags};
+  auto* rec = new (std::nothrow) FileRecord{-1, mode, flags, path};
   if (!rec) return nullptr;
   int access = AccessFlags(flags);
   // Asking for neither read nor write takes whatever the file allows.
@@ -57,8 +67,14 @@ void* OpenNative(const char* path, int mode, int flags) {
   if (fd >= 0 && (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))) {
     ::close(fd);
     fd = -1;
+    errno = EISDIR;
   }
   if (fd < 0) {
+    // Only what a writer meets is worth words; readers probe for files
+    // that are not there as a matter of course.
+    if (Writes(mode, flags))
+      PnNoteFileFailure(mode & (kPnOpenAlways | kPnCreateNew) ? PnFileStep::kCreate : PnFileStep::kOpen,
+                        errno, path);
     delete rec;
     return nullptr;
   }
@@ -125,7 +141,10 @@ int PnWriteFile(void* handle, const void* buffer, int count, PnOverlapped*) {
   while (left) {
     ssize_t n = ::write(Record(handle)->fd, p, left);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return kPnErrFailure;
+    if (n <= 0) {
+      PnNoteFileFailure(PnFileStep::kWrite, n < 0 ? errno : EIO, Record(handle)->name);
+      return kPnErrFailure;
+    }
     p += n;
     left -= static_cast<size_t>(n);
   }
@@ -165,6 +184,7 @@ int PnCloseFile(void* handle) {
   // close() releases the descriptor even when it reports an error, so it is
   // never retried.
   int rc = ::close(rec->fd);
+  if (rc != 0 && Writes(rec->mode, rec->flags)) PnNoteFileFailure(PnFileStep::kClose, errno, rec->name);
   delete rec;
   return rc == 0 ? kPnErrSuccess : kPnErrCloseHandle;
 }
@@ -269,13 +289,141 @@ bool CopyData(int from, int to) {
 }
 
 // Puts `temp` in place of `to`: replacing it, or only when nothing of that
-// name exists (link() refuses an existing name, atomically).
-bool PlaceFile(const std::string& temp, const char* to, bool failIfExists) {
-  if (!failIfExists) return ::rename(temp.c_str(), to) == 0;
+// name exists (atomically: another writer cannot slip in between).
+bool PlaceFile(const std::string& temp, const char* to, bool replace) {
+  if (replace) return ::rename(temp.c_str(), to) == 0;
+  if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, to, RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // Some file systems cannot refuse in a rename; link() refuses an
+  // existing name.
   if (::link(temp.c_str(), to) != 0) return false;
   ::unlink(temp.c_str());
   return true;
 }
+
+// The six letters or digits of a temporary name: different between
+// processes and between calls.
+std::string TemporaryTag() {
+  static std::atomic<uint64_t> calls{0};
+  thread_local std::mt19937_64 random(
+      std::random_device{}() ^ (uint64_t(::getpid()) << 32) ^
+      uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) ^ calls++);
+  static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::string tag(6, 'a');
+  for (char& c : tag) c = kChars[random() % (sizeof kChars - 1)];
+  return tag;
+}
+
+// The folder of a path and the name in it.
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool NameFits(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const size_t name = slash == std::string::npos ? path.size() : path.size() - slash - 1;
+  long most = ::pathconf(FolderOf(path).c_str(), _PC_NAME_MAX);
+  if (most <= 0) most = NAME_MAX;
+  return name + PnPendingFile::kTemporarySuffixChars <= static_cast<size_t>(most) &&
+         path.size() + PnPendingFile::kTemporarySuffixChars < PATH_MAX;
+}
+
+}  // namespace
+
+int PnCheckNewFileName(const char* path) {
+  if (!path || !*path) return kPnErrFailure;
+  if (NameFits(path)) return kPnErrSuccess;
+  PnNoteFileFailure(PnFileStep::kCreate, ENAMETOOLONG, path);
+  return kPnErrFailure;
+}
+
+int PnCheckNewFileName(const wchar_t* path) {
+  std::string native;
+  if (!qor::text::WidePathToNative(path, native)) return kPnErrFailure;
+  return PnCheckNewFileName(native.c_str());
+}
+
+// ---- files written whole ----
+
+PnPendingFile::~PnPendingFile() { Discard(); }
+
+PnPendingFile::PnPendingFile(PnPendingFile&& other) noexcept
+    : final_(std::move(other.final_)),
+      temporary_(std::exchange(other.temporary_, std::string())),
+      replace_(other.replace_) {}
+
+PnPendingFile& PnPendingFile::operator=(PnPendingFile&& other) noexcept {
+  if (this != &other) {
+    Discard();
+    final_ = std::move(other.final_);
+    temporary_ = std::exchange(other.temporary_, std::string());
+    replace_ = other.replace_;
+  }
+  return *this;
+}
+
+int PnPendingFile::Begin(PnFile& file, const char* path, int flags, bool replace) {
+  if (file.handle_ || Pending()) return kPnErrHandleAlreadyOpen;
+  if (!path || !*path) return kPnErrFailure;
+  if (PnCheckNewFileName(path) != kPnErrSuccess) return kPnErrFailure;
+  struct stat st;
+  if (::lstat(path, &st) == 0 && (!replace || S_ISDIR(st.st_mode))) {
+    PnNoteFileFailure(PnFileStep::kCreate, S_ISDIR(st.st_mode) ? EISDIR : EEXIST, path);
+    return kPnErrFailure;
+  }
+  const int access = AccessFlags(flags) == O_RDONLY ? O_RDWR : AccessFlags(flags);
+  for (int attempt = 0; attempt < 64; ++attempt) {
+    std::string temporary = std::string(path) + ".~" + TemporaryTag();
+    const int fd = ::open(temporary.c_str(), access | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) {
+      // Reported under the name the caller knows.
+      PnNoteFileFailure(PnFileStep::kCreate, errno, path);
+      return kPnErrFailure;
+    }
+    auto* rec = new (std::nothrow) FileRecord{fd, kPnCreateNew, flags, path};
+    if (!rec) {
+      ::close(fd);
+      ::unlink(temporary.c_str());
+      return kPnErrFailure;
+    }
+    if (flags & kPnFileNoCache) posix_fadvise(fd, 0, 0, POSIX_FADV_NOREUSE);
+    file.handle_ = rec;
+    final_ = path;
+    temporary_ = std::move(temporary);
+    replace_ = replace;
+    return kPnErrSuccess;
+  }
+  PnNoteFileFailure(PnFileStep::kCreate, EEXIST, path);
+  return kPnErrFailure;
+}
+
+int PnPendingFile::Begin(PnFile& file, const wchar_t* path, int flags, bool replace) {
+  std::string native;
+  if (!qor::text::WidePathToNative(path, native)) return kPnErrFailure;
+  return Begin(file, native.c_str(), flags, replace);
+}
+
+int PnPendingFile::Place() {
+  if (!Pending()) return kPnErrFailure;
+  if (!PlaceFile(temporary_, final_.c_str(), replace_)) {
+    PnNoteFileFailure(PnFileStep::kSave, errno, final_);
+    Discard();
+    return kPnErrFailure;
+  }
+  temporary_.clear();
+  return kPnErrSuccess;
+}
+
+void PnPendingFile::Discard() {
+  if (!Pending()) return;
+  ::unlink(temporary_.c_str());
+  temporary_.clear();
+}
+
+namespace {
 
 bool CopyNative(const char* from, const char* to, bool failIfExists) {
   if (!from || !to || !*from || !*to) return false;
@@ -286,28 +434,19 @@ bool CopyNative(const char* from, const char* to, bool failIfExists) {
     ::close(in);
     return false;
   }
-  // Checked early so that a refused copy costs nothing; PlaceFile decides
-  // for good.
-  struct stat dst;
-  if (failIfExists && ::lstat(to, &dst) == 0) {
+  // The copy is written whole beside the destination and put in place.
+  PnFile out;
+  PnPendingFile pending;
+  if (pending.Begin(out, to, kPnFileWrite, !failIfExists) != kPnErrSuccess) {
     ::close(in);
     return false;
   }
-  std::string dest(to);
-  size_t slash = dest.rfind('/');
-  std::string folder = slash == std::string::npos ? std::string() : dest.substr(0, slash + 1);
-  std::string temp = folder + ".qor-copy-XXXXXX";
-  int out = mkostemp(temp.data(), O_CLOEXEC);
-  if (out < 0) {
-    ::close(in);
-    return false;
-  }
-  bool ok = CopyData(in, out);
-  ok = fchmod(out, st.st_mode & 07777) == 0 && ok;
-  ok = ::close(out) == 0 && ok;
+  const int fd = Record(out.GetPnFileHandle())->fd;
+  bool ok = CopyData(in, fd);
+  ok = fchmod(fd, st.st_mode & 07777) == 0 && ok;
+  ok = out.ClosePnFile() == kPnErrSuccess && ok;
   ::close(in);
-  ok = ok && PlaceFile(temp, to, failIfExists);
-  if (!ok) ::unlink(temp.c_str());
+  ok = ok && pending.Place() == kPnErrSuccess;
   return ok;
 }
 

@@ -6,11 +6,15 @@
 // Paths are POSIX paths: only "/" separates folders. A wide path is
 // converted to UTF-8 for the system; a path holding a value that is no
 // character fails. Narrow paths are passed on as they are.
+//
+// Failures to create, write or finish a file are noted with the file's
+// name and the system's reason (foundation/pn_failure.h).
 #pragma once
 
 #include "foundation/pn_err.h"
 
 #include <cstdint>
+#include <string>
 
 // Open modes (a bit set).
 enum : int {
@@ -105,8 +109,62 @@ class PnFile {
   int CancelPnFileIO();
 
  private:
+  friend class PnPendingFile;
   void* handle_ = nullptr;
 };
+
+// A file written whole. It is made under a temporary name in the folder of
+// its final name (the final name, ".~" and six letters or digits) and put
+// in place under its final name only once it is complete, so that nothing
+// half-written ever stands under that name: a failure, a cancel or a
+// killed process leaves an older file of that name as it was, and at most
+// the temporary file, whose name tells what it was for.
+class PnPendingFile {
+ public:
+  // Characters the temporary name adds to the final one.
+  static constexpr int kTemporarySuffixChars = 8;
+
+  PnPendingFile() = default;
+  // Discards a file not yet put in place.
+  ~PnPendingFile();
+  PnPendingFile(const PnPendingFile&) = delete;
+  PnPendingFile& operator=(const PnPendingFile&) = delete;
+  PnPendingFile(PnPendingFile&& other) noexcept;
+  PnPendingFile& operator=(PnPendingFile&& other) noexcept;
+
+  // Begins the file `path` (UTF-8, or wide): makes the temporary file and
+  // opens `file` on it with the open flags. With replace, the finished file
+  // takes the place of an existing one; without, an existing file of that
+  // name is refused here and again when the file is put in place. The
+  // names are checked first (PnCheckNewFileName). 0; kPnErrHandleAlreadyOpen
+  // when `file` or this object is in use; kPnErrFailure, noted, otherwise.
+  int Begin(PnFile& file, const char* path, int flags, bool replace);
+  int Begin(PnFile& file, const wchar_t* path, int flags, bool replace);
+  // Puts the file in place under its final name. The caller has written it
+  // and usually closed it (an open handle stays valid). 0, or
+  // kPnErrFailure, noted, with the temporary file removed.
+  int Place();
+  // Removes the temporary file; the caller closes its handle. Nothing
+  // happens when nothing is pending.
+  void Discard();
+
+  bool Pending() const { return !temporary_.empty(); }
+  // The names as the system takes them (UTF-8).
+  const std::string& FinalPath() const { return final_; }
+  const std::string& TemporaryPath() const { return temporary_; }
+
+ private:
+  std::string final_;
+  std::string temporary_;
+  bool replace_ = false;
+};
+
+// Whether a new file of this name (UTF-8, or wide) can be made in its
+// folder together with its temporary name (PnPendingFile): the name, and
+// the whole path, within the file system's limits. 0, or kPnErrFailure
+// with the name too long noted.
+int PnCheckNewFileName(const char* path);
+int PnCheckNewFileName(const wchar_t* path);
 
 // A page-aligned block for file buffers, or null (also for size <= 0).
 void* PnNew(int size);

@@ -131,7 +131,9 @@ int IpScan_Pitch_Short4(int width) { return 8 * width; }
 int IpScan_Pitch_Float4(int width) { return 16 * width; }
 int IpScan_Pitch_YUYV8(int width) { return 2 * width; }
 int IpScan_Pitch_UYVY8(int width) { return 2 * width; }
-int IpScan_Pitch_v210(int width) { return 4 * width / 6; }
+// The words a v210 line's pixels take: whole groups of six pixels in four
+// words, the last group counted even when partly used.
+int IpScan_Pitch_v210(int width) { return width > 0 ? (width + 5) / 6 * 4 : 0; }
 
 void IpScan_Swap(void* first, void* second, int byteCount) {
   auto* a = static_cast<std::uint8_t*>(first);

@@ -104,16 +104,15 @@ void FrameBgraTo422(void* dst, int dstPitch, const void* src, int srcPitch, int 
   });
 }
 
-// v210 rows are unpacked to 8-bit 4:2:2 first; only whole groups convert.
+// v210 rows are unpacked to 8-bit 4:2:2 first, every pixel of the row.
 void FrameV210ToBgraIn(void* dst, int dstPitch, const void* src, int srcPitch, int width,
                      int height, Standard standard) {
-  const int whole = width / 6 * 6;
-  if (whole <= 0 || height <= 0) return;
-  Scratch unpacked(2 * whole, 1), swapped(2 * whole, 1);
+  if (width <= 0 || height <= 0) return;
+  Scratch unpacked(2 * width + 4, 1), swapped(2 * width + 4, 1);
   if (!unpacked || !swapped) return;
   ip_detail::WalkCopy(dst, dstPitch, src, srcPitch, height, [&](uint8_t* d, int, const uint8_t* s, int) {
-    IpScan_Copy_v210_To_YCbYCr8(unpacked.get(), 0, s, 0, whole);
-    RowToBgra(d, unpacked.get(), whole, false, standard, swapped.get());
+    IpScan_Copy_v210_To_YCbYCr8(unpacked.get(), 0, s, 0, width);
+    RowToBgra(d, unpacked.get(), width, false, standard, swapped.get());
   });
 }
 
@@ -161,23 +160,36 @@ inline void Chroma10(const V210Pixel& a, const V210Pixel& b, std::uint32_t& cb, 
   cr = Code10(512.0f + (r - y) / (2 * (1 - kr)) * (896.0f / 255.0f));
 }
 
+// One group of six pixels; pixel k is read at s + at(k) x size.
+template <typename At>
+__attribute__((always_inline)) inline void RgbToV210Group(uint8_t* d, const uint8_t* s, At at,
+                                                          int red, int blue, int green, int size) {
+  V210Pixel p[6];
+  for (int k = 0; k < 6; ++k) {
+    const uint8_t* q = s + static_cast<std::ptrdiff_t>(at(k)) * size;
+    p[k] = {static_cast<float>(q[red]), static_cast<float>(q[green]), static_cast<float>(q[blue])};
+  }
+  std::uint32_t y[6], cb[3], cr[3];
+  for (int k = 0; k < 6; ++k) y[k] = Luma10(p[k]);
+  for (int k = 0; k < 3; ++k) Chroma10(p[2 * k], p[2 * k + 1], cb[k], cr[k]);
+  const auto pack = [](std::uint32_t a, std::uint32_t b, std::uint32_t c) { return a | b << 10 | c << 20; };
+  ip_detail::Store32(d, pack(cb[0], y[0], cr[0]));
+  ip_detail::Store32(d + 4, pack(y[1], cb[1], y[2]));
+  ip_detail::Store32(d + 8, pack(cr[1], y[3], cb[2]));
+  ip_detail::Store32(d + 12, pack(y[4], cr[2], y[5]));
+}
+
+// Every pixel of the row is packed: a last part-group is written whole
+// (a v210 row always holds it), its missing pixels repeating the last one.
 __attribute__((always_inline)) inline void RgbToV210Row(uint8_t* d, const uint8_t* s, int width,
                                                         int red, int blue, int green, int size) {
   const int groups = width / 6;
-  for (int g = 0; g < groups; ++g) {
-    V210Pixel p[6];
-    for (int k = 0; k < 6; ++k) {
-      const uint8_t* q = s + static_cast<std::ptrdiff_t>(6 * g + k) * size;
-      p[k] = {static_cast<float>(q[red]), static_cast<float>(q[green]), static_cast<float>(q[blue])};
-    }
-    std::uint32_t y[6], cb[3], cr[3];
-    for (int k = 0; k < 6; ++k) y[k] = Luma10(p[k]);
-    for (int k = 0; k < 3; ++k) Chroma10(p[2 * k], p[2 * k + 1], cb[k], cr[k]);
-    const auto pack = [](std::uint32_t a, std::uint32_t b, std::uint32_t c) { return a | b << 10 | c << 20; };
-    ip_detail::Store32(d + 16 * g, pack(cb[0], y[0], cr[0]));
-    ip_detail::Store32(d + 16 * g + 4, pack(y[1], cb[1], y[2]));
-    ip_detail::Store32(d + 16 * g + 8, pack(cr[1], y[3], cb[2]));
-    ip_detail::Store32(d + 16 * g + 12, pack(y[4], cr[2], y[5]));
+  for (int g = 0; g < groups; ++g)
+    RgbToV210Group(d + 16 * g, s, [g](int k) { return 6 * g + k; }, red, blue, green, size);
+  if (width > 6 * groups) {
+    const int last = width - 1;
+    RgbToV210Group(d + 16 * groups, s, [groups, last](int k) { return std::min(6 * groups + k, last); },
+                   red, blue, green, size);
   }
 }
 

@@ -80,7 +80,6 @@ inline uint8_t FloatToByte(float v) {
 // Rows in chunks small enough for a stack buffer, so the 16-bit kernels need
 // no scratch frame and never write into their source.
 constexpr int kChunk = 512;
-const Ipp32u kShift8[4] = {8, 8, 8, 8};
 
 }  // namespace
 
@@ -140,10 +139,15 @@ void IpScan_Copy_BGR_To_BGRA8(void* dst, int, const void* src, int, int width) {
 }
 
 namespace {
+// The hosts' 16-bit layouts carry white at 32768, not 65535: each
+// component is scaled by that white to 8 bits, rounded, and values above
+// white are held at 255.
+inline uint32_t HostWord16To8(uint32_t v) { return v >= 32768 ? 255u : (v * 255u + 16384u) >> 15; }
+
 QOR_VECTOR_CLONES void Run_IpScan_Copy_BGRA16_To_BGRA8(void* dst, const void* src, int width) {
   uint8_t* d = B(dst);
   const uint8_t* s = B(src);
-  for (int i = 0; i < 4 * width; ++i) d[i] = static_cast<uint8_t>(Load16(s + 2 * i) >> 8);
+  for (int i = 0; i < 4 * width; ++i) d[i] = static_cast<uint8_t>(HostWord16To8(Load16(s + 2 * i)));
 }
 }  // namespace
 void IpScan_Copy_BGRA16_To_BGRA8(void* dst, int, const void* src, int, int width) { Run_IpScan_Copy_BGRA16_To_BGRA8(dst, src, width); }
@@ -154,8 +158,8 @@ QOR_VECTOR_CLONES void Run_IpScan_Copy_ARGB16_To_BGRA8(void* dst, const void* sr
   const uint8_t* s = B(src);
   for (int i = 0; i < width; ++i) {
     const uint8_t* p = s + 8 * i;
-    Store32(d + 4 * i, Bgra(Load16(p + 6) >> 8, Load16(p + 4) >> 8, Load16(p + 2) >> 8,
-                            Load16(p) >> 8));
+    Store32(d + 4 * i, Bgra(HostWord16To8(Load16(p + 6)), HostWord16To8(Load16(p + 4)),
+                            HostWord16To8(Load16(p + 2)), HostWord16To8(Load16(p))));
   }
 }
 }  // namespace
@@ -296,41 +300,71 @@ QOR_VECTOR_CLONES void Run_IpScan_Copy_DpxBE_To_BGRA8(void* dst, const void* src
 void IpScan_Copy_DpxBE_To_BGRA8(void* dst, int, const void* src, int, int width) { Run_IpScan_Copy_DpxBE_To_BGRA8(dst, src, width); }
 
 namespace {
+// One v210 group of six pixels (four words) to 12 bytes Y0 Cb0 Y1 Cr0 Y2 Cb1
+// Y3 Cr1 Y4 Cb2 Y5 Cr2, each the top 8 of its 10 bits (bits 2-9, 12-19 and
+// 22-29 of the words).
+inline void V210GroupTo8(uint8_t* d, const uint8_t* s) {
+  const uint32_t w0 = Load32(s), w1 = Load32(s + 4), w2 = Load32(s + 8), w3 = Load32(s + 12);
+  const auto lo = [](uint32_t w) { return (w >> 2) & 0xFF; };
+  const auto mid = [](uint32_t w) { return (w >> 12) & 0xFF; };
+  const auto hi = [](uint32_t w) { return (w >> 22) & 0xFF; };
+  Store32(d, mid(w0) | (lo(w0) << 8) | (lo(w1) << 16) | (hi(w0) << 24));
+  Store32(d + 4, hi(w1) | (mid(w1) << 8) | (mid(w2) << 16) | (lo(w2) << 24));
+  Store32(d + 8, lo(w3) | (hi(w2) << 8) | (hi(w3) << 16) | (mid(w3) << 24));
+}
+
+// 12 bytes of Y0 Cb Y1 Cr pairs to one v210 group, every component x 4.
+inline void V210GroupFrom8(uint8_t* d, const uint8_t* s) {
+  const uint32_t a = Load32(s), b = Load32(s + 4), c = Load32(s + 8);
+  const auto byte = [](uint32_t w, int k) { return (w >> (8 * k)) & 0xFF; };
+  const auto pack = [](uint32_t f0, uint32_t f1, uint32_t f2) {
+    return (f0 << 2) | (f1 << 12) | (f2 << 22);
+  };
+  Store32(d, pack(byte(a, 1), byte(a, 0), byte(a, 3)));
+  Store32(d + 4, pack(byte(a, 2), byte(b, 1), byte(b, 0)));
+  Store32(d + 8, pack(byte(b, 3), byte(b, 2), byte(c, 1)));
+  Store32(d + 12, pack(byte(c, 0), byte(c, 3), byte(c, 2)));
+}
+
+// A v210 row is whole groups of six pixels, the last one partly used: the
+// pixels of a last part-group are read from it and written as far as the
+// 8-bit row reaches (2 x width bytes), so no pixel of the row is lost.
 QOR_VECTOR_CLONES void Run_IpScan_Copy_v210_To_YCbYCr8(void* dst, const void* src, int width) {
   uint8_t* d = B(dst);
   const uint8_t* s = B(src);
   const int groups = width / 6;
-  for (int g = 0; g < groups; ++g) {
-    const uint32_t w0 = Load32(s + 16 * g), w1 = Load32(s + 16 * g + 4);
-    const uint32_t w2 = Load32(s + 16 * g + 8), w3 = Load32(s + 16 * g + 12);
-    // Top 8 of each 10-bit field: bits 2-9, 12-19 and 22-29.
-    const auto lo = [](uint32_t w) { return (w >> 2) & 0xFF; };
-    const auto mid = [](uint32_t w) { return (w >> 12) & 0xFF; };
-    const auto hi = [](uint32_t w) { return (w >> 22) & 0xFF; };
-    Store32(d + 12 * g, mid(w0) | (lo(w0) << 8) | (lo(w1) << 16) | (hi(w0) << 24));
-    Store32(d + 12 * g + 4, hi(w1) | (mid(w1) << 8) | (mid(w2) << 16) | (lo(w2) << 24));
-    Store32(d + 12 * g + 8, lo(w3) | (hi(w2) << 8) | (hi(w3) << 16) | (mid(w3) << 24));
+  for (int g = 0; g < groups; ++g) V210GroupTo8(d + 12 * g, s + 16 * g);
+  const int rest = width - 6 * groups;
+  if (rest > 0) {
+    uint8_t tail[12];
+    V210GroupTo8(tail, s + 16 * groups);
+    std::memcpy(d + 12 * groups, tail, static_cast<size_t>(2 * rest));
   }
 }
 }  // namespace
 void IpScan_Copy_v210_To_YCbYCr8(void* dst, int, const void* src, int, int width) { Run_IpScan_Copy_v210_To_YCbYCr8(dst, src, width); }
 
 namespace {
+// The last part-group is written whole (a v210 row always holds it), its
+// missing pixels repeating the row's last pixel and last chroma pair.
 QOR_VECTOR_CLONES void Run_IpScan_Copy_YCbYCr8_To_v210(void* dst, const void* src, int width) {
   uint8_t* d = B(dst);
   const uint8_t* s = B(src);
   const int groups = width / 6;
-  for (int g = 0; g < groups; ++g) {
-    const uint32_t a = Load32(s + 12 * g), b = Load32(s + 12 * g + 4), c = Load32(s + 12 * g + 8);
-    // a = Y0 Cb0 Y1 Cr0, b = Y2 Cb1 Y3 Cr1, c = Y4 Cb2 Y5 Cr2.
-    const auto byte = [](uint32_t w, int k) { return (w >> (8 * k)) & 0xFF; };
-    const auto pack = [](uint32_t f0, uint32_t f1, uint32_t f2) {
-      return (f0 << 2) | (f1 << 12) | (f2 << 22);
-    };
-    Store32(d + 16 * g, pack(byte(a, 1), byte(a, 0), byte(a, 3)));
-    Store32(d + 16 * g + 4, pack(byte(a, 2), byte(b, 1), byte(b, 0)));
-    Store32(d + 16 * g + 8, pack(byte(b, 3), byte(b, 2), byte(c, 1)));
-    Store32(d + 16 * g + 12, pack(byte(c, 0), byte(c, 3), byte(c, 2)));
+  for (int g = 0; g < groups; ++g) V210GroupFrom8(d + 16 * g, s + 12 * g);
+  const int rest = width - 6 * groups;
+  if (rest > 0) {
+    const uint8_t* in = s + 12 * groups;
+    uint8_t tail[12];
+    std::memcpy(tail, in, static_cast<size_t>(2 * rest));
+    // An odd count ends in half a pair (Y, Cb): its Cr is the previous
+    // pair's, or neutral when there is none.
+    if (rest & 1) tail[2 * rest + 1] = rest > 1 ? tail[2 * rest - 3] : (groups > 0 ? in[-1] : 128);
+    const uint8_t lastY = tail[2 * (rest - 1)];
+    const int pairs = (rest + 1) / 2;
+    for (int k = pairs; k < 3; ++k) std::memcpy(tail + 4 * k, tail + 4 * (pairs - 1), 4);
+    for (int x = rest; x < 6; ++x) tail[2 * x] = lastY;
+    V210GroupFrom8(d + 16 * groups, tail);
   }
 }
 }  // namespace
@@ -476,22 +510,6 @@ void Expand3To4Frame(void* dst, int dstPitch, const void* src, int srcPitch, int
 
 // Narrows four 16-bit channels to their top bytes row by row into the
 // destination; the source stays as it was.
-void Narrow16x4(void* dst, int dstPitch, const void* src, int srcPitch, int width, int height,
-                bool reverse) {
-  Ipp16u shifted[kChunk * 4];
-  ip_detail::WalkGiven(dst, dstPitch, src, srcPitch, height, [&](uint8_t* d, const uint8_t* s) {
-    for (int x = 0; x < width; x += kChunk) {
-      const IppiSize roi{std::min(kChunk, width - x), 1};
-      ippiRShiftC_16u_C4R(reinterpret_cast<const Ipp16u*>(s + 8 * x), 0, kShift8, shifted, 0, roi);
-      ippiConvert_16u8u_C4R(shifted, 0, d + 4 * x, 0, roi);
-      if (reverse) {
-        static const int kReverse[4] = {3, 2, 1, 0};
-        ippiSwapChannels_8u_C4IR(d + 4 * x, 0, roi, kReverse);
-      }
-    }
-  });
-}
-
 }  // namespace
 
 void IpFrame_Swap_ARGB8_To_BGRA8(void* buffer, int pitch, int width, int height) {
@@ -532,12 +550,16 @@ void IpFrame_Copy_RGB8_To_RGBA8(void* dst, int dstPitch, const void* src, int sr
 
 void IpFrame_Copy_BGRA16_To_BGRA8(void* dst, int dstPitch, const void* src, int srcPitch,
                                   int width, int height) {
-  Narrow16x4(dst, dstPitch, src, srcPitch, width, height, false);
+  ip_detail::WalkGiven(dst, dstPitch, src, srcPitch, height, [&](uint8_t* d, const uint8_t* s) {
+    Run_IpScan_Copy_BGRA16_To_BGRA8(d, s, width);
+  });
 }
 
 void IpFrame_Copy_ARGB16_To_BGRA8(void* dst, int dstPitch, const void* src, int srcPitch,
                                   int width, int height) {
-  Narrow16x4(dst, dstPitch, src, srcPitch, width, height, true);
+  ip_detail::WalkGiven(dst, dstPitch, src, srcPitch, height, [&](uint8_t* d, const uint8_t* s) {
+    Run_IpScan_Copy_ARGB16_To_BGRA8(d, s, width);
+  });
 }
 
 void IpFrame_Copy_RGB16_To_BGRA8(void* dst, int dstPitch, const void* src, int srcPitch, int width,

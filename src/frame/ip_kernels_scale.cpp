@@ -136,15 +136,14 @@ void IpFrame_Scale_CbYCrY8_To_BGRA8(void* dst, int dstPitch, int dstWidth, int d
 
 void IpFrame_Scale_v210_To_BGRA8(void* dst, int dstPitch, int dstWidth, int dstHeight,
                                  const void* src, int srcPitch, int srcWidth, int srcHeight) {
-  // Only whole six-pixel groups carry pixels; the scaled picture is made of
-  // those, unpacked to 8-bit 4:2:2 first.
-  const int whole = srcWidth / 6 * 6;
-  if (!Sizes(dstWidth, dstHeight, whole, srcHeight)) return;
-  Scratch yuv(2 * whole, srcHeight);
+  // Unpacked to 8-bit 4:2:2 first, every pixel of the row (the last group
+  // of a row may be partly used).
+  if (!Sizes(dstWidth, dstHeight, srcWidth, srcHeight)) return;
+  Scratch yuv(2 * srcWidth + 4, srcHeight);
   if (!yuv) return;
-  IpFrame_Copy_Master(IpScan_Copy_v210_To_YCbYCr8, yuv.get(), yuv.pitch, src, srcPitch, whole,
+  IpFrame_Copy_Master(IpScan_Copy_v210_To_YCbYCr8, yuv.get(), yuv.pitch, src, srcPitch, srcWidth,
                       srcHeight);
-  Scale422(false, dst, dstPitch, dstWidth, dstHeight, yuv.get(), yuv.pitch, whole, srcHeight);
+  Scale422(false, dst, dstPitch, dstWidth, dstHeight, yuv.get(), yuv.pitch, srcWidth, srcHeight);
 }
 
 void IpFrame_Scale_RGB8_To_RGB8(void* dst, int dstPitch, int dstWidth, int dstHeight,

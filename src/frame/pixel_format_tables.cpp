@@ -21,20 +21,51 @@ void CopyABGR8ToBGRA8(void* dst, int dstPitch, const void* src, int srcPitch, in
   IpFrame_Copy_Master(&LineABGR8ToBGRA8, dst, dstPitch, src, srcPitch, width, height);
 }
 
-// 8-bit BGRA to three little-endian 16-bit words R, G, B (each x 256): the
-// layout media files of code 'RGB ' hold.
+// 8-bit BGRA to three little-endian 16-bit words R, G, B at full 16-bit
+// scale (each x 257, so 255 is 65535): the layout media files of code
+// 'RGB ' hold in memory. Movies store the words big-endian ('b48r'); the
+// movie handler turns them at its edge.
 void LineBGRA8ToRGB16LE(void* dst, int, const void* src, int, int width) {
   auto* out = static_cast<uint8_t*>(dst);
   const auto* in = static_cast<const uint8_t*>(src);
   for (int x = 0; x < width; ++x, in += 4, out += 6) {
-    out[0] = 0, out[1] = in[2];
-    out[2] = 0, out[3] = in[1];
-    out[4] = 0, out[5] = in[0];
+    out[0] = out[1] = in[2];
+    out[2] = out[3] = in[1];
+    out[4] = out[5] = in[0];
   }
 }
 void CopyBGRA8ToRGB16LE(void* dst, int dstPitch, const void* src, int srcPitch, int width,
                         int height) {
   IpFrame_Copy_Master(&LineBGRA8ToRGB16LE, dst, dstPitch, src, srcPitch, width, height);
+}
+
+// 8-bit BGRA into the SMPTE-range 10-bit layouts ('11rQ', '10RS'), whose
+// headers promise black at 64 and white at 940: each component is mapped
+// 0..255 to 64..940, rounded.
+inline uint32_t SmpteCode10(uint32_t v) { return 64 + (v * 876 + 127) / 255; }
+void LineBGRA8ToDpxBESmpte(void* dst, int, const void* src, int, int width) {
+  auto* out = static_cast<uint8_t*>(dst);
+  const auto* in = static_cast<const uint8_t*>(src);
+  for (int x = 0; x < width; ++x, in += 4, out += 4) {
+    const uint32_t w = SmpteCode10(in[2]) << 22 | SmpteCode10(in[1]) << 12 | SmpteCode10(in[0]) << 2;
+    out[0] = uint8_t(w >> 24), out[1] = uint8_t(w >> 16), out[2] = uint8_t(w >> 8), out[3] = uint8_t(w);
+  }
+}
+void CopyBGRA8ToDpxBESmpte(void* dst, int dstPitch, const void* src, int srcPitch, int width,
+                           int height) {
+  IpFrame_Copy_Master(&LineBGRA8ToDpxBESmpte, dst, dstPitch, src, srcPitch, width, height);
+}
+void LineBGRA8ToRGB10Smpte(void* dst, int, const void* src, int, int width) {
+  auto* out = static_cast<uint8_t*>(dst);
+  const auto* in = static_cast<const uint8_t*>(src);
+  for (int x = 0; x < width; ++x, in += 4, out += 4) {
+    const uint32_t w = SmpteCode10(in[2]) | SmpteCode10(in[1]) << 10 | SmpteCode10(in[0]) << 20;
+    std::memcpy(out, &w, 4);
+  }
+}
+void CopyBGRA8ToRGB10Smpte(void* dst, int dstPitch, const void* src, int srcPitch, int width,
+                           int height) {
+  IpFrame_Copy_Master(&LineBGRA8ToRGB10Smpte, dst, dstPitch, src, srcPitch, width, height);
 }
 
 // Cb Y0 Cr Y1 to Y0 Cb Y1 Cr: the two bytes of every 16-bit unit change
@@ -121,6 +152,10 @@ const QorTypeRecord QorTypeTable[kQorTypeTableRows] = {
     {kPixFmt_dv26, 8, 2, 1, "8-bit YUV 4:2:2 - 'dv25'", L"8-bit YUV 4:2:2 - 'dv25'", 2},
     {kPixFmt_dv51, 8, 2, 1, "QOR DV50", L"QOR DV50", 2},
     {kPixFmt_dvhd, 8, 2, 1, "QOR DVCProHD", L"QOR DVCProHD", 3},
+    // The little-endian DPX layouts: without them a DPX export in either
+    // could not size its frames.
+    {kPixFmt_10rl, 10, 4, 1, "10-bit Log RGB 4:4:4 (LE)", L"10-bit Log RGB 4:4:4 (LE)", 0},
+    {kPixFmt_11rl, 10, 4, 1, "10-bit RGB 4:4:4 (LE)", L"10-bit RGB 4:4:4 (LE)", 0},
 };
 
 // Rows whose kernel differs from a byte-for-byte reading of the pairs:
@@ -128,7 +163,8 @@ const QorTypeRecord QorTypeTable[kQorTypeTableRows] = {
 // DV working codes (Cb Y0 Cr Y1) swap into the card's Y0 Cb Y1 Cr; 'uyv9'
 // is written Cb Y0 Cr Y1 like the 'uyvy' it is copied from; 'uyvy' is
 // packed into the media library's v210 groups; 'RGB ' holds little-endian
-// words.
+// words at full scale; the SMPTE-range layouts '11rQ' and '10RS' get
+// their 64..940 levels.
 const AdobeToQorRecord AdobeToQorTable[kAdobeToQorTableRows] = {
     /*  0 */ Row(kPixFmt_bgra, kArgb, &IpFrame_Copy, kPix),
     /*  1 */ Row(kPixFmt_bgra, k8Uyvy, &IpFrame_Copy_BGRA8_To_CbYCrY8, kPix),
@@ -223,9 +259,9 @@ const AdobeToQorRecord AdobeToQorTable[kAdobeToQorTableRows] = {
     /* 88 */ Row(kPixFmt_bgra, kPixFmt_argB, &IpFrame_Copy_BGRA8_To_ARGB8, kPix),
     /* 89 */ Row(kPixFmt_bgra, kPixFmt_10rb, &IpFrame_Copy_BGRA8_To_DpxBE, kPix),
     /* 90 */ Row(kPixFmt_bgra, kPixFmt_11rb, &IpFrame_Copy_BGRA8_To_DpxBE, kPix),
-    /* 91 */ Row(kPixFmt_bgra, kPixFmt_11rQ, &IpFrame_Copy_BGRA8_To_DpxBE, kPix),
+    /* 91 */ Row(kPixFmt_bgra, kPixFmt_11rQ, &CopyBGRA8ToDpxBESmpte, kPix),
     /* 92 */ Row(kPixFmt_bgra, kPixFmt_10RG, &IpFrame_Copy_BGRA8_To_RGB10, kPix),
-    /* 93 */ Row(kPixFmt_bgra, kPixFmt_10RS, &IpFrame_Copy_BGRA8_To_RGB10, kPix),
+    /* 93 */ Row(kPixFmt_bgra, kPixFmt_10RS, &CopyBGRA8ToRGB10Smpte, kPix),
     /* 94 */ Row(kPixFmt_bgra, kPixFmt_RGB_, &CopyBGRA8ToRGB16LE, kPix),
     /* 95 */ Row(kPixFmt_bgra, kPixFmt_10rl, &IpFrame_Copy_BGRA8_To_DpxLE, kPix),
     /* 96 */ Row(kPixFmt_bgra, kPixFmt_rg2b, &IpFrame_Copy_BGRA8_To_RGB8, kPix),
@@ -233,6 +269,8 @@ const AdobeToQorRecord AdobeToQorTable[kAdobeToQorTableRows] = {
     /* 98 */ Row(kPixFmt_CFHD, k8Yuy2, &IpFrame_Copy, kDv),
     /* 99 */ Row(kPixFmt_BGrx, kArgb, &IpFrame_Copy_BGRX32f_To_BGRA8, kPix),
     /* 100 */ Row(kPixFmt_bgrx, kArgb, &IpFrame_Copy, kPix),
+    // The little-endian linear DPX layout is written like its log twin.
+    /* 101 */ Row(kPixFmt_bgra, kPixFmt_11rl, &IpFrame_Copy_BGRA8_To_DpxLE, kPix),
 };
 
 const AdobeToQorRecord* FindAdobeToQorRow(uint32_t source, uint32_t target) {

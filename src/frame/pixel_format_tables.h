@@ -40,7 +40,7 @@ struct QorTypeRecord {
   int32_t kind;  // 0 plain pixels, 1 v210 packing, 2 DV, 3 DVCPRO HD
 };
 
-inline constexpr int kQorTypeTableRows = 19;
+inline constexpr int kQorTypeTableRows = 21;
 extern const QorTypeRecord QorTypeTable[kQorTypeTableRows];
 
 // One conversion: a picture of `source` layout becomes `target` (a card
@@ -58,7 +58,7 @@ struct AdobeToQorRecord {
   bool Converts() const { return copy != nullptr || planar != nullptr; }
 };
 
-inline constexpr int kAdobeToQorTableRows = 101;
+inline constexpr int kAdobeToQorTableRows = 102;
 extern const AdobeToQorRecord AdobeToQorTable[kAdobeToQorTableRows];
 
 // The first row converting `source` into `target`, or null.

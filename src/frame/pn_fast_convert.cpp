@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "frame/pixel_format_codes.h"
+#include "frame/pn_convert_rows.h"
 #include "frame/pn_pixel_layout.h"
+#include "ipp/ipp_layout.h"
 
 namespace {
 
@@ -48,6 +50,10 @@ struct Job {
   int32_t alphaValue;  // the alpha parameter in the destination's terms
   // Scratch lines.
   std::vector<int32_t> a0, a1, a2, a3, b0, b1, b2, b3;
+  // The vectorised preview row's decoder and a 10-bit line's components.
+  PnRowDecoder decoder;
+  std::vector<uint16_t> stream;
+  std::vector<uint8_t> words;
 
   int SrcPairs() const { return PnPairCount(srcWidth); }
   int DstPairs() const { return PnPairCount(dstWidth); }
@@ -193,6 +199,72 @@ void PreviewRow8(Job& j, const uint8_t* src, uint8_t* dst) {
       cb = scb[sp], y0 = sy[2 * sp], cr = scr[sp], y1 = sy[std::min(2 * sp + 1, w - 1)];
     });
   }
+}
+
+// PreviewRow8 vectorised: the sampled pairs go into arrays, then the
+// decoder evaluates the table's own terms (PlanPreviewDecoder checked that
+// the table holds exactly them), several pixels at a time.
+void PreviewRowFast(Job& j, const uint8_t* src, uint8_t* dst) {
+  const PnPixelLayout& s = *j.s;
+  const PnPixelLayout& d = *j.d;
+  const int pairs = j.srcWidth / 2, n = j.dstWidth;
+  int32_t *y = j.a0.data(), *cb = j.a1.data(), *cr = j.a2.data();
+  if (s.family == F::kYuv10) {
+    PnUnpack10Stream(src, int(j.stream.size() / 3), s.bigEndianWords, j.stream.data());
+    PnSample422(j.stream.data(), false, pairs, j.hdec, n, y, cb, cr);
+  } else {
+    PnSample422(src, s.lumaFirst, pairs, j.hdec, n, y, cb, cr);
+  }
+  const uint32_t alpha = uint32_t(j.alphaValue);
+  if (d.bytesPerPixel == 4) {
+    PnDecodeRowRgb32(j.decoder, y, cb, cr, n, dst, 8 * d.r, 8 * d.g, 8 * d.b, 8 * d.a, alpha);
+    return;
+  }
+  int32_t *r = j.b0.data(), *g = j.b1.data(), *b = j.b2.data();
+  PnDecodeRow(j.decoder, y, cb, cr, n, r, g, b);
+  PnPackRgb32Row(j.words.data(), n, r, g, b, 8 * d.r, 8 * d.g, 8 * d.b, 24, 0);
+  static const int kFirstThree[3] = {0, 1, 2};
+  ippiSwapChannels_8u_C4C3R(j.words.data(), 0, dst, 0, IppiSize{n, 1}, kFirstThree);
+}
+
+// The vectorised preview row serves 4:2:2 lines of whole pairs into 8-bit
+// RGB, without a LUT, when the table holds exactly the terms BuildYUVTable
+// forms for its type and depth (a caller's own table takes PreviewRow8).
+bool PlanPreviewDecoder(Job& j) {
+  const PnPixelLayout& s = *j.s;
+  const PnPixelLayout& d = *j.d;
+  const PnYUVTable& t = *j.table;
+  if (j.lut || d.packing != PnRgbPacking::kBytes || (j.srcWidth & 1)) return false;
+  if (t.type < 0 || t.type > 5 || (t.depth != 8 && t.depth != 10)) return false;
+  PnYUVMatrix m{};
+  m.type = t.type;
+  FillYUVMatrix(m.type, t.depth == 8 ? kPixFmt_2vuy : kPixFmt_v219, &m);
+  const int count = SourceMax(s) + 1;
+  PnRowDecoder& k = j.decoder;
+  struct Check {
+    const double* table;
+    double factor, offset;
+    PnDecodeTerm* term;
+  } checks[] = {{t.redFromY, m.redLumaScale, m.redLumaOffset, &k.redY},
+                {t.redFromCr, m.redCr, m.redCrOffset, &k.redCr},
+                {t.blueFromY, m.blueLumaScale, m.blueLumaOffset, &k.blueY},
+                {t.blueFromCb, m.blueCb, m.blueCbOffset, &k.blueCb},
+                {t.greenFromY, m.greenLumaScale, m.greenLumaOffset, &k.greenY},
+                {t.greenFromCr, m.greenCr, m.greenCrOffset, &k.greenCr},
+                {t.greenFromCb, m.greenCb, m.greenCbOffset, &k.greenCb}};
+  for (const Check& c : checks) {
+    c.term->factor = c.factor, c.term->offset = c.offset, c.term->product = c.factor * c.offset;
+    if (!PnTableTermsMatch(c.table, count, c.factor, c.term->product)) return false;
+  }
+  k.tableForm = true;
+  k.sharedLuma = m.redLumaScale == m.blueLumaScale && m.redLumaScale == m.greenLumaScale &&
+                 m.redLumaOffset == m.blueLumaOffset && m.redLumaOffset == m.greenLumaOffset;
+  // PreviewRow8's to8: 10-bit sums are taken to 8 bits as v x 0.25 + 0.5.
+  const bool ten = s.family == F::kYuv10;
+  k.pre = 1, k.post = ten ? 0.25 : 1.0, k.postAdd = ten ? 0.5 : 0.0, k.max = 255;
+  if (ten) j.stream.resize(size_t(PnMinRowBytes(s, j.srcWidth)) / 4 * 3);
+  if (d.bytesPerPixel == 3) j.words.resize(4 * size_t(j.dstWidth));
+  return true;
 }
 
 void YuvToRgbRow(Job& j, const uint8_t* src, uint8_t* dst) {
@@ -480,12 +552,12 @@ bool TableServes(const PnYUVTable* t, const Road& road, int maxIndex, int decode
 
 }  // namespace
 
-int FastConvert(const uint8_t* src, int srcWidth, int srcHeight, uint32_t srcCode, int srcPitch,
-                uint8_t* dst, int dstWidth, int dstHeight, uint32_t dstCode, int dstPitch,
-                uint8_t flip, double alpha, const PnYUVTable* table, uint8_t allowSuperWhite,
-                uint8_t allowSuperBlack, const PnRGBLUT* lut, uint8_t skipFirstLine,
-                uint8_t reserved) {
-  (void)reserved;
+namespace {
+
+int Run(const uint8_t* src, int srcWidth, int srcHeight, uint32_t srcCode, int srcPitch,
+        uint8_t* dst, int dstWidth, int dstHeight, uint32_t dstCode, int dstPitch, uint8_t flip,
+        double alpha, const PnYUVTable* table, uint8_t allowSuperWhite, uint8_t allowSuperBlack,
+        const PnRGBLUT* lut, uint8_t skipFirstLine, bool referenceRows) {
   constexpr int kRefused = kPnErrFailure;
   if (!src || !dst || srcWidth <= 0 || srcHeight <= 0 || dstWidth <= 0 || dstHeight <= 0)
     return kRefused;
@@ -524,6 +596,7 @@ int FastConvert(const uint8_t* src, int srcWidth, int srcHeight, uint32_t srcCod
   }
   const size_t n = size_t(std::max(srcWidth, dstWidth)) + 2;
   for (auto* v : {&j.a0, &j.a1, &j.a2, &j.a3, &j.b0, &j.b1, &j.b2, &j.b3}) v->resize(n);
+  if (!referenceRows && road.row == YuvToRgbRow && PlanPreviewDecoder(j)) road.row = PreviewRowFast;
 
   auto dstRow = [&](int i) { return dst + ptrdiff_t(flip ? dstHeight - 1 - i : i) * dstPitch; };
   auto srcRow = [&](int i) { return src + ptrdiff_t(i) * srcPitch; };
@@ -547,4 +620,27 @@ int FastConvert(const uint8_t* src, int srcWidth, int srcHeight, uint32_t srcCod
     road.row(j, srcRow(line), dstRow(i));
   }
   return kPnErrSuccess;
+}
+
+}  // namespace
+
+int FastConvert(const uint8_t* src, int srcWidth, int srcHeight, uint32_t srcCode, int srcPitch,
+                uint8_t* dst, int dstWidth, int dstHeight, uint32_t dstCode, int dstPitch,
+                uint8_t flip, double alpha, const PnYUVTable* table, uint8_t allowSuperWhite,
+                uint8_t allowSuperBlack, const PnRGBLUT* lut, uint8_t skipFirstLine,
+                uint8_t reserved) {
+  (void)reserved;
+  return Run(src, srcWidth, srcHeight, srcCode, srcPitch, dst, dstWidth, dstHeight, dstCode,
+             dstPitch, flip, alpha, table, allowSuperWhite, allowSuperBlack, lut, skipFirstLine,
+             false);
+}
+
+int FastConvertReferenceRows(const uint8_t* src, int srcWidth, int srcHeight, uint32_t srcCode,
+                             int srcPitch, uint8_t* dst, int dstWidth, int dstHeight,
+                             uint32_t dstCode, int dstPitch, uint8_t flip, double alpha,
+                             const PnYUVTable* table, uint8_t allowSuperWhite,
+                             uint8_t allowSuperBlack, const PnRGBLUT* lut, uint8_t skipFirstLine) {
+  return Run(src, srcWidth, srcHeight, srcCode, srcPitch, dst, dstWidth, dstHeight, dstCode,
+             dstPitch, flip, alpha, table, allowSuperWhite, allowSuperBlack, lut, skipFirstLine,
+             true);
 }

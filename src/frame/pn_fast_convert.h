@@ -34,3 +34,12 @@ int FastConvert(const uint8_t* src, int srcWidth, int srcHeight, uint32_t srcCod
                 uint8_t flip, double alpha, const PnYUVTable* table, uint8_t allowSuperWhite,
                 uint8_t allowSuperBlack, const PnRGBLUT* lut, uint8_t skipFirstLine,
                 uint8_t reserved);
+
+// The same conversion by the plain per-pixel rows only. FastConvert's
+// vectorised rows write the same bytes; the tests hold the one against the
+// other.
+int FastConvertReferenceRows(const uint8_t* src, int srcWidth, int srcHeight, uint32_t srcCode,
+                             int srcPitch, uint8_t* dst, int dstWidth, int dstHeight,
+                             uint32_t dstCode, int dstPitch, uint8_t flip, double alpha,
+                             const PnYUVTable* table, uint8_t allowSuperWhite,
+                             uint8_t allowSuperBlack, const PnRGBLUT* lut, uint8_t skipFirstLine);

@@ -1,13 +1,18 @@
 #include "frame/pn_image_convert.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <vector>
 
+#include "frame/ip_kernels_copy.h"
 #include "frame/pixel_format_codes.h"
+#include "frame/pn_convert_rows.h"
 #include "frame/pn_pixel_layout.h"
+#include "ipp/ipp_layout.h"
 
 namespace {
 
@@ -20,10 +25,12 @@ bool IsConvertible(const PnPixelLayout* l) { return l && (PnIsYuv422(*l) || l->f
 // entry is the very product the record's formula forms, so the sums below
 // equal a direct evaluation.
 struct DecodeTable {
+  PnYUVMatrix m{};  // the record the products come from
   std::vector<double> ry, by, gy;
   std::vector<double> rcr, bcb, gcr, gcb;
 
-  void Build(const PnYUVMatrix& m, int max) {
+  void Build(const PnYUVMatrix& matrix, int max) {
+    m = matrix;
     ry.resize(max + 1), by.resize(max + 1), gy.resize(max + 1);
     for (int v = 0; v <= max; ++v) {
       ry[v] = m.redLumaScale * (v - m.redLumaOffset);
@@ -82,6 +89,14 @@ double NominalChroma(int bits) {
 
 enum class Road { kYuvToYuv, kYuvToRgb, kRgbToYuv, kRgbToRgb };
 
+// The vectorised rows a line can take instead of the per-pixel ones; each
+// writes what the per-pixel row writes.
+enum class FastRow { kNone, kDecode, kEncode, kSwapRgb, kSwap422, kRgbPlanes };
+
+// Pixels per pass of the vectorised rows, so their scratch stays in the
+// first-level cache.
+constexpr int kChunk = 512;
+
 // Everything one line conversion needs, worked out once per frame.
 struct LinePlan {
   const PnPixelLayout* s = nullptr;
@@ -102,8 +117,9 @@ struct LinePlan {
   double decScale = 1;
   int decMult = 1;
   int rgbMax = 255;
-  // Range changes by table, indexed by the value read (empty: unchanged).
-  std::vector<int32_t> colourLut, alphaLut;
+  // Range changes by table, indexed by the value read (null: unchanged).
+  const struct Rescale* colour = nullptr;
+  const struct Rescale* alpha = nullptr;
 
   // RGB -> Y'CbCr with the encoding coefficients on the source's scale:
   // normalised = (value - min) * norm, result = formula * k.
@@ -117,6 +133,16 @@ struct LinePlan {
   // Scratch lines.
   std::vector<int32_t> a0, a1, a2, a3, b0, b1, b2, b3;
   std::vector<double> yd, cbd, crd;
+
+  FastRow fast = FastRow::kNone;
+  PnRowDecoder decoder;
+  PnRowEncoder encoder;
+  int swapOrder[4] = {};
+  // The decoded values' way to the destination, computed instead of looked
+  // up where the table allows.
+  PnRescaleFit colourFit;
+  std::vector<uint16_t> stream;  // a 10-bit line's components
+  std::vector<uint8_t> words;    // 32-bit pixels on their way to or from 3-byte ones
 };
 
 int CheckPair(const PnPixelLayout* s, const PnPixelLayout* d) {
@@ -172,15 +198,51 @@ int32_t FieldMax(const PnPixelLayout& l) {
   }
 }
 
-void BuildRescale(std::vector<int32_t>& lut, int32_t fieldMax, int32_t fromMax, int32_t fromMin,
-                  const PnPixelLayout& to, int32_t toMin) {
-  lut.resize(size_t(fieldMax) + 1);
-  for (int32_t v = 0; v <= fieldMax; ++v) lut[v] = PnRescale(v, fromMax, fromMin, to.max, toMin);
+// A range change as a table over every value a field can hold, and the
+// same as arithmetic where the table allows it.
+struct Rescale {
+  std::vector<int32_t> table;
+  PnRescaleFit fit;
+};
+
+// The tables depend only on five numbers, and a 16-bit one is large: each
+// is built once per process and kept, so no conversion allocates or fills
+// one per frame.
+const Rescale* SharedRescale(int32_t fieldMax, int32_t fromMax, int32_t fromMin, const PnPixelLayout& to,
+                             int32_t toMin) {
+  static std::mutex lock;
+  static std::map<std::array<int32_t, 5>, Rescale> tables;
+  const std::array<int32_t, 5> key{fieldMax, fromMax, fromMin, to.max, toMin};
+  std::lock_guard<std::mutex> hold(lock);
+  auto [it, fresh] = tables.try_emplace(key);
+  if (fresh) {
+    Rescale& r = it->second;
+    r.table.resize(size_t(fieldMax) + 1);
+    for (int32_t v = 0; v <= fieldMax; ++v) r.table[v] = PnRescale(v, fromMax, fromMin, to.max, toMin);
+    r.fit = PnFitRescale(r.table.data(), int(r.table.size()));
+  }
+  return &it->second;
 }
+
+// The fit of a table the plan composes; found once per process for its key.
+using FitKey = std::array<int32_t, 6>;
+PnRescaleFit CachedFit(const FitKey& key, const std::vector<int32_t>& table) {
+  static std::mutex lock;
+  static std::map<FitKey, PnRescaleFit> fits;
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    if (auto it = fits.find(key); it != fits.end()) return it->second;
+  }
+  const PnRescaleFit fit = PnFitRescale(table.data(), int(table.size()));
+  std::lock_guard<std::mutex> hold(lock);
+  return fits.emplace(key, fit).first->second;
+}
+
+void PlanFastRow(LinePlan& p);
 
 void BuildPlan(LinePlan& p, const PnPixelLayout* s, const PnPixelLayout* d, int srcWidth,
                int lineWidth, int storedWidth, bool keepAspect, const PnYUVMatrix& matrix,
-               const PnFillPixel* fill) {
+               const PnFillPixel* fill, bool referenceRows) {
   p.s = s, p.d = d, p.srcWidth = srcWidth;
   const bool sy = PnIsYuv422(*s), dy = PnIsYuv422(*d);
   p.road = sy ? (dy ? Road::kYuvToYuv : Road::kYuvToRgb) : (dy ? Road::kRgbToYuv : Road::kRgbToRgb);
@@ -237,12 +299,12 @@ void BuildPlan(LinePlan& p, const PnPixelLayout* s, const PnPixelLayout* d, int 
       p.rgbMax = 1023;
       if (!tenBit) p.decMult = 4;
     }
-    if (p.rgbMax != d->max || d->min != 0) BuildRescale(p.colourLut, p.rgbMax, p.rgbMax, 0, *d, d->min);
+    if (p.rgbMax != d->max || d->min != 0) p.colour = SharedRescale(p.rgbMax, p.rgbMax, 0, *d, d->min);
   } else if (p.road == Road::kRgbToYuv) {
     SetUpEncode(p, matrix, PnYUVOffsetBits(s->code), *s, *d);
   } else if (s->code != d->code) {
-    if (s->max != d->max || s->min != d->min) BuildRescale(p.colourLut, FieldMax(*s), s->max, s->min, *d, d->min);
-    if (s->max != d->max) BuildRescale(p.alphaLut, FieldMax(*s), s->max, 0, *d, 0);
+    if (s->max != d->max || s->min != d->min) p.colour = SharedRescale(FieldMax(*s), s->max, s->min, *d, d->min);
+    if (s->max != d->max) p.alpha = SharedRescale(FieldMax(*s), s->max, 0, *d, 0);
   }
 
   p.hasFill = fill != nullptr;
@@ -273,10 +335,91 @@ void BuildPlan(LinePlan& p, const PnPixelLayout* s, const PnPixelLayout* d, int 
     }
   }
 
+  if (p.road == Road::kRgbToYuv) p.yd.resize(p.n), p.cbd.resize(p.n), p.crd.resize(p.n);
+  if (!referenceRows) PlanFastRow(p);
+  // Byte moves need no scratch lines, unless bands are to be filled.
+  const bool moves = p.straightCopy || p.fast == FastRow::kSwapRgb || p.fast == FastRow::kSwap422;
+  if (moves && !p.hasFill) return;
   const size_t srcN = size_t(srcWidth) + 1, rowN = size_t(p.rowWidth) + 1;
   p.a0.resize(srcN), p.a1.resize(srcN), p.a2.resize(srcN), p.a3.resize(srcN);
   p.b0.resize(rowN), p.b1.resize(rowN), p.b2.resize(rowN), p.b3.resize(rowN);
-  if (p.road == Road::kRgbToYuv) p.yd.resize(p.n), p.cbd.resize(p.n), p.crd.resize(p.n);
+}
+
+PnDecodeTerm LineTerm(double factor, double offset) {
+  PnDecodeTerm t;
+  t.factor = factor, t.offset = offset;
+  return t;
+}
+
+// Chooses the vectorised row for the plan's line, when there is one: the
+// picture must be whole consecutive source pixels (no nearest-pixel
+// scaling) and 4:2:2 lines whole pairs.
+void PlanFastRow(LinePlan& p) {
+  const PnPixelLayout& s = *p.s;
+  const PnPixelLayout& d = *p.d;
+  if (p.straightCopy || !p.contiguous || p.n <= 0) return;
+  const bool wholeRow = p.x0 == 0 && p.n == p.rowWidth && !(p.n & 1);
+  if (p.road == Road::kYuvToRgb) {
+    if ((p.srcWidth & 1) || (p.map[0] & 1)) return;
+    const PnYUVMatrix& m = p.dec->m;
+    PnRowDecoder& k = p.decoder;
+    k.redY = LineTerm(m.redLumaScale, m.redLumaOffset);
+    k.blueY = LineTerm(m.blueLumaScale, m.blueLumaOffset);
+    k.greenY = LineTerm(m.greenLumaScale, m.greenLumaOffset);
+    k.redCr = LineTerm(m.redCr, m.redCrOffset);
+    k.blueCb = LineTerm(m.blueCb, m.blueCbOffset);
+    k.greenCr = LineTerm(m.greenCr, m.greenCrOffset);
+    k.greenCb = LineTerm(m.greenCb, m.greenCbOffset);
+    k.sharedLuma = m.redLumaScale == m.blueLumaScale && m.redLumaScale == m.greenLumaScale &&
+                   m.redLumaOffset == m.blueLumaOffset && m.redLumaOffset == m.greenLumaOffset;
+    k.pre = p.decScale;
+    if (k.pre == 0.25) {
+      // A power of two scales a product and a sum exactly as it scales their
+      // result, so the 10-bit to 8-bit quarter goes into the factors.
+      for (PnDecodeTerm* t : {&k.redY, &k.blueY, &k.greenY, &k.redCr, &k.blueCb, &k.greenCr, &k.greenCb})
+        t->factor *= 0.25;
+      k.pre = 1;
+    }
+    k.max = p.rgbMax;
+    if (s.family == F::kYuv10) p.stream.resize(size_t(PnMinRowBytes(s, p.srcWidth)) / 4 * 3);
+    if (d.packing == PnRgbPacking::kBytes && d.bytesPerPixel == 3) p.words.resize(4 * kChunk);
+    if (d.packing != PnRgbPacking::kBytes) {
+      // The decoded values' way to the destination's range, as one table.
+      std::vector<int32_t> way(size_t(p.rgbMax) + 1);
+      for (int32_t v = 0; v <= p.rgbMax; ++v) {
+        const int32_t m = std::min(v * p.decMult, p.rgbMax);
+        way[v] = p.colour ? p.colour->table[m] : m;
+      }
+      p.colourFit = CachedFit({0, p.rgbMax, p.decMult, p.colour != nullptr, d.max, d.min}, way);
+    }
+    p.fast = FastRow::kDecode;
+  } else if (p.road == Road::kRgbToYuv) {
+    if (!wholeRow || s.packing == PnRgbPacking::kNoLayout) return;
+    PnRowEncoder& e = p.encoder;
+    const PnYUVMatrix& m = p.enc;
+    e.min = s.min, e.norm = p.norm, e.k = p.k, e.max = p.yuvMax;
+    e.kr = m.kr, e.kg = m.kg, e.kb = m.kb, e.lumaOffset = m.lumaOffset;
+    e.cbR = m.cbR, e.cbG = m.cbG, e.cbB = m.cbB, e.cbOffset = m.cbOffset;
+    e.crR = m.crR, e.crG = m.crG, e.crB = m.crB, e.crOffset = m.crOffset;
+    if (s.packing == PnRgbPacking::kBytes && s.bytesPerPixel == 3) p.words.resize(4 * size_t(p.n));
+    p.fast = FastRow::kEncode;
+  } else if (p.road == Road::kRgbToRgb) {
+    if (s.code == d.code) return;
+    if (s.packing == PnRgbPacking::kBytes && d.packing == PnRgbPacking::kBytes &&
+        !p.colour && !p.alpha) {
+      // Byte layouts of the same range: a reorder of the bytes, which the
+      // channel-swap primitives do.
+      p.swapOrder[d.r] = s.r, p.swapOrder[d.g] = s.g, p.swapOrder[d.b] = s.b;
+      if (d.a >= 0) p.swapOrder[d.a] = s.a >= 0 ? s.a : 3;  // 3: the opaque fill
+      p.fast = FastRow::kSwapRgb;
+      return;
+    }
+    if (s.packing == PnRgbPacking::kNoLayout || d.packing == PnRgbPacking::kNoLayout) return;
+    p.fast = FastRow::kRgbPlanes;
+  } else if (s.family == F::kYuv8 && d.family == F::kYuv8) {
+    if (!wholeRow || p.map[0] != 0 || p.n != p.srcWidth) return;
+    p.fast = FastRow::kSwap422;
+  }
 }
 
 // One whole destination row of the fill colour.
@@ -342,6 +485,16 @@ void ConvertYuvDestination(LinePlan& p, const uint8_t* src, uint8_t* dst) {
   PnPackYuvLine(d, dst, rowW, y, cb, cr);
 }
 
+// Columns beside a narrowed or centred picture take the fill colour.
+void FillBesidePicture(LinePlan& p, uint8_t* dst) {
+  if (!p.hasFill) return;
+  const PnPixelLayout& d = *p.d;
+  int32_t c[4][1] = {{p.fill[0]}, {p.fill[1]}, {p.fill[2]}, {p.fill[3]}};
+  for (int x = 0; x < p.rowWidth; ++x)
+    if (x < p.x0 || x >= p.x0 + p.n)
+      PnPackRgbLine(d, dst + ptrdiff_t(x) * d.bytesPerPixel, 1, c[0], c[1], c[2], c[3]);
+}
+
 void ConvertRgbDestination(LinePlan& p, const uint8_t* src, uint8_t* dst) {
   const PnPixelLayout& s = *p.s;
   const PnPixelLayout& d = *p.d;
@@ -360,7 +513,7 @@ void ConvertRgbDestination(LinePlan& p, const uint8_t* src, uint8_t* dst) {
     const DecodeTable& t = *p.dec;
     const int pairs = PnPairCount(p.srcWidth);
     const bool bytes = d.packing == PnRgbPacking::kBytes;  // 8-bit: straight into the pixels
-    const int32_t* lut = p.colourLut.empty() ? nullptr : p.colourLut.data();
+    const int32_t* lut = p.colour ? p.colour->table.data() : nullptr;
     int32_t *r = p.b0.data(), *g = p.b1.data(), *b = p.b2.data(), *a = p.b3.data();
     // Everything the loop reads goes into locals: the byte stores below may
     // alias anything, which would make the compiler reload members.
@@ -392,8 +545,8 @@ void ConvertRgbDestination(LinePlan& p, const uint8_t* src, uint8_t* dst) {
   } else {
     int32_t *sr = p.a0.data(), *sg = p.a1.data(), *sb = p.a2.data(), *sa = p.a3.data();
     PnUnpackRgbLine(s, src, p.srcWidth, sr, sg, sb, sa);
-    const int32_t* lut = p.colourLut.empty() ? nullptr : p.colourLut.data();
-    const int32_t* alut = p.alphaLut.empty() ? nullptr : p.alphaLut.data();
+    const int32_t* lut = p.colour ? p.colour->table.data() : nullptr;
+    const int32_t* alut = p.alpha ? p.alpha->table.data() : nullptr;
     if (d.packing == PnRgbPacking::kBytes && !lut && !alut) {
       const int* map = p.map.data();
       const int n = p.n, ro = d.r, go = d.g, bo = d.b, ao = d.a;
@@ -415,16 +568,188 @@ void ConvertRgbDestination(LinePlan& p, const uint8_t* src, uint8_t* dst) {
       PnPackRgbLine(d, out, p.n, r, g, b, a);
     }
   }
-  if (p.hasFill) {
-    // Columns beside a narrowed or centred picture take the fill colour.
-    int32_t c[4][1] = {{p.fill[0]}, {p.fill[1]}, {p.fill[2]}, {p.fill[3]}};
-    for (int x = 0; x < p.rowWidth; ++x)
-      if (x < p.x0 || x >= p.x0 + p.n)
-        PnPackRgbLine(d, dst + ptrdiff_t(x) * bpp, 1, c[0], c[1], c[2], c[3]);
+  FillBesidePicture(p, dst);
+}
+
+// --- The vectorised rows -----------------------------------------------------
+
+void DecodeRowFast(LinePlan& p, const uint8_t* src, uint8_t* out) {
+  const PnPixelLayout& s = *p.s;
+  const PnPixelLayout& d = *p.d;
+  const int pairs = p.srcWidth / 2, firstPair = p.map[0] / 2;
+  const bool ten = s.family == F::kYuv10;
+  if (ten) PnUnpack10Stream(src, int(p.stream.size() / 3), s.bigEndianWords, p.stream.data());
+  int32_t *y = p.a0.data(), *cb = p.a1.data(), *cr = p.a2.data();
+  int32_t *r = p.b0.data(), *g = p.b1.data(), *b = p.b2.data(), *a = p.b3.data();
+  const int bpp = d.bytesPerPixel;
+  const bool bytes = d.packing == PnRgbPacking::kBytes;
+  const int32_t* lut = p.colour ? p.colour->table.data() : nullptr;
+  if (!bytes) std::fill_n(a, std::min(p.n, kChunk), d.max);
+  for (int x = 0; x < p.n; x += kChunk) {
+    const int count = std::min(kChunk, p.n - x);
+    const int k0 = firstPair + x / 2, k1 = firstPair + (x + count + 1) / 2;
+    if (ten)
+      PnSplit422(p.stream.data(), false, pairs, k0, k1, y, cb, cr);
+    else
+      PnSplit422(src, s.lumaFirst, pairs, k0, k1, y, cb, cr);
+    uint8_t* o = out + ptrdiff_t(x) * bpp;
+    if (bytes && bpp == 4) {
+      PnDecodeRowRgb32(p.decoder, y, cb, cr, count, o, 8 * d.r, 8 * d.g, 8 * d.b, 8 * d.a, 255);
+      continue;
+    }
+    PnDecodeRow(p.decoder, y, cb, cr, 2 * (k1 - k0), r, g, b);
+    if (bytes) {
+      // Whole 32-bit pixels first, then their first three bytes.
+      PnPackRgb32Row(p.words.data(), count, r, g, b, 8 * d.r, 8 * d.g, 8 * d.b, 24, 0);
+      static const int kFirstThree[3] = {0, 1, 2};
+      ippiSwapChannels_8u_C4C3R(p.words.data(), 0, o, 0, IppiSize{count, 1}, kFirstThree);
+    } else {
+      if (p.colourFit.exact) {
+        PnRescaleRow(p.colourFit, r, count);
+        PnRescaleRow(p.colourFit, g, count);
+        PnRescaleRow(p.colourFit, b, count);
+      } else {
+        const int32_t mult = p.decMult, rgbMax = p.rgbMax;
+        for (int i = 0; i < count; ++i) {
+          int32_t rv = std::min(r[i] * mult, rgbMax), gv = std::min(g[i] * mult, rgbMax),
+                  bv = std::min(b[i] * mult, rgbMax);
+          if (lut) rv = lut[rv], gv = lut[gv], bv = lut[bv];
+          r[i] = rv, g[i] = gv, b[i] = bv;
+        }
+      }
+      if (!PnPackRgbRow(d, o, count, r, g, b, a)) PnPackRgbLine(d, o, count, r, g, b, a);
+    }
   }
 }
 
+void EncodeRowFast(LinePlan& p, const uint8_t* src, uint8_t* dst) {
+  const PnPixelLayout& s = *p.s;
+  const PnPixelLayout& d = *p.d;
+  const int n = p.n;
+  const uint8_t* in = src + ptrdiff_t(p.map[0]) * s.bytesPerPixel;
+  int32_t *r = p.a0.data(), *g = p.a1.data(), *b = p.a2.data(), *a = p.a3.data();
+  if (s.packing == PnRgbPacking::kBytes && s.bytesPerPixel == 4) {
+    PnUnpackRgb32Row(in, n, 8 * s.r, 8 * s.g, 8 * s.b, r, g, b);
+  } else if (s.packing == PnRgbPacking::kBytes) {
+    static const int kSame[4] = {0, 1, 2, 3};
+    ippiSwapChannels_8u_C3C4R(in, 0, p.words.data(), 0, IppiSize{n, 1}, kSame, 0);
+    PnUnpackRgb32Row(p.words.data(), n, 8 * s.r, 8 * s.g, 8 * s.b, r, g, b);
+  } else {
+    PnUnpackRgbLine(s, in, n, r, g, b, a);
+  }
+  int32_t *y = p.b0.data(), *cb = p.b1.data(), *cr = p.b2.data();
+  PnEncodeRow(p.encoder, r, g, b, n, y, p.cbd.data(), p.crd.data());
+  PnFilterChroma(p.cbd.data(), n, p.yuvMax, cb);
+  PnFilterChroma(p.crd.data(), n, p.yuvMax, cr);
+  if (d.family == F::kYuv8) {
+    PnPack422Row8(dst, n / 2, d.lumaFirst, y, cb, cr);
+    return;
+  }
+  // Whole v210 groups vectorised; a partial last group, and DPX words, as
+  // the line packer writes them.
+  const int groups = d.bigEndianWords ? 0 : n / 6;
+  PnPackV210Groups(dst, groups, y, cb, cr);
+  if (6 * groups < n)
+    PnPackYuvLine(d, dst + 16 * groups, n - 6 * groups, y + 6 * groups, cb + 3 * groups, cr + 3 * groups);
+}
+
+// An RGB line through planes: unpacked, taken to the destination's range,
+// packed; as the plain row does it, with the vectorised unpackers, range
+// changes and packers wherever they apply.
+void RgbPlanesRowFast(LinePlan& p, const uint8_t* src, uint8_t* dst) {
+  const PnPixelLayout& s = *p.s;
+  const PnPixelLayout& d = *p.d;
+  const uint8_t* in = src + ptrdiff_t(p.map[0]) * s.bytesPerPixel;
+  uint8_t* out = dst + ptrdiff_t(p.x0) * d.bytesPerPixel;
+  int32_t *r = p.a0.data(), *g = p.a1.data(), *b = p.a2.data(), *a = p.a3.data();
+  for (int x = 0; x < p.n; x += kChunk) {
+    const int count = std::min(kChunk, p.n - x);
+    const uint8_t* i = in + ptrdiff_t(x) * s.bytesPerPixel;
+    if (!PnUnpackRgbRow(s, i, count, r, g, b, a)) PnUnpackRgbLine(s, i, count, r, g, b, a);
+    const auto rescale = [count](const Rescale* change, int32_t* v) {
+      if (!change) return;
+      if (change->fit.exact) {
+        PnRescaleRow(change->fit, v, count);
+        return;
+      }
+      for (int k = 0; k < count; ++k) v[k] = change->table[v[k]];
+    };
+    rescale(p.colour, r);
+    rescale(p.colour, g);
+    rescale(p.colour, b);
+    rescale(p.alpha, a);
+    uint8_t* o = out + ptrdiff_t(x) * d.bytesPerPixel;
+    if (!PnPackRgbRow(d, o, count, r, g, b, a)) PnPackRgbLine(d, o, count, r, g, b, a);
+  }
+}
+
+void SwapRgbRowFast(LinePlan& p, const uint8_t* src, uint8_t* dst) {
+  const int sb = p.s->bytesPerPixel, db = p.d->bytesPerPixel;
+  const uint8_t* in = src + ptrdiff_t(p.map[0]) * sb;
+  uint8_t* out = dst + ptrdiff_t(p.x0) * db;
+  const IppiSize line{p.n, 1};
+  if (sb == 4 && db == 4)
+    PnReorderBytes4(in, out, p.n, p.swapOrder);
+  else if (sb == 4)
+    ippiSwapChannels_8u_C4C3R(in, 0, out, 0, line, p.swapOrder);
+  else if (db == 4)
+    ippiSwapChannels_8u_C3C4R(in, 0, out, 0, line, p.swapOrder, 255);
+  else
+    ippiSwapChannels_8u_C3R(in, 0, out, 0, line, p.swapOrder);
+}
+
+// Byte reorders of whole rows go to the primitives as one frame, rows
+// walked with the signed steps given. False when the plan's line is not one.
+bool ConvertPlannedFrame(LinePlan& p, const uint8_t* src, int srcStep, uint8_t* dst, int dstStep,
+                         int rows) {
+  if (p.x0 != 0 || p.n != p.rowWidth || p.map[0] != 0 || p.n != p.srcWidth) return false;
+  if (p.fast == FastRow::kSwap422) {
+    if (p.s->lumaFirst == p.d->lumaFirst) return false;
+    IpFrame_Copy_YCbYCr8_To_CbYCrY8(dst, dstStep, src, srcStep, p.n, rows);
+    return true;
+  }
+  if (p.fast != FastRow::kSwapRgb) return false;
+  const int sb = p.s->bytesPerPixel, db = p.d->bytesPerPixel;
+  const IppiSize frame{p.n, rows};
+  if (sb == 4 && db == 4) {
+    // Rows that follow each other in both frames go as one long row.
+    if (srcStep == 4 * p.n && dstStep == 4 * p.n)
+      PnReorderBytes4(src, dst, p.n * rows, p.swapOrder);
+    else
+      for (int r = 0; r < rows; ++r)
+        PnReorderBytes4(src + ptrdiff_t(r) * srcStep, dst + ptrdiff_t(r) * dstStep, p.n, p.swapOrder);
+  } else if (sb == 4) {
+    ippiSwapChannels_8u_C4C3R(src, srcStep, dst, dstStep, frame, p.swapOrder);
+  } else if (db == 4)
+    ippiSwapChannels_8u_C3C4R(src, srcStep, dst, dstStep, frame, p.swapOrder, 255);
+  else
+    ippiSwapChannels_8u_C3R(src, srcStep, dst, dstStep, frame, p.swapOrder);
+  return true;
+}
+
 void ConvertPlannedLine(LinePlan& p, const uint8_t* src, uint8_t* dst) {
+  switch (p.fast) {
+    case FastRow::kNone: break;
+    case FastRow::kDecode:
+      DecodeRowFast(p, src, dst + ptrdiff_t(p.x0) * p.d->bytesPerPixel);
+      FillBesidePicture(p, dst);
+      return;
+    case FastRow::kEncode: EncodeRowFast(p, src, dst); return;
+    case FastRow::kSwapRgb:
+      SwapRgbRowFast(p, src, dst);
+      FillBesidePicture(p, dst);
+      return;
+    case FastRow::kRgbPlanes:
+      RgbPlanesRowFast(p, src, dst);
+      FillBesidePicture(p, dst);
+      return;
+    case FastRow::kSwap422:
+      if (p.s->lumaFirst == p.d->lumaFirst)
+        std::memcpy(dst, src, size_t(2) * p.n);
+      else
+        IpFrame_Copy_YCbYCr8_To_CbYCrY8(dst, 0, src, 0, p.n, 1);
+      return;
+  }
   if (p.straightCopy) {
     std::memcpy(dst, src, size_t(PnMinRowBytes(*p.s, p.srcWidth)));
     return;
@@ -487,7 +812,7 @@ int PnImageConvert::Convert(const uint8_t* src, int srcWidth, int srcHeight, uin
   }
 
   LinePlan plan;
-  BuildPlan(plan, s, d, srcWidth, w, dstWidth_, keepAspect != 0, matrix_, fill);
+  BuildPlan(plan, s, d, srcWidth, w, dstWidth_, keepAspect != 0, matrix_, fill, referenceRows_);
 
   auto dstRow = [&](int row) { return dst + ptrdiff_t(row) * dstPitch; };
   // Letterbox bands, painted before any picture line.
@@ -523,8 +848,16 @@ int PnImageConvert::Convert(const uint8_t* src, int srcWidth, int srcHeight, uin
     const int first = int((srcHeight - t) * 0.5 + 0.5);
     for (int r = 0; r < t; ++r)
       ConvertPlannedLine(plan, srcRow(std::min(first + r, srcHeight - 1)), dstRow(r));
-  } else {
-    for (int r = 0; r < t; ++r) ConvertPlannedLine(plan, srcRow(r), dstRow(r));
+  } else if (!ConvertPlannedFrame(plan, srcRow(0), flip ? -srcPitch : srcPitch, dstRow(0), dstPitch, t)) {
+    // The vectorised encoding row reads its whole source row before it
+    // computes, faster than the memory's own read-ahead (which stops at
+    // each page) fetches it: the next row is asked for meanwhile.
+    const size_t ahead = plan.fast == FastRow::kEncode ? size_t(PnMinRowBytes(*s, srcWidth)) : 0;
+    for (int r = 0; r < t; ++r) {
+      if (r + 1 < t)
+        for (size_t i = 0; i < ahead; i += 64) __builtin_prefetch(srcRow(r + 1) + i);
+      ConvertPlannedLine(plan, srcRow(r), dstRow(r));
+    }
   }
   return kPnErrSuccess;
 }
@@ -541,7 +874,7 @@ int PnImageConvert::ConvertLine(const uint8_t* src, int srcWidth, uint32_t srcCo
     return kPnErrInvalidParameter;
   if (!haveMatrix_) PrepareMatrix(nullptr, srcCode, 0);
   LinePlan plan;
-  BuildPlan(plan, s, d, srcWidth, dstWidth, dstWidth_, keepAspect != 0, matrix_, fill);
+  BuildPlan(plan, s, d, srcWidth, dstWidth, dstWidth_, keepAspect != 0, matrix_, fill, referenceRows_);
   ConvertPlannedLine(plan, src, dst);
   return kPnErrSuccess;
 }

@@ -81,6 +81,11 @@ class PnImageConvert {
   virtual int NormalizeRGB(int& r, int& g, int& b, int& a, int fromMax, int fromOther, int toMax,
                            int toOther);
 
+  // With true, every line is converted by the plain per-pixel rows instead
+  // of the vectorised ones; both write the same bytes, and the tests hold
+  // the one against the other.
+  void SetReferenceRows(bool on) { referenceRows_ = on; }
+
   int QueryDestinationWidth() const { return dstWidth_; }
   int QueryDestinationHeight() const { return dstHeight_; }
   const PnYUVMatrix& QueryMatrix() const { return matrix_; }
@@ -92,6 +97,7 @@ class PnImageConvert {
   int dstHeight_ = 0;
   PnYUVMatrix matrix_{};
   bool haveMatrix_ = false;
+  bool referenceRows_ = false;
 };
 
 // Moves the picture by one line to exchange the field order: with down every

@@ -204,8 +204,11 @@ int CUtilFrame::FindPitchByType(unsigned int code, int width) {
     pitch = bytes > INT_MAX || bytes < INT_MIN ? 0 : static_cast<int>(bytes);
     break;
   }
-  // A 1280-pixel v210 line is stored in whole 128-byte blocks.
-  if ((code == kPixFmt_v219 || code == kPixFmt_V219) && width == 1280) pitch = 3456;
+  // A v210 line is stored in whole 128-byte blocks of 48 pixels, the last
+  // one partly used (1280 pixels take 3456 bytes); a row sized by the
+  // formula alone would cut the last pixels off.
+  if ((code == kPixFmt_v219 || code == kPixFmt_V219) && width > 0)
+    pitch = static_cast<int>((int64_t{width} + 47) / 48 * 128);
   return pitch;
 }
 

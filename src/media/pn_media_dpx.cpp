@@ -69,11 +69,39 @@ constexpr uint32_t kGroupBytes = 128;
 constexpr size_t kOrientationAt = 768;
 constexpr size_t kElementAt = 780;  // element 1
 constexpr size_t kElementSize = 72;
-constexpr size_t kFrameRateAt = 1724;
+constexpr size_t kAspectAt = 1628;       // horizontal, then vertical
+constexpr size_t kFrameRateAt = 1724;    // film header
+constexpr size_t kTvFrameRateAt = 1940;  // television header: temporal sampling rate
 constexpr uint32_t kUndefined = 0xFFFFFFFF;
 // The industry header's television fields lie here; a file whose pixels
 // start earlier (a generic header only) has none.
 constexpr size_t kTelevisionEnd = 1932;
+
+// The frame rates a header's rate is read as: by its integral part.
+struct HeaderRate {
+  int whole;
+  PnTimeCodeType type;
+  uint32_t scale, rate;
+};
+constexpr HeaderRate kHeaderRates[] = {
+    {23, kPnTimeCodeType24, 24000, 1001}, {24, kPnTimeCodeType24, 24000, 1000},
+    {25, kPnTimeCodeType25, 25000, 1000}, {29, kPnTimeCodeType30, 30000, 1001},
+    {30, kPnTimeCodeType30, 30000, 1000}, {50, kPnTimeCodeType25, 50000, 1000},
+    {59, kPnTimeCodeType30, 60000, 1001}, {60, kPnTimeCodeType30, 60000, 1000},
+};
+
+// The row of a rate field, when the header holds it (it lies before the
+// pixels) and it names a rate of the table; other programs fill only one
+// of the two rate fields and leave the other 0 or undefined.
+const HeaderRate* RateAt(const pn_media::FilmHeader& h, size_t at, uint32_t dataOffset) {
+  if (dataOffset < at + 4) return nullptr;
+  const float fps = h.GetF32(at);
+  if (!std::isfinite(fps) || fps <= 0 || fps > 1000) return nullptr;
+  const int whole = static_cast<int>(fps);
+  for (const HeaderRate& r : kHeaderRates)
+    if (r.whole == whole) return &r;
+  return nullptr;
+}
 
 // The time code and user bits are kept with hours in their first byte; a
 // DPX file holds them as a 32-bit value with hours in the top byte.
@@ -285,6 +313,14 @@ PnErr PnMediaDPX::ParseHeader(const PnMediaPath* path, const uint8_t* header, ui
                 image.orientation == kPnTopToBottom ? "T2B" : "B2T");
   SetNames(image.name, image.wideName, kPnMediaNameChars, fullName);
   if (!first) return kPnErrSuccess;
+  // The pixel aspect of the orientation header, when the file has one.
+  if (dataOffset >= kAspectAt + 8) {
+    const uint32_t across = h.GetU32(kAspectAt), down = h.GetU32(kAspectAt + 4);
+    if (across >= 1 && across <= INT32_MAX && down >= 1 && down <= INT32_MAX) {
+      image.parNum = static_cast<int32_t>(across);
+      image.parDen = static_cast<int32_t>(down);
+    }
+  }
 
   bigEndian_ = big;
   // The side-car our writer puts beside a clip's first file; then the name
@@ -297,12 +333,20 @@ PnErr PnMediaDPX::ParseHeader(const PnMediaPath* path, const uint8_t* header, ui
     BuildQorName(name1.data(), static_cast<int32_t>(name1.size()), path->IsWide(), raw);
     if (name1[0] && SeqReadSideCar(PnMediaPath(name1.data(), true), format)) return kPnErrSuccess;
   }
-  if (dataOffset >= kTelevisionEnd) TakeHeaderTimeCode(header, big, format);
+  TakeHeaderRateAndTimeCode(header, big, dataOffset, format);
   return kPnErrSuccess;
 }
 
-void PnMediaDPX::TakeHeaderTimeCode(const uint8_t* header, bool big, PnMediaReadFormat& format) {
+void PnMediaDPX::TakeHeaderRateAndTimeCode(const uint8_t* header, bool big, uint32_t dataOffset,
+                                           PnMediaReadFormat& format) {
   const FilmHeader h(header, big);
+  const HeaderRate* rate = RateAt(h, kFrameRateAt, dataOffset);
+  if (!rate) rate = RateAt(h, kTvFrameRateAt, dataOffset);
+  if (rate) {
+    format.timeScale = rate->scale;
+    format.timeRate = rate->rate;
+  }
+  if (dataOffset < kTelevisionEnd) return;
   const uint32_t word = h.GetU32(kTimeCodeAt);
   if (word == kUndefined) return;
   PnFileMetaData& m = format.metaData;
@@ -312,24 +356,9 @@ void PnMediaDPX::TakeHeaderTimeCode(const uint8_t* header, bool big, PnMediaRead
   m.dropFrame = 0;
   m.timeCodeType = kPnTimeCodeType24;
   m.timeCodeScale = m.timeCodeRate = UINT32_MAX;
-  struct Rate {
-    int whole;
-    PnTimeCodeType type;
-    uint32_t scale, rate;
-  };
-  static constexpr Rate kRates[] = {
-      {23, kPnTimeCodeType24, 24000, 1001}, {24, kPnTimeCodeType24, 24000, 1000},
-      {25, kPnTimeCodeType25, 25000, 1000}, {29, kPnTimeCodeType30, 30000, 1001},
-      {30, kPnTimeCodeType30, 30000, 1000}, {50, kPnTimeCodeType25, 50000, 1000},
-      {59, kPnTimeCodeType30, 60000, 1001}, {60, kPnTimeCodeType30, 60000, 1000},
-  };
-  const float fps = h.GetF32(kFrameRateAt);
-  if (!std::isfinite(fps) || fps < 0 || fps > 1000) return;  // undefined
-  const int whole = static_cast<int>(fps);
-  for (const Rate& r : kRates)
-    if (r.whole == whole) {
-      m.timeCodeType = r.type;
-      m.timeCodeScale = r.scale;
-      m.timeCodeRate = r.rate;
-    }
+  if (rate) {
+    m.timeCodeType = rate->type;
+    m.timeCodeScale = rate->scale;
+    m.timeCodeRate = rate->rate;
+  }
 }

@@ -35,9 +35,11 @@ class PnMediaDPX : public PnMediaFilmSeq {
   void SetUpHeader(const PnMediaWriteFormat& clip, uint8_t descriptor, uint8_t transfer,
                    uint32_t refLow, uint32_t refHigh, uint32_t lineEndPadding,
                    uint32_t imageEndPadding);
-  // Header time code from the first file, when it has an industry header
-  // and no side-car told the clip's metadata.
-  static void TakeHeaderTimeCode(const uint8_t* header, bool bigEndian, PnMediaReadFormat& format);
+  // The clip's frame rate and time code from the first file's header, when
+  // no side-car told them: the rate of the film header, else of the
+  // television header; the time code when the header has one.
+  static void TakeHeaderRateAndTimeCode(const uint8_t* header, bool bigEndian, uint32_t dataOffset,
+                                        PnMediaReadFormat& format);
 
   bool bigEndian_ = true;
 };

@@ -1,10 +1,13 @@
 // The movie handler's common operations and its write road.
 #include "media/pn_media_mov.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
+#include "foundation/pn_failure.h"
 #include "foundation/pn_time_code.h"
 #include "frame/dynamic_cineform.h"
 #include "media/pn_media_io.h"
@@ -26,6 +29,24 @@ bool DVRasterAllowed(pn_mov::Kind kind, int w, int h) {
     return (h == 1080 && (w == 1280 || w == 1440 || w == 1920)) ||
            (h == 720 && (w == 1280 || w == 960));
   return true;
+}
+
+// Whether a call into the movie library met a failed write. The library
+// does not always report one (a full disk among them): its buffered writes
+// fail inside it, but leave the system's error number behind. No call that
+// succeeds sets it to one of these.
+bool MetWriteFailure(int result, int osError) {
+  return result != 0 || osError == ENOSPC || osError == EDQUOT || osError == EFBIG || osError == EIO;
+}
+
+// The refusal of a DV frame size in words.
+void NoteDVRasterRefused(uint32_t code, pn_mov::Kind kind, int w, int h) {
+  const char* codec = code == PnFourCC("dv51") ? "DV50" : kind == pn_mov::kDV ? "DV25" : "DVCPRO HD";
+  const char* sizes = kind == pn_mov::kDV ? "720x480 and 720x576"
+                                          : "1280x1080, 1440x1080, 1920x1080, 1280x720 and 960x720";
+  char text[160];
+  std::snprintf(text, sizeof text, "%s cannot encode %dx%d: it encodes only %s.", codec, w, h, sizes);
+  PnNoteFailure(text);
 }
 
 }  // namespace
@@ -51,6 +72,7 @@ void PnMediaMOV::Reset() {
   openRead_ = openWrite_ = hasVideo_ = hasAudio_ = false;
   framesWritten_ = 0;
   movie_.reset();
+  reader_.reset();
   read_ = PnMediaReadFormat{};
   write_ = PnMediaWriteFormat{};
   timeScale_ = timeRate_ = 0;
@@ -118,7 +140,9 @@ PnErr PnMediaMOV::GetVideoFileName(wchar_t* text) {
   return PutText(text, moviePath_.Wide().c_str());
 }
 
-void* PnMediaMOV::GetVideoFileHandle() { return movie_ ? movie_->LibraryHandle() : nullptr; }
+void* PnMediaMOV::GetVideoFileHandle() {
+  return movie_ ? movie_->LibraryHandle() : static_cast<void*>(reader_.get());
+}
 
 // The audio lives inside the movie: no track has a file of its own.
 PnErr PnMediaMOV::GetAudioFileName(int32_t, char* text) { return PutText(text, ""); }
@@ -238,7 +262,10 @@ PnErr PnMediaMOV::CreateMediaFile(const void* name, const void*, const void* fol
         image.height > 0xffff || timeScale_ == 0 || timeRate_ == 0 ||
         timeScale_ > uint32_t(INT32_MAX) || timeRate_ > uint32_t(INT32_MAX))
       return kPnErrVideoFormatNotSupported;
-    if (!DVRasterAllowed(row->kind, image.width, image.height)) return kPnErrEncodeResolution;
+    if (!DVRasterAllowed(row->kind, image.width, image.height)) {
+      NoteDVRasterRefused(image.pixelFormat, row->kind, image.width, image.height);
+      return kPnErrEncodeResolution;
+    }
     pn_media::SetNames(image.name, image.wideName, kPnMediaNameChars, row->name);
     image.bits = row->bits;
     uint32_t stored = uint32_t(image.width);
@@ -290,17 +317,31 @@ PnErr PnMediaMOV::CreateMediaFile(const void* name, const void*, const void* fol
   openAccess_ = access;
   openFileFlags_ = fileFlags;
 
-  movie_ = moviePath_.IsWide() ? PnQtMovie::Open(moviePath_.Wide().c_str(), false, true)
-                               : PnQtMovie::Open(moviePath_.Narrow().c_str(), false, true);
+  // The movie is made under a temporary name beside its own (which is
+  // checked, and refused when it exists unless the access mode replaces),
+  // so that an older movie of that name stays whole until this one is.
   PnErr failure = kPnErrSuccess;
-  if (!movie_) failure = kPnErrCreateVideoFile;
+  writeFailed_ = false;
+  {
+    PnFile reserved;
+    if (moviePath_.BeginWhole(moviePending_, reserved, access, kPnFileWrite | kPnFileRead) != 0)
+      failure = kPnErrCreateVideoFile;
+  }
+  if (!failure) {
+    errno = 0;
+    movie_ = PnQtMovie::Open(moviePending_.TemporaryPath().c_str(), false, true);
+    if (!movie_) {
+      PnNoteFileFailure(PnFileStep::kCreate, errno, moviePending_.FinalPath());
+      failure = kPnErrCreateVideoFile;
+    }
+  }
   if (!failure) movie_->SetXmpSize(metadataSize_);
 
   if (!failure && hasVideo_) {
     const auto& image = write_.image;
     storedCode_ = pn_mov::StoredVideoCode(image.pixelFormat, image.height, fiftyHertz_);
     if (movie_->AddVideoTrack(image.width, image.height, int(timeRate_), int(timeScale_),
-                              storedCode_, pn_mov::StoredVideoDepth(storedCode_)) != 0)
+                              storedCode_, pn_mov::StoredVideoDepth(storedCode_, image.pixelFormat)) != 0)
       failure = kPnErrCreateVideoFile;
     else if (image.fieldOrder == kPnFieldLowerFirst)
       movie_->SetField(2, 14);
@@ -323,9 +364,8 @@ PnErr PnMediaMOV::CreateMediaFile(const void* name, const void*, const void* fol
     if (movie_) {
       movie_->Close();
       movie_.reset();
-      PnMediaPath path = moviePath_;
-      path.IsWide() ? PnDeleteFile(path.Wide().c_str()) : PnDeleteFile(path.Narrow().c_str());
     }
+    moviePending_.Discard();
     if (dvEncoder_) DVDoneEnc(dvEncoder_);
     dvEncoder_ = nullptr;
     Reset();
@@ -347,8 +387,13 @@ PnErr PnMediaMOV::CreateMediaFile(const void* name, const void*, const void* fol
 
 // --- write one frame ------------------------------------------------------
 
+void PnMediaMOV::WriteFailed(int osError) {
+  PnNoteFileFailure(PnFileStep::kWrite, osError ? osError : EIO, moviePending_.FinalPath());
+  writeFailed_ = true;
+}
+
 PnErr PnMediaMOV::WriteImageFrame(PnImageWriteFormat* request) {
-  if (!openWrite_ || !request) return kPnErrFailure;
+  if (!openWrite_ || !request || writeFailed_) return kPnErrFailure;
   if (!hasVideo_) return kPnErrInvalidParameter;
   const PnImageFormatInfo& image = write_.image;
   const auto* row = pn_mov::FindImageFormat(image.pixelFormat);
@@ -419,10 +464,12 @@ PnErr PnMediaMOV::WriteImageFrame(PnImageWriteFormat* request) {
     }
     target = convert_.data();
   }
-  uint32_t from = code;
+  // Pixels already in SMPTE range go into an SMPTE-range movie as they
+  // are: the movie's layout is taken at full range for the conversion.
+  uint32_t into = image.pixelFormat;
   if (request->flags & kPnWriteSourceIsSmpteRange) {
-    if (from == PnFourCC("11rQ")) from = PnFourCC("11rb");
-    if (from == PnFourCC("10RS")) from = PnFourCC("10RG");
+    if (into == PnFourCC("11rQ")) into = PnFourCC("11rb");
+    if (into == PnFourCC("10RS")) into = PnFourCC("10RG");
   }
   // The source must hold every row the conversion reads.
   const uint64_t needed = uint64_t(request->bytesPerRow) * request->height;
@@ -430,8 +477,8 @@ PnErr PnMediaMOV::WriteImageFrame(PnImageWriteFormat* request) {
   PnYUVMatrix matrix = request->matrix;
   const PnFillPixel black = 0;
   const int r = converter_.Convert(request->source + request->sourceOffset, request->width,
-                                   int(request->height), from, int(request->bytesPerRow), target,
-                                   image.width, image.height, image.pixelFormat,
+                                   int(request->height), code, int(request->bytesPerRow), target,
+                                   image.width, image.height, into,
                                    int(image.bytesPerRow), 0, &matrix,
                                    request->orientation != kPnTopToBottom, &black);
   if (r != 0) return r;
@@ -444,6 +491,19 @@ PnErr PnMediaMOV::StoreFrame(const uint8_t* source, int32_t sourcePitch, bool pr
   const auto* row = pn_mov::FindImageFormat(image.pixelFormat);
   const uint8_t* bytes = source;
   int64_t size = sourceSize;
+  if (pn_mov::StoresBigEndianWords(image.pixelFormat)) {
+    // Turned into the movie's byte order in a buffer of our own (or in the
+    // conversion buffer it already is), never in the caller's pixels.
+    if (source != convert_.data()) {
+      try {
+        convert_.assign(source, source + sourceSize);
+      } catch (const std::bad_alloc&) {
+        return kPnErrOutOfMemory;
+      }
+    }
+    pn_mov::SwapWords16(convert_.data(), size_t(sourceSize));
+    bytes = convert_.data();
+  }
   if (!precompressed && (row->kind == pn_mov::kDV || row->kind == pn_mov::kDVCProHD)) {
     uint32_t flags = image.pixelFormat == PnFourCC("dv51")   ? kEncDV50
                      : image.pixelFormat == PnFourCC("dv26") ? kEncDV25
@@ -462,13 +522,18 @@ PnErr PnMediaMOV::StoreFrame(const uint8_t* source, int32_t sourcePitch, bool pr
     bytes = coded_.data();
     size = coded;
   }
-  if (movie_->WriteFrame(bytes, size) != 0) return kPnErrFailure;
+  errno = 0;
+  const int stored = movie_->WriteFrame(bytes, size);
+  if (MetWriteFailure(stored, errno)) {
+    WriteFailed(errno);
+    return kPnErrFailure;
+  }
   ++framesWritten_;
   return kPnErrSuccess;
 }
 
 PnErr PnMediaMOV::WriteAudioSample(PnAudioWriteFormat* request) {
-  if (!openWrite_ || !request) return kPnErrFailure;
+  if (!openWrite_ || !request || writeFailed_) return kPnErrFailure;
   if (!hasAudio_ || request->track < 0 || uint32_t(request->track) >= write_.audio.tracks)
     return kPnErrInvalidParameter;
   const int32_t bpf = int32_t(write_.audio.bytesPerSampleFrame);
@@ -477,9 +542,13 @@ PnErr PnMediaMOV::WriteAudioSample(PnAudioWriteFormat* request) {
   // later sample.
   if (!request->samples || request->byteCount < 0 || request->byteCount % bpf != 0)
     return kPnErrInvalidParameter;
-  return movie_->WriteAudio(request->track, request->samples, request->byteCount / bpf) == 0
-             ? kPnErrSuccess
-             : kPnErrFailure;
+  errno = 0;
+  const int stored = movie_->WriteAudio(request->track, request->samples, request->byteCount / bpf);
+  if (MetWriteFailure(stored, errno)) {
+    WriteFailed(errno);
+    return kPnErrFailure;
+  }
+  return kPnErrSuccess;
 }
 
 // --- close and delete -----------------------------------------------------
@@ -496,7 +565,27 @@ PnErr PnMediaMOV::Close() {
   coded_ = {};
   convert_ = {};
   chunk_ = {};
-  if (movie_ && movie_->Close() != 0) result = kPnErrFailure;
+  errno = 0;
+  if (movie_ && openWrite_ && writeFailed_) {
+    movie_->Abandon();  // writing stopped at the failure
+  } else if (movie_) {
+    const int closed = movie_->Close();
+    const int error = errno;
+    if (closed != 0 || (openWrite_ && MetWriteFailure(0, error))) {
+      if (openWrite_ && !writeFailed_) PnNoteFileFailure(PnFileStep::kClose, error, moviePending_.FinalPath());
+      result = kPnErrFailure;
+    }
+  }
+  if (openWrite_) {
+    // Complete: the movie takes its name. Otherwise it is given up and an
+    // older movie of the name stays as it was.
+    if (result == kPnErrSuccess && !writeFailed_) {
+      if (moviePending_.Place() != kPnErrSuccess) result = kPnErrFailure;
+    } else {
+      moviePending_.Discard();
+      result = kPnErrFailure;
+    }
+  }
   Reset();
   return result;
 }

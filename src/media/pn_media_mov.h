@@ -2,8 +2,9 @@
 // already encoded (uncompressed RGB and YUV layouts as they are, DV25, DV50
 // and DVCPRO HD through the DV encoder), up to 16 PCM audio tracks inside
 // the movie and a time-code track; reads such movies (and DV, PCM and
-// uncompressed movies of other programs) back. The movie structure is the
-// movie library's, reached only through PnQtMovie (qt_adapter.h).
+// uncompressed movies of other programs) back. Movies are written through
+// the movie library (PnQtMovie, qt_adapter.h) and read through FFmpeg's
+// movie demuxer (PnMovieReader, movie_reader.h).
 //
 // Media types of CreateMediaFile: 1 a movie with only its video track, 2 a
 // movie with only audio tracks, 4 and 8 video and audio tracks in the movie.
@@ -17,6 +18,7 @@
 #include "dv/dv_codec.h"
 #include "frame/pn_image_convert.h"
 #include "media/pn_media_file_base.h"
+#include "media/movie_reader.h"
 #include "media/pn_media_path.h"
 #include "media/qt_adapter.h"
 
@@ -100,6 +102,9 @@ class PnMediaMOV : public PnMediaFileBase {
   PnErr StoreFrame(const uint8_t* source, int32_t sourcePitch, bool precompressed,
                    int32_t sourceSize, bool fullRaster);
   int BytesPerFrame(int track) const;
+  // Notes that the movie library failed to write (the system's error
+  // number as it left it) and stops the writing.
+  void WriteFailed(int osError);
   PnErr ReadChunk(int track, int chunk);
 
   // Open state.
@@ -108,7 +113,8 @@ class PnMediaMOV : public PnMediaFileBase {
   bool hasVideo_ = false;
   bool hasAudio_ = false;
   int32_t framesWritten_ = 0;
-  std::unique_ptr<PnQtMovie> movie_;
+  std::unique_ptr<PnQtMovie> movie_;         // writing
+  std::unique_ptr<PnMovieReader> reader_;    // reading
   PnMediaReadFormat read_{};
   PnMediaWriteFormat write_{};
   uint32_t timeScale_ = 0, timeRate_ = 0;
@@ -117,6 +123,11 @@ class PnMediaMOV : public PnMediaFileBase {
 
   // Last open or create, kept for QuietFile and the delete operations.
   PnMediaPath moviePath_;
+  // Writing: the movie is made under a temporary name beside moviePath_
+  // and takes its name at Close, once complete; a failed write stops the
+  // writing and the movie is given up at Close.
+  PnPendingFile moviePending_;
+  bool writeFailed_ = false;
   PnMediaPath openAudioFolder_;
   uint8_t openAudio_ = 0;
   int32_t openAccess_ = 0, openFileFlags_ = 0, openFlags_ = 0;

@@ -6,6 +6,7 @@
 
 #include "frame/dynamic_cineform.h"
 #include "frame/pn_audio_convert.h"
+#include "media/pn_media_io.h"
 #include "media/pn_media_mov.h"
 #include "media/pn_media_mov_tables.h"
 
@@ -76,11 +77,11 @@ PnErr PnMediaMOV::OpenMediaFile(const void* path, uint8_t openAudio, const void*
 }
 
 PnErr PnMediaMOV::OpenMovieForRead() {
-  movie_ = moviePath_.IsWide() ? PnQtMovie::Open(moviePath_.Wide().c_str(), true, false)
-                               : PnQtMovie::Open(moviePath_.Narrow().c_str(), true, false);
-  if (!movie_) return kPnErrOpenVideoFile;
-  hasVideo_ = movie_->VideoTracks() > 0;
-  hasAudio_ = movie_->AudioTracks() > 0;
+  reader_ = moviePath_.IsWide() ? PnMovieReader::Open(moviePath_.Wide().c_str())
+                                : PnMovieReader::Open(moviePath_.Narrow().c_str());
+  if (!reader_) return kPnErrOpenVideoFile;
+  hasVideo_ = reader_->VideoTracks() > 0;
+  hasAudio_ = reader_->AudioTracks() > 0;
   if (!hasVideo_ && !hasAudio_) return kPnErrOpenVideoFile;
   return FillReadFormat();
 }
@@ -93,22 +94,29 @@ PnErr PnMediaMOV::FillReadFormat() {
                                        : kPnMediaAudio;
   f.timeScale = f.timeRate = 0xFFFFFFFFu;
   if (hasVideo_) {
-    storedCode_ = movie_->VideoCode(0);
-    const uint32_t internal = pn_mov::InternalVideoCode(storedCode_);
+    storedCode_ = reader_->VideoCode(0);
+    const uint32_t internal = pn_mov::InternalVideoCode(storedCode_, reader_->VideoDepth(0));
     if (!internal) return kPnErrOpenVideoFile;
     PnImageFormatInfo& image = f.image;
     image.pixelFormat = internal;
     image.orientation = kPnTopToBottom;
     int fields = 0, detail = 0;
-    movie_->GetField(0, &fields, &detail);
+    reader_->GetField(0, &fields, &detail);
     image.fieldOrder = fields == 2 && (detail == 1 || detail == 9)    ? kPnFieldUpperFirst
                        : fields == 2 && (detail == 6 || detail == 14) ? kPnFieldLowerFirst
                                                                       : kPnFieldProgressive;
-    image.width = movie_->VideoWidth(0);
-    image.height = movie_->VideoHeight(0);
-    if (image.width <= 0 || image.height <= 0) return kPnErrOpenVideoFile;
+    image.width = reader_->VideoWidth(0);
+    image.height = reader_->VideoHeight(0);
+    // A movie's picture is bounded like every image file's, and a DV frame
+    // decodes to at most the DVCPRO HD raster: no size a header states
+    // makes a reader or its caller allocate without bound.
+    if (image.width <= 0 || image.height <= 0 || image.width > pn_media::kMaxImageSide ||
+        image.height > pn_media::kMaxImageSide)
+      return kPnErrOpenVideoFile;
+    if (pn_mov::IsDVCode(internal) && (image.width > 1920 || image.height > 1080))
+      return kPnErrOpenVideoFile;
     int pw = 0, ph = 0;
-    if (movie_->GetPixelAspect(0, &pw, &ph) && pw > 0 && ph > 0) {
+    if (reader_->GetPixelAspect(0, &pw, &ph) && pw > 0 && ph > 0) {
       image.parNum = pw;
       image.parDen = ph;
     } else {
@@ -122,7 +130,7 @@ PnErr PnMediaMOV::FillReadFormat() {
       image.bytesPerRow = uint32_t(image.width) * 2;
       image.imageBytes = image.fileBytes = uint32_t(coded);
     } else {
-      const int64_t first = movie_->FrameSize(0, 0);
+      const int64_t first = reader_->FrameSize(0, 0);
       if (first > 0) {
         if (first > INT32_MAX) return kPnErrOpenVideoFile;
         image.imageBytes = image.fileBytes = uint32_t(first);
@@ -159,9 +167,9 @@ PnErr PnMediaMOV::FillReadFormat() {
       const uint64_t decoded = uint64_t(image.bytesPerRow) * uint32_t(image.height);
       if (decoded > image.fileBytes) image.imageBytes = image.fileBytes = uint32_t(decoded);
     }
-    f.frameCount = uint32_t(std::min<int64_t>(movie_->VideoLength(0), UINT32_MAX));
+    f.frameCount = uint32_t(std::min<int64_t>(reader_->VideoLength(0), UINT32_MAX));
     int scale = 0, duration = 0;
-    quicktime_frame_rate2(movie_.get(), 0, &scale, &duration);
+    quicktime_frame_rate2(reader_.get(), 0, &scale, &duration);
     if (scale > 0 && duration > 0) {
       f.timeScale = uint32_t(scale);
       f.timeRate = uint32_t(duration);
@@ -171,25 +179,25 @@ PnErr PnMediaMOV::FillReadFormat() {
     PnAudioFormatInfo& audio = f.audio;
     bool bigEndian = false;
     uint32_t code = 0, bits = 0;  // the record is packed: no references into it
-    pn_mov::AudioFromStoredCode(movie_->AudioCode(0), code, bits, bigEndian);
+    pn_mov::AudioFromStoredCode(reader_->AudioCode(0), code, bits, bigEndian);
     audio.audioFormat = code;
     audio.bits = bits;
     audio.bigEndian = bigEndian ? 1 : 0;
-    audio.channels = uint32_t(movie_->AudioChannels(0));
-    audio.sampleRate = float(movie_->AudioSampleRate(0));
-    audio.tracks = uint32_t(std::min(movie_->AudioTracks(), int(kMaxTracks)));
+    audio.channels = uint32_t(reader_->AudioChannels(0));
+    audio.sampleRate = float(reader_->AudioSampleRate(0));
+    audio.tracks = uint32_t(std::min(reader_->AudioTracks(), int(kMaxTracks)));
     audio.bytesPerSampleFrame = audio.bits * audio.channels / 8;
     chunkStarts_.resize(audio.tracks);
     for (uint32_t t = 0; t < audio.tracks; ++t) {
-      f.audioLengths[t] = movie_->AudioLength(int(t));
+      f.audioLengths[t] = reader_->AudioLength(int(t));
       const int bpf = BytesPerFrame(int(t));
-      const int chunks = lqt_get_audio_chunk_count(movie_.get(), int(t));
+      const int chunks = lqt_get_audio_chunk_count(reader_.get(), int(t));
       auto& starts = chunkStarts_[t];
       starts.resize(size_t(chunks) + 1);
       uint64_t at = 0;
       for (int c = 0; c < chunks; ++c) {
         starts[size_t(c)] = at;
-        at += uint64_t(lqt_get_audio_sample_count(movie_.get(), int(t), c)) * uint64_t(bpf);
+        at += uint64_t(lqt_get_audio_sample_count(reader_.get(), int(t), c)) * uint64_t(bpf);
       }
       starts[size_t(chunks)] = at;
     }
@@ -200,9 +208,9 @@ PnErr PnMediaMOV::FillReadFormat() {
 int PnMediaMOV::BytesPerFrame(int track) const {
   uint32_t format = 0, bits = 0;
   bool bigEndian = false;
-  if (!movie_ || !pn_mov::AudioFromStoredCode(movie_->AudioCode(track), format, bits, bigEndian))
+  if (!reader_ || !pn_mov::AudioFromStoredCode(reader_->AudioCode(track), format, bits, bigEndian))
     return 0;
-  return int(bits) / 8 * movie_->AudioChannels(track);
+  return int(bits) / 8 * reader_->AudioChannels(track);
 }
 
 PnErr PnMediaMOV::GetMediaReadFormat(PnMediaReadFormat* format) {
@@ -303,7 +311,7 @@ PnErr PnMediaMOV::ReadImageFrame(PnImageReadFormat* request) {
   // than the first one.
   int64_t need = image.fileBytes;
   if (!pn_mov::IsDVCode(internal) && internal != PnFourCC("CFHD"))
-    need = std::max(need, movie_->FrameSize(0, frame));
+    need = std::max(need, reader_->FrameSize(0, frame));
   uint8_t* scratch = request->scratch;
   int32_t scratchSize = request->scratchSize;
   if (!scratch || scratchSize < 0 || int64_t(scratchSize) < need ||
@@ -339,7 +347,7 @@ PnErr PnMediaMOV::FetchFrame(int32_t frame, uint8_t* target, int32_t targetSize,
   const uint32_t internal = read_.image.pixelFormat;
   if (pn_mov::IsDVCode(internal)) {
     if (!dvDecoder_) return kPnErrFailure;
-    const int64_t n = movie_->ReadFrame(0, frame, coded_.data(), int64_t(coded_.size()));
+    const int64_t n = reader_->ReadFrame(0, frame, coded_.data(), int64_t(coded_.size()));
     if (n <= 0) return kPnErrFailure;
     DVFrameInfo info{};
     info.size = sizeof info;
@@ -350,7 +358,7 @@ PnErr PnMediaMOV::FetchFrame(int32_t frame, uint8_t* target, int32_t targetSize,
   }
   if (internal == PnFourCC("CFHD")) {
     if (!cineform_) return kPnErrFailure;
-    const int64_t n = movie_->ReadFrame(0, frame, coded_.data(), int64_t(coded_.size()));
+    const int64_t n = reader_->ReadFrame(0, frame, coded_.data(), int64_t(coded_.size()));
     if (n <= 0) return kPnErrFailure;
     const auto size = static_cast<unsigned long>(n);
     CFHD_PixelFormat formats[16];
@@ -369,8 +377,9 @@ PnErr PnMediaMOV::FetchFrame(int32_t frame, uint8_t* target, int32_t targetSize,
     cineform_->DecodeSample(coded_.data(), size, target, pitch);
     return kPnErrSuccess;
   }
-  const int64_t n = movie_->ReadFrame(0, frame, target, targetSize);
-  if (n < 0) return movie_->FrameSize(0, frame) > targetSize ? kPnErrBufferTooSmall : kPnErrFailure;
+  const int64_t n = reader_->ReadFrame(0, frame, target, targetSize);
+  if (n < 0) return reader_->FrameSize(0, frame) > targetSize ? kPnErrBufferTooSmall : kPnErrFailure;
+  if (pn_mov::StoresBigEndianWords(internal)) pn_mov::SwapWords16(target, size_t(n));
   return kPnErrSuccess;
 }
 
@@ -380,7 +389,8 @@ PnErr PnMediaMOV::ReadChunk(int track, int chunk) {
   if (track == chunkTrack_ && chunk == chunkIndex_) return kPnErrSuccess;
   const auto& starts = chunkStarts_[size_t(track)];
   const int64_t bytes = int64_t(starts[size_t(chunk) + 1] - starts[size_t(chunk)]);
-  if (bytes > kMaxChunkBytes) return kPnErrFailure;
+  if (bytes > kMaxChunkBytes || !reader_->AudioChunkInFile(track, chunk, BytesPerFrame(track)))
+    return kPnErrFailure;
   try {
     if (chunk_.size() < size_t(std::max<int64_t>(bytes, kChunkBufferBytes)))
       chunk_.resize(size_t(std::max<int64_t>(bytes, kChunkBufferBytes)));
@@ -388,7 +398,7 @@ PnErr PnMediaMOV::ReadChunk(int track, int chunk) {
     return kPnErrOutOfMemory;
   }
   chunkTrack_ = chunkIndex_ = -1;
-  if (movie_->ReadAudioChunk(track, chunk, BytesPerFrame(track), chunk_.data(),
+  if (reader_->ReadAudioChunk(track, chunk, BytesPerFrame(track), chunk_.data(),
                              int64_t(chunk_.size())) != bytes)
     return kPnErrFailure;
   chunkTrack_ = track;
@@ -420,7 +430,7 @@ PnErr PnMediaMOV::ReadAudioSample(PnAudioReadFormat* request) {
     }
     if (scale == 0) return kPnErrFailure;
     // Whole sample frames, so that a read never starts inside a sample.
-    const uint64_t sampleRate = uint64_t(movie_->AudioSampleRate(track));
+    const uint64_t sampleRate = uint64_t(reader_->AudioSampleRate(track));
     const unsigned __int128 frames =
         (unsigned __int128)sampleRate * uint64_t(request->frame) * rate / scale;
     position = uint64_t(frames) * uint64_t(bpf);

@@ -3,6 +3,8 @@
 #include "frame/pixel_format_codes.h"
 #include "media/qt_atoms.h"
 
+#include <utility>
+
 namespace pn_mov {
 namespace {
 
@@ -20,8 +22,10 @@ struct StoredRow {
 };
 
 const StoredRow kStoredRows[] = {
-    {PnFourCC("argB"), CodeFromNumber(32), 0, false},
-    {PnFourCC("rgb "), CodeFromNumber(24), 0, false},
+    // Uncompressed RGB is 'raw ', told apart by the description's depth:
+    // 24 for R, G, B bytes, 32 for A, R, G, B.
+    {PnFourCC("argB"), Code("raw "), 0, false},
+    {PnFourCC("rgb "), Code("raw "), 0, false},
     {PnFourCC("bgrA"), Code("BGRA"), 0, false},
     {PnFourCC("rgba"), Code("RGBA"), 0, false},
     {PnFourCC("bgr "), Code("24BG"), 0, false},
@@ -66,6 +70,7 @@ const ReadRow kReadRows[] = {
     {Code("BGRA"), PnFourCC("bgrA")},        {Code("RGBA"), PnFourCC("rgba")},
     {Code("24BG"), PnFourCC("bgr ")},        {Code("2vuy"), PnFourCC("2vuy")},
     {Code("2Vuy"), PnFourCC("2Vuy")},        {CodeFromNumber(24), PnFourCC("rgb ")},
+    // Movies of earlier versions stored the depth itself as the code.
     {CodeFromNumber(32), PnFourCC("argB")},  {Code("b48r"), PnFourCC("RGB ")},
     {Code("yuy2"), PnFourCC("yuy2")},        {Code("yuvs"), PnFourCC("yuy2")},        {Code("CFHD"), PnFourCC("CFHD")},
 };
@@ -129,18 +134,30 @@ uint32_t StoredVideoCode(uint32_t internal, int height, bool fiftyHertz) {
   return any ? any->stored : internal;
 }
 
-uint32_t InternalVideoCode(uint32_t stored) {
+uint32_t InternalVideoCode(uint32_t stored, int depth) {
+  if (stored == Code("raw ")) {
+    if (depth == 24) return PnFourCC("rgb ");
+    if (depth == 32) return PnFourCC("argB");
+    return 0;
+  }
   for (const auto& r : kReadRows)
     if (r.stored == stored) return r.internal;
   return 0;
 }
 
-uint16_t StoredVideoDepth(uint32_t stored) {
+uint16_t StoredVideoDepth(uint32_t stored, uint32_t internal) {
+  if (stored == Code("raw ")) return internal == PnFourCC("argB") ? 32 : 24;
   if (stored == Code("BGRA") || stored == Code("RGBA") || stored == Code("ARGB") ||
       stored == CodeFromNumber(32))
     return 32;
   if (stored == Code("b48r")) return 48;
   return 24;
+}
+
+bool StoresBigEndianWords(uint32_t internal) { return internal == PnFourCC("RGB "); }
+
+void SwapWords16(uint8_t* data, size_t bytes) {
+  for (size_t i = 0; i + 1 < bytes; i += 2) std::swap(data[i], data[i + 1]);
 }
 
 bool IsDVCode(uint32_t internal) {

@@ -3,6 +3,7 @@
 // audio codes of its PCM formats.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace pn_mov {
@@ -35,10 +36,16 @@ bool IsFiftyHertz(double framesPerSecond);
 // The code stored for an internal pixel code (the code itself when the
 // table has no row for it).
 uint32_t StoredVideoCode(uint32_t internal, int height, bool fiftyHertz);
-// The internal code a stored code is read as; 0 for a code we do not read.
-uint32_t InternalVideoCode(uint32_t stored);
-// Depth of the sample description for a stored code.
-uint16_t StoredVideoDepth(uint32_t stored);
+// The internal code a stored code is read as, given the description's
+// depth (which tells the 'raw ' layouts apart); 0 for a code we do not read.
+uint32_t InternalVideoCode(uint32_t stored, int depth);
+// Depth of the sample description for a stored code of an internal code.
+uint16_t StoredVideoDepth(uint32_t stored, uint32_t internal);
+// 16-bit RGB ('RGB ') is held in memory as little-endian words and stored
+// in movies as 'b48r', big-endian: the handler turns the words at its edge,
+// on writing and on reading.
+bool StoresBigEndianWords(uint32_t internal);
+void SwapWords16(uint8_t* data, size_t bytes);
 bool IsDVCode(uint32_t internal);           // 'dv26', 'dv51', 'dvhd'
 uint32_t PrecompressedCode(uint32_t internal);  // 'dv2c', 'dv5c', 'dvhc'; 0 otherwise
 

@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 
+#include "foundation/pn_failure.h"
 #include "foundation/pn_text.h"
 
 PnMediaPath::PnMediaPath(const void* text, bool wide) : wide_(wide) {
@@ -134,6 +136,24 @@ bool PnMediaPath::ToNarrow(std::string& out) const {
 
 int PnMediaPath::Open(PnFile& file, int mode, int flags) const {
   return wide_ ? file.OpenPnFile(w_.c_str(), mode, flags) : file.OpenPnFile(n_.c_str(), mode, flags);
+}
+
+int PnMediaPath::BeginWhole(PnPendingFile& pending, PnFile& file, int access, int flags) const {
+  const bool replace = (access & kPnOpenAlways) != 0;
+  return wide_ ? pending.Begin(file, w_.c_str(), flags, replace)
+               : pending.Begin(file, n_.c_str(), flags, replace);
+}
+
+int PnMediaPath::CheckNew(int access) const {
+  std::string native;
+  if (Empty() || !ToNarrow(native)) return kPnErrFailure;
+  if (PnCheckNewFileName(native.c_str()) != kPnErrSuccess) return kPnErrFailure;
+  struct stat st;
+  if (!(access & kPnOpenAlways) && ::lstat(native.c_str(), &st) == 0) {
+    PnNoteFileFailure(PnFileStep::kCreate, EEXIST, native);
+    return kPnErrFailure;
+  }
+  return kPnErrSuccess;
 }
 
 int PnMediaPath::Delete() const {

@@ -61,6 +61,15 @@ class PnMediaPath {
   bool ToNarrow(std::string& out) const;
 
   int Open(PnFile& file, int mode, int flags) const;
+  // Begins a new file of this name written whole (PnPendingFile::Begin):
+  // `file` is opened on its temporary stand-in. The access mode of a create
+  // decides what happens to an existing file of the name: bit 1 (open or
+  // create) replaces it once the new one is complete, else it is refused.
+  int BeginWhole(PnPendingFile& pending, PnFile& file, int access, int flags) const;
+  // Whether a new file of this name and its temporary name fit the file
+  // system (PnCheckNewFileName); an existing file of the name is refused as
+  // well unless the access mode replaces it. 0, or kPnErrFailure noted.
+  int CheckNew(int access) const;
   // 0 when the file was deleted; -2 otherwise (missing included).
   int Delete() const;
   // Whether a file of this name can be opened for reading.

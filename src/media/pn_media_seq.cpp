@@ -78,6 +78,8 @@ int32_t PnMediaSeq::ResetVariables() {
   digits_ = 0;
   framesWritten_ = framesFound_ = lastFrameCount_ = 0;
   ringIndex_ = 0;
+  writeFailed_ = false;
+  basePending_.Discard();
   if (audio_) audio_->Close();
   audio_.reset();
   return 1;
@@ -126,7 +128,12 @@ PnErr PnMediaSeq::CreateMediaSeq(const void* name, const void* startText, const 
     access_ = access;
     fileFlags_ = fileFlags;
     keepOpen_ = (fileFlags & kPnFileKeepOpen) != 0;
-    if (format->openFirst && base_.Open(baseFile_, access, fileFlags) != 0) {
+    writeFailed_ = false;
+    // Known before anything is made: the first file and its side-car must
+    // be new (or replaceable) and their names must fit.
+    if (format->openFirst &&
+        (SideCarPath().CheckNew(access) != 0 ||
+         base_.BeginWhole(basePending_, baseFile_, access, fileFlags) != 0)) {
       baseFile_.ClosePnFile();
       write_.reset();
       ResetVariables();
@@ -160,11 +167,9 @@ PnErr PnMediaSeq::CreateMediaSeq(const void* name, const void* startText, const 
     return kPnErrSuccess;
   }
   if (hasVideo_) {
-    // Take back the first file, but only one this create made.
-    if (baseFile_.GetPnFileHandle()) {
-      baseFile_.ClosePnFile();
-      base_.Delete();
-    }
+    // Take back the first file this create made (it never had a name).
+    baseFile_.ClosePnFile();
+    basePending_.Discard();
   }
   audio_.reset();
   write_.reset();
@@ -266,8 +271,9 @@ PnErr PnMediaSeq::WriteSideCar() {
   const PnMediaPath path = SideCarPath();
   const void* p = wide_ ? static_cast<const void*>(path.Wide().c_str()) : path.Narrow().c_str();
   PnDataQOR sideCar;
-  PnErr r = sideCar.CreateDataFile(p, data.get(), &write_->metaData, kSideCarAccess,
-                                   kSideCarFlags, wide_);
+  // A clip that replaces older files replaces their side-car too.
+  const int32_t access = (access_ & kPnAccessOpenAlways) ? kPnAccessOpenAlways : kSideCarAccess;
+  PnErr r = sideCar.CreateDataFile(p, data.get(), &write_->metaData, access, kSideCarFlags, wide_);
   if (r == kPnErrSuccess) r = sideCar.Close();
   return r;
 }
@@ -276,8 +282,15 @@ PnErr PnMediaSeq::CloseSeq() {
   if (!openRead_ && !openWrite_) return kPnErrFailure;
   PnErr result = kPnErrSuccess;
   if (hasVideo_ && baseFile_.GetPnFileHandle()) KeepFirstFailure(&result, baseFile_.ClosePnFile());
-  if (audio_) KeepFirstFailure(&result, audio_->Close());
-  if (openWrite_ && hasVideo_ && framesWritten_ > 0) KeepFirstFailure(&result, WriteSideCar());
+  basePending_.Discard();  // a first file whose frame never came
+  if (writeFailed_) {
+    // Writing stopped at the failure: the sound is given up with the rest.
+    result = kPnErrFailure;
+    if (audio_) audio_->Abandon();
+  } else {
+    if (audio_) KeepFirstFailure(&result, audio_->Close());
+    if (openWrite_ && hasVideo_ && framesWritten_ > 0) KeepFirstFailure(&result, WriteSideCar());
+  }
   lastFrameCount_ = framesFound_;
   framesFound_ = framesWritten_ = 0;
   CloseRing(&result);
@@ -442,7 +455,10 @@ PnErr PnMediaSeq::ReadAudioSampleSeq(PnAudioReadFormat* request) {
 
 PnErr PnMediaSeq::WriteAudioSampleSeq(PnAudioWriteFormat* request) {
   if (!openWrite_ || !audio_) return kPnErrInvalidParameter;
-  return audio_->WriteAudioSample(request);
+  if (writeFailed_) return kPnErrFailure;
+  const PnErr r = audio_->WriteAudioSample(request);
+  if (r == kPnErrFailure) writeFailed_ = true;  // the file layer failed
+  return r;
 }
 
 int64_t PnMediaSeq::GetTotalSamplesSeq(int32_t track) {
@@ -588,33 +604,41 @@ PnErr PnMediaSeq::SeqConvertSource(PnImageWriteFormat& r, const PnImageFormatInf
 
 PnErr PnMediaSeq::SeqWriteFrame(const PnImageWriteFormat& request, const void* header,
                                 uint32_t headerBytes, const void* pixels, uint32_t pixelBytes) {
-  if (!openWrite_ || !hasVideo_) return kPnErrFailure;
+  if (!openWrite_ || !hasVideo_ || writeFailed_) return kPnErrFailure;
   PnFile* file = nullptr;
+  PnPendingFile framePending;
+  PnPendingFile* pending = &framePending;
   bool ring = true;
+  const auto nextSlot = [this] { ringIndex_ = (ringIndex_ + 1) % kRingSize; };
   if (request.explicitName) {
     PnMediaPath path = wide_ ? PnMediaPath(request.explicitWidePath, true)
                              : PnMediaPath(request.explicitPath, false);
     if (path.Empty()) return kPnErrInvalidParameter;
-    if (framesWritten_ == 0) base_ = path;
+    if (framesWritten_ == 0) {
+      // The clip is named after its first frame: its side-car must be
+      // possible before any frame is written.
+      base_ = path;
+      if (SideCarPath().CheckNew(access_) != 0) return kPnErrFailure;
+    }
     file = &ring_[ringIndex_];
     if (keepOpen_ && file->GetPnFileHandle()) file->ClosePnFile();
-    if (path.Open(*file, access_, fileFlags_) != 0) {
-      ringIndex_ = (ringIndex_ + 1) % kRingSize;
+    if (path.BeginWhole(framePending, *file, access_, fileFlags_) != 0) {
+      nextSlot();
       return kPnErrFailure;
     }
   } else if (framesWritten_ == 0) {
-    // The first frame goes into the file the create opened, whatever its
-    // number; a retry after a failed write starts it again.
+    // The first frame goes into the file the create made, whatever its
+    // number.
     file = &baseFile_;
+    pending = &basePending_;
     ring = false;
-    if (!baseFile_.GetPnFileHandle()) return kPnErrUndefinedHandle;
-    if (SeekTo(baseFile_, 0) != 0) return kPnErrFailure;
+    if (!baseFile_.GetPnFileHandle() || !basePending_.Pending()) return kPnErrUndefinedHandle;
   } else {
     const int64_t n = request.frameNumber >= 0 ? request.frameNumber : framesWritten_;
     file = &ring_[ringIndex_];
     if (keepOpen_ && file->GetPnFileHandle()) file->ClosePnFile();
-    if (FramePath(startCounter_ + n).Open(*file, access_, fileFlags_) != 0) {
-      ringIndex_ = (ringIndex_ + 1) % kRingSize;
+    if (FramePath(startCounter_ + n).BeginWhole(framePending, *file, access_, fileFlags_) != 0) {
+      nextSlot();
       return kPnErrFailure;
     }
   }
@@ -622,15 +646,21 @@ PnErr PnMediaSeq::SeqWriteFrame(const PnImageWriteFormat& request, const void* h
   if (headerBytes) result = file->WritePnFile(header, static_cast<int>(headerBytes), nullptr);
   if (result == kPnErrSuccess && pixelBytes)
     result = file->WritePnFile(pixels, static_cast<int>(pixelBytes), nullptr);
-  if (ring) {
-    if (!keepOpen_) {
-      const PnErr closed = file->ClosePnFile();
-      if (result == kPnErrSuccess) result = closed;
-    }
-    ringIndex_ = (ringIndex_ + 1) % kRingSize;
+  if (ring && (!keepOpen_ || result != kPnErrSuccess)) {
+    const PnErr closed = file->ClosePnFile();
+    if (result == kPnErrSuccess) result = closed;
   }
-  if (result == kPnErrSuccess) ++framesWritten_;
-  return result;
+  // Whole: it takes its name (a kept-open file stays open under it).
+  if (result == kPnErrSuccess) result = pending->Place();
+  if (ring) nextSlot();
+  if (result != kPnErrSuccess) {
+    pending->Discard();
+    if (!ring) baseFile_.ClosePnFile();
+    writeFailed_ = true;
+    return result;
+  }
+  ++framesWritten_;
+  return kPnErrSuccess;
 }
 
 int32_t PnMediaSeq::SeqClampFrame(int32_t frame) const {

@@ -70,7 +70,9 @@ class PnMediaSeq {
   virtual PnErr QuietFileSeq(uint8_t reopen);
   // Closes the clip; after writing at least one frame, writes the side-car.
   // The clip is closed whatever the result; a side-car, audio file or frame
-  // file that could not be finished makes it non-zero.
+  // file that could not be finished makes it non-zero. After a failed
+  // write nothing more is written: the audio files and the side-car are
+  // given up, the frames already written whole stay.
   virtual PnErr CloseSeq();
   virtual PnErr GetMediaWriteTypeDescriptionSeq(PnMediaWriteTypeDescription* out);
   virtual int32_t GetNumAudioWriteFormatsSeq();
@@ -140,8 +142,11 @@ class PnMediaSeq {
                                 uint32_t dstFormat, uint8_t* dst);
   // Writes one frame file (header bytes then pixel bytes) to the file the
   // request goes to: the first frame without explicit name into the base
-  // file, every other frame through the ring under its own name. Counts
-  // the frame when the write succeeded; returns the file layer's result.
+  // file, every other frame through the ring under its own name. Each
+  // frame file is written whole (PnPendingFile): it appears under its name
+  // once all of it is written. Counts the frame when the write succeeded;
+  // returns the file layer's result. After a failed write the clip takes
+  // no more frames or sound.
   PnErr SeqWriteFrame(const PnImageWriteFormat& request, const void* header, uint32_t headerBytes,
                       const void* pixels, uint32_t pixelBytes);
   // The frame number to read (beyond the clip or negative: frame 0).
@@ -205,6 +210,8 @@ class PnMediaSeq {
   int32_t fileFlags_ = 0;
   PnMediaPath base_;
   PnFile baseFile_;
+  PnPendingFile basePending_;  // the first file, made at create, until its frame is in
+  bool writeFailed_ = false;
   std::unique_ptr<PnMediaWAV> audio_;
   bool openRead_ = false;
   bool openWrite_ = false;

@@ -112,6 +112,10 @@ PnErr PnMediaTGA::ParseHeader(const PnMediaPath* sideCar, const uint8_t* h, uint
   // At most one packet byte per pixel on top of the pixels themselves.
   const uint64_t frameBytes = rle ? pixels * (bpp + 1) : imageBytes;
   if (dataOffset + (rle ? 1 : imageBytes) > fileLength) return kPnErrVideoFormatNotSupported;
+  // Encoded pixels come in packets of a count byte and at least one pixel,
+  // each giving at most 128 pixels: a picture larger than the file's packets
+  // can give is refused before anything is allocated for it.
+  if (rle && pixels > (fileLength - dataOffset + bpp) / (bpp + 1) * 128) return kPnErrVideoFormatNotSupported;
 
   PnImageFormatInfo& image = format.image;
   image.pixelFormat = bpp == 4 ? kPixFmt_bgrA : kPixFmt_bgr_;

@@ -135,6 +135,7 @@ void PnMediaWAV::ForgetClip() {
   for (Track& t : tracks_) t = Track();
   trackCount_ = 0;
   writeCalls_ = 0;
+  writeFailed_ = false;
   openRead_ = openWrite_ = audioValid_ = false;
 }
 
@@ -203,7 +204,7 @@ PnErr PnMediaWAV::CreateMediaFile(const void* name, const void*, const void*,
   for (; made < static_cast<int>(a.tracks); ++made) {
     Track& t = tracks_[made];
     t.path = TrackPath(folder, clip, made == 0 ? 0 : made + 1);
-    if (t.path.Open(t.file, kPnCreateNew, fileFlags | kPnFileWrite | kPnFileRead) != 0) {
+    if (t.path.BeginWhole(t.pending, t.file, access, fileFlags | kPnFileWrite | kPnFileRead) != 0) {
       result = kPnErrCreateAudioFile;
       break;
     }
@@ -217,7 +218,7 @@ PnErr PnMediaWAV::CreateMediaFile(const void* name, const void*, const void*,
   if (result != kPnErrSuccess) {
     for (int i = 0; i < made; ++i) {
       tracks_[i].file.ClosePnFile();
-      tracks_[i].path.Delete();
+      tracks_[i].pending.Discard();
     }
     ForgetClip();
     return result;
@@ -238,15 +239,21 @@ PnErr PnMediaWAV::WriteAudioSample(PnAudioWriteFormat* request) {
   if (request->byteCount < 0 || (request->byteCount > 0 && !request->samples))
     return kPnErrInvalidParameter;
   Track& track = tracks_[t];
-  if (!track.file.GetPnFileHandle()) return kPnErrFailure;
-  if (track.file.WritePnFile(request->samples, request->byteCount, nullptr) != 0)
+  if (!track.file.GetPnFileHandle() || writeFailed_) return kPnErrFailure;
+  if (track.file.WritePnFile(request->samples, request->byteCount, nullptr) != 0) {
+    writeFailed_ = true;  // nothing more is written; Close gives the files up
     return kPnErrFailure;
+  }
   ++writeCalls_;
   track.bytesWritten += static_cast<uint64_t>(request->byteCount);
   return kPnErrSuccess;
 }
 
 PnErr PnMediaWAV::CloseWriting() {
+  if (writeFailed_) {
+    Abandon();
+    return kPnErrFailure;
+  }
   PnErr result = kPnErrSuccess;
   const auto keep = [&result](PnErr r) {
     if (r != kPnErrSuccess && result == kPnErrSuccess) result = r;
@@ -257,25 +264,37 @@ PnErr PnMediaWAV::CloseWriting() {
     Track& t = tracks_[i];
     uint8_t header[68];
     PnBuildWavHeader(write_->audio, t.bytesWritten, header);
+    PnErr r = kPnErrSuccess;
     if (WriteAt(t.file, 4, header + 4, 4) != 0 || WriteAt(t.file, 16, header + 16, 4) != 0 ||
         WriteAt(t.file, t.dataStart - 4, header + t.dataStart - 4, 4) != 0)
-      keep(kPnErrFailure);
-    keep(t.file.ClosePnFile());
-    if (meta.flags) {
-      PnFile f;
-      if (t.path.Open(f, kPnOpenExisting, kPnFileRead | kPnFileWrite) != 0) {
-        keep(kPnErrFailure);
-        continue;
-      }
-      if (f.SeekPnFile(0, 0, 0, kPnSeekEnd) != 0 || f.WritePnFile(&meta, kTrailerSize, nullptr) != 0)
-        keep(kPnErrFailure);
-      keep(f.ClosePnFile());
-    }
+      r = kPnErrFailure;
+    // The metadata trailer follows the samples.
+    if (r == kPnErrSuccess && meta.flags &&
+        (t.file.SeekPnFile(0, 0, 0, kPnSeekEnd) != 0 || t.file.WritePnFile(&meta, kTrailerSize, nullptr) != 0))
+      r = kPnErrFailure;
+    const PnErr closed = t.file.ClosePnFile();
+    if (r == kPnErrSuccess) r = closed;
+    // Whole: the file takes its name; otherwise it goes.
+    if (r == kPnErrSuccess) r = t.pending.Place();
+    if (r != kPnErrSuccess) t.pending.Discard();
+    keep(r);
   }
   read_.reset();
   write_.reset();
   openWrite_ = audioValid_ = false;
   return result;
+}
+
+PnErr PnMediaWAV::Abandon() {
+  if (!openWrite_) return Close();
+  for (int i = 0; i < trackCount_; ++i) {
+    tracks_[i].file.ClosePnFile();
+    tracks_[i].pending.Discard();
+  }
+  read_.reset();
+  write_.reset();
+  openWrite_ = audioValid_ = false;
+  return kPnErrSuccess;
 }
 
 // ---- opening and reading ----

@@ -37,7 +37,10 @@ class PnMediaWAV : public PnMediaFileBase {
   PnErr GetAudioChannelDescription(int32_t track, int32_t channel, wchar_t* text) override;
   PnErr ResetMediaProp(int32_t unused) override;
   // name: the clip name; the tracks go into audioFolder. startText and
-  // folder are not used.
+  // folder are not used. Each track file is written whole: it takes its
+  // name at Close, once complete. An existing file of a track's name is
+  // replaced then when the access mode is open-or-create (bit 1), and
+  // refused here otherwise.
   PnErr CreateMediaFile(const void* name, const void* startText, const void* folder,
                         const void* audioFolder, PnMediaWriteFormat* format, int32_t access,
                         int32_t fileFlags, uint8_t wide) override;
@@ -61,7 +64,13 @@ class PnMediaWAV : public PnMediaFileBase {
   void* GetAudioFileHandle(int32_t track) override;
   int64_t GetTotalAudioFrames(int32_t track, PnTimeBase base) override;
   PnErr QuietFile(uint8_t reopen) override;
+  // Writing: completes the track files and puts them in place; after a
+  // failed write they are given up instead and the result is -2.
   PnErr Close() override;
+  // Closes a clip open for writing without finishing it: its track files
+  // are given up (an older file of their names stays as it was). Any
+  // other clip is closed as by Close.
+  PnErr Abandon();
   PnErr DeleteLastCreateFile() override;
   PnErr DeleteLastOpenFile() override;
   PnErr GetMediaWriteTypeDescription(PnMediaWriteTypeDescription* out) override;
@@ -90,6 +99,7 @@ class PnMediaWAV : public PnMediaFileBase {
   struct Track {
     PnMediaPath path;  // kept after Close for the delete operations
     PnFile file;
+    PnPendingFile pending;  // writing: the file until it is whole
     uint64_t bytesWritten = 0;  // writing
     uint64_t position = 0;      // reading: where the file stands
     uint64_t dataStart = 0;
@@ -133,6 +143,7 @@ class PnMediaWAV : public PnMediaFileBase {
   Track tracks_[kMaxTracks];
   int32_t trackCount_ = 0;
   int32_t writeCalls_ = 0;
+  bool writeFailed_ = false;  // writing stopped at a failed write
 };
 
 // The WAV track header for an audio block: 44 bytes for 16-bit samples

@@ -17,7 +17,6 @@
 #include "foundation/pn_text.h"
 
 using qor::qt::Code;
-using qor::qt::QtTrackLayout;
 
 // The library creates a track's codec by opening the "module" its codec
 // description names and calling that module's get_codec. Our descriptions
@@ -31,7 +30,6 @@ namespace {
 void PassThroughCodecInit(void*, void*, void*) {}
 
 constexpr uint32_t kVide = Code("vide");
-constexpr uint32_t kSoun = Code("soun");
 
 void SwallowLibraryLog(lqt_log_level_t, const char*, const char*, void*) {}
 
@@ -70,27 +68,14 @@ CodecHome FindCodecHome() {
 std::once_flag gInitOnce;
 CodecHome gCodecHome;
 
-void SetOrUnset(const char* name, const std::string* value) {
-  if (value)
-    ::setenv(name, value->c_str(), 1);
-  else
-    ::unsetenv(name);
-}
-
-// Initialises the library's codec registry empty: no plug-in folder to scan
-// and no home folder, so no codec file to read or rewrite. The registry is
-// process-wide and initialised once; the environment is restored at once.
+// The library's codec registry is never initialised: it would scan the
+// library's plug-in folder, load codec modules and read and rewrite the
+// user's codec file in HOME. Nothing we call needs it: every track is
+// created from a codec description of ours. Library messages go to the
+// silent debug log. Process-wide, once.
 void InitLibrary() {
   std::call_once(gInitOnce, [] {
     ::lqt_set_log_callback(&SwallowLibraryLog, nullptr);
-    const char* oldHome = ::getenv("HOME");
-    const char* oldDir = ::getenv("LIBQUICKTIME_PLUGIN_DIR");
-    std::string home = oldHome ? oldHome : "", dir = oldDir ? oldDir : "";
-    ::setenv("LIBQUICKTIME_PLUGIN_DIR", "/dev/null", 1);
-    ::unsetenv("HOME");
-    ::lqt_registry_init();
-    SetOrUnset("HOME", oldHome ? &home : nullptr);
-    SetOrUnset("LIBQUICKTIME_PLUGIN_DIR", oldDir ? &dir : nullptr);
     gCodecHome = FindCodecHome();
   });
 }
@@ -136,21 +121,13 @@ struct PnQtMovie::CodecDescription {
 PnQtMovie::~PnQtMovie() { Close(); }
 
 std::unique_ptr<PnQtMovie> PnQtMovie::OpenUtf8(const std::string& path, bool read, bool write) {
-  if (read == write || path.empty()) return nullptr;
+  if (read || !write || path.empty()) return nullptr;
   InitLibrary();
   std::unique_ptr<PnQtMovie> movie(new PnQtMovie);
   movie->path_ = path;
   movie->write_ = write;
-  if (read) {
-    // Our own view of the atoms first: a file we cannot parse is not opened.
-    if (!qor::qt::QtReadMovieLayout(path, movie->layout_)) return nullptr;
-    movie->readFd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (movie->readFd_ < 0) return nullptr;
-    movie->file_ = ::quicktime_open(path.c_str(), 1, 0);
-  } else {
-    if (!gCodecHome.ok) return nullptr;
-    movie->file_ = ::lqt_open_write(path.c_str(), LQT_FILE_QT_OLD);
-  }
+  if (!gCodecHome.ok) return nullptr;
+  movie->file_ = ::lqt_open_write(path.c_str(), LQT_FILE_QT_OLD);
   if (!movie->file_) return nullptr;
   return movie;
 }
@@ -167,10 +144,6 @@ std::unique_ptr<PnQtMovie> PnQtMovie::Open(const wchar_t* path, bool read, bool 
 }
 
 int PnQtMovie::Close() {
-  if (readFd_ >= 0) {
-    ::close(readFd_);
-    readFd_ = -1;
-  }
   if (!file_) return -1;
   int result = ::quicktime_close(file_) == 0 ? 0 : -1;
   file_ = nullptr;
@@ -178,10 +151,25 @@ int PnQtMovie::Close() {
     if (result == 0 && patchVideoCode_ &&
         !qor::qt::QtPatchSampleCode(path_, kVide, 0, videoCode_, videoDepth_))
       result = -1;
+    if (result == 0 && !qor::qt::QtDropEmptyChunkMaps(path_)) result = -1;
     if (result == 0 && !qor::qt::QtReserveXmp(path_, xmpSize_)) result = -1;
   }
   codecs_.clear();
   return result;
+}
+
+int PnQtMovie::Abandon() {
+  if (!file_ || !write_) return Close();
+  // What the library still writes as it closes goes nowhere: the movie's
+  // file is given up.
+  const int fd = ::lqt_fileno(file_);
+  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (fd >= 0 && null >= 0) ::dup2(null, fd);
+  if (null >= 0) ::close(null);
+  ::quicktime_close(file_);
+  file_ = nullptr;
+  codecs_.clear();
+  return 0;
 }
 
 int PnQtMovie::AddVideoTrack(int width, int height, int frameDuration, int timeScale,
@@ -252,110 +240,6 @@ int PnQtMovie::WriteAudio(int track, const void* data, int64_t sampleFrames) {
              : -1;
 }
 
-const QtTrackLayout* PnQtMovie::VideoLayout(int track) const {
-  return layout_.Track(kVide, track);
-}
-const QtTrackLayout* PnQtMovie::AudioLayout(int track) const {
-  return layout_.Track(kSoun, track);
-}
-
-int PnQtMovie::VideoTracks() const {
-  return file_ && !write_ ? std::min(::quicktime_video_tracks(file_), layout_.CountTracks(kVide)) : 0;
-}
-int PnQtMovie::AudioTracks() const {
-  return file_ && !write_ ? std::min(::quicktime_audio_tracks(file_), layout_.CountTracks(kSoun)) : 0;
-}
-
-uint32_t PnQtMovie::VideoCode(int track) const {
-  const auto* t = VideoLayout(track);
-  return t ? t->code : 0;
-}
-int PnQtMovie::VideoWidth(int track) const {
-  return track >= 0 && track < VideoTracks() ? ::quicktime_video_width(file_, track) : 0;
-}
-int PnQtMovie::VideoHeight(int track) const {
-  return track >= 0 && track < VideoTracks() ? ::quicktime_video_height(file_, track) : 0;
-}
-int PnQtMovie::VideoDepth(int track) const {
-  return track >= 0 && track < VideoTracks() ? ::quicktime_video_depth(file_, track) : 0;
-}
-int64_t PnQtMovie::VideoLength(int track) const {
-  return track >= 0 && track < VideoTracks() ? ::quicktime_video_length(file_, track) : 0;
-}
-
-bool PnQtMovie::GetField(int track, int* fields, int* detail) const {
-  int f = 0, d = 0;
-  bool ok = track >= 0 && track < VideoTracks() && ::lqt_get_fiel(file_, track, &f, &d);
-  if (fields) *fields = ok ? f : 0;
-  if (detail) *detail = ok ? d : 0;
-  return ok;
-}
-
-bool PnQtMovie::GetPixelAspect(int track, int* width, int* height) const {
-  int w = 0, h = 0;
-  bool ok = track >= 0 && track < VideoTracks() && ::lqt_get_pixel_aspect(file_, track, &w, &h);
-  if (width) *width = ok ? w : 0;
-  if (height) *height = ok ? h : 0;
-  return ok;
-}
-
-int64_t PnQtMovie::FrameSize(int track, int64_t frame) const {
-  if (track < 0 || track >= VideoTracks() || frame < 0 || frame >= VideoLength(track)) return -1;
-  return ::quicktime_frame_size(file_, long(frame), track);
-}
-
-int64_t PnQtMovie::ReadFrame(int track, int64_t frame, void* buffer, int64_t capacity) {
-  int64_t size = FrameSize(track, frame);
-  if (size < 0 || !buffer || size > capacity) return -1;
-  if (::quicktime_set_video_position(file_, frame, track) != 0) return -1;
-  long got = ::quicktime_read_frame(file_, static_cast<unsigned char*>(buffer), track);
-  return got == size ? size : -1;
-}
-
-uint32_t PnQtMovie::AudioCode(int track) const {
-  const auto* t = AudioLayout(track);
-  return t ? t->code : 0;
-}
-int PnQtMovie::AudioChannels(int track) const {
-  return track >= 0 && track < AudioTracks() ? ::quicktime_track_channels(file_, track) : 0;
-}
-int PnQtMovie::AudioSampleRate(int track) const {
-  return track >= 0 && track < AudioTracks() ? int(::quicktime_sample_rate(file_, track)) : 0;
-}
-int PnQtMovie::AudioBits(int track) const {
-  const auto* t = AudioLayout(track);
-  return t ? t->sampleBits : 0;
-}
-int64_t PnQtMovie::AudioLength(int track) const {
-  const auto* t = AudioLayout(track);
-  if (!t) return 0;
-  int64_t n = 0;
-  for (uint32_t s : t->chunkSamples) n += s;
-  return n;
-}
-
-int64_t PnQtMovie::ReadAudioChunk(int track, int chunk, int bytesPerFrame, void* buffer,
-                                  int64_t capacity) {
-  const auto* t = AudioLayout(track);
-  if (!t || readFd_ < 0 || !buffer || bytesPerFrame <= 0 || chunk < 0 ||
-      size_t(chunk) >= t->chunkOffsets.size())
-    return -1;
-  int64_t bytes = int64_t(t->chunkSamples[size_t(chunk)]) * bytesPerFrame;
-  uint64_t at = t->chunkOffsets[size_t(chunk)];
-  if (bytes > capacity || at > layout_.fileSize || uint64_t(bytes) > layout_.fileSize - at)
-    return -1;
-  auto* p = static_cast<uint8_t*>(buffer);
-  int64_t left = bytes;
-  while (left > 0) {
-    ssize_t got = ::pread(readFd_, p, size_t(left), off_t(at));
-    if (got <= 0) return -1;
-    p += got;
-    at += uint64_t(got);
-    left -= got;
-  }
-  return bytes;
-}
-
 PnQtMovie* quicktime_open2(const wchar_t* path, int rd, int wr) {
   return PnQtMovie::Open(path, rd != 0, wr != 0).release();
 }
@@ -363,23 +247,6 @@ PnQtMovie* quicktime_open2(const wchar_t* path, int rd, int wr) {
 int lqt_set_xmp_size(PnQtMovie* file, int bytes) {
   if (file) file->SetXmpSize(bytes);
   return 0;
-}
-
-void quicktime_frame_rate2(PnQtMovie* file, int track, int* timeScale, int* frameDuration) {
-  const QtTrackLayout* t = file ? file->Layout().Track(kVide, track) : nullptr;
-  if (timeScale) *timeScale = t ? int(t->timeScale) : 0;
-  if (frameDuration) *frameDuration = t ? int(t->firstDuration) : 0;
-}
-
-int lqt_get_audio_chunk_count(PnQtMovie* file, int track) {
-  const QtTrackLayout* t = file ? file->Layout().Track(kSoun, track) : nullptr;
-  return t ? int(t->chunkOffsets.size()) : 0;
-}
-
-int lqt_get_audio_sample_count(PnQtMovie* file, int track, int chunk) {
-  const QtTrackLayout* t = file ? file->Layout().Track(kSoun, track) : nullptr;
-  if (!t || chunk < 0 || size_t(chunk) >= t->chunkSamples.size()) return 0;
-  return int(t->chunkSamples[size_t(chunk)]);
 }
 
 bool PnQtNoCodecModuleLoaded() {

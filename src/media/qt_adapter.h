@@ -6,10 +6,11 @@
 // qt_atoms.h over the finished file.
 //
 // The library never loads a codec module on our behalf: its codec registry
-// is initialised empty once per process (no plug-in folder scanned, the
-// user's codec file neither read nor rewritten), and every track we create
-// names a pass-through codec that lives in our own code. Reading returns the
-// stored bytes. Library messages go to the silent debug log.
+// is never initialised (no plug-in folder scanned, the user's codec file
+// neither read nor rewritten, the environment left alone), and every track
+// we create names a pass-through codec that lives in our own code. The
+// library only writes; movies are read by PnMovieReader (movie_reader.h).
+// Library messages go to the silent debug log.
 #pragma once
 
 #include <cstdint>
@@ -27,17 +28,18 @@ class PnQtMovie {
   PnQtMovie& operator=(const PnQtMovie&) = delete;
   ~PnQtMovie();
 
-  // Opens a movie for reading or creates one for writing (old QuickTime
-  // layout, no "ftyp" atom). Null when the file cannot be opened, when both
-  // or neither direction is asked for, or (reading) when its atoms cannot be
-  // parsed.
+  // Creates a movie for writing (old QuickTime layout, no "ftyp" atom).
+  // Null when the file cannot be created or reading is asked for: movies
+  // are read through PnMovieReader (movie_reader.h), never by the library.
   static std::unique_ptr<PnQtMovie> Open(const char* utf8Path, bool read, bool write);
   static std::unique_ptr<PnQtMovie> Open(const wchar_t* path, bool read, bool write);
 
-  // Writing: finishes the movie (header, stored codes, reservation) and
-  // releases the library handle. 0, or -1 when anything failed. Reading:
-  // releases the handle, 0.
+  // Finishes the movie (header, stored codes, reservation) and releases
+  // the library handle. 0, or -1 when anything failed.
   int Close();
+  // Writing: releases the library handle without writing anything more
+  // (the movie is being given up after a failed write). 0.
+  int Abandon();
   bool IsOpen() const { return file_ != nullptr; }
   bool IsWriting() const { return write_; }
   const std::string& Path() const { return path_; }
@@ -64,41 +66,9 @@ class PnQtMovie {
   // One chunk of `sampleFrames` sample frames of track `track`.
   int WriteAudio(int track, const void* data, int64_t sampleFrames);
 
-  // --- reading -----------------------------------------------------------
-  const qor::qt::QtMovieLayout& Layout() const { return layout_; }
-  int VideoTracks() const;
-  int AudioTracks() const;
-  // Stored code of the first sample description, exactly as stored.
-  uint32_t VideoCode(int track) const;
-  int VideoWidth(int track) const;
-  int VideoHeight(int track) const;
-  int VideoDepth(int track) const;
-  int64_t VideoLength(int track) const;
-  bool GetField(int track, int* fields, int* detail) const;
-  bool GetPixelAspect(int track, int* width, int* height) const;
-  // Bytes of one stored frame, -1 for a frame that does not exist.
-  int64_t FrameSize(int track, int64_t frame) const;
-  // Reads one stored frame; -1 when it does not exist or is larger than
-  // `capacity` (nothing is written then), else its size.
-  int64_t ReadFrame(int track, int64_t frame, void* buffer, int64_t capacity);
-
-  uint32_t AudioCode(int track) const;
-  int AudioChannels(int track) const;
-  int AudioSampleRate(int track) const;
-  int AudioBits(int track) const;
-  // Sample frames of the track.
-  int64_t AudioLength(int track) const;
-  // Reads the stored bytes of one chunk, given the bytes of one sample
-  // frame. -1 for a chunk that does not exist, is larger than `capacity` or
-  // cannot be read whole, else the bytes read.
-  int64_t ReadAudioChunk(int track, int chunk, int bytesPerFrame, void* buffer,
-                         int64_t capacity);
-
  private:
   PnQtMovie() = default;
   static std::unique_ptr<PnQtMovie> OpenUtf8(const std::string& path, bool read, bool write);
-  const qor::qt::QtTrackLayout* AudioLayout(int track) const;
-  const qor::qt::QtTrackLayout* VideoLayout(int track) const;
 
   struct CodecDescription;
   quicktime_s* file_ = nullptr;
@@ -112,16 +82,11 @@ class PnQtMovie {
   uint16_t videoDepth_ = 0;
   bool patchVideoCode_ = false;
   std::vector<std::unique_ptr<CodecDescription>> codecs_;
-  qor::qt::QtMovieLayout layout_;
-  int readFd_ = -1;
 };
 
 // The entry points the movie handler knows the library by.
 PnQtMovie* quicktime_open2(const wchar_t* path, int rd, int wr);
 int lqt_set_xmp_size(PnQtMovie* file, int bytes);
-void quicktime_frame_rate2(PnQtMovie* file, int track, int* timeScale, int* frameDuration);
-int lqt_get_audio_chunk_count(PnQtMovie* file, int track);
-int lqt_get_audio_sample_count(PnQtMovie* file, int track, int chunk);
 
 // True when no codec module of the library is mapped into this process
 // (the proof that our use of the library loads none).

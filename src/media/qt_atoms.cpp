@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -208,31 +209,48 @@ bool ParseTrack(const std::vector<uint8_t>& b, const Span& trak, uint64_t base,
   return !stbl || ParseSampleTable(b, *stbl, base, t);
 }
 
+// Reads the header of the top-level atom at `at`: its type, whole size and
+// header size. False when it cannot be read or runs past the file.
+bool TopLevelAtom(int fd, uint64_t fileSize, uint64_t at, uint32_t& type, uint64_t& size, size_t& header) {
+  uint8_t h[16];
+  if (fileSize - at < 8 || !ReadAt(fd, at, h, 8)) return false;
+  size = Be32(h);
+  header = 8;
+  if (size == 1) {
+    if (fileSize - at < 16 || !ReadAt(fd, at + 8, h + 8, 8)) return false;
+    size = Be64(h + 8);
+    header = 16;
+  } else if (size == 0) {
+    size = fileSize - at;
+  }
+  type = Raw32(h + 4);
+  return size >= header && size <= fileSize - at;
+}
+
 // Locates the movie atom among the top-level atoms of an open file.
 bool LocateMoov(int fd, uint64_t fileSize, uint64_t& offset, uint64_t& size, size_t& header) {
-  uint64_t at = 0;
-  while (fileSize - at >= 8) {
-    uint8_t h[16];
-    if (!ReadAt(fd, at, h, 8)) return false;
-    uint64_t s = Be32(h);
-    size_t hdr = 8;
-    if (s == 1) {
-      if (fileSize - at < 16 || !ReadAt(fd, at + 8, h + 8, 8)) return false;
-      s = Be64(h + 8);
-      hdr = 16;
-    } else if (s == 0) {
-      s = fileSize - at;
-    }
-    if (s < hdr || s > fileSize - at) return false;
-    if (Raw32(h + 4) == kMoov) {
+  for (uint64_t at = 0; fileSize - at >= 8; at += size) {
+    uint32_t type = 0;
+    if (!TopLevelAtom(fd, fileSize, at, type, size, header)) return false;
+    if (type == kMoov) {
       offset = at;
-      size = s;
-      header = hdr;
       return true;
     }
-    at += s;
   }
   return false;
+}
+
+// The sample table of a track atom, and its children; false when the track
+// has none.
+bool SampleTable(const std::vector<uint8_t>& b, const Span& trak, std::vector<Span>& tables) {
+  Span at = trak;
+  std::vector<Span> level;
+  for (uint32_t inner : {kMdia, kMinf, kStbl}) {
+    const Span* next = Children(b, at.payload, at.end, level) ? Find(level, inner) : nullptr;
+    if (!next) return false;
+    at = *next;
+  }
+  return Children(b, at.payload, at.end, tables);
 }
 
 bool LoadMoov(int fd, QtMovieLayout& out, std::vector<uint8_t>& moov, size_t& header) {
@@ -298,10 +316,14 @@ int QtMovieLayout::CountTracks(uint32_t handler) const {
 bool QtReadMovieLayout(const std::string& path, QtMovieLayout& out) {
   out = QtMovieLayout{};
   Fd f{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-  if (f.fd < 0) return false;
+  return f.fd >= 0 && QtReadMovieLayout(f.fd, out);
+}
+
+bool QtReadMovieLayout(int fd, QtMovieLayout& out) {
+  out = QtMovieLayout{};
   std::vector<uint8_t> moov;
   size_t header = 0;
-  if (!LoadMoov(f.fd, out, moov, header)) return false;
+  if (!LoadMoov(fd, out, moov, header)) return false;
   return ParseMoov(moov, header, out);
 }
 
@@ -317,6 +339,29 @@ bool QtPatchSampleCode(const std::string& path, uint32_t handler, int n, uint32_
   if (depth != 0 && handler == kVide && t->depth != 0) {
     uint8_t d[2] = {uint8_t(depth >> 8), uint8_t(depth)};
     if (!WriteAt(f.fd, t->codeOffset - 4 + 82, d, 2)) return false;
+  }
+  return true;
+}
+
+bool QtDropEmptyChunkMaps(const std::string& path) {
+  Fd f{::open(path.c_str(), O_RDWR | O_CLOEXEC)};
+  if (f.fd < 0) return false;
+  QtMovieLayout layout;
+  std::vector<uint8_t> moov;
+  size_t header = 0;
+  if (!LoadMoov(f.fd, layout, moov, header)) return false;
+  std::vector<Span> kids, level;
+  if (!Children(moov, header, moov.size(), kids)) return false;
+  for (const auto& trak : kids) {
+    if (trak.type != kTrak || !SampleTable(moov, trak, level)) continue;
+    const Span* stsc = Find(level, kStsc);
+    const Span* co = Find(level, kStco);
+    if (!co) co = Find(level, kCo64);
+    uint32_t chunks = 0, maps = 0;
+    if (!stsc || !TableCount(moov, *stsc, 4, 8, 12, maps) || maps == 0) continue;
+    if (co && (!TableCount(moov, *co, 4, 8, co->type == kStco ? 4 : 8, chunks) || chunks > 0)) continue;
+    const uint8_t zero[4] = {0, 0, 0, 0};
+    if (!WriteAt(f.fd, layout.moovOffset + stsc->payload + 4, zero, 4)) return false;
   }
   return true;
 }
@@ -368,6 +413,190 @@ bool QtReserveXmp(const std::string& path, int bytes) {
   // Something follows the movie atom: leave the old one as free space.
   if (!WriteAt(f.fd, layout.fileSize, out.data(), out.size())) return false;
   return WriteAt(f.fd, layout.moovOffset + 4, &kFree, 4);
+}
+
+
+// --- bounds of a movie read from outside ------------------------------------
+
+namespace {
+
+constexpr uint32_t kMdat = Code("mdat"), kSkip = Code("skip"), kWide = Code("wide"),
+                   kMeta = Code("meta");
+
+// What a reader may not meet at all: fragments and compressed movie atoms,
+// whose tables lie where this check does not look.
+bool Refused(uint32_t type) {
+  for (uint32_t t : {Code("moof"), Code("mfra"), Code("traf"), Code("trun"), Code("tfhd"),
+                     Code("mvex"), Code("sidx"), Code("cmov")})
+    if (type == t) return true;
+  return false;
+}
+
+// The sample tables a reader sizes from their entry counts.
+enum class Table { kNone, kStts, kCtts, kStsc, kStsz, kStz2, kStco, kCo64, kStss, kStps, kElst, kSbgp };
+
+Table TableOf(uint32_t type) {
+  struct Row {
+    uint32_t type;
+    Table table;
+  };
+  static const Row kRows[] = {
+      {kStts, Table::kStts},        {Code("ctts"), Table::kCtts}, {kStsc, Table::kStsc},
+      {kStsz, Table::kStsz},        {Code("stz2"), Table::kStz2}, {kStco, Table::kStco},
+      {kCo64, Table::kCo64},        {Code("stss"), Table::kStss}, {Code("stps"), Table::kStps},
+      {Code("elst"), Table::kElst}, {Code("sbgp"), Table::kSbgp},
+  };
+  for (const auto& r : kRows)
+    if (r.type == type) return r.table;
+  return Table::kNone;
+}
+
+// The tables a track's sample indexes are built from, one of each kind per
+// track.
+bool IndexTable(Table t) {
+  return t == Table::kStts || t == Table::kStsc || t == Table::kStsz || t == Table::kStz2 ||
+         t == Table::kStco || t == Table::kCo64;
+}
+
+int IndexKind(Table t) {
+  switch (t) {
+    case Table::kStts: return 0;
+    case Table::kStsc: return 1;
+    case Table::kStsz:
+    case Table::kStz2: return 2;
+    default: return 3;  // chunk offsets
+  }
+}
+
+// Where the index tables of the movie atom's tracks lie (positions of their
+// type fields in `moov`); false when a track holds two of a kind.
+bool IndexTablePositions(const std::vector<uint8_t>& moov, size_t header, std::vector<size_t>& out) {
+  std::vector<Span> kids, level;
+  if (!Children(moov, header, moov.size(), kids)) return false;
+  for (const auto& trak : kids) {
+    if (trak.type != kTrak || !SampleTable(moov, trak, level)) continue;
+    int seen[4] = {};
+    for (const auto& table : level) {
+      const Table t = TableOf(table.type);
+      if (!IndexTable(t)) continue;
+      if (++seen[IndexKind(t)] > 1) return false;
+      out.push_back(table.begin + 4);
+    }
+  }
+  return true;
+}
+
+// Checks one table atom whose type field lies at `at` in b (its size field
+// just before it): the entries it counts must lie inside it, the atom
+// taken at most to `end`. Samples of a constant size must fit the file.
+bool TableFits(const std::vector<uint8_t>& b, size_t at, size_t end, Table table, uint64_t fileSize) {
+  const size_t start = at - 4;
+  uint64_t size = Be32(&b[start]);
+  size_t header = 8;
+  if (size == 1) {
+    if (end - start < 16) return true;  // no room for a table: nothing to size
+    size = Be64(&b[at + 4]);
+    header = 16;
+  } else if (size == 0) {
+    size = end - start;
+  }
+  size = std::min<uint64_t>(size, end - start);
+  if (size < header + 4) return true;
+  const uint8_t* p = &b[start + header];
+  const uint64_t payload = size - header;
+  auto fits = [&](uint64_t countAt, uint64_t entryBytes) {
+    if (payload < countAt + 4) return true;
+    const uint64_t count = Be32(p + countAt);
+    return count * entryBytes <= payload - countAt - 4;
+  };
+  switch (table) {
+    case Table::kStts:
+    case Table::kCtts:
+      return fits(4, 8);
+    case Table::kStsc:
+      return fits(4, 12);
+    case Table::kStco:
+    case Table::kStss:
+    case Table::kStps:
+      return fits(4, 4);
+    case Table::kCo64:
+      return fits(4, 8);
+    case Table::kElst:
+      return fits(4, p[0] == 1 ? 20 : 12);
+    case Table::kSbgp:
+      return fits(p[0] == 1 ? 12 : 8, 8);
+    case Table::kStsz: {
+      if (payload < 12) return true;
+      const uint64_t sampleSize = Be32(p + 4), count = Be32(p + 8);
+      return sampleSize == 0 ? fits(8, 4) : count <= fileSize / sampleSize;
+    }
+    case Table::kStz2: {
+      if (payload < 12) return true;
+      const uint64_t bits = p[7], count = Be32(p + 8);
+      return count * bits <= (payload - 12) * 8;
+    }
+    case Table::kNone:
+      break;
+  }
+  return true;
+}
+
+// Looks through a run of atoms for every table and every refused atom,
+// wherever it is nested (as a child atom, or inside a sample description),
+// by its type: the bytes before each such type are taken as its size. An
+// index table must be one of `indexTables` (positions in b).
+bool ScanTables(const std::vector<uint8_t>& b, size_t begin, size_t end, uint64_t fileSize,
+                const std::vector<size_t>& indexTables) {
+  for (size_t at = begin + 4; at + 4 <= end; ++at) {
+    const uint32_t type = Raw32(&b[at]);
+    if (Refused(type)) return false;
+    const Table table = TableOf(type);
+    if (table == Table::kNone) continue;
+    if (IndexTable(table) && std::find(indexTables.begin(), indexTables.end(), at) == indexTables.end())
+      return false;
+    if (!TableFits(b, at, end, table, fileSize)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool QtMovieFitsFile(int fd, const QtMovieLayout& layout) {
+  const uint64_t fileSize = layout.fileSize;
+  // Every top-level atom but the media data and free space is looked
+  // through: a reader parses tables wherever it finds them.
+  uint64_t scanned = 0, size = 0;
+  for (uint64_t at = 0; fileSize - at >= 8; at += size) {
+    uint32_t type = 0;
+    size_t header = 0;
+    if (!TopLevelAtom(fd, fileSize, at, type, size, header)) return false;
+    if (Refused(type) || TableOf(type) != Table::kNone) return false;
+    const bool skipped = type == kMdat || type == kFree || type == kSkip || type == kWide ||
+                         type == Code("ftyp") || type == Code("pnot") || type == Code("PICT");
+    if (!skipped) {
+      scanned += size;
+      if (scanned > kMaxMoovBytes) return false;
+      std::vector<uint8_t> atom(static_cast<size_t>(size));
+      std::vector<size_t> indexTables;
+      if (!ReadAt(fd, at, atom.data(), atom.size())) return false;
+      // Only the movie atom's own tracks hold index tables (the first
+      // movie atom: a reader skips any later one).
+      if (type == kMoov && at == layout.moovOffset && !IndexTablePositions(atom, header, indexTables))
+        return false;
+      if (!ScanTables(atom, header, atom.size(), fileSize, indexTables)) return false;
+    }
+  }
+  for (const auto& t : layout.tracks) {
+    // Every sample is at least one byte of the file.
+    uint64_t claimed = 0;
+    for (uint32_t n : t.chunkSamples) {
+      claimed += n;
+      if (claimed > fileSize) return false;
+    }
+    for (uint64_t offset : t.chunkOffsets)
+      if (offset > fileSize) return false;
+  }
+  return true;
 }
 
 }  // namespace qor::qt

@@ -68,11 +68,27 @@ struct QtMovieLayout {
 // has no movie atom, or an atom is malformed (sizes running past their
 // parent, tables longer than their atom).
 bool QtReadMovieLayout(const std::string& path, QtMovieLayout& out);
+// The same for a file open for reading.
+bool QtReadMovieLayout(int fd, QtMovieLayout& out);
+
+// Whether everything a movie's tables declare is backed by bytes of the
+// file, so that a reader building sample indexes from them needs memory in
+// proportion to the file: every sample table, wherever it stands outside
+// the media data, holds the entries it counts; each track has at most one
+// of each table the layout reads; samples of a constant size fit the file,
+// and so do the samples its chunks claim. Fragmented movies and compressed
+// movie atoms are refused. `layout` is the file's, read from `fd`.
+bool QtMovieFitsFile(int fd, const QtMovieLayout& layout);
 
 // Writes `code` (and, when non-zero, `depth`) into the first sample
 // description of the n-th track with the given handler, in place.
 bool QtPatchSampleCode(const std::string& path, uint32_t handler, int n, uint32_t code,
                        uint16_t depth);
+
+// Empties the sample-to-chunk table of every track that has no chunk (a
+// track to which nothing was written): a table mapping chunks that do not
+// exist makes other programs refuse the whole movie.
+bool QtDropEmptyChunkMaps(const std::string& path);
 
 // Puts an "XMP_" atom with (bytes + 8) zero bytes of payload first into the
 // movie's user-data atom, creating that atom after the tracks when the movie

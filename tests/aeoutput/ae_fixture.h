@@ -27,7 +27,8 @@
 namespace ae_record {
 inline constexpr size_t kSize = 528;
 inline constexpr size_t kMagic = 0, kFormat = 4, kTimeScale = 8, kTimeRate = 12, kAudioInside = 16,
-                        kSpare = 20, kSd = 24, kHd = 242, kSmpte = 495, kName = 496;
+                        kSpare = 20, kSd = 24, kHd = 242, kTimebaseChosen = 460, kSmpte = 495,
+                        kName = 496;
 // Within a matrix block.
 inline constexpr size_t kMatrixType = 0, kMatrixFlag = 4, kSuperWhite = 8, kSuperBlack = 9;
 inline constexpr uint32_t kMagicValue = 0x12345788;

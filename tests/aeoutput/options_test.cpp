@@ -209,6 +209,7 @@ TEST_F(AeDialogTest, OkStoresWhatWasChosen) {
   expected[kHd + kSuperBlack] = 0;
   expected[kHd + kSuperWhite] = 0;
   expected[kSmpte] = 1;
+  expected[kTimebaseChosen] = 1;
   using namespace ui::test;
   Post({ChoosePopUpItem(5001, 11), ChoosePopUpItem(5003, 2), Click(5004), ChoosePopUpItem(5006, 0),
         Click(5007), Click(5008), ChoosePopUpItem(5010, 2), Click(5011), Click(5012), Click(5013),
@@ -221,8 +222,8 @@ TEST_F(AeDialogTest, OkStoresWhatWasChosen) {
   EXPECT_EQ(m->callbacks.AEIO_UserOptionsDialog(&basic_, out, nullptr, &interacted), A_Err_NONE);
   EXPECT_EQ(Record(out), expected);
 
-  // Shown again, the time-base list starts over at its first entry.
-  Post({Call([&] { EXPECT_EQ(Selected(5003), 0); }), Click(5004), Click(5014)});
+  // Shown again, the time-base list shows the time base chosen.
+  Post({Call([&] { EXPECT_EQ(Selected(5003), 2); }), Click(5004), Click(5014)});
   EXPECT_EQ(m->callbacks.AEIO_UserOptionsDialog(&basic_, out, nullptr, &interacted), A_Err_NONE);
   EXPECT_EQ(Get32(Record(out), kAudioInside), 0);
   EXPECT_EQ(Get32(Record(out), kTimeScale), 25000);

@@ -28,15 +28,15 @@ class QorHostAeTest : public TempDirTest {
 TEST_F(QorHostAeTest, ListsTheBundlesModules) {
   const ToolRun r = Host("--list-modules");
   ASSERT_EQ(r.status, 0) << r.out;
-  // One line per module, in the bundle's order.
+  // One line per module, in the bundle's order, named by what it writes.
   EXPECT_EQ(r.out,
-            "QOTF .tif QOR TIF    QORAEExportTif   flags 0x4400106E\n"
-            "QOY_ .yuv QOR YUV    QORAEExportYUV   flags 0x4400106E\n"
-            "QOM_ .mov QOR MOV    QORAEExportMOV   flags 0x44000036\n"
-            "QOD_ .dpx QOR DPX    QORAEExportDPX   flags 0x4400106E\n"
-            "QOC_ .cin QOR CIN    QORAEExportCIN   flags 0x4400106E\n"
-            "QOT_ .tga QOR TGA    QORAEExportTGA   flags 0x4400106E\n"
-            "QOB_ .bmp QOR BMP    QORAEExportBMP   flags 0x4400106E\n");
+            "tif  QOR TIF  TIFF image sequence            QORAEExportTif, flags 0x4400106E\n"
+            "yuv  QOR YUV  raw YUV 4:2:2 image sequence   QORAEExportYUV, flags 0x4400106E\n"
+            "mov  QOR MOV  QuickTime movie                QORAEExportMOV, flags 0x44000036\n"
+            "dpx  QOR DPX  DPX image sequence             QORAEExportDPX, flags 0x4400106E\n"
+            "cin  QOR CIN  Cineon image sequence          QORAEExportCIN, flags 0x4400106E\n"
+            "tga  QOR TGA  TGA image sequence             QORAEExportTGA, flags 0x4400106E\n"
+            "bmp  QOR BMP  BMP image sequence             QORAEExportBMP, flags 0x4400106E\n");
 }
 
 TEST_F(QorHostAeTest, RendersAMovieWithTheSettingsChosenInTheDialog) {
@@ -49,14 +49,17 @@ TEST_F(QorHostAeTest, RendersAMovieWithTheSettingsChosenInTheDialog) {
   // The module names each callback as the host calls it.
   EXPECT_NE(r.out.find("InitOutputSpec\nUserOptionsDialog\nGetOutputInfo\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("StartAdding\nAdd Frame\nAdd Sound Chunk\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("(Format: 8-bit YUV 4:2:2 - '2vuy')"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("writing 4 frames of 64x48 at 25.00 fps with sound as QuickTime movie "
+                       "(8-bit YUV 4:2:2 - '2vuy') through QOR MOV\n"),
+            std::string::npos)
+      << r.out;
   const auto video = KeyValues(
       RunTool("ffprobe -v error -select_streams v:0 -show_entries stream=codec_tag_string,nb_frames,"
               "r_frame_rate -of default=nw=1 " + Quote(movie), false).out);
   EXPECT_EQ(video.at("codec_tag_string"), "2vuy");
   EXPECT_EQ(video.at("nb_frames"), "4");
-  // The frame rate is the render's, whatever time base the dialog holds.
-  EXPECT_EQ(video.at("r_frame_rate"), "30000/1001");
+  // The time base chosen in the dialog is the movie's.
+  EXPECT_EQ(video.at("r_frame_rate"), "25/1");
   const auto audio = KeyValues(
       RunTool("ffprobe -v error -select_streams a:0 -show_entries stream=sample_rate,channels "
               "-of default=nw=1 " + Quote(movie), false).out);

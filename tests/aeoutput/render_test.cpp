@@ -52,6 +52,8 @@ TEST_F(AeRenderTest, MovieHoldsThePicturesAndTheSound) {
   };
   const Case cases[] = {
       {0, "24BG", 0.0, 0},   // 8-bit RGB: lossless
+      {1, "raw ", 0.0, 0},   // 8-bit RGB and ARGB: uncompressed, told apart by depth
+      {3, "raw ", 0.0, 0},
       {9, "2vuy", 3.0, 60},  // 8-bit 4:2:2: chroma shared by pixel pairs
   };
   for (const Case& c : cases) {
@@ -205,24 +207,33 @@ TEST_F(AeRenderTest, PictureSequencesHoldThePicturesAndTheSound) {
 }
 
 // The host's 16-bit and float frames (with and without alpha) keep more
-// than 8 bits on their way into a 10-bit file.
+// than 8 bits on their way into a 10-bit or a 16-bit ('b48r', big-endian
+// words at full scale) file.
 TEST_F(AeRenderTest, DeepFramesKeepTheirPrecision) {
   REQUIRE_TOOL("ffmpeg");
-  for (int16_t depth : {48, 64, 96, 128}) {
-    SCOPED_TRACE(depth);
-    host::AeModule* m = Register("MOV");
-    host::AeOutputSettings s = Settings("deep" + std::to_string(depth) + ".mov");
-    s.depth = depth;
-    s.frames = 1;
-    s.soundChannels = 0;
-    AEIO_OutSpecH out = NewOutput(*m, s);
-    SetFormat(out, 7);  // 10-bit RGB
-    const host::AeRenderReport report = Render(*m, out);
-    ASSERT_EQ(report.result, A_Err_NONE) << report.failedCall;
-    const PictureDiff d = CompareRgb16(FfmpegFrames("-i " + Quote(s.path), "rgb48le"), 64, 48, 0);
-    // Within a 10-bit step (64 in 16 bits); 8 bits would be off by up to 128.
-    EXPECT_LE(d.max, 80);
-    EXPECT_LE(d.mean, 24);
+  struct Case {
+    int32_t format;
+    int maxLimit;
+    double meanLimit;
+  };
+  // 10-bit: within a 10-bit step (64 in 16 bits); 8 bits would be off by up
+  // to 128. 16-bit: within the host's own steps.
+  for (const Case c : {Case{7, 80, 24}, Case{5, 4, 2}}) {
+    for (int16_t depth : {48, 64, 96, 128}) {
+      SCOPED_TRACE(std::to_string(c.format) + " " + std::to_string(depth));
+      host::AeModule* m = Register("MOV");
+      host::AeOutputSettings s = Settings("deep" + std::to_string(c.format) + "-" + std::to_string(depth) + ".mov");
+      s.depth = depth;
+      s.frames = 1;
+      s.soundChannels = 0;
+      AEIO_OutSpecH out = NewOutput(*m, s);
+      SetFormat(out, c.format);
+      const host::AeRenderReport report = Render(*m, out);
+      ASSERT_EQ(report.result, A_Err_NONE) << report.failedCall;
+      const PictureDiff d = CompareRgb16(FfmpegFrames("-i " + Quote(s.path), "rgb48le"), 64, 48, 0);
+      EXPECT_LE(d.max, c.maxLimit);
+      EXPECT_LE(d.mean, c.meanLimit);
+    }
   }
 }
 

@@ -53,11 +53,11 @@ TEST(ExportPlan, AnamorphicSizesCarryTheirOwnPixelAspect) {
   };
   const Case cases[] = {
       {{1440, 1080}, {1, 1}, {4, 3}},
-      {{1440, 1080}, {13333, 10000}, {4, 3}},
+      {{1440, 1080}, {4, 3}, {4, 3}},
       {{960, 720}, {1, 1}, {4, 3}},
       {{1280, 1080}, {15, 10}, {3, 2}},
       {{1920, 1080}, {1, 1}, {1, 1}},
-      {{720, 486}, {9091, 10000}, {9091, 10000}},
+      {{720, 486}, {10, 11}, {10, 11}},
   };
   for (const Case& c : cases) {
     const Ratio r = WrittenPixelAspect(c.size, c.chosen);

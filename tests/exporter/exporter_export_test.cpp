@@ -14,147 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "exporter_fixture.h"
+#include "export_files.h"
 #include "host/host_pixel_formats.h"
 #include "host/synthetic_source.h"
 #include "tool_runner.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using host::PixelCode;
-
-struct Setting {
-  const char* id;
-  int32_t value;
-};
-
-int32_t Code(const char* text) {
-  uint32_t code = 0;
-  host::ParsePixelCode(text, &code);
-  return int32_t(code);
-}
-
-// Samples of frames [0, n) at 48 kHz and 29.97 fps: whole samples of each
-// frame's exact share.
-int64_t SamplesOfFrames(int64_t n) { return n * 48000 * 1001 / 30000; }
-
-std::vector<uint8_t> ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), {});
-}
-
-uint8_t Code8(float v) { return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); }
-
-// The source picture as 8-bit RGB, top row first.
-std::vector<uint8_t> SourceRgb(int32_t w, int32_t h, int64_t frame) {
-  const host::SyntheticPicture pic(w, h, frame);
-  std::vector<uint8_t> rgb(size_t(3) * w * h);
-  std::vector<host::Rgb> row(static_cast<size_t>(w));
-  for (int32_t y = 0; y < h; ++y) {
-    pic.Row(y, row.data());
-    for (int32_t x = 0; x < w; ++x) {
-      uint8_t* p = &rgb[size_t(3) * (size_t(y) * w + x)];
-      p[0] = Code8(row[size_t(x)].r), p[1] = Code8(row[size_t(x)].g), p[2] = Code8(row[size_t(x)].b);
-    }
-  }
-  return rgb;
-}
-
-// The source picture as the host renders it in a format, top row first.
-std::vector<uint8_t> SourceIn(const char* format, int32_t w, int32_t h, int64_t frame) {
-  const uint32_t code = uint32_t(Code(format));
-  const int32_t rowBytes = host::HostRowBytes(code, w);
-  std::vector<uint8_t> out(size_t(rowBytes) * h);
-  host::RenderPicture(host::SyntheticPicture(w, h, frame), code, out.data(), rowBytes);
-  return out;
-}
-
-// Largest and mean absolute difference of two byte images of 8-bit values.
-void Compare(const std::vector<uint8_t>& got, const std::vector<uint8_t>& want, int maxDiff,
-             double maxMean, const std::string& what) {
-  ASSERT_EQ(got.size(), want.size()) << what;
-  int worst = 0;
-  double sum = 0;
-  for (size_t i = 0; i < got.size(); ++i) {
-    const int d = std::abs(int(got[i]) - int(want[i]));
-    worst = std::max(worst, d);
-    sum += d;
-  }
-  EXPECT_LE(worst, maxDiff) << what;
-  EXPECT_LE(sum / double(got.size()), maxMean) << what;
-}
-
-class ExportTest : public ExporterTest {
- protected:
-  void SetUp() override {
-    ExporterTest::SetUp();
-    std::string pattern = (fs::temp_directory_path() / "qor-export-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    ExporterTest::TearDown();
-    fs::remove_all(dir_);
-  }
-
-  // One export of the whole sequence; ends the instance and checks that
-  // the exporter gave back every picture, renderer and suite.
-  int32_t Export(const char* type, const fs::path& output, const std::vector<Setting>& settings,
-                 const host::SequenceSpec& sequence, bool video = true, bool audio = true) {
-    StartInstance(type, sequence);
-    for (const Setting& s : settings) Set(s.id, s.value);
-    const int32_t result = session_->Export(output.string(), 0, sequence.Duration(), video, audio);
-    session_->EndInstance();
-    const auto problems = host_->Problems();
-    EXPECT_TRUE(problems.empty()) << problems.front();
-    return result;
-  }
-
-  static host::SequenceSpec Small(int64_t frames = 6) {
-    host::SequenceSpec s;
-    s.width = 720;
-    s.height = 480;
-    s.frames = frames;
-    return s;
-  }
-
-  // ffmpeg's raw decoding of frame `frame` of a file.
-  std::vector<uint8_t> Decode(const fs::path& file, const std::string& pixFmt, int frame = 0) {
-    const fs::path raw = dir_ / "decoded.raw";
-    const ToolRun r = RunTool("ffmpeg -nostdin -hide_banner -v error -y -i " + Quote(file.string()) +
-                              " -vf 'select=eq(n\\," + std::to_string(frame) + ")' -frames:v 1 -f rawvideo -pix_fmt " +
-                              pixFmt + " " + Quote(raw.string()));
-    EXPECT_EQ(r.status, 0) << r.out;
-    return ReadAll(raw);
-  }
-
-  // ImageMagick's 8-bit RGB of an image file: the stored code values as
-  // they are (the tool would otherwise treat linear or log DPX and Cineon
-  // as light to re-encode).
-  std::vector<uint8_t> ImageRgb(const fs::path& file) {
-    const fs::path raw = dir_ / "image.rgb";
-    const ToolRun r = RunTool("convert " + Quote(file.string()) + " -set colorspace sRGB -depth 8 rgb:" +
-                              Quote(raw.string()));
-    EXPECT_EQ(r.status, 0) << r.out;
-    return ReadAll(raw);
-  }
-
-  fs::path dir_;
-};
-
-bool NeedTools(std::initializer_list<const char*> tools) {
-  for (const char* t : tools) {
-    if (!HaveTool(t)) return false;
-  }
-  return true;
-}
-
-#define REQUIRE_TOOLS(...)                                                                  \
-  if (!NeedTools({__VA_ARGS__})) {                                                          \
-    GTEST_SKIP() << "a tool that judges the files is missing (scripts/install-deps installs " \
-                    "ffmpeg, imagemagick, libtiff-tools and sox)";                          \
-  }
+using namespace export_files;
 
 TEST_F(ExportTest, MoviesPerCodecAreReadByFfprobeAndMatchTheSource) {
   REQUIRE_TOOLS("ffprobe", "ffmpeg");
@@ -166,6 +33,8 @@ TEST_F(ExportTest, MoviesPerCodecAreReadByFfprobeAndMatchTheSource) {
     int maxDiff;
     double maxMean;
   };
+  // The Y'CbCr codecs with "Render YUV" on: the host's own Y'CbCr pictures
+  // go into the files unchanged.
   const Case cases[] = {
       {"2vuy", "2vuy", "uyvy422", "uyvy", 0, 0},
       {"v219", "v210", "v210", "v210", 0, 0},
@@ -176,10 +45,10 @@ TEST_F(ExportTest, MoviesPerCodecAreReadByFfprobeAndMatchTheSource) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.codec);
     const fs::path out = dir_ / (std::string("clip-") + c.tag + ".mov");
-    ASSERT_EQ(Export("MooV", out, {{"ADBEVideoCodec", Code(c.codec)}, {"QORVideoResolution", 0},
-                                   {"QORFrameRate", 14}, {"QORPixelAspectId", 1}},
-                     Small()),
-              0);
+    std::vector<Setting> settings = {{"ADBEVideoCodec", Code(c.codec)}, {"QORVideoResolution", 0},
+                                     {"QORFrameRate", 14}, {"QORPixelAspectId", 1}};
+    if (c.hostFormat) settings.push_back({"QORRenderYuvId", 1});
+    ASSERT_EQ(Export("MooV", out, settings, Small()), 0);
     const ToolRun probe = RunTool("ffprobe -v error -count_frames -show_entries "
                                   "stream=codec_type,codec_tag_string,width,height,nb_read_frames,"
                                   "r_frame_rate,sample_rate,channels,duration_ts -of default=nw=1 " +
@@ -308,8 +177,12 @@ TEST_F(ExportTest, ImageSequencesAreReadByTheImageTools) {
       EXPECT_EQ(dpx.out, "29.97 00:00:00:00\n");
     }
     // The last frame, whose number box reads 0002.
-    Compare(ImageRgb(first.parent_path() / ("clip0002" + ext)), SourceRgb(720, 480, 2), c.maxDiff, c.maxMean,
-            c.file);
+    // DPX and Cineon files are stored bottom row first by default ("Bottom
+    // to Top" is on for them).
+    const bool cineon = std::string(c.type) == "CIN ";
+    Compare(ImageRgb(first.parent_path() / ("clip0002" + ext), cineon ? "-flip" : "-auto-orient"),
+            SourceRgb(720, 480, 2),
+            c.maxDiff, c.maxMean, c.file);
     // The WAV side file holds the three frames' sound.
     fs::path wav;
     for (const auto& n : names) {
@@ -327,7 +200,9 @@ TEST_F(ExportTest, ImageSequencesAreReadByTheImageTools) {
 TEST_F(ExportTest, RawYuvFramesHoldTheRenderedBytes) {
   const fs::path first = dir_ / "yuv" / "clip0000.yuv";
   fs::create_directories(first.parent_path());
-  ASSERT_EQ(Export("YUV ", first, {{"QORVideoResolution", 0}, {"QORFrameRate", 14}}, Small(2), true, false), 0);
+  ASSERT_EQ(Export("YUV ", first, {{"QORVideoResolution", 0}, {"QORFrameRate", 14}, {"QORRenderYuvId", 1}},
+                   Small(2), true, false),
+            0);
   for (int f : {0, 1}) {
     const auto got = ReadAll(dir_ / "yuv" / ("clip000" + std::to_string(f) + ".yuv"));
     const auto want = SourceIn("uyvy", 720, 480, f);
@@ -428,7 +303,12 @@ TEST_F(ExportTest, FieldsAndAspectReachTheMovie) {
       {6, 1, 1, "4:3", "tb"},   // 1440 x 1080 is 4:3 whatever was chosen
       {3, 1, 0, "4:3", "progressive"},  // 960 x 720
       {5, 6, 2, "3:2", "bt"},   // 1280 x 1080
-      {0, 0, 0, "9091:10000", "progressive"},
+      // The chosen aspects are stored as the exact ratios their labels round.
+      {0, 0, 0, "10:11", "progressive"},
+      {1, 3, 0, "40:33", "progressive"},   // 720 x 486, NTSC widescreen
+      {2, 2, 0, "128:117", "progressive"}, // 720 x 576, PAL
+      {7, 6, 0, "3:2", "progressive"},     // 1920 x 1080, DVCPRO HD
+      {7, 4, 0, "4:3", "progressive"},     // 1920 x 1080, HD anamorphic
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sar);
@@ -471,8 +351,6 @@ TEST_F(ExportTest, FailuresEndTheExportWithAnErrorAndLeaveNothingHeld) {
        kPrSuiteErrorExportCancelled},
       {"render fails", "TPIC", {}, [](host::ExportHost& h, const fs::path&) { h.FailRenderAt(1, kPrSuiteErrorOutOfMemory); },
        kPrSuiteErrorOutOfMemory},
-      // A codec of the file type that no host format converts to.
-      {"no host format", "DPX ", {{"ADBEVideoCodec", Code("11rl")}}, nullptr, exportReturn_ErrBadPixelFormat},
       // The folder vanishes under the export: the next frame cannot be written.
       {"write fails", "TPIC", {},
        [](host::ExportHost& h, const fs::path& o) {

@@ -352,8 +352,8 @@ TEST_F(ExporterTest, OutputSettingsReportTheChosenOutput) {
   EXPECT_EQ(o.outVideoWidth, 720);
   EXPECT_EQ(o.outVideoHeight, 486);
   EXPECT_EQ(o.outVideoFrameRate, kTicks / 30);
-  EXPECT_EQ(o.outVideoAspectNum, 9091);
-  EXPECT_EQ(o.outVideoAspectDen, 10000);
+  EXPECT_EQ(o.outVideoAspectNum, 10);  // D1/DV NTSC, exactly 10:11
+  EXPECT_EQ(o.outVideoAspectDen, 11);
   EXPECT_EQ(o.outVideoFieldType, 0);
   EXPECT_EQ(o.outAudioSampleRate, 48000.0);
   EXPECT_EQ(o.outAudioSampleType, 3);
@@ -373,8 +373,8 @@ TEST_F(ExporterTest, OutputSettingsReportTheChosenOutput) {
   EXPECT_EQ(o.outVideoWidth, 2048);
   EXPECT_EQ(o.outVideoHeight, 1556);
   EXPECT_EQ(o.outVideoFrameRate, kTicks * 1001 / 24000);
-  EXPECT_EQ(o.outVideoAspectNum, 15);
-  EXPECT_EQ(o.outVideoAspectDen, 10);
+  EXPECT_EQ(o.outVideoAspectNum, 3);  // DVCPRO HD, exactly 3:2
+  EXPECT_EQ(o.outVideoAspectDen, 2);
   EXPECT_EQ(o.outVideoFieldType, 2);
   // A value outside its table reports nothing rather than reading past it.
   suite->GetParamValue(id, 0, "QORVideoResolution", &v);

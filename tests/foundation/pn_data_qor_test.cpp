@@ -148,6 +148,15 @@ TEST_F(PnDataQORTest, AnExistingFileIsNeverReplacedByACreate) {
   // A folder that does not exist: nothing written, failure reported.
   EXPECT_EQ(Create("missing/x.qor", Clip(L"a.dpx"), nullptr), kPnErrFailure);
   ExpectOnlyFiles(1);
+  // Open-or-create (a clip that replaces its older files) replaces the
+  // side-car too, whole.
+  PnDataQOR q;
+  const std::wstring p = WPath("taken.qor");
+  const PnQORFileData clip = Clip(L"a.dpx");
+  ASSERT_EQ(q.CreateDataFile(p.c_str(), &clip, nullptr, 2, 30, 1), 0);
+  EXPECT_EQ(q.Close(), 0);
+  EXPECT_NE(ReadText("taken.qor").find("<MasterClip>a.dpx</MasterClip>"), std::string::npos);
+  ExpectOnlyFiles(1);
 }
 
 TEST_F(PnDataQORTest, OpenFailures) {

@@ -64,7 +64,8 @@ TEST(IpKernelState, RangeTablesMapEndsAndInvertEachOther) {
 }
 
 TEST(IpKernelUtility, PitchesSwapAndCapability) {
-  EXPECT_EQ(853, IpScan_Pitch_v210(1280));
+  EXPECT_EQ(856, IpScan_Pitch_v210(1280));  // 214 groups, the last partly used
+  EXPECT_EQ(4, IpScan_Pitch_v210(1));
   EXPECT_EQ(2560, IpScan_Pitch_YUYV8(1280));
   EXPECT_EQ(2560, IpScan_Pitch_UYVY8(1280));
   EXPECT_EQ(5120, IpScan_Pitch_Char4(1280));

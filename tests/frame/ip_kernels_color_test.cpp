@@ -184,6 +184,51 @@ TEST(IpColourV210, LineKernelsUseLegalLevelsAndPairMeans) {
   EXPECT_NEAR(512 + (127.5 - 0.299 * 127.5 - 0.114 * 127.5) / 1.402 * 896 / 255, f[2], 1);
 }
 
+// A row that ends in part of a group is packed whole: its last pixels
+// reach the row (the rest of the group repeats the last one), and unpacking
+// a 1280-pixel row converts all 1280 pixels.
+TEST(IpColourV210, PartGroupsCarryTheRowsLastPixels) {
+  // Eight pixels: six grey, then white and black.
+  std::uint8_t rgb[24];
+  std::memset(rgb, 128, 18);
+  std::memset(rgb + 18, 255, 3);
+  std::memset(rgb + 21, 0, 3);
+  std::uint8_t v210[32];
+  std::memset(v210, 0xEE, sizeof v210);
+  IpScan_Copy_RGB_To_v210(v210, 0, rgb, 0, 8);
+  const auto f = V210Fields(v210, 2);
+  EXPECT_EQ(940, f[12 + 1]);  // pixel 6, white
+  EXPECT_EQ(64, f[12 + 3]);   // pixel 7, black
+  for (int k : {5, 7, 9, 11}) EXPECT_EQ(64, f[12 + k]) << k;  // repeats of the last pixel
+
+  const int w = 1280, h = 2, pitch = 3456;
+  Picture bgra(4 * w, h), packed(pitch, h, 0), back(4 * w, h, 0);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      std::uint8_t* p = bgra.Row(y) + 4 * x;
+      p[0] = p[1] = p[2] = x < w - 2 ? 40 : 200, p[3] = 255;
+    }
+  IpFrame_Copy_BGRA8_To_v210(packed.First(false), pitch, bgra.First(false), bgra.pitch, w, h);
+  IpFrame_Copy_v210_To_BGRA8(back.First(false), back.pitch, packed.First(false), pitch, w, h);
+  for (int x : {0, w - 3, w - 2, w - 1})
+    EXPECT_NEAR(x < w - 2 ? 40 : 200, back.Row(1)[4 * x], 3) << x;
+}
+
+// The hosts' 16-bit pictures are white at 32768: white into Y'CbCr is
+// video white, half is mid grey.
+TEST(IpColourSixteenBit, HostWhiteIsVideoWhite) {
+  Picture src(8 * kW, 2), out(2 * kW, 2);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const std::uint16_t v = x < kW / 2 ? 32768 : 16384;
+      const std::uint16_t px[4] = {v, v, v, 32768};
+      std::memcpy(src.Row(y) + 8 * x, px, 8);
+    }
+  IpFrame_Copy_BGRA16_To_CbYCrY8(out.First(false), out.pitch, src.First(false), src.pitch, kW, 2);
+  EXPECT_EQ(235, out.Row(1)[1]);
+  EXPECT_NEAR(126, out.Row(1)[2 * kW - 1], 1);
+}
+
 TEST(IpColourRange, LineKernelsMatchTheRangeTables) {
   IpInitializeRgbTable();
   std::uint8_t src[1024], up[1024], down[1024];

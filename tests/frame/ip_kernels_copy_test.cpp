@@ -45,8 +45,9 @@ TEST(IpScanCopy, PixelLayouts) {
       {"RGB->BGRA8", IpScan_Copy_RGB_To_BGRA8, {1, 2, 3}, {3, 2, 1, 255}},
       {"BGR->BGRA8", IpScan_Copy_BGR_To_BGRA8, {1, 2, 3}, {1, 2, 3, 255}},
       {"Endian32", IpScan_Copy_Endian32, {1, 2, 3, 4}, {4, 3, 2, 1}},
-      {"BGRA16->BGRA8", IpScan_Copy_BGRA16_To_BGRA8, Le16s({0x1234, 0xFF00, 0x00FF, 0x8080}), {0x12, 0xFF, 0x00, 0x80}},
-      {"ARGB16->BGRA8", IpScan_Copy_ARGB16_To_BGRA8, Le16s({0xA100, 0xB200, 0xC300, 0xD400}), {0xD4, 0xC3, 0xB2, 0xA1}},
+      // The hosts' 16-bit layouts are white at 32768; above it is clamped.
+      {"BGRA16->BGRA8", IpScan_Copy_BGRA16_To_BGRA8, Le16s({32768, 16384, 0, 40000}), {255, 128, 0, 255}},
+      {"ARGB16->BGRA8", IpScan_Copy_ARGB16_To_BGRA8, Le16s({32768, 16384, 8192, 0}), {0, 64, 128, 255}},
       {"RGB16->BGRA8", IpScan_Copy_RGB16_To_BGRA8, Le16s({0xA100, 0xB200, 0xC300}), {0xC3, 0xB2, 0xA1, 255}},
       {"ARGB16->RGB16", IpScan_Copy_ARGB16_To_RGB16, Le16s({1, 2, 3, 4}), Le16s({2, 3, 4})},
       {"BGRA->RGB16", IpScan_Copy_BGRA_To_RGB16, {1, 2, 3, 4}, {3, 0, 2, 0, 1, 0}},
@@ -166,17 +167,32 @@ TEST(IpFrameCopy, CopiesTheSmallerPitchWhateverTheWidth) {
 
 // v210 <-> 8-bit 4:2:2 keeps every byte of whole groups; a 1280-wide row
 // converts 213 groups and leaves the last two pixels alone.
-TEST(IpFrameCopy, V210RepackingRoundTripAndPartialGroup) {
-  const int w = 1280, h = 2;
-  Picture yuv(2 * w, h), v210(3456, h, 0), back(2 * w, h, 0x77);
-  yuv.Randomise(7);
-  IpFrame_Copy_YCbYCr8_To_v210(v210.First(true), -3456, yuv.First(true), -2 * w, w, h);
-  IpFrame_Copy_v210_To_YCbYCr8(back.First(false), 2 * w, v210.First(false), 3456, w, h);
-  for (int y = 0; y < h; ++y) {
-    EXPECT_EQ(0, std::memcmp(back.Row(y), yuv.Row(y), 2 * 1278)) << y;
-    EXPECT_EQ(Bytes(4, 0x77), Bytes(back.Row(y) + 2 * 1278, back.Row(y) + 2 * w)) << y;
-    EXPECT_EQ(Bytes(3456 - 213 * 16, 0), Bytes(v210.Row(y) + 213 * 16, v210.Row(y) + 3456)) << y;
+// A v210 row is whole groups of six pixels, the last partly used: every
+// pixel of a width that is no multiple of six survives the round trip, and
+// nothing is written past the last group the pixels need.
+TEST(IpFrameCopy, V210RepackingRoundTripKeepsEveryPixel) {
+  for (const int w : {1280, 1, 2, 3, 4, 5, 7, 11}) {
+    const int h = 2, pitch = (w + 47) / 48 * 128;
+    Picture yuv(2 * w, h), v210(pitch, h, 0), back(2 * w, h, 0x77);
+    yuv.Randomise(7);
+    IpFrame_Copy_YCbYCr8_To_v210(v210.First(true), -pitch, yuv.First(true), -2 * w, w, h);
+    IpFrame_Copy_v210_To_YCbYCr8(back.First(false), 2 * w, v210.First(false), pitch, w, h);
+    const int used = (w + 5) / 6 * 16;
+    for (int y = 0; y < h; ++y) {
+      // An odd width ends in half a pair (Y, Cb), which comes back too.
+      EXPECT_EQ(0, std::memcmp(back.Row(y), yuv.Row(y), 2 * w)) << w << " row " << y;
+      EXPECT_EQ(Bytes(pitch - used, 0), Bytes(v210.Row(y) + used, v210.Row(y) + pitch)) << w;
+    }
+    EXPECT_TRUE(back.GuardsIntact()) << w;
   }
+  // The unused pixels of a last group repeat the row's last pixel.
+  const std::uint8_t two[4] = {40, 100, 60, 200};  // Y0 Cb Y1 Cr
+  std::uint8_t group[16] = {};
+  IpScan_Copy_YCbYCr8_To_v210(group, 0, two, 0, 2);
+  std::uint8_t wide[12];
+  IpScan_Copy_v210_To_YCbYCr8(wide, 0, group, 0, 6);
+  const std::uint8_t want[12] = {40, 100, 60, 200, 60, 100, 60, 200, 60, 100, 60, 200};
+  EXPECT_EQ(Bytes(want, want + 12), Bytes(wide, wide + 12));
 }
 
 TEST(IpScanCopy, V210FieldOrder) {
@@ -224,8 +240,8 @@ TEST(IpFrameCopy, VuyaToPacked422FitsTheDestinationRow) {
 TEST(IpFrameCopy, SixteenBitSourcesAreLeftUntouched) {
   struct Case { const char* name; IpFrameCopyFn fn; int srcBpp; Bytes pixel; Bytes want; };
   const Case cases[] = {
-      {"BGRA16", IpFrame_Copy_BGRA16_To_BGRA8, 8, Le16s({0x1111, 0x2222, 0x3333, 0x4444}), {0x11, 0x22, 0x33, 0x44}},
-      {"ARGB16", IpFrame_Copy_ARGB16_To_BGRA8, 8, Le16s({0x1111, 0x2222, 0x3333, 0x4444}), {0x44, 0x33, 0x22, 0x11}},
+      {"BGRA16", IpFrame_Copy_BGRA16_To_BGRA8, 8, Le16s({0x1111, 0x2222, 0x3333, 0x4444}), {0x22, 0x44, 0x66, 0x88}},
+      {"ARGB16", IpFrame_Copy_ARGB16_To_BGRA8, 8, Le16s({0x1111, 0x2222, 0x3333, 0x4444}), {0x88, 0x66, 0x44, 0x22}},
       {"RGB16", IpFrame_Copy_RGB16_To_BGRA8, 6, Le16s({0x1111, 0x2222, 0x3333}), {0x33, 0x22, 0x11, 0xFF}},
   };
   for (const auto& c : cases) {

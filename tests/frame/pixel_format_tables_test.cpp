@@ -46,7 +46,10 @@ TEST(PixelFormatTables, PitchByType) {
     int pitch;
   } cases[] = {
       {kPixFmt_v219, 1280, 3456}, {kPixFmt_v219, 1920, 5120}, {kPixFmt_v219, 720, 1920},
-      {kPixFmt_V219, 1281, 3416}, {kPixFmt_V219, 1280, 3456}, {kPixFmt_rgb_, 1920, 5760},
+      // v210 rows are whole 128-byte blocks of 48 pixels.
+      {kPixFmt_V219, 1281, 3456}, {kPixFmt_V219, 1280, 3456}, {kPixFmt_v219, 2048, 5504},
+      {kPixFmt_v219, 5, 128}, {kPixFmt_rgb_, 1920, 5760},
+      {kPixFmt_10rl, 1920, 7680}, {kPixFmt_11rl, 1920, 7680},
       {kPixFmt_RGB_, 1920, 11520}, {kPixFmt_2vuy, 721, 1442}, {kPixFmt_bgrA, 0, 0},
       {kPixFmt_bgra, 1920, 0},  // a host layout, not a media pixel type
       {PnFourCC("zzzz"), 1920, 0},
@@ -155,9 +158,15 @@ TEST_F(TableConversions, ChannelsReachTheirPlaces) {
        {0x10, 0x80, 0x20, 0x90}},
       {"uyvy to card UYVY", kPixFmt_uyvy, {0x80, 0x10, 0x90, 0x20}, QMX2_FBF_8BIT_YCBCR,
        {0x80, 0x10, 0x90, 0x20}},
-      // Media 'RGB ' holds little-endian 16-bit R, G, B.
-      {"bgra to RGB16LE", kPixFmt_bgra, {3, 2, 1, 255, 30, 20, 10, 255}, kPixFmt_RGB_,
-       {0, 1, 0, 2, 0, 3, 0, 10, 0, 20, 0, 30}},
+      // Media 'RGB ' holds little-endian 16-bit R, G, B at full scale (255
+      // is 65535).
+      {"bgra to RGB16LE", kPixFmt_bgra, {3, 2, 1, 255, 30, 20, 255, 255}, kPixFmt_RGB_,
+       {1, 1, 2, 2, 3, 3, 255, 255, 20, 20, 30, 30}},
+      // The SMPTE-range layouts hold black at 64 and white at 940.
+      {"bgra to 11rQ", kPixFmt_bgra, {0, 128, 255, 255, 255, 255, 255, 255}, kPixFmt_11rQ,
+       {0xEB, 0x1F, 0x81, 0x00, 0xEB, 0x3A, 0xCE, 0xB0}},
+      {"bgra to 11rl", kPixFmt_bgra, {3, 2, 1, 255, 3, 2, 1, 255}, kPixFmt_11rl,
+       {0x30, 0x80, 0x00, 0x01, 0x30, 0x80, 0x00, 0x01}},
       {"10rl to card DPX BE", kPixFmt_10rl, {1, 2, 3, 4, 5, 6, 7, 8}, QMX2_FBF_10BIT_DPX,
        {4, 3, 2, 1, 8, 7, 6, 5}},
   };

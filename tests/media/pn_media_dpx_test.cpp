@@ -341,7 +341,8 @@ TEST_F(DpxTest, HeaderFrameRateGivesTheTimeCodeBase) {
     EXPECT_EQ(V(rf.metaData.timeCodeType), c.type);
     EXPECT_EQ(V(rf.metaData.timeCodeScale), c.scale);
     EXPECT_EQ(V(rf.metaData.timeCodeRate), c.rate);
-    EXPECT_EQ(V(rf.timeScale), UINT32_MAX);
+    // The header's rate is the clip's too when no side-car tells one.
+    EXPECT_EQ(V(rf.timeScale), c.scale);
     // Frames count on from the header's time code; with the rate unknown
     // the time code comes without its base.
     auto m = Zeroed<PnFrameMetaData>();
@@ -358,6 +359,68 @@ TEST_F(DpxTest, HeaderFrameRateGivesTheTimeCodeBase) {
   EXPECT_EQ(V(rf.metaData.flags), 0u);
   auto m = Zeroed<PnFrameMetaData>();
   EXPECT_EQ(dpx.ReadFrameMetaData(0, &m), kPnErrFailure);
+}
+
+// Other programs fill only one of the header's two rate fields: a film
+// header without a rate gives way to the television header's. The pixel
+// aspect comes from the orientation header, when it says one.
+TEST_F(DpxTest, HeaderRateFromEitherHeaderAndPixelAspect) {
+  WriteClip(kPixFmt_11rb, 16, 4, 1, 0x00000001);
+  fs::remove(dir_ / "clip_000000.qor");
+  const auto written = ReadBytes(dir_ / "clip_000000.dpx");
+  auto bits = [](float f) {
+    uint32_t b;
+    std::memcpy(&b, &f, 4);
+    return b;
+  };
+  struct Case {
+    const char* label;
+    uint32_t film, television, aspectX, aspectY;
+    uint32_t scale, rate;
+    int32_t parNum, parDen;
+  };
+  const Case cases[] = {
+      {"television only", 0, bits(25), 10, 11, 25000, 1000, 10, 11},
+      {"film undefined", 0xFFFFFFFF, bits(29.97f), 1, 1, 30000, 1001, 1, 1},
+      {"film first", bits(24), bits(25), 0, 0, 24000, 1000, -1, -1},
+      {"neither", 0, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, UINT32_MAX, UINT32_MAX, -1, -1},
+      {"aspect 2^31", bits(50), 0, 0x80000000, 1, 50000, 1000, -1, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto b = written;
+    Put32(b, 1724, c.film, true);
+    Put32(b, 1940, c.television, true);
+    Put32(b, 1628, c.aspectX, true);
+    Put32(b, 1632, c.aspectY, true);
+    WriteBytes(dir_ / "clip_000000.dpx", b);
+    PnMediaDPX dpx;
+    PnMediaReadFormat rf;
+    ASSERT_EQ(Open(dpx, "clip_000000.dpx", &rf), 0);
+    EXPECT_EQ(V(rf.timeScale), c.scale);
+    EXPECT_EQ(V(rf.timeRate), c.rate);
+    EXPECT_EQ(V(rf.metaData.timeCodeScale), c.scale);
+    EXPECT_EQ(V(rf.image.parNum), c.parNum);
+    EXPECT_EQ(V(rf.image.parDen), c.parDen);
+  }
+}
+
+// ImageMagick writes a 25 fps clip's rate into the television header only.
+TEST_F(DpxTest, ReadsTheRateImageMagickWrites) {
+  if (!HaveTool("convert")) GTEST_SKIP() << "ImageMagick is not installed";
+  int status = 0;
+  RunCapture("convert -size 16x8 gradient:red-blue -depth 10 -define dpx:television.frame_rate=25 " +
+                 Quote(Path("im_000000.dpx")) + " 2>&1",
+             &status);
+  ASSERT_EQ(status, 0);
+  PnMediaDPX dpx;
+  PnMediaReadFormat rf;
+  ASSERT_EQ(Open(dpx, "im_000000.dpx", &rf), 0);
+  EXPECT_EQ(V(rf.timeScale), 25000u);
+  EXPECT_EQ(V(rf.timeRate), 1000u);
+  EXPECT_EQ(V(rf.metaData.flags) & kPnMetaTimeCode, kPnMetaTimeCode);
+  EXPECT_EQ(V(rf.metaData.timeCodeType), kPnTimeCodeType25);
+  EXPECT_EQ(V(rf.metaData.timeCodeScale), 25000u);
 }
 
 TEST_F(DpxTest, ClipsFindTheirOwnSideCar) {

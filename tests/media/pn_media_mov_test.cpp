@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 
 #include "foundation/temp_dir.h"
@@ -156,8 +157,10 @@ class MovTest : public TempDirTest {
  protected:
   std::string Movie(const std::string& name) const { return Path(name + ".mov"); }
 
-  // Creates name.mov in the test folder.
+  // Creates name.mov in the test folder, anew: a create (access 4) refuses
+  // a movie of that name from an earlier case.
   PnErr Create(PnMediaMOV& mov, const std::string& name, PnMediaWriteFormat& f) {
+    std::filesystem::remove(Movie(name));
     return mov.CreateMediaFile(name.c_str(), nullptr, dir_.string().c_str(), nullptr, &f, 4, 31, 0);
   }
   PnErr Open(PnMediaMOV& mov, const std::string& path, PnMediaReadFormat& f) {
@@ -663,6 +666,9 @@ TEST_F(MovTest, FfmpegDecodesOurPixels) {
   } cases[] = {
       {PnFourCC("2vuy"), 48, 16, "uyvy422"},
       {PnFourCC("RGB "), 48, 16, "rgb48be"},
+      // Uncompressed RGB under 'raw ', told apart by depth.
+      {PnFourCC("rgb "), 48, 16, "rgb24"},
+      {PnFourCC("argB"), 48, 16, "argb"},
       {PnFourCC("v219"), 48, 16, "yuv422p10le"},
       {PnFourCC("dv26"), 720, 480, "uyvy422"},
       {PnFourCC("dv51"), 720, 576, "uyvy422"},
@@ -697,7 +703,12 @@ TEST_F(MovTest, FfmpegDecodesOurPixels) {
         samples.push_back(s);
       } else {
         bytes = Pattern(f.image.fileBytes, i);
-        expected.push_back(Md5Of(bytes, Path("frame.raw")));
+        // 'RGB ' words are little-endian in memory and big-endian ('b48r')
+        // in the movie.
+        std::vector<uint8_t> stored = bytes;
+        if (c.code == PnFourCC("RGB "))
+          for (size_t k = 0; k + 1 < stored.size(); k += 2) std::swap(stored[k], stored[k + 1]);
+        expected.push_back(Md5Of(stored, Path("frame.raw")));
       }
       auto rq = FrameRequest(f.image, dv ? PnFourCC("2vuy") : c.code, bytes, f.image.bytesPerRow);
       ASSERT_EQ(writer.WriteImageFrame(&rq), 0);
@@ -763,8 +774,17 @@ TEST_F(MovTest, ReadsMoviesFfmpegMade) {
   } cases[] = {
       {"-c:v rawvideo -pix_fmt uyvy422 -tag:v 2vuy", "uyvy422", PnFourCC("2vuy"), 64, 48, "pcm_s16be", "s16be", kPnAudio16au, 1},
       {"-c:v v210", nullptr, PnFourCC("v219"), 96, 48, "pcm_s16le", "s16le", kPnAudio16au, 0},
+      // Uncompressed RGB ('raw ' at depth 24 and 32) and 16-bit RGB, whose
+      // big-endian words we hand out little-endian.
+      {"-c:v rawvideo -pix_fmt rgb24", "rgb24", PnFourCC("rgb "), 64, 48, "pcm_s16be", "s16be", kPnAudio16au, 1},
+      {"-c:v rawvideo -pix_fmt argb", "argb", PnFourCC("argB"), 64, 48, "pcm_s16be", "s16be", kPnAudio16au, 1},
+      {"-c:v rawvideo -pix_fmt rgb48be -tag:v b48r", "rgb48le", PnFourCC("RGB "), 64, 48, "pcm_s16be", "s16be", kPnAudio16au, 1},
       {"-c:v dvvideo -pix_fmt yuv411p -s 720x480 -r 30000/1001", "uyvy422", PnFourCC("dv26"), 720, 480, "pcm_s24be", "s24be", kPnAudio24au, 1},
       {"-c:v dvvideo -pix_fmt yuv420p -s 720x576 -r 25", "uyvy422", PnFourCC("dv26"), 720, 576, "pcm_s16be", "s16be", kPnAudio16au, 1},
+      // Little-endian samples under big-endian codes, flagged by 'enda'.
+      {"-c:v rawvideo -pix_fmt uyvy422 -tag:v 2vuy", "uyvy422", PnFourCC("2vuy"), 32, 16, "pcm_s24le", "s24le", kPnAudio24au, 0},
+      {"-c:v rawvideo -pix_fmt uyvy422 -tag:v 2vuy", "uyvy422", PnFourCC("2vuy"), 32, 16, "pcm_s32le", "s32le", kPnAudio32au, 0},
+      {"-c:v rawvideo -pix_fmt uyvy422 -tag:v 2vuy", "uyvy422", PnFourCC("2vuy"), 32, 16, "pcm_f32le", "f32le", kPnAudio32af, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.video);
@@ -860,3 +880,135 @@ TEST_F(MovTest, RefusesVideoCodesItCannotRead) {
 }
 
 }  // namespace
+
+// --- movies from outside ----------------------------------------------------
+
+namespace {
+
+std::vector<uint8_t> ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), {});
+}
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& b) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+}
+
+uint32_t GetBe32(const std::vector<uint8_t>& b, size_t at) {
+  return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
+}
+void PutBe32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (24 - 8 * i));
+}
+
+// The atoms on a path from the top (the first of each type): the offsets
+// of their size fields, outermost first; empty when the path is missing.
+std::vector<size_t> AtomPath(const std::vector<uint8_t>& b, const std::vector<std::string>& path) {
+  std::vector<size_t> found;
+  size_t begin = 0, end = b.size();
+  for (const auto& type : path) {
+    size_t at = begin;
+    while (at + 8 <= end && std::string(reinterpret_cast<const char*>(&b[at + 4]), 4) != type) {
+      uint64_t size = GetBe32(b, at);
+      if (size == 1) size = uint64_t(GetBe32(b, at + 8)) << 32 | GetBe32(b, at + 12);
+      if (size < 8) return {};
+      at += size_t(size);
+    }
+    if (at + 8 > end) return {};
+    found.push_back(at);
+    begin = at + 8;
+    end = at + GetBe32(b, at);
+  }
+  return found;
+}
+
+// Puts an atom at the end of the innermost atom of the path, growing every
+// atom on the path.
+void Append(std::vector<uint8_t>& b, const std::vector<size_t>& path, const std::vector<uint8_t>& atom) {
+  const size_t inner = path.back();
+  b.insert(b.begin() + ptrdiff_t(inner + GetBe32(b, inner)), atom.begin(), atom.end());
+  for (size_t at : path) PutBe32(b, at, GetBe32(b, at) + uint32_t(atom.size()));
+}
+
+std::vector<uint8_t> Atom(const char* type, std::vector<uint8_t> payload) {
+  std::vector<uint8_t> a(8);
+  PutBe32(a, 0, uint32_t(8 + payload.size()));
+  std::memcpy(&a[4], type, 4);
+  a.insert(a.end(), payload.begin(), payload.end());
+  return a;
+}
+
+}  // namespace
+
+// Whatever a movie's tables claim must be backed by the file before the
+// demuxer builds anything from them: each of these tiny changes to a good
+// movie would have the reader build indexes of billions of entries (or loop
+// through them), and each is refused at once.
+TEST_F(MovTest, TablesClaimingMoreThanTheFileHoldsAreRefused) {
+  {
+    PnMediaMOV writer;
+    auto f = VideoFormat(PnFourCC("2vuy"), 16, 8, 25, 1, kPnMediaMovieWithAudio);
+    AddAudio(f, kPnAudio16au, 48000.f, 2, 1, 0);
+    ASSERT_EQ(Create(writer, "good", f), 0);
+    for (int i = 0; i < 3; ++i) {
+      auto px = Pattern(f.image.fileBytes, i);
+      auto rq = FrameRequest(f.image, PnFourCC("2vuy"), px, f.image.bytesPerRow);
+      ASSERT_EQ(writer.WriteImageFrame(&rq), 0);
+      auto s = Pattern(1920 * 4, i);
+      PnAudioWriteFormat a{};
+      a.samples = s.data();
+      a.byteCount = int32_t(s.size());
+      ASSERT_EQ(writer.WriteAudioSample(&a), 0);
+    }
+    ASSERT_EQ(writer.Close(), 0);
+  }
+  const auto good = ReadBytes(Movie("good"));
+  const std::vector<std::string> video = {"moov", "trak", "mdia", "minf", "stbl"};
+  const auto stbl = AtomPath(good, video);
+  ASSERT_EQ(stbl.size(), 5u);
+  const auto stsz = AtomPath(good, {"moov", "trak", "mdia", "minf", "stbl", "stsz"});
+  const auto stsc = AtomPath(good, {"moov", "trak", "mdia", "minf", "stbl", "stsc"});
+  ASSERT_FALSE(stsz.empty());
+  ASSERT_FALSE(stsc.empty());
+  const size_t stszAt = stsz.back(), stscAt = stsc.back();
+  const std::vector<uint8_t> stscCopy(good.begin() + ptrdiff_t(stscAt),
+                                      good.begin() + ptrdiff_t(stscAt + GetBe32(good, stscAt)));
+  const std::vector<uint8_t> huge = {0, 0, 0, 0, 0x10, 0, 0, 0};  // version, flags, 2^28 entries
+
+  struct Case {
+    const char* label;
+    std::function<void(std::vector<uint8_t>&)> change;
+  };
+  const Case cases[] = {
+      {"samples of one byte, 2^31 of them",
+       [&](auto& b) { PutBe32(b, stszAt + 12, 1), PutBe32(b, stszAt + 16, 0x7FFFFFFF); }},
+      {"a chunk of 2^32 - 1 samples", [&](auto& b) { PutBe32(b, stscAt + 16 + 4, 0xFFFFFFFF); }},
+      {"sync-sample table of 2^28 entries", [&](auto& b) { Append(b, stbl, Atom("stss", huge)); }},
+      {"composition offsets of 2^28 entries", [&](auto& b) { Append(b, stbl, Atom("ctts", huge)); }},
+      {"a second sample-to-chunk table", [&](auto& b) { Append(b, stbl, stscCopy); }},
+      {"a sample-to-chunk table in the user data",
+       [&](auto& b) {
+         const auto udta = AtomPath(b, {"moov", "udta"});
+         ASSERT_FALSE(udta.empty());
+         Append(b, udta, stscCopy);
+       }},
+      {"a fragment after the movie", [&](auto& b) {
+         const auto moof = Atom("moof", Atom("mfhd", {0, 0, 0, 0, 0, 0, 0, 1}));
+         b.insert(b.end(), moof.begin(), moof.end());
+       }},
+  };
+  {
+    PnMediaMOV reader;
+    PnMediaReadFormat rf{};
+    ASSERT_EQ(Open(reader, Movie("good"), rf), 0);
+    EXPECT_EQ(+rf.frameCount, 3u);
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto b = good;
+    c.change(b);
+    WriteBytes(Movie("bad"), b);
+    PnMediaMOV reader;
+    PnMediaReadFormat rf{};
+    EXPECT_EQ(Open(reader, Movie("bad"), rf), kPnErrOpenVideoFile);
+  }
+}

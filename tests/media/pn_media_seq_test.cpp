@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "foundation/pn_data_qor.h"
+#include "foundation/pn_failure.h"
 #include "media/pn_media_wav.h"
 #include "media_test_util.h"
 #include "test_seq_handler.h"
@@ -151,7 +152,10 @@ TEST_F(SeqTest, FolderWithOrWithoutSlashAndExplicitNames) {
     ASSERT_EQ(h.GetVideoFileName(name), 0);
     EXPECT_EQ(std::string(name), Path("a_000000.tst"));
     h.Close();
-    EXPECT_EQ(h.DeleteLastCreateFile(), 0);
+    // The first file is made whole with its frame: a clip closed without
+    // one leaves nothing behind.
+    EXPECT_TRUE(Files().empty());
+    EXPECT_EQ(h.DeleteLastCreateFile(), kPnErrFailure);
   }
   // Explicit names: the first one becomes the clip's base name.
   TestSeqHandler h;
@@ -330,13 +334,28 @@ TEST_F(SeqTest, MetadataUpdatesOnAClipBeingRead) {
   EXPECT_TRUE(Exists("clip_000001.qor"));
 }
 
-TEST_F(SeqTest, ASideCarThatCannotBeWrittenIsReported) {
+TEST_F(SeqTest, ASideCarThatCannotBeWrittenIsRefusedBeforeAnyFrame) {
   WriteBytes(dir_ / "clip_000000.qor", {'x'});  // in the way
+  {
+    TestSeqHandler h;
+    PnClearLastFailure();
+    EXPECT_EQ(WriteClip(h, "clip", nullptr, 2), kPnErrCreateVideoFile);
+    EXPECT_EQ(PnLastFailureText(),
+              "Cannot create " + Path("clip_000000.qor") + ": a file of that name exists.");
+    EXPECT_EQ(Files(), std::vector<std::string>{"clip_000000.qor"});
+  }
+  // Frames named by the caller: the first names the clip and its side-car,
+  // and is refused before it is written.
   TestSeqHandler h;
-  const PnErr closed = WriteClip(h, "clip", nullptr, 2);
-  EXPECT_NE(closed, 0);
-  EXPECT_EQ(h.Close(), kPnErrFailure);  // closed all the same
-  EXPECT_TRUE(Exists("clip_000001.tst"));
+  auto f = VideoFormat(kPnMediaVideo, 0);
+  ASSERT_EQ(h.CreateMediaFile("clip", nullptr, dir_.c_str(), nullptr, &f, 4, 31, 0), 0);
+  const auto p = Pixels(0);
+  auto w = WriteRequest(p, 0);
+  w.explicitName = 1;
+  std::snprintf(w.explicitPath, sizeof w.explicitPath, "%s/clip_000000.tst", dir_.c_str());
+  EXPECT_NE(h.WriteImageFrame(&w), 0);
+  EXPECT_EQ(h.Close(), 0);
+  EXPECT_EQ(Files(), std::vector<std::string>{"clip_000000.qor"});
   EXPECT_EQ(ReadBytes(dir_ / "clip_000000.qor"), std::vector<uint8_t>{'x'});
 }
 

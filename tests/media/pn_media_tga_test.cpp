@@ -285,6 +285,20 @@ TEST_F(TgaTest, RefusesFilesItDoesNotRead) {
               kPnErrVideoFormatNotSupported);
     EXPECT_EQ(t.Close(), kPnErrFailure);
   }
+  // A run-length file declares no more pixels than its packets can give:
+  // 4 packets of 128 pixels each make 512, never 8192 x 8192.
+  for (const int width : {256, 257, 8192}) {
+    SCOPED_TRACE(width);
+    std::vector<uint8_t> f(18, 0);
+    f[2] = 10, f[12] = uint8_t(width), f[13] = uint8_t(width >> 8), f[14] = 2, f[16] = 32;
+    if (width == 8192) f[14] = 0, f[15] = 0x20;
+    for (int packet = 0; packet < 4; ++packet) f.insert(f.end(), {0xFF, 1, 2, 3, 4});
+    WriteBytes(dir_ / "runs.tga", f);
+    PnMediaTGA t;
+    auto rf = EmptyRead();
+    EXPECT_EQ(t.OpenMediaFile(Path("runs.tga").c_str(), 0, nullptr, &rf, 1, 13, 0, 0),
+              width == 256 ? kPnErrSuccess : kPnErrVideoFormatNotSupported);
+  }
   // Sizes the header cannot hold are not written.
   PnMediaTGA t;
   auto f = ImageFormat(kPixFmt_bgr_, 70000, 2, kPnTopToBottom);

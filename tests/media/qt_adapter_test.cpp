@@ -1,7 +1,9 @@
 // Our layer around libquicktime: tracks made from our own codec
-// descriptions store exactly our codes, frames and samples go in and come
-// out as handed over, and no codec module of the library is ever loaded.
+// descriptions store exactly our codes, frames and samples go in as handed
+// over and come out of the movie reader (FFmpeg's demuxer) as stored, and
+// no codec module of the library is ever loaded.
 #include "media/qt_adapter.h"
+#include "media/movie_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +67,7 @@ class QtAdapterTest : public TempDirTest {
 TEST_F(QtAdapterTest, StoresOurCodesAndFramesExactly) {
   const uint32_t codes[] = {CodeFromNumber(24), CodeFromNumber(32), Code("2vuy"), Code("v210"),
                             Code("yuy2"),       Code("b48r"),       Code("R10k"), Code("dvc "),
-                            Code("dvh6"),       Code("BGRA")};
+                            Code("dvh6"),       Code("BGRA"),       Code("raw ")};
   for (uint32_t code : codes) {
     SCOPED_TRACE(CodeText(code));
     const std::string path = Path("codes.mov");
@@ -77,7 +79,7 @@ TEST_F(QtAdapterTest, StoresOurCodesAndFramesExactly) {
     ASSERT_EQ(layout.CountTracks(Code("vide")), 1);
     EXPECT_EQ(CodeText(layout.Track(Code("vide"), 0)->code), CodeText(code));
 
-    auto movie = PnQtMovie::Open(path.c_str(), true, false);
+    auto movie = PnMovieReader::Open(path.c_str());
     ASSERT_TRUE(movie);
     EXPECT_EQ(movie->VideoCode(0), code);
     ASSERT_EQ(movie->VideoLength(0), 3);
@@ -90,8 +92,9 @@ TEST_F(QtAdapterTest, StoresOurCodesAndFramesExactly) {
   EXPECT_TRUE(PnQtNoCodecModuleLoaded());
 }
 
-// Samples go through untouched, one chunk per write, with the chunk table
-// the library's interface does not show.
+// Samples go through untouched, one chunk per write, and come back in runs
+// that follow the stored chunks (codes the demuxer does not know, '42ni'
+// here, included).
 TEST_F(QtAdapterTest, AudioChunksComeBackAsWritten) {
   const std::vector<AudioSpec> audio = {
       {Code("twos"), 2, 16}, {Code("42ni"), 2, 24}, {Code("fl32"), 1, 32}};
@@ -99,8 +102,9 @@ TEST_F(QtAdapterTest, AudioChunksComeBackAsWritten) {
   const std::string path = Path("audio.mov");
   WriteMovie(path, Code("2vuy"), 16, 8, 5, 16 * 8 * 2, audio, chunks);
 
-  PnQtMovie* movie = quicktime_open2(std::filesystem::path(path).wstring().c_str(), 1, 0);
-  ASSERT_NE(movie, nullptr);
+  auto reader = PnMovieReader::Open(std::filesystem::path(path).wstring().c_str());
+  ASSERT_TRUE(reader);
+  PnMovieReader* movie = reader.get();
   ASSERT_EQ(movie->AudioTracks(), 3);
   for (int t = 0; t < 3; ++t) {
     SCOPED_TRACE(t);
@@ -108,18 +112,26 @@ TEST_F(QtAdapterTest, AudioChunksComeBackAsWritten) {
     EXPECT_EQ(movie->AudioChannels(t), audio[size_t(t)].channels);
     EXPECT_EQ(movie->AudioSampleRate(t), 48000);
     EXPECT_EQ(movie->AudioLength(t), std::accumulate(chunks.begin(), chunks.end(), int64_t(0)));
-    ASSERT_EQ(lqt_get_audio_chunk_count(movie, t), 5);
-    EXPECT_EQ(lqt_get_audio_sample_count(movie, t, 5), 0);
-    int bpf = audio[size_t(t)].channels * audio[size_t(t)].bits / 8;
-    for (int c = 0; c < 5; ++c) {
-      ASSERT_EQ(lqt_get_audio_sample_count(movie, t, c), chunks[size_t(c)]);
-      std::vector<uint8_t> got(size_t(chunks[size_t(c)] * bpf));
-      ASSERT_EQ(movie->ReadAudioChunk(t, c, bpf, got.data(), int64_t(got.size())),
-                int64_t(got.size()));
-      EXPECT_EQ(got, Pattern(got.size(), 100 + c * 3 + t)) << "chunk " << c;
-      // A buffer one byte short is refused, not overrun.
-      EXPECT_EQ(movie->ReadAudioChunk(t, c, bpf, got.data(), int64_t(got.size()) - 1), -1);
+    const int bpf = audio[size_t(t)].channels * audio[size_t(t)].bits / 8;
+    std::vector<uint8_t> written, read;
+    for (size_t c = 0; c < chunks.size(); ++c) {
+      auto bytes = Pattern(size_t(chunks[c] * bpf), 100 + int(c) * 3 + t);
+      written.insert(written.end(), bytes.begin(), bytes.end());
     }
+    const int runs = lqt_get_audio_chunk_count(movie, t);
+    ASSERT_GE(runs, 5);
+    EXPECT_EQ(lqt_get_audio_sample_count(movie, t, runs), 0);
+    for (int c = 0; c < runs; ++c) {
+      const int samples = lqt_get_audio_sample_count(movie, t, c);
+      std::vector<uint8_t> got(size_t(samples * bpf));
+      ASSERT_EQ(movie->ReadAudioChunk(t, c, bpf, got.data(), int64_t(got.size())), int64_t(got.size()));
+      read.insert(read.end(), got.begin(), got.end());
+      // A buffer one byte short is refused, not overrun.
+      if (samples > 0) {
+        EXPECT_EQ(movie->ReadAudioChunk(t, c, bpf, got.data(), int64_t(got.size()) - 1), -1);
+      }
+    }
+    EXPECT_EQ(read, written);
   }
   int scale = -1, duration = -1;
   quicktime_frame_rate2(movie, 0, &scale, &duration);
@@ -131,7 +143,7 @@ TEST_F(QtAdapterTest, AudioChunksComeBackAsWritten) {
   EXPECT_EQ(lqt_get_audio_chunk_count(movie, 3), 0);
   EXPECT_EQ(lqt_get_audio_chunk_count(nullptr, 0), 0);
   EXPECT_EQ(lqt_get_audio_sample_count(nullptr, 0, 0), 0);
-  delete movie;
+  reader.reset();
   EXPECT_TRUE(PnQtNoCodecModuleLoaded());
 }
 
@@ -150,7 +162,7 @@ TEST_F(QtAdapterTest, LoadsNoCodecModuleAndLeavesTheCodecFileAlone) {
   const std::string path = Path("read.mov");
   WriteMovie(path, Code("dvc "), 720, 480, 2, 120000, {{Code("in24"), 2, 24}}, {1601, 1602});
   {
-    auto movie = PnQtMovie::Open(path.c_str(), true, false);
+    auto movie = PnMovieReader::Open(path.c_str());
     ASSERT_TRUE(movie);
     std::vector<uint8_t> frame(120000);
     EXPECT_EQ(movie->ReadFrame(0, 1, frame.data(), int64_t(frame.size())), 120000);
@@ -186,7 +198,7 @@ TEST_F(QtAdapterTest, XmpReservationLeadsTheUserData) {
     EXPECT_EQ(layout.xmpPayload, bytes + 8);  // the atom is bytes + 16 long
     EXPECT_TRUE(layout.xmpPayloadZero);
     // The rewritten movie atom still leads to the same samples.
-    auto movie = PnQtMovie::Open(path.c_str(), true, false);
+    auto movie = PnMovieReader::Open(path.c_str());
     ASSERT_TRUE(movie);
     std::vector<uint8_t> frame(16 * 8 * 2);
     ASSERT_EQ(movie->ReadFrame(0, 1, frame.data(), int64_t(frame.size())), int64_t(frame.size()));
@@ -213,19 +225,21 @@ TEST_F(QtAdapterTest, WidePathsAndDirections) {
   const std::string narrow = Path("Bild \xc3\xa4\xe2\x82\xac.mov");  // "Bild ä€.mov"
   WriteMovie(narrow, Code("2vuy"), 16, 8, 1, 16 * 8 * 2, {}, {});
   std::wstring wide = std::filesystem::path(dir_).wstring() + L"/Bild \u00e4\u20ac.mov";
-  std::unique_ptr<PnQtMovie> movie(quicktime_open2(wide.c_str(), 1, 0));
+  auto movie = PnMovieReader::Open(wide.c_str());
   ASSERT_TRUE(movie);
   EXPECT_EQ(movie->Path(), narrow);
   EXPECT_EQ(movie->VideoLength(0), 1);
 
+  // The library only writes: reading, or both directions at once, is refused.
+  EXPECT_EQ(quicktime_open2(wide.c_str(), 1, 0), nullptr);
   EXPECT_EQ(quicktime_open2(wide.c_str(), 1, 1), nullptr);
   EXPECT_EQ(quicktime_open2(wide.c_str(), 0, 0), nullptr);
-  EXPECT_EQ(quicktime_open2(nullptr, 1, 0), nullptr);
-  EXPECT_EQ(quicktime_open2((std::filesystem::path(dir_).wstring() + L"/none.mov").c_str(), 1, 0),
-            nullptr);
+  EXPECT_EQ(quicktime_open2(nullptr, 0, 1), nullptr);
+  EXPECT_FALSE(PnMovieReader::Open(static_cast<const wchar_t*>(nullptr)));
+  EXPECT_FALSE(PnMovieReader::Open((std::filesystem::path(dir_).wstring() + L"/none.mov").c_str()));
   // Not a movie at all.
   WriteText("text.mov", "this is not a movie");
-  EXPECT_FALSE(PnQtMovie::Open(Path("text.mov").c_str(), true, false));
+  EXPECT_FALSE(PnMovieReader::Open(Path("text.mov").c_str()));
   EXPECT_EQ(lqt_set_xmp_size(nullptr, 10), 0);
 }
 

@@ -50,7 +50,11 @@ TEST_F(QorHostCli, ExportsAndSaysWhatItWrote) {
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(fs::file_size(out), 50u * 32 * 32 * 4);
   EXPECT_EQ(fs::file_size(out.string() + ".pcm"), 50u * 1920 * 4);
-  EXPECT_NE(r.out.find("exporting 60 frames of 1920x1080 at 29.97 fps, 48000 Hz stereo"), std::string::npos) << r.out;
+  // The header says what is written: the exporter's frames, with sound.
+  EXPECT_NE(r.out.find("exporting 50 frames with sound as Raw test frames\n  video: raw frames\n"
+                       "  audio: 16-bit stereo\n"),
+            std::string::npos)
+      << r.out;
   EXPECT_NE(r.out.find("wrote " + out.string() + " (200.0 KiB)"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find('\r'), std::string::npos) << "no progress bar off a terminal";
   // Sound off: no sound file.

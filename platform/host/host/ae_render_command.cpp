@@ -1,13 +1,14 @@
 #include "host/ae_render_command.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,8 @@
 #include "host/command_args.h"
 #include "host/four_cc.h"
 #include "host/loaded_module.h"
+#include "host/output_stage.h"
+#include "host/progress_bar.h"
 #include "ui/test_hooks.h"
 #include "ui/toolkit.h"
 
@@ -30,9 +33,28 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
-// The bundle's modules, by the file type of their entry's name.
-constexpr const char* kModuleTypes[] = {"TIF", "YUV", "MOV", "DPX", "CIN", "TGA", "BMP"};
 constexpr const char* kEntryPrefix = "GPMain_QORAEExport";
+
+// The bundle's modules, by the file type of their entry's name, and what
+// each writes.
+struct ModuleType {
+  const char* type;
+  const char* writes;
+};
+constexpr ModuleType kModuleTypes[] = {
+    {"TIF", "TIFF image sequence"},   {"YUV", "raw YUV 4:2:2 image sequence"},
+    {"MOV", "QuickTime movie"},       {"DPX", "DPX image sequence"},
+    {"CIN", "Cineon image sequence"}, {"TGA", "TGA image sequence"},
+    {"BMP", "BMP image sequence"},
+};
+
+// What the module of an entry writes; empty for one we do not know.
+std::string WhatItWrites(const std::string& entry) {
+  for (const auto& t : kModuleTypes) {
+    if (entry == kEntryPrefix + std::string(t.type)) return t.writes;
+  }
+  return "";
+}
 
 // The settings dialog of the QOR output modules, as a user sees it.
 enum class Control { kPopup, kCheck };
@@ -76,6 +98,7 @@ struct Options {
   std::vector<std::pair<std::string, std::string>> dialog;
   bool listModules = false;
   bool quiet = false;
+  bool overwrite = false;
 };
 
 int ParseOptions(int argc, char** argv, Options* o) {
@@ -193,6 +216,8 @@ int ParseOptions(int argc, char** argv, Options* o) {
       o->listModules = true;
     } else if (arg == "--quiet" || arg == "-q") {
       o->quiet = true;
+    } else if (arg == "--overwrite") {
+      o->overwrite = true;
     } else {
       Fail("unknown option '" + arg + "' (see qor-host ae-render --help)");
       return kExitUsage;
@@ -213,6 +238,10 @@ int ParseOptions(int argc, char** argv, Options* o) {
     Fail("ae-render needs --output");
     return kExitUsage;
   }
+  if (!IsUtf8(o->output)) {
+    Fail("the output path is not valid UTF-8: " + Escaped(o->output));
+    return kExitUsage;
+  }
   return kExitOk;
 }
 
@@ -223,8 +252,11 @@ std::string EntryName(const std::string& type) {
   return kEntryPrefix + upper;
 }
 
+// The extension a module registered, without its dot.
 std::string ExtensionOf(const AEIO_ModuleInfo& info) {
-  return std::string(info.create_ext, strnlen(info.create_ext, sizeof info.create_ext));
+  std::string ext(info.create_ext, strnlen(info.create_ext, sizeof info.create_ext));
+  if (!ext.empty() && ext.front() == '.') ext.erase(ext.begin());
+  return ext;
 }
 
 // Chooses the settings in the module's dialog as a user would, then Ok.
@@ -275,38 +307,20 @@ void ScriptDialog(const std::vector<std::pair<std::string, std::string>>& wanted
   ui::test::Post(events);
 }
 
-void PrintWritten(const fs::path& folder, const std::map<std::string, uintmax_t>& before) {
-  std::error_code ec;
-  std::vector<std::pair<std::string, uintmax_t>> written;
-  for (const auto& e : fs::directory_iterator(folder, ec)) {
-    std::error_code ec2;
-    if (!e.is_regular_file(ec2)) continue;
-    const std::string name = e.path().filename().string();
-    const uintmax_t size = e.file_size(ec2);
-    auto it = before.find(name);
-    if (it == before.end() || it->second != size) written.emplace_back(name, size);
-  }
-  std::sort(written.begin(), written.end());
-  if (written.empty()) std::printf("wrote nothing new\n");
-  for (const auto& [name, size] : written) {
-    std::printf("wrote %s (%ju bytes)\n", (folder / name).string().c_str(), size);
-  }
-}
-
-std::map<std::string, uintmax_t> Sizes(const fs::path& folder) {
-  std::map<std::string, uintmax_t> out;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(folder, ec)) {
-    std::error_code ec2;
-    if (e.is_regular_file(ec2)) out[e.path().filename().string()] = e.file_size(ec2);
-  }
-  return out;
+// A frame rate as people write it: 25, 29.97, 23.976.
+std::string FpsText(int64_t numerator, int64_t denominator) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f", double(numerator) / double(denominator));
+  std::string s = text;
+  while (s.back() == '0') s.pop_back();
+  if (s.back() == '.') s.pop_back();
+  return s;
 }
 
 int ListModules(LoadedModule& bundle, AeOutputHost& host) {
   int status = kExitOk;
-  for (const char* type : kModuleTypes) {
-    const std::string entry = kEntryPrefix + std::string(type);
+  for (const auto& t : kModuleTypes) {
+    const std::string entry = kEntryPrefix + std::string(t.type);
     auto fn = reinterpret_cast<AEGP_PluginInitFuncPrototype>(bundle.Symbol(entry.c_str()));
     if (!fn) continue;
     AeModule* m = host.CallEntry(fn, entry);
@@ -315,10 +329,9 @@ int ListModules(LoadedModule& bundle, AeOutputHost& host) {
       status = kExitFailed;
       continue;
     }
-    std::printf("%-4s %-4s %-10s %-16s flags 0x%08X\n", host::TypeCodeText(m->info.sig).c_str(),
-                ExtensionOf(m->info).c_str(),
+    std::printf("%-4s %-8s %-30s %s, flags 0x%08X\n", ExtensionOf(m->info).c_str(),
                 std::string(m->info.name, strnlen(m->info.name, sizeof m->info.name)).c_str(),
-                m->registeredName.c_str(), unsigned(m->info.flags));
+                t.writes, m->registeredName.c_str(), unsigned(m->info.flags));
   }
   return status;
 }
@@ -354,16 +367,32 @@ void AeRenderHelp(FILE* out) {
                "  --set NAME=VALUE   a setting of the module's dialog; repeatable. NAMEs:\n");
   for (const auto& s : kSettings) std::fprintf(out, "                       %-15s %s\n", s.name, s.what);
   std::fprintf(out,
-               "  --list-modules     register every module of the bundle, list them, stop\n"
-               "  --quiet            print only errors (the module still prints the\n"
-               "                     names of its callbacks)\n"
+               "  --overwrite        replace files of the output's names; without it an\n"
+               "                     output that exists is refused\n"
+               "  --list-modules     register every module of the bundle, list them with\n"
+               "                     what they write, stop\n"
+               "  --quiet            print only errors (the names of the callbacks that\n"
+               "                     the modules print go unseen too)\n"
                "\n"
+               "The files appear once the render has succeeded; a failed or interrupted\n"
+               "render leaves the output's folder as it was. A progress bar is shown\n"
+               "when standard output is a terminal.\n"
                "Exit status: 0 written, 1 the module failed, 2 bad usage.\n");
 }
 
 int RunAeRender(int argc, char** argv) {
   Options o;
   if (const int r = ParseOptions(argc, argv, &o); r != kExitOk) return r;
+  if (o.quiet) {
+    // The modules print the names of their callbacks on standard output;
+    // quiet, nothing goes there.
+    std::fflush(stdout);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null >= 0) {
+      ::dup2(null, STDOUT_FILENO);
+      ::close(null);
+    }
+  }
 
   LoadedModule bundle;
   std::string error;
@@ -388,8 +417,18 @@ int RunAeRender(int argc, char** argv) {
   const AEIO_FunctionBlock& cb = module->callbacks;
   AEIO_BasicData basic = host.BasicData(*module);
 
+  // The module writes into a stage beside the output; its files are put in
+  // place once the render succeeded. The first file it makes must be new
+  // unless it is to be replaced.
   const fs::path output = fs::absolute(o.output);
-  o.settings.path = output.string();
+  const bool perFrame = module->WritesOneFilePerFrame();
+  OutputStage stage;
+  if (!stage.Begin(output, o.overwrite, &error,
+                   {perFrame ? fs::path(AeFramePath(output.string(), 0)) : output})) {
+    Fail(error);
+    return kExitFailed;
+  }
+  o.settings.path = stage.WritePath().string();
   AEIO_OutSpecH spec = host.NewOutput(o.settings);
   int status = kExitOk;
   auto step = [&](const char* what, A_Err r) {
@@ -420,32 +459,50 @@ int RunAeRender(int argc, char** argv) {
   AEIO_Verbiage verbiage{};
   if (status == kExitOk && step("GetOutputInfo", cb.AEIO_GetOutputInfo(&basic, spec, &verbiage)) &&
       !o.quiet) {
-    std::string sub = verbiage.sub_type;
-    while (!sub.empty() && sub.back() == '\n') sub.pop_back();
+    // What is written: frames, size, the rate of the file, the sound, the
+    // file type and the format chosen.
+    std::string format = verbiage.sub_type;
+    while (!format.empty() && format.back() == '\n') format.pop_back();
+    if (format.rfind("Format: ", 0) == 0) format.erase(0, 8);
+    std::string rate = FpsText(o.settings.rateNumerator, o.settings.rateDenominator) + " fps";
+    for (const auto& [name, text] : o.dialog) {
+      if (name == "timebase") rate = text;
+    }
     const AeOutputSettings& s = o.settings;
-    std::printf("rendering %lld frames of %dx%d at %.3f fps, %d bits per pixel%s through %s %s (%s)\n",
-                static_cast<long long>(s.frames), s.width, s.height,
-                double(s.rateNumerator) / double(s.rateDenominator), s.depth,
-                s.soundChannels ? (", " + std::to_string(std::llround(s.soundRate)) + " Hz " +
-                                   std::to_string(s.soundChannels) + " ch")
-                                      .c_str()
-                                : ", no sound",
-                verbiage.name, verbiage.type, sub.c_str());
+    std::string writes = WhatItWrites(entryName);
+    if (writes.empty()) writes = verbiage.type;
+    std::printf("writing %lld frame%s of %dx%d at %s %s sound as %s (%s) through %s\n",
+                static_cast<long long>(s.frames), s.frames == 1 ? "" : "s", s.width, s.height, rate.c_str(),
+                s.soundChannels ? "with" : "without", writes.c_str(), format.c_str(),
+                std::string(module->info.name, strnlen(module->info.name, sizeof module->info.name)).c_str());
     std::fflush(stdout);
   }
   if (status == kExitOk) {
-    std::error_code ec;
-    fs::create_directories(output.parent_path(), ec);
-    const auto before = Sizes(output.parent_path());
-    const AeRenderReport report = RenderAeOutput(host, *module, spec);
+    ProgressBar bar;
+    struct Progress {
+      ProgressBar* bar;
+      int64_t frames;
+    } progress{o.quiet ? nullptr : &bar, o.settings.frames};
+    const AeRenderReport report = RenderAeOutput(
+        host, *module, spec,
+        [](int64_t frame, void* data) {
+          auto* p = static_cast<Progress*>(data);
+          if (p->bar) p->bar->Update(float(frame + 1) / float(std::max<int64_t>(p->frames, 1)));
+        },
+        &progress);
+    bar.Finish();
+    std::vector<WrittenFile> written;
     if (report.result != A_Err_NONE) {
       Fail(report.failedCall + " failed with result " + std::to_string(report.result));
       status = kExitFailed;
+    } else if (!stage.Finish(&written, &error)) {
+      Fail(error);
+      status = kExitFailed;
     } else if (!o.quiet) {
-      PrintWritten(output.parent_path(), before);
+      for (const auto& line : WrittenLines(stage.Folder(), written)) std::printf("%s\n", line.c_str());
     }
   }
-  for (const auto& [level, text] : host.Messages()) Fail("the module says: " + text);
+  for (const auto& [level, text] : host.Messages()) Fail("the module says: " + stage.UserPaths(text));
   if (AEGP_MemHandle options = host.Options(spec)) {
     host.SetOptions(spec, nullptr);
     step("DisposeOutputOptions", cb.AEIO_DisposeOutputOptions(&basic, options));

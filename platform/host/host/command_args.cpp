@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -90,6 +91,53 @@ std::string DefaultModulePath(const char* folder, const char* file) {
   const fs::path self = fs::read_symlink("/proc/self/exe", ec);
   if (ec) return file;
   return (self.parent_path() / ".." / ".." / "src" / folder / file).lexically_normal().string();
+}
+
+bool IsUtf8(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    int more = 0;
+    char32_t value = 0, least = 0;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if ((c & 0xE0) == 0xC0) {
+      more = 1, value = c & 0x1F, least = 0x80;
+    } else if ((c & 0xF0) == 0xE0) {
+      more = 2, value = c & 0x0F, least = 0x800;
+    } else if ((c & 0xF8) == 0xF0) {
+      more = 3, value = c & 0x07, least = 0x10000;
+    } else {
+      return false;
+    }
+    if (i + size_t(more) >= text.size()) return false;  // cut short
+    for (int k = 1; k <= more; ++k) {
+      const auto n = static_cast<unsigned char>(text[i + size_t(k)]);
+      if ((n & 0xC0) != 0x80) return false;
+      value = value << 6 | (n & 0x3F);
+    }
+    // Overlong forms, surrogates and values past the last character name
+    // no character.
+    if (value < least || (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF) return false;
+    i += size_t(more) + 1;
+  }
+  return true;
+}
+
+std::string Escaped(std::string_view text) {
+  std::string out;
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c >= 0x20 && c < 0x7F) {
+      out.push_back(ch);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    }
+  }
+  return out;
 }
 
 }  // namespace host

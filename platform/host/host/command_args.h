@@ -22,6 +22,14 @@ bool ParseRate(std::string_view text, int64_t* numerator, int64_t* denominator);
 bool ParseLength(std::string_view text, int64_t rateNumerator, int64_t rateDenominator,
                  int64_t* frames);
 
+// Whether the text is valid UTF-8 (the stand-in host hands paths to
+// plug-ins as UTF-16 made from it, and text that is not UTF-8 would name
+// another file).
+bool IsUtf8(std::string_view text);
+// The text with every byte that is not printable ASCII written as \xHH, to
+// show a path that is not valid UTF-8.
+std::string Escaped(std::string_view text);
+
 // Where a module lies when none is named: the build tree puts qor-host in
 // <build>/platform/host and the modules in <build>/src/<folder>.
 std::string DefaultModulePath(const char* folder, const char* file);

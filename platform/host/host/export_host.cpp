@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "host/audio_interleave.h"
 #include "host/four_cc.h"
 #include "host/host_pixel_formats.h"
 #include "host/live_stack.h"
@@ -32,13 +33,6 @@ int64_t MulDivFloor(int64_t a, int64_t b, int64_t c) {
   __int128 q = p / c;
   if ((p % c != 0) && ((p < 0) != (c < 0))) --q;
   return static_cast<int64_t>(q);
-}
-
-template <typename T>
-T ScaleSample(float v, int bits) {
-  const double full = std::ldexp(1.0, bits - 1);
-  const double s = std::nearbyint(double(v) * full);
-  return T(std::clamp(s, -full, full - 1));
 }
 
 }  // namespace
@@ -426,10 +420,7 @@ PrSuiteError ExportHost::Interleave16(float** channels, int16_t* out, uint32_t c
                                       uint32_t frames) {
   ExportHost* self = Current();
   if (!self) return kPrSuiteErrorFail;
-  const PrSuiteError result = channels && out ? kPrSuiteErrorNone : kPrSuiteErrorInvalidParms;
-  for (uint32_t i = 0; result == kPrSuiteErrorNone && i < frames; ++i) {
-    for (uint32_t c = 0; c < count; ++c) *out++ = ScaleSample<int16_t>(channels[c][i], 16);
-  }
+  const PrSuiteError result = InterleaveSamples(channels, out, count, frames, 16);
   self->Record(kAudio, "ConvertAndInterleaveTo16BitInteger",
                std::to_string(count) + " x " + std::to_string(frames), result);
   return result;
@@ -439,15 +430,7 @@ PrSuiteError ExportHost::Interleave24(float** channels, char* out, uint32_t coun
                                       uint32_t frames) {
   ExportHost* self = Current();
   if (!self) return kPrSuiteErrorFail;
-  const PrSuiteError result = channels && out ? kPrSuiteErrorNone : kPrSuiteErrorInvalidParms;
-  for (uint32_t i = 0; result == kPrSuiteErrorNone && i < frames; ++i) {
-    for (uint32_t c = 0; c < count; ++c) {
-      const int32_t v = ScaleSample<int32_t>(channels[c][i], 24);
-      *out++ = char(v & 0xFF);
-      *out++ = char((v >> 8) & 0xFF);
-      *out++ = char((v >> 16) & 0xFF);
-    }
-  }
+  const PrSuiteError result = InterleaveSamples(channels, out, count, frames, 24);
   self->Record(kAudio, "ConvertAndInterleaveTo24BitInteger",
                std::to_string(count) + " x " + std::to_string(frames), result);
   return result;
@@ -457,10 +440,7 @@ PrSuiteError ExportHost::Interleave32(float** channels, int32_t* out, uint32_t c
                                       uint32_t frames) {
   ExportHost* self = Current();
   if (!self) return kPrSuiteErrorFail;
-  const PrSuiteError result = channels && out ? kPrSuiteErrorNone : kPrSuiteErrorInvalidParms;
-  for (uint32_t i = 0; result == kPrSuiteErrorNone && i < frames; ++i) {
-    for (uint32_t c = 0; c < count; ++c) *out++ = ScaleSample<int32_t>(channels[c][i], 32);
-  }
+  const PrSuiteError result = InterleaveSamples(channels, out, count, frames, 32);
   self->Record(kAudio, "ConvertAndInterleaveTo32BitInteger",
                std::to_string(count) + " x " + std::to_string(frames), result);
   return result;

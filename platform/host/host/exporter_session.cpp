@@ -1,5 +1,6 @@
 #include "host/exporter_session.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "host/four_cc.h"
@@ -99,6 +100,49 @@ bool ExporterSession::ChangeParam(const std::string& identifier, exOneParamValue
   const int32_t r = Call(exSelValidateParamChanged, &rec);
   if (result) *result = r;
   return true;
+}
+
+namespace {
+
+// The group of the basic video settings.
+constexpr char kBasicVideoGroup[] = "ADBEBasicVideoGroup";
+
+// How many of the sequence's size, rate, fields and pixel aspect the
+// output settings keep.
+int Likeness(const exQueryOutputSettingsRec& o, const SequenceSpec& s) {
+  int likeness = 0;
+  if (o.outVideoWidth == s.width && o.outVideoHeight == s.height) ++likeness;
+  if (o.outVideoFrameRate == s.TicksPerFrame()) ++likeness;
+  if (o.outVideoFieldType == s.fieldType) ++likeness;
+  if (o.outVideoAspectNum > 0 && o.outVideoAspectDen > 0 && s.aspectDenominator > 0) {
+    const double out = double(o.outVideoAspectNum) / o.outVideoAspectDen;
+    const double seq = double(s.aspectNumerator) / s.aspectDenominator;
+    if (std::abs(out - seq) <= 0.005 * seq) ++likeness;
+  }
+  return likeness;
+}
+
+}  // namespace
+
+void ExporterSession::MatchSequence(const SequenceSpec& sequence, const std::set<std::string>& keep) {
+  for (const StoredParam& p : host_.Params().Params(pluginID_)) {
+    if (p.group != kBasicVideoGroup || p.type != exParamType_int || p.choices.empty() ||
+        p.values.disabled || keep.count(p.identifier))
+      continue;
+    exQueryOutputSettingsRec o{};
+    OutputSettings(&o);
+    exOneParamValueRec best = p.values.value;
+    int bestLikeness = Likeness(o, sequence);
+    for (const StoredChoice& c : p.choices) {
+      std::string why;
+      if (!ChangeParam(p.identifier, c.value, &why)) continue;
+      OutputSettings(&o);
+      const int likeness = Likeness(o, sequence);
+      if (likeness > bestLikeness) best = c.value, bestLikeness = likeness;
+    }
+    std::string why;
+    ChangeParam(p.identifier, best, &why);
+  }
 }
 
 int32_t ExporterSession::Summary(ExportSummary* summary, bool video, bool audio) {

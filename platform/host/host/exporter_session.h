@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,11 @@ class ExporterSession {
   // it is not allowed), then the plug-in validates it.
   bool ChangeParam(const std::string& identifier, exOneParamValueRec value, std::string* why,
                    int32_t* result = nullptr);
+  // The host's "match sequence": every pop-up of the basic video settings
+  // (frame size, rate, pixel aspect, fields) that is not in `keep` takes the
+  // choice whose output settings come closest to the sequence; one that no
+  // choice brings closer keeps its value.
+  void MatchSequence(const SequenceSpec& sequence, const std::set<std::string>& keep);
   int32_t Summary(ExportSummary* summary, bool video = true, bool audio = true);
   int32_t OutputSettings(exQueryOutputSettingsRec* settings, bool video = true, bool audio = true);
   int32_t FileExtension(std::string* extension);

@@ -18,7 +18,12 @@ const HostPixelFormat kFormats[] = {
     {PixelCode("BGrx"), "32-bit float BGRX", PixelLayout::kBGRX32f, true},
     {PixelCode("vuya"), "8-bit VUYA 4:4:4", PixelLayout::kVUYA8, false},
     {PixelCode("uyvy"), "8-bit UYVY 4:2:2", PixelLayout::kUYVY8, false},
+    // The 4:2:2 layouts a player asks for by these names too ('uyv7' for
+    // HD pictures, 'yuy3' for a stereoscopic sequence's second view); the
+    // host draws them as it draws 'uyvy' and 'yuy2'.
+    {PixelCode("uyv7"), "8-bit UYVY 4:2:2 709", PixelLayout::kUYVY8, false},
     {PixelCode("yuy2"), "8-bit YUY2 4:2:2", PixelLayout::kYUY2_8, false},
+    {PixelCode("yuy3"), "8-bit YUY2 4:2:2, second view", PixelLayout::kYUY2_8, false},
     {PixelCode("v210"), "10-bit v210 4:2:2", PixelLayout::kV210, false},
     {PixelCode("yv12"), "8-bit YV12 4:2:0 planar", PixelLayout::kYV12, false},
 };

@@ -9,7 +9,17 @@
 
 #include "hostsdk/sp_basic_suite.h"
 
-struct PlugMemoryFuncs;  // the host's memory functions; filled in by their users
+// The host's memory functions: blocks the host owns and a plug-in may keep
+// between calls (the player's settings block), and the texts the host hands
+// out (segment properties), which the plug-in gives back through disposePtr.
+struct PlugMemoryFuncs {
+  // A new zero-filled block of `size` bytes; null when none can be had.
+  char* (*newPtr)(uint32_t size);
+  // The size of a block the host gave out; 0 for anything else.
+  uint32_t (*getPtrSize)(const char* block);
+  // Gives a block back (nothing for null).
+  void (*disposePtr)(char* block);
+};
 
 struct PlugUtilFuncs {
   // The host's basic suite.

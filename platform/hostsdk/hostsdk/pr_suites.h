@@ -1,20 +1,79 @@
 // The editing host's suites that the player's suite set acquires: the name
 // and version each is asked for, and its record of calls. A record lists
-// the calls our code makes of that suite; it grows as callers arrive.
+// the calls our code makes of that suite; it grows as callers arrive (the
+// scope render, app info, picture creator and cache, and string suites are
+// offered to a player but it calls none of their operations).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "hostsdk/pr_segment.h"
 #include "hostsdk/pr_types.h"
 
 inline constexpr char kPrVideoSegmentSuiteName[] = "MediaCore Video Segment Suite";
 inline constexpr int32_t kPrVideoSegmentSuiteVersion = 3;
-struct PrVideoSegmentSuite {};
+// The host's render graph of a sequence, read node by node (node types and
+// property names in pr_segment.h). Segments and nodes are handles the
+// caller acquires and gives back; a handle stays valid until it is
+// released. Unknown handles and indexes answer kPrSuiteErrorInvalidParms.
+struct PrVideoSegmentSuite {
+  // The segments of a sequence: the timeline handle of the new-list record
+  // or a nested sequence's timeline id.
+  PrSuiteError (*AcquireVideoSegments)(int32_t timelineID, PrSegmentsID* segments);
+  PrSuiteError (*ReleaseVideoSegments)(PrSegmentsID segments);
+  PrSuiteError (*GetSegmentCount)(PrSegmentsID segments, int32_t* count);
+  // Segment `index`: where it starts and ends on the sequence, the trim
+  // offset into its node (ticks), and the key that names its node.
+  PrSuiteError (*GetSegmentInfo)(PrSegmentsID segments, int32_t index, PrTime* start, PrTime* end,
+                                 PrTime* trimOffset, int64_t* key);
+  PrSuiteError (*AcquireSegmentNode)(PrSegmentsID segments, int64_t key, PrNodeID* node);
+  PrSuiteError (*ReleaseVideoNode)(PrNodeID node);
+  // The node's type text, at most kPrNodeTypeChars bytes with its
+  // terminator.
+  PrSuiteError (*GetNodeType)(PrNodeID node, char* type);
+  PrSuiteError (*GetNodeInputCount)(PrNodeID node, int32_t* count);
+  // Input `index` of the node and its time offset (ticks).
+  PrSuiteError (*AcquireInputNode)(PrNodeID node, int32_t index, PrTime* offset, PrNodeID* input);
+  // The effects applied to a node, each a node of its own.
+  PrSuiteError (*GetNodeOperatorCount)(PrNodeID node, int32_t* count);
+  PrSuiteError (*AcquireOperatorNode)(PrNodeID node, int32_t index, PrNodeID* operatorNode);
+  // A property as zero-terminated text in a block of the host's memory
+  // functions, which the caller gives back with disposePtr;
+  // kPrSuiteErrorNotFound (value null) when the node has no such property.
+  PrSuiteError (*GetNodeProperty)(PrNodeID node, const char* name, char** value);
+  // An effect node's parameters, and the value of one at a sequence time.
+  PrSuiteError (*GetParamCount)(PrNodeID node, int32_t* count);
+  PrSuiteError (*GetParam)(PrNodeID node, int32_t index, PrTime time, PrNodeParam* value);
+};
 
 inline constexpr char kPrPlayModuleRenderSuiteName[] = "PremierePlaymodRenderSuite";
 inline constexpr int32_t kPrPlayModuleRenderSuiteVersion = 4;
-struct PrPlayModuleRenderSuite {};
+// How the host renders the whole sequence for a player.
+struct PrPlayRenderParams {
+  int32_t pixelAspectNumerator;
+  int32_t pixelAspectDenominator;
+  int32_t quality;           // the player's timeline quality
+  int32_t fieldType;         // 0: whole frames
+  int32_t compositeOnBlack;  // 1: transparent areas come out black
+};
+static_assert(sizeof(PrPlayRenderParams) == 20);
+// Operations are numbered by their place in the record; the player calls 0
+// and 13, and the places between hold operations it never calls.
+struct PrPlayModuleRenderSuite {
+  // 0: the sequence of play list `playID` at a time, rendered at the
+  // rectangle's size in the first of the formats the host can make; the
+  // caller disposes of the picture through the PPix suite. Negative on
+  // failure (picture null).
+  PrSuiteError (*RenderVideoFrame)(int32_t playID, PrTime time, const PrPixelFormat* formats,
+                                   int32_t formatCount, const PrRect* rect,
+                                   const PrPlayRenderParams* params, PPixHand* picture);
+  void* reserved1to12[12];
+  // 13: the player's settings changed; the host redraws what it shows.
+  PrSuiteError (*PlayerSettingsChanged)(int32_t playID);
+};
+static_assert(offsetof(PrPlayModuleRenderSuite, RenderVideoFrame) == 0 * sizeof(void*));
+static_assert(offsetof(PrPlayModuleRenderSuite, PlayerSettingsChanged) == 13 * sizeof(void*));
 
 inline constexpr char kPrTimeSuiteName[] = "Premiere Time Suite";
 inline constexpr int32_t kPrTimeSuiteVersion = 1;
@@ -49,11 +108,40 @@ struct PrPPix2Suite {
 
 inline constexpr char kPrLegacySuiteName[] = "Premiere Legacy Suite";
 inline constexpr int32_t kPrLegacySuiteVersion = 1;
-struct PrLegacySuite {};
+struct PrLegacySuite {
+  // Ticks of one frame of a time base given as a time scale and a sample
+  // size (frames per second = scale / sampleSize); kPrSuiteErrorInvalidParms
+  // for a scale or size below 1.
+  PrSuiteError (*GetTicksPerFrame)(int32_t scale, int32_t sampleSize, PrTime* ticksPerFrame);
+};
 
 inline constexpr char kPrClipRenderSuiteName[] = "Premiere Clip Render Suite";
 inline constexpr int32_t kPrClipRenderSuiteVersion = 3;
-struct PrClipRenderSuite {};
+struct PrClipFrameSize {
+  int32_t width;
+  int32_t height;
+};
+// Pictures of one clip of the sequence (by the clip id of its media node)
+// at a time on the clip, in a format and size the clip offers.
+struct PrClipRenderSuite {
+  // Whether the host renders the clip, and whether it can work ahead.
+  PrSuiteError (*SupportsClip)(int32_t clipID, int32_t* supported, int32_t* prefetch);
+  // The clip's formats in the host's order of preference (index 0 first);
+  // kPrSuiteErrorNotFound past the last.
+  PrSuiteError (*GetPixelFormat)(int32_t clipID, int32_t index, PrPixelFormat* format);
+  // The sizes the clip renders in a format; a size of width 0 is a place
+  // the host keeps but does not fill.
+  PrSuiteError (*GetSizeCount)(int32_t clipID, PrPixelFormat format, int32_t* count);
+  PrSuiteError (*GetSize)(int32_t clipID, PrPixelFormat format, int32_t index,
+                          PrClipFrameSize* size);
+  // Starts rendering a picture ahead of the request for it.
+  PrSuiteError (*PrefetchFrame)(int32_t clipID, PrTime time, PrPixelFormat format,
+                                const PrClipFrameSize* size);
+  // The picture (the caller disposes of it through the PPix suite). Not
+  // blocking: kPrSuiteErrorNotFound (picture null) while it is not ready.
+  PrSuiteError (*GetFrame)(int32_t clipID, PrTime time, PrPixelFormat format,
+                           const PrClipFrameSize* size, int32_t blocking, PPixHand* picture);
+};
 
 inline constexpr char kPrScopeRenderSuiteName[] = "Premiere Scope Render Suite";
 inline constexpr int32_t kPrScopeRenderSuiteVersion = 2;
@@ -61,7 +149,51 @@ struct PrScopeRenderSuite {};
 
 inline constexpr char kPrPlayModuleAudioSuiteName[] = "Premiere Playmod Audio Suite";
 inline constexpr int32_t kPrPlayModuleAudioSuiteVersion = 2;
-struct PrPlayModuleAudioSuite {};
+#pragma pack(push, 1)
+// The sound a player takes from the host for its own device.
+struct PrPlayAudioFormat {
+  float sampleRate;
+  int32_t bufferSamples;  // sample frames per block
+  uint8_t reserved[24];
+};
+// The span of the sequence the host plays or hands out.
+struct PrPlayAudioRange {
+  PrTime start;
+  PrTime end;
+  PrTime current;
+  int32_t loop;
+};
+#pragma pack(pop)
+static_assert(sizeof(PrPlayAudioFormat) == 32);
+static_assert(sizeof(PrPlayAudioRange) == 28);
+static_assert(offsetof(PrPlayAudioRange, current) == 16 && offsetof(PrPlayAudioRange, loop) == 24);
+// The sequence's sound for a player, by play list. Operations are numbered
+// by their place in the record; places 4 to 6 hold operations the player
+// never calls.
+struct PrPlayModuleAudioSuite {
+  // 0: the host plays the sound on its own device.
+  PrSuiteError (*PrepareHostAudio)(int32_t playID, int32_t reserved0, int32_t reserved1,
+                                   int32_t scrubbing, int32_t reserved2);
+  // 1: the player takes the sound for its own device, in this format.
+  PrSuiteError (*PreparePlayerAudio)(int32_t playID, int32_t scrubbing,
+                                     const PrPlayAudioFormat* format);
+  // 2: the span to play from its current time on.
+  PrSuiteError (*StartAudioRange)(int32_t playID, const PrPlayAudioRange* range, int32_t reserved,
+                                  float speed);
+  // 3: the next sampleFrames of sound in two sets of eight float channels:
+  // the first as the host mixes for itself, the second for the player's
+  // eight outputs.
+  PrSuiteError (*GetNextAudioBuffer)(int32_t playID, float** firstSet, float** secondSet,
+                                     uint32_t sampleFrames);
+  void* reserved4to6[3];
+  // 7 and 8.
+  PrSuiteError (*SetAudioSpeed)(int32_t playID, float speed);
+  PrSuiteError (*StopAudio)(int32_t playID);
+};
+static_assert(offsetof(PrPlayModuleAudioSuite, GetNextAudioBuffer) == 3 * sizeof(void*));
+static_assert(offsetof(PrPlayModuleAudioSuite, SetAudioSpeed) == 7 * sizeof(void*));
+static_assert(offsetof(PrPlayModuleAudioSuite, StopAudio) == 8 * sizeof(void*));
+inline constexpr int kPrPlayAudioChannels = 8;  // per set
 
 inline constexpr char kPrAppInfoSuiteName[] = "MediaCore App Info Suite";
 inline constexpr int32_t kPrAppInfoSuiteVersion = 1;
@@ -93,7 +225,14 @@ struct PrPPixCacheSuite {};
 inline constexpr char kPrPlayModuleDeviceControlSuiteName[] =
     "Premiere Playmod Device Control Suite";
 inline constexpr int32_t kPrPlayModuleDeviceControlSuiteVersion = 1;
-struct PrPlayModuleDeviceControlSuite {};
+// The deck the host controls while a player plays from it, by the handle
+// of the play record; operations numbered by their place.
+struct PrPlayModuleDeviceControlSuite {
+  PrSuiteError (*PrepareDevice)(int32_t handle);  // 0
+  PrSuiteError (*PrerollDevice)(int32_t handle);  // 1
+  PrSuiteError (*StartDevice)(int32_t handle);    // 2: rolls, then signals the player
+  PrSuiteError (*StopDevice)(int32_t handle);     // 3
+};
 
 inline constexpr char kPrPPixCreator2SuiteName[] = "Premiere PPix Creator 2 Suite";
 inline constexpr int32_t kPrPPixCreator2SuiteVersion = 3;

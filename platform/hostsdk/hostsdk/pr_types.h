@@ -16,6 +16,15 @@ static_assert(sizeof(Rect) == 8);
 static_assert(offsetof(Rect, top) == 0 && offsetof(Rect, left) == 2 &&
               offsetof(Rect, bottom) == 4 && offsetof(Rect, right) == 6);
 
+// A rectangle of pixels (right and bottom exclusive).
+struct PrRect {
+  int32_t left;
+  int32_t top;
+  int32_t right;
+  int32_t bottom;
+};
+static_assert(sizeof(PrRect) == 16);
+
 // Host time in ticks; the time suite gives the ticks per second.
 using PrTime = int64_t;
 // Four-character pixel-format code of a host picture.

@@ -13,13 +13,38 @@ GraphicsContext* GraphicsContext::WithWindow(Window& window) { return window.Con
 
 Canvas& GraphicsContext::Target() const { return window_.BackingCanvas(); }
 
-bool GraphicsContext::ToCanvas(Rect rect, int& x0, int& y0, int& x1, int& y1) const {
+void GraphicsContext::SaveGState() { saved_.push_back(ctm_); }
+
+void GraphicsContext::RestoreGState() {
+  if (saved_.empty()) return;
+  ctm_ = saved_.back();
+  saved_.pop_back();
+}
+
+void GraphicsContext::TranslateCTM(double tx, double ty) {
+  ctm_.tx += ctm_.sx * tx;
+  ctm_.ty += ctm_.sy * ty;
+}
+
+void GraphicsContext::ScaleCTM(double sx, double sy) {
+  ctm_.sx *= sx;
+  ctm_.sy *= sy;
+}
+
+bool GraphicsContext::ToCanvas(Rect rect, int& x0, int& y0, int& x1, int& y1, bool* mirrorX,
+                               bool* mirrorY) const {
   const Canvas& canvas = Target();
+  double left = ctm_.sx * rect.MinX() + ctm_.tx, right = ctm_.sx * rect.MaxX() + ctm_.tx;
+  double bottom = ctm_.sy * rect.MinY() + ctm_.ty, top = ctm_.sy * rect.MaxY() + ctm_.ty;
+  if (mirrorX) *mirrorX = left > right;
+  if (mirrorY) *mirrorY = bottom > top;
+  if (left > right) std::swap(left, right);
+  if (bottom > top) std::swap(bottom, top);
   // Content y grows upwards; canvas rows run downwards.
-  x0 = static_cast<int>(std::lround(rect.MinX()));
-  x1 = static_cast<int>(std::lround(rect.MaxX()));
-  y0 = static_cast<int>(std::lround(canvas.Height() - rect.MaxY()));
-  y1 = static_cast<int>(std::lround(canvas.Height() - rect.MinY()));
+  x0 = static_cast<int>(std::lround(left));
+  x1 = static_cast<int>(std::lround(right));
+  y0 = static_cast<int>(std::lround(canvas.Height() - top));
+  y1 = static_cast<int>(std::lround(canvas.Height() - bottom));
   return x1 > x0 && y1 > y0;
 }
 
@@ -31,14 +56,18 @@ void GraphicsContext::FillRect(Rect rect, Color color) {
 void GraphicsContext::DrawImage(Rect rect, const uint8_t* pixels, int width, int height,
                                 int rowBytes, PixelOrder order) {
   int x0, y0, x1, y1;
-  if (!pixels || width <= 0 || height <= 0 || !ToCanvas(rect, x0, y0, x1, y1)) return;
+  bool mirrorX = false, mirrorY = false;
+  if (!pixels || width <= 0 || height <= 0 || !ToCanvas(rect, x0, y0, x1, y1, &mirrorX, &mirrorY))
+    return;
   Canvas& canvas = Target();
   const int dw = x1 - x0, dh = y1 - y0;
   for (int y = std::max(y0, 0); y < std::min(y1, canvas.Height()); ++y) {
     int sy = static_cast<int>(static_cast<int64_t>(y - y0) * height / dh);
+    if (mirrorY) sy = height - 1 - sy;
     const uint8_t* row = pixels + static_cast<int64_t>(sy) * rowBytes;
     for (int x = std::max(x0, 0); x < std::min(x1, canvas.Width()); ++x) {
       int sx = static_cast<int>(static_cast<int64_t>(x - x0) * width / dw);
+      if (mirrorX) sx = width - 1 - sx;
       const uint8_t* p = row + sx * 4;
       Color c = order == PixelOrder::kRGBA ? Color{p[0], p[1], p[2], p[3]}
                                            : Color{p[2], p[1], p[0], p[3]};

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "ui/canvas.h"
 #include "ui/geometry.h"
@@ -27,11 +28,32 @@ class UI_API GraphicsContext {
   void DrawImage(Rect rect, const uint8_t* pixels, int width, int height, int rowBytes,
                  PixelOrder order);
 
+  // The current transformation from the drawing calls' coordinates to the
+  // window's content, as the platform's contexts keep it: each call below
+  // acts on points before the transformation already in place. Only
+  // translations and scalings are kept; a negative scale mirrors what is
+  // drawn.
+  void SaveGState();
+  void RestoreGState();  // nothing when no state was saved
+  void TranslateCTM(double tx, double ty);
+  void ScaleCTM(double sx, double sy);
+  // Hands what was drawn to the window server; the canvas already holds it.
+  void Flush() { ++flushes_; }
+  int Flushes() const { return flushes_; }
+
  private:
+  struct Transform {
+    double sx = 1, sy = 1, tx = 0, ty = 0;
+  };
   // The rectangle in canvas pixels (top-left origin), clipped; false when
-  // nothing of it is on the canvas.
-  bool ToCanvas(Rect rect, int& x0, int& y0, int& x1, int& y1) const;
+  // nothing of it is on the canvas. mirrorX and mirrorY tell whether the
+  // transformation turns it over.
+  bool ToCanvas(Rect rect, int& x0, int& y0, int& x1, int& y1, bool* mirrorX = nullptr,
+                bool* mirrorY = nullptr) const;
   Window& window_;
+  Transform ctm_;
+  std::vector<Transform> saved_;
+  int flushes_ = 0;
 };
 
 }  // namespace ui

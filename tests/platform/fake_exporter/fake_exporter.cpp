@@ -203,9 +203,20 @@ extern "C" __attribute__((visibility("default"))) int32_t xSDKExport(int32_t sel
       auto* rec = static_cast<exDoExportRec*>(record);
       return Export(static_cast<Instance*>(rec->privateData), rec);
     }
+    case exSelQueryOutputSettings: {
+      // What it writes: square frames of FakeSize at 25 a second.
+      auto* rec = static_cast<exQueryOutputSettingsRec*>(record);
+      auto* in = static_cast<Instance*>(rec->privateData);
+      PrTime ticks = 0;
+      in->time->GetTicksPerSecond(&ticks);
+      rec->outVideoWidth = rec->outVideoHeight = Value(in, rec->exporterPluginID, "FakeSize");
+      rec->outVideoFrameRate = ticks / 25;
+      rec->outVideoAspectNum = rec->outVideoAspectDen = 1;
+      rec->outAudioSampleRate = 48000;
+      return exportReturn_ErrNone;
+    }
     case exSelShutdown:
     case exSelValidateParamChanged:
-    case exSelQueryOutputSettings:
       return exportReturn_ErrNone;
     default:
       return exportReturn_Unsupported;

@@ -1,0 +1,558 @@
+#include "frame/pn_convert_rows.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "frame/ip_rows.h"
+
+// Each loop is built for AVX-512, AVX2 and the baseline processor from the
+// same plain C++, and the loader picks one at start-up. This file is
+// compiled without floating-point contraction (see CMakeLists.txt): a fused
+// multiply-add rounds once where the plain formulas round twice, and the
+// rows must give the plain formulas' results bit for bit.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define PN_ROW_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+#else
+#define PN_ROW_CLONES
+#endif
+
+namespace {
+
+using ip_detail::Load16;
+using ip_detail::Load32;
+using ip_detail::Store16;
+using ip_detail::Store32;
+
+// A whole pixel of W (32 or 64 bits) as one little-endian word.
+template <typename W>
+inline W LoadWord(const uint8_t* p) {
+  W w;
+  std::memcpy(&w, p, sizeof(W));
+  return w;
+}
+template <typename W>
+inline void StoreWord(uint8_t* p, W w) {
+  std::memcpy(p, &w, sizeof(W));
+}
+
+// clamp(trunc(v), 0, max) without leaving the double lanes until the value
+// is known to fit an int32.
+inline int32_t TruncLimit(double v, double max) {
+  v = v < 0.0 ? 0.0 : v;
+  v = v > max ? max : v;
+  return static_cast<int32_t>(v);
+}
+
+template <bool kTable>
+inline double Term(double v, double factor, double offset, double product) {
+  if constexpr (kTable) return v * factor - product;
+  return factor * (v - offset);
+}
+
+// Where the decoded pixels go: three int32 arrays, or 32-bit pixels.
+struct ToArrays {
+  int32_t* __restrict r;
+  int32_t* __restrict g;
+  int32_t* __restrict b;
+  void Put(int i, int32_t rv, int32_t gv, int32_t bv) const { r[i] = rv, g[i] = gv, b[i] = bv; }
+};
+struct ToRgb32 {
+  uint8_t* __restrict dst;
+  int rShift, gShift, bShift;
+  uint32_t fourth;
+  void Put(int i, int32_t rv, int32_t gv, int32_t bv) const {
+    Store32(dst + 4 * i, uint32_t(rv) << rShift | uint32_t(gv) << gShift | uint32_t(bv) << bShift |
+                             fourth);
+  }
+};
+
+template <bool kTable, bool kShared, bool kPre, bool kPost, typename Out>
+PN_ROW_CLONES void DecodeRowT(const PnRowDecoder& d, const int32_t* __restrict y,
+                              const int32_t* __restrict cb, const int32_t* __restrict cr, int n,
+                              Out out) {
+  // Everything in locals, so the loop keeps it in registers.
+#define PN_TERM(t) const double t##F = d.t.factor, t##O = d.t.offset, t##P = d.t.product
+  PN_TERM(redY);
+  PN_TERM(redCr);
+  PN_TERM(blueY);
+  PN_TERM(blueCb);
+  PN_TERM(greenY);
+  PN_TERM(greenCr);
+  PN_TERM(greenCb);
+#undef PN_TERM
+  const double pre = d.pre, post = d.post, postAdd = d.postAdd, max = d.max;
+  const auto finish = [&](double s) {
+    if constexpr (kPre) s = s * pre;
+    s = s + 0.5;
+    if constexpr (kPost) s = s * post + postAdd;
+    return TruncLimit(s, max);
+  };
+  // The line converter's chroma indices are sums of two samples.
+  const double chromaStep = kTable ? 1.0 : 0.5;
+  for (int i = 0; i < n; ++i) {
+    const double yv = y[i], cbv = cb[i] * chromaStep, crv = cr[i] * chromaStep;
+    const double ry = Term<kTable>(yv, redYF, redYO, redYP);
+    const double by = kShared ? ry : Term<kTable>(yv, blueYF, blueYO, blueYP);
+    const double gy = kShared ? ry : Term<kTable>(yv, greenYF, greenYO, greenYP);
+    const double rs = ry + Term<kTable>(crv, redCrF, redCrO, redCrP);
+    const double gs = gy + Term<kTable>(crv, greenCrF, greenCrO, greenCrP) +
+                      Term<kTable>(cbv, greenCbF, greenCbO, greenCbP);
+    const double bs = by + Term<kTable>(cbv, blueCbF, blueCbO, blueCbP);
+    out.Put(i, finish(rs), finish(gs), finish(bs));
+  }
+}
+
+template <typename Out>
+using DecodeFn = void (*)(const PnRowDecoder&, const int32_t*, const int32_t*, const int32_t*, int,
+                          Out);
+
+template <typename Out, bool kTable, bool kShared>
+DecodeFn<Out> PickDecode(bool pre, bool post) {
+  if (pre)
+    return post ? DecodeRowT<kTable, kShared, true, true, Out>
+                : DecodeRowT<kTable, kShared, true, false, Out>;
+  return post ? DecodeRowT<kTable, kShared, false, true, Out>
+              : DecodeRowT<kTable, kShared, false, false, Out>;
+}
+
+template <typename Out>
+void Decode(const PnRowDecoder& d, const int32_t* y, const int32_t* cb, const int32_t* cr, int n,
+            Out out) {
+  const bool pre = d.pre != 1.0, post = d.post != 1.0 || d.postAdd != 0.0;
+  DecodeFn<Out> f;
+  if (d.tableForm)
+    f = d.sharedLuma ? PickDecode<Out, true, true>(pre, post) : PickDecode<Out, true, false>(pre, post);
+  else
+    f = d.sharedLuma ? PickDecode<Out, false, true>(pre, post) : PickDecode<Out, false, false>(pre, post);
+  f(d, y, cb, cr, n, out);
+}
+
+template <bool kNorm, bool kScale>
+PN_ROW_CLONES void EncodeRowT(const PnRowEncoder& e, const int32_t* __restrict r,
+                              const int32_t* __restrict g, const int32_t* __restrict b, int n,
+                              int32_t* __restrict y, double* __restrict cb,
+                              double* __restrict cr) {
+  const int32_t min = e.min;
+  const double norm = e.norm, k = e.k, max = e.max;
+  const double kr = e.kr, kg = e.kg, kb = e.kb, lumaOffset = e.lumaOffset;
+  const double cbR = e.cbR, cbG = e.cbG, cbB = e.cbB, cbOffset = e.cbOffset;
+  const double crR = e.crR, crG = e.crG, crB = e.crB, crOffset = e.crOffset;
+  for (int i = 0; i < n; ++i) {
+    double rn = r[i] - min, gn = g[i] - min, bn = b[i] - min;
+    if constexpr (kNorm) rn = rn * norm, gn = gn * norm, bn = bn * norm;
+    double yv = kr * rn + kg * gn + kb * bn + lumaOffset;
+    double cbv = -cbR * rn - cbG * gn + cbB * bn + cbOffset;
+    double crv = crR * rn - crG * gn - crB * bn + crOffset;
+    if constexpr (kScale) yv = yv * k, cbv = cbv * k, crv = crv * k;
+    y[i] = TruncLimit(yv + 0.5, max);
+    cb[i] = cbv;
+    cr[i] = crv;
+  }
+}
+
+inline int32_t Filtered(double centre, double prev, double next, double max) {
+  return TruncLimit(0.5 * centre + 0.25 * prev + 0.25 * next + 0.5, max);
+}
+
+PN_ROW_CLONES void FilterChromaLoop(const double* __restrict c, int first, int end, double max,
+                                    int32_t* __restrict out) {
+  for (int j = first; j < end; ++j) out[j] = Filtered(c[2 * j], c[2 * j - 1], c[2 * j + 1], max);
+}
+
+// 8-bit lines are read a pair (one 32-bit word) at a time.
+template <bool kLumaFirst>
+PN_ROW_CLONES void SplitWords(const uint8_t* __restrict s, int k0, int k1, int32_t* __restrict y,
+                              int32_t* __restrict cbSum, int32_t* __restrict crSum) {
+  constexpr int c0 = kLumaFirst ? 8 : 0, l0 = kLumaFirst ? 0 : 8;
+  for (int k = k0; k < k1; ++k) {
+    const int i = 2 * (k - k0);
+    const uint32_t w = Load32(s + 4 * k), nw = Load32(s + 4 * k + 4);
+    const int32_t cb = int32_t(w >> c0 & 0xFF), cr = int32_t(w >> (c0 + 16) & 0xFF);
+    y[i] = int32_t(w >> l0 & 0xFF);
+    y[i + 1] = int32_t(w >> (l0 + 16) & 0xFF);
+    cbSum[i] = 2 * cb;
+    crSum[i] = 2 * cr;
+    cbSum[i + 1] = cb + int32_t(nw >> c0 & 0xFF);
+    crSum[i + 1] = cr + int32_t(nw >> (c0 + 16) & 0xFF);
+  }
+}
+
+template <typename T, bool kLumaFirst>
+PN_ROW_CLONES void SplitLoop(const T* __restrict s, int k0, int k1, int32_t* __restrict y,
+                             int32_t* __restrict cbSum, int32_t* __restrict crSum) {
+  constexpr int c0 = kLumaFirst ? 1 : 0, l0 = kLumaFirst ? 0 : 1;
+  // Every pair here has a next pair on the line.
+  for (int k = k0; k < k1; ++k) {
+    const int i = 2 * (k - k0);
+    const int32_t cb = s[4 * k + c0], cr = s[4 * k + c0 + 2];
+    y[i] = s[4 * k + l0];
+    y[i + 1] = s[4 * k + l0 + 2];
+    cbSum[i] = 2 * cb;
+    crSum[i] = 2 * cr;
+    cbSum[i + 1] = cb + s[4 * k + 4 + c0];
+    crSum[i + 1] = cr + s[4 * k + 6 + c0];
+  }
+}
+
+template <typename T, bool kLumaFirst>
+PN_ROW_CLONES void SampleLoop(const T* __restrict s, int step, int q0, int q1, int32_t* __restrict y,
+                              int32_t* __restrict cb, int32_t* __restrict cr) {
+  constexpr int c0 = kLumaFirst ? 1 : 0, l0 = kLumaFirst ? 0 : 1;
+  // Every output pair here has a next sampled pair on the line.
+  for (int q = q0; q < q1; ++q) {
+    const T* p = s + 4 * q * step;
+    const T* np = p + 4 * step;
+    const int32_t b0 = p[c0], r0 = p[c0 + 2];
+    y[2 * q] = p[l0], y[2 * q + 1] = p[l0 + 2];
+    cb[2 * q] = b0, cr[2 * q] = r0;
+    cb[2 * q + 1] = (b0 + np[c0] + 1) >> 1, cr[2 * q + 1] = (r0 + np[c0 + 2] + 1) >> 1;
+  }
+}
+
+}  // namespace
+
+template <typename T>
+void PnSplit422(const T* s, bool lumaFirst, int pairs, int k0, int k1, int32_t* y, int32_t* cbSum,
+                int32_t* crSum) {
+  const int last = k1 < pairs ? k1 : pairs - 1;  // the line's last pair has no next
+  if (last > k0) {
+    if constexpr (sizeof(T) == 1)
+      (lumaFirst ? SplitWords<true> : SplitWords<false>)(s, k0, last, y, cbSum, crSum);
+    else
+      (lumaFirst ? SplitLoop<T, true> : SplitLoop<T, false>)(s, k0, last, y, cbSum, crSum);
+  }
+  for (int k = last > k0 ? last : k0; k < k1; ++k) {
+    const int i = 2 * (k - k0), c0 = lumaFirst ? 1 : 0, l0 = lumaFirst ? 0 : 1;
+    const int32_t cb = s[4 * k + c0], cr = s[4 * k + c0 + 2];
+    y[i] = s[4 * k + l0], y[i + 1] = s[4 * k + l0 + 2];
+    cbSum[i] = cbSum[i + 1] = 2 * cb;
+    crSum[i] = crSum[i + 1] = 2 * cr;
+    if (k + 1 < pairs) cbSum[i + 1] = cb + s[4 * k + 4 + c0], crSum[i + 1] = cr + s[4 * k + 6 + c0];
+  }
+}
+
+template <typename T>
+void PnSample422(const T* s, bool lumaFirst, int pairs, int step, int n, int32_t* y, int32_t* cb,
+                 int32_t* cr) {
+  const int outPairs = (n + 1) / 2;
+  int full = outPairs;  // output pairs whose next sampled pair exists
+  while (full > 0 && full * step >= pairs) --full;
+  if (full > 0) (lumaFirst ? SampleLoop<T, true> : SampleLoop<T, false>)(s, step, 0, full, y, cb, cr);
+  const int c0 = lumaFirst ? 1 : 0, l0 = lumaFirst ? 0 : 1;
+  for (int q = full; q < outPairs; ++q) {
+    const T* p = s + 4 * q * step;
+    const bool next = (q + 1) * step < pairs;
+    const int32_t b0 = p[c0], r0 = p[c0 + 2];
+    const int32_t b1 = next ? p[4 * step + c0] : b0, r1 = next ? p[4 * step + c0 + 2] : r0;
+    y[2 * q] = p[l0], cb[2 * q] = b0, cr[2 * q] = r0;
+    if (2 * q + 1 < n) y[2 * q + 1] = p[l0 + 2], cb[2 * q + 1] = (b0 + b1 + 1) >> 1, cr[2 * q + 1] = (r0 + r1 + 1) >> 1;
+  }
+}
+
+namespace {
+
+PN_ROW_CLONES bool TermsMatchLoop(const double* __restrict table, int count, double factor,
+                                  double product) {
+  bool same = true;
+  for (int j = 0; j < count; ++j) same &= table[j] == double(j) * factor - product;
+  return same;
+}
+
+template <bool kDpx>
+PN_ROW_CLONES void Unpack10Loop(const uint8_t* __restrict src, int words, uint16_t* __restrict out) {
+  for (int i = 0; i < words; ++i) {
+    uint32_t w = Load32(src + 4 * i);
+    if constexpr (kDpx) {
+      w = __builtin_bswap32(w);
+      out[3 * i] = uint16_t(w >> 22), out[3 * i + 1] = uint16_t(w >> 12 & 0x3FF);
+      out[3 * i + 2] = uint16_t(w >> 2 & 0x3FF);
+    } else {
+      out[3 * i] = uint16_t(w & 0x3FF), out[3 * i + 1] = uint16_t(w >> 10 & 0x3FF);
+      out[3 * i + 2] = uint16_t(w >> 20 & 0x3FF);
+    }
+  }
+}
+
+template <bool kLumaFirst>
+PN_ROW_CLONES void Pack422Loop(uint8_t* __restrict dst, int pairs, const int32_t* __restrict y,
+                               const int32_t* __restrict cb, const int32_t* __restrict cr) {
+  for (int k = 0; k < pairs; ++k) {
+    const uint32_t y0 = uint32_t(y[2 * k]), y1 = uint32_t(y[2 * k + 1]);
+    const uint32_t u = uint32_t(cb[k]), v = uint32_t(cr[k]);
+    Store32(dst + 4 * k, kLumaFirst ? (y0 | u << 8 | y1 << 16 | v << 24)
+                                    : (u | y0 << 8 | v << 16 | y1 << 24));
+  }
+}
+
+PN_ROW_CLONES void PackV210Loop(uint8_t* __restrict dst, int groups, const int32_t* __restrict y,
+                                const int32_t* __restrict cb, const int32_t* __restrict cr) {
+  for (int g = 0; g < groups; ++g) {
+    const int32_t* gy = y + 6 * g;
+    const int32_t* gb = cb + 3 * g;
+    const int32_t* gr = cr + 3 * g;
+    const auto word = [](int32_t a, int32_t b, int32_t c) {
+      return uint32_t(a) | uint32_t(b) << 10 | uint32_t(c) << 20;
+    };
+    Store32(dst + 16 * g, word(gb[0], gy[0], gr[0]));
+    Store32(dst + 16 * g + 4, word(gy[1], gb[1], gy[2]));
+    Store32(dst + 16 * g + 8, word(gr[1], gy[3], gb[2]));
+    Store32(dst + 16 * g + 12, word(gy[4], gr[2], gy[5]));
+  }
+}
+
+inline uint32_t Limit(int32_t v, int32_t hi) { return uint32_t(v < 0 ? 0 : v > hi ? hi : v); }
+
+// Pixels of one word W whose components are kBits wide at the given shifts:
+// 4-byte layouts (W 32 bits, 8-bit components) and 8-byte layouts of four
+// 16-bit words (W 64 bits). Each pixel goes through as a whole word, so
+// the loops vectorise. kAlpha: the fourth component comes from / goes to
+// the a array; else it is left out of the arrays, and packed as the
+// constant `fourth`.
+template <typename W, int kBits, bool kAlpha>
+PN_ROW_CLONES void UnpackPixels(const uint8_t* __restrict s, int n, int rs, int gs, int bs, int as,
+                                int32_t* __restrict r, int32_t* __restrict g, int32_t* __restrict b,
+                                int32_t* __restrict a) {
+  constexpr W kMask = (W(1) << kBits) - 1;
+  for (int i = 0; i < n; ++i) {
+    const W w = LoadWord<W>(s + sizeof(W) * i);
+    r[i] = int32_t(w >> rs & kMask), g[i] = int32_t(w >> gs & kMask), b[i] = int32_t(w >> bs & kMask);
+    if constexpr (kAlpha) a[i] = int32_t(w >> as & kMask);
+  }
+}
+
+template <typename W, int kBits, bool kAlpha>
+PN_ROW_CLONES void PackPixels(uint8_t* __restrict d, int n, int rs, int gs, int bs, int as,
+                              const int32_t* __restrict r, const int32_t* __restrict g,
+                              const int32_t* __restrict b, const int32_t* __restrict a, W fourth) {
+  constexpr int32_t kTop = (int32_t(1) << kBits) - 1;
+  for (int i = 0; i < n; ++i) {
+    const W w = W(Limit(r[i], kTop)) << rs | W(Limit(g[i], kTop)) << gs | W(Limit(b[i], kTop)) << bs;
+    if constexpr (kAlpha)
+      StoreWord<W>(d + sizeof(W) * i, w | W(Limit(a[i], kTop)) << as);
+    else
+      StoreWord<W>(d + sizeof(W) * i, w | fourth);
+  }
+}
+
+// 6-byte pixels of three words, no alpha.
+PN_ROW_CLONES void UnpackWords16x3(const uint8_t* __restrict s, int n, int ro, int go, int bo, int32_t fourth,
+                                   int32_t* __restrict r, int32_t* __restrict g, int32_t* __restrict b,
+                                   int32_t* __restrict a) {
+  for (int i = 0; i < n; ++i) {
+    const uint8_t* p = s + 6 * i;
+    r[i] = Load16(p + ro), g[i] = Load16(p + go), b[i] = Load16(p + bo), a[i] = fourth;
+  }
+}
+
+PN_ROW_CLONES void PackWords16x3(uint8_t* __restrict d, int n, int ro, int go, int bo,
+                                 const int32_t* __restrict r, const int32_t* __restrict g,
+                                 const int32_t* __restrict b) {
+  for (int i = 0; i < n; ++i) {
+    uint8_t* p = d + 6 * i;
+    Store16(p + ro, uint16_t(Limit(r[i], 65535))), Store16(p + go, uint16_t(Limit(g[i], 65535)));
+    Store16(p + bo, uint16_t(Limit(b[i], 65535)));
+  }
+}
+
+// 10-bit words: 'kind' 0 is R, G, B from bits 0, 10, 20 (little-endian);
+// 1 and 2 the DPX word R, G, B from bits 22, 12, 2, big- or little-endian.
+template <int kKind>
+PN_ROW_CLONES void UnpackWords10(const uint8_t* __restrict s, int n, int32_t max,
+                                 int32_t* __restrict r, int32_t* __restrict g,
+                                 int32_t* __restrict b, int32_t* __restrict a) {
+  for (int i = 0; i < n; ++i) {
+    uint32_t w = Load32(s + 4 * i);
+    if (kKind == 1) w = __builtin_bswap32(w);
+    if (kKind == 0)
+      r[i] = int32_t(w & 0x3FF), g[i] = int32_t(w >> 10 & 0x3FF), b[i] = int32_t(w >> 20 & 0x3FF);
+    else
+      r[i] = int32_t(w >> 22), g[i] = int32_t(w >> 12 & 0x3FF), b[i] = int32_t(w >> 2 & 0x3FF);
+    a[i] = max;
+  }
+}
+
+template <int kKind>
+PN_ROW_CLONES void PackWords10(uint8_t* __restrict d, int n, const int32_t* __restrict r,
+                               const int32_t* __restrict g, const int32_t* __restrict b) {
+  for (int i = 0; i < n; ++i) {
+    uint32_t w;
+    if (kKind == 0)
+      w = Limit(r[i], 1023) | Limit(g[i], 1023) << 10 | Limit(b[i], 1023) << 20;
+    else
+      w = Limit(r[i], 1023) << 22 | Limit(g[i], 1023) << 12 | Limit(b[i], 1023) << 2;
+    if (kKind == 1) w = __builtin_bswap32(w);
+    Store32(d + 4 * i, w);
+  }
+}
+
+PN_ROW_CLONES void RescaleLoop(int32_t* __restrict v, int n, uint32_t m, uint32_t c, int shift,
+                               uint32_t max) {
+  for (int i = 0; i < n; ++i) {
+    const uint32_t x = (uint32_t(v[i]) * m + c) >> shift;
+    v[i] = int32_t(x > max ? max : x);
+  }
+}
+
+PN_ROW_CLONES void ReorderLoop(const uint8_t* __restrict s, uint8_t* __restrict d, int n, int s0, int s1,
+                               int s2, int s3, uint32_t fill) {
+  for (int i = 0; i < n; ++i) {
+    const uint32_t w = Load32(s + 4 * i);
+    Store32(d + 4 * i, ((w >> s0 & 0xFF) | (w >> s1 & 0xFF) << 8 | (w >> s2 & 0xFF) << 16 |
+                        (w >> s3 & 0xFF) << 24) | fill);
+  }
+}
+
+}  // namespace
+
+bool PnUnpackRgbRow(const PnPixelLayout& l, const uint8_t* src, int n, int32_t* r, int32_t* g,
+                    int32_t* b, int32_t* a) {
+  switch (l.packing) {
+    case PnRgbPacking::kBytes:
+      if (l.bytesPerPixel != 4 || l.a < 0) return false;
+      UnpackPixels<uint32_t, 8, true>(src, n, 8 * l.r, 8 * l.g, 8 * l.b, 8 * l.a, r, g, b, a);
+      return true;
+    case PnRgbPacking::kWords16LE:
+      if (l.bytesPerPixel == 8 && l.a >= 0)
+        UnpackPixels<uint64_t, 16, true>(src, n, 16 * l.r, 16 * l.g, 16 * l.b, 16 * l.a, r, g, b, a);
+      else if (l.bytesPerPixel == 6 && l.a < 0)
+        UnpackWords16x3(src, n, 2 * l.r, 2 * l.g, 2 * l.b, l.max, r, g, b, a);
+      else
+        return false;
+      return true;
+    case PnRgbPacking::kWord10RG: UnpackWords10<0>(src, n, l.max, r, g, b, a); return true;
+    case PnRgbPacking::kWordDpxBE: UnpackWords10<1>(src, n, l.max, r, g, b, a); return true;
+    case PnRgbPacking::kWordDpxLE: UnpackWords10<2>(src, n, l.max, r, g, b, a); return true;
+    default: return false;
+  }
+}
+
+bool PnPackRgbRow(const PnPixelLayout& l, uint8_t* dst, int n, const int32_t* r, const int32_t* g,
+                  const int32_t* b, const int32_t* a) {
+  switch (l.packing) {
+    case PnRgbPacking::kBytes:
+      if (l.bytesPerPixel != 4 || l.a < 0) return false;
+      PackPixels<uint32_t, 8, true>(dst, n, 8 * l.r, 8 * l.g, 8 * l.b, 8 * l.a, r, g, b, a, 0);
+      return true;
+    case PnRgbPacking::kWords16LE:
+      if (l.bytesPerPixel == 8 && l.a >= 0)
+        PackPixels<uint64_t, 16, true>(dst, n, 16 * l.r, 16 * l.g, 16 * l.b, 16 * l.a, r, g, b, a, 0);
+      else if (l.bytesPerPixel == 6 && l.a < 0)
+        PackWords16x3(dst, n, 2 * l.r, 2 * l.g, 2 * l.b, r, g, b);
+      else
+        return false;
+      return true;
+    case PnRgbPacking::kWord10RG: PackWords10<0>(dst, n, r, g, b); return true;
+    case PnRgbPacking::kWordDpxBE: PackWords10<1>(dst, n, r, g, b); return true;
+    case PnRgbPacking::kWordDpxLE: PackWords10<2>(dst, n, r, g, b); return true;
+    default: return false;
+  }
+}
+
+PnRescaleFit PnFitRescale(const int32_t* table, int count) {
+  PnRescaleFit f;
+  if (!table || count <= 0) return f;
+  int32_t top = 0;
+  for (int v = 0; v < count; ++v) {
+    if (table[v] < 0 || (v > 0 && table[v] < table[v - 1])) return f;  // not rising
+    top = std::max(top, table[v]);
+  }
+  const int64_t last = count - 1;
+  // From the finest shift down: m near the slope, c the widest that every
+  // entry allows (the min() takes care of entries at the top).
+  for (int shift = 30; shift >= 0; --shift) {
+    const double slope = last > 0 ? double(table[last] - table[0]) / double(last) : 0.0;
+    const int64_t centre = int64_t(slope * double(int64_t(1) << shift) + 0.5);
+    for (int64_t m = centre - 1; m <= centre + 1; ++m) {
+      if (m < 0 || last * m + (int64_t(1) << shift) > int64_t(UINT32_MAX)) continue;
+      int64_t lo = 0, hi = int64_t(UINT32_MAX) - last * m;
+      for (int64_t v = 0; v < count && lo <= hi; ++v) {
+        const int64_t base = v * m, want = table[v];
+        lo = std::max(lo, (want << shift) - base);
+        if (want < top) hi = std::min(hi, ((want + 1) << shift) - 1 - base);
+      }
+      if (lo <= hi) {
+        f.m = uint32_t(m), f.c = uint32_t(lo), f.shift = shift, f.max = uint32_t(top), f.exact = true;
+        return f;
+      }
+    }
+  }
+  return f;
+}
+
+void PnReorderBytes4(const uint8_t* src, uint8_t* dst, int n, const int order[4]) {
+  // Whatever a filled byte picks up from its shift, the fill sets it to 255.
+  int shift[4];
+  uint32_t fill = 0;
+  for (int k = 0; k < 4; ++k) {
+    shift[k] = order[k] < 4 ? 8 * order[k] : 31;
+    if (order[k] >= 4) fill |= 0xFFu << (8 * k);
+  }
+  ReorderLoop(src, dst, n, shift[0], shift[1], shift[2], shift[3], fill);
+}
+
+void PnRescaleRow(const PnRescaleFit& f, int32_t* v, int n) { RescaleLoop(v, n, f.m, f.c, f.shift, f.max); }
+
+void PnDecodeRow(const PnRowDecoder& d, const int32_t* y, const int32_t* cb, const int32_t* cr,
+                 int n, int32_t* r, int32_t* g, int32_t* b) {
+  Decode(d, y, cb, cr, n, ToArrays{r, g, b});
+}
+
+void PnDecodeRowRgb32(const PnRowDecoder& d, const int32_t* y, const int32_t* cb,
+                      const int32_t* cr, int n, uint8_t* dst, int rShift, int gShift, int bShift,
+                      int fourthShift, uint32_t fourth) {
+  Decode(d, y, cb, cr, n, ToRgb32{dst, rShift, gShift, bShift, fourth << fourthShift});
+}
+
+void PnEncodeRow(const PnRowEncoder& e, const int32_t* r, const int32_t* g, const int32_t* b,
+                 int n, int32_t* y, double* cb, double* cr) {
+  const bool norm = e.norm != 1.0, scale = e.k != 1.0;
+  if (norm)
+    (scale ? EncodeRowT<true, true> : EncodeRowT<true, false>)(e, r, g, b, n, y, cb, cr);
+  else
+    (scale ? EncodeRowT<false, true> : EncodeRowT<false, false>)(e, r, g, b, n, y, cb, cr);
+}
+
+void PnFilterChroma(const double* c, int n, int32_t max, int32_t* out) {
+  if (n <= 0) return;
+  const int pairs = (n + 1) / 2;
+  const double m = max;
+  // Pair 0 has no left neighbour; the last pair may lack a right one.
+  out[0] = Filtered(c[0], c[0], n > 1 ? c[1] : c[0], m);
+  const int inner = n % 2 ? pairs - 1 : pairs;  // pairs whose right neighbour exists
+  if (inner > 1) FilterChromaLoop(c, 1, inner, m, out);
+  if (inner < pairs && pairs > 1) out[pairs - 1] = Filtered(c[n - 1], c[n - 2], c[n - 1], m);
+}
+
+template void PnSplit422<uint8_t>(const uint8_t*, bool, int, int, int, int32_t*, int32_t*, int32_t*);
+template void PnSplit422<uint16_t>(const uint16_t*, bool, int, int, int, int32_t*, int32_t*, int32_t*);
+
+bool PnTableTermsMatch(const double* table, int count, double factor, double product) {
+  return table && TermsMatchLoop(table, count, factor, product);
+}
+
+template void PnSample422<uint8_t>(const uint8_t*, bool, int, int, int, int32_t*, int32_t*, int32_t*);
+template void PnSample422<uint16_t>(const uint16_t*, bool, int, int, int, int32_t*, int32_t*, int32_t*);
+
+void PnUnpack10Stream(const uint8_t* src, int words, bool dpx, uint16_t* out) {
+  (dpx ? Unpack10Loop<true> : Unpack10Loop<false>)(src, words, out);
+}
+
+void PnPack422Row8(uint8_t* dst, int pairs, bool lumaFirst, const int32_t* y, const int32_t* cb,
+                   const int32_t* cr) {
+  (lumaFirst ? Pack422Loop<true> : Pack422Loop<false>)(dst, pairs, y, cb, cr);
+}
+
+void PnPackV210Groups(uint8_t* dst, int groups, const int32_t* y, const int32_t* cb,
+                      const int32_t* cr) {
+  PackV210Loop(dst, groups, y, cb, cr);
+}
+
+void PnPackRgb32Row(uint8_t* dst, int n, const int32_t* r, const int32_t* g, const int32_t* b,
+                    int rShift, int gShift, int bShift, int fourthShift, uint32_t fourth) {
+  PackPixels<uint32_t, 8, false>(dst, n, rShift, gShift, bShift, 0, r, g, b, nullptr, fourth << fourthShift);
+}
+
+void PnUnpackRgb32Row(const uint8_t* src, int n, int rShift, int gShift, int bShift, int32_t* r,
+                      int32_t* g, int32_t* b) {
+  UnpackPixels<uint32_t, 8, false>(src, n, rShift, gShift, bShift, 0, r, g, b, nullptr);
+}

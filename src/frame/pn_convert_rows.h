@@ -1,0 +1,144 @@
+// Row loops of the image converters (PnImageConvert and FastConvert),
+// written so the compiler vectorises them. Each loop computes exactly what
+// the converters' plain per-pixel formulas compute: the Y'CbCr <-> RGB rows
+// evaluate the same double-precision products and sums in the same order,
+// never fused into multiply-adds, only several pixels at a time; the layout
+// rows move the same integers. So a converter may take either road and
+// write the same bytes.
+//
+// Components travel between the loops as int32 arrays, one entry per
+// pixel; chroma arrays hold one index per pixel as the decoder reads it
+// (see PnSplit422).
+#pragma once
+
+#include <cstdint>
+
+#include "frame/pn_pixel_layout.h"
+
+// One decoded term, from a code value v: the line converter's form
+// factor x (v - offset), where a chroma v is half the index (the sum of two
+// samples), or the preview tables' form v x factor - product, where
+// product = factor x offset was formed once.
+struct PnDecodeTerm {
+  double factor = 0, offset = 0, product = 0;
+};
+
+// Y'CbCr to RGB: R = redY + redCr, G = greenY + greenCr + greenCb,
+// B = blueY + blueCb (added in that order); each sum s becomes
+// clamp(trunc((s x pre + 0.5) x post + postAdd), 0, max).
+struct PnRowDecoder {
+  bool tableForm = false;   // terms in the preview tables' form
+  bool sharedLuma = false;  // the three luma terms are one and the same
+  PnDecodeTerm redY, redCr, blueY, blueCb, greenY, greenCr, greenCb;
+  double pre = 1;
+  double post = 1, postAdd = 0;
+  int32_t max = 255;
+};
+
+void PnDecodeRow(const PnRowDecoder& d, const int32_t* y, const int32_t* cb, const int32_t* cr,
+                 int n, int32_t* r, int32_t* g, int32_t* b);
+// The same, straight into 32-bit pixels as PnPackRgb32Row packs them (max
+// must be at most 255).
+void PnDecodeRowRgb32(const PnRowDecoder& d, const int32_t* y, const int32_t* cb,
+                      const int32_t* cr, int n, uint8_t* dst, int rShift, int gShift, int bShift,
+                      int fourthShift, uint32_t fourth);
+
+// True when table[j] == j x factor - product for every j < count, the form
+// in which the preview tables hold their terms (evaluated here as the rows
+// evaluate it).
+bool PnTableTermsMatch(const double* table, int count, double factor, double product);
+
+// RGB to Y'CbCr, per pixel, with components first taken to
+// (v - min) x norm:
+//   Y  = (kr R + kg G + kb B + lumaOffset) x k, rounded and limited to 0..max;
+//   Cb = (-cbR R - cbG G + cbB B + cbOffset) x k, left unrounded;
+//   Cr = (crR R - crG G - crB B + crOffset) x k, left unrounded.
+struct PnRowEncoder {
+  int32_t min = 0;
+  double norm = 1, k = 1;
+  double kr = 0, kg = 0, kb = 0, lumaOffset = 0;
+  double cbR = 0, cbG = 0, cbB = 0, cbOffset = 0;
+  double crR = 0, crG = 0, crB = 0, crOffset = 0;
+  int32_t max = 255;
+};
+
+void PnEncodeRow(const PnRowEncoder& e, const int32_t* r, const int32_t* g, const int32_t* b,
+                 int n, int32_t* y, double* cb, double* cr);
+
+// The chroma of each pair of an n-pixel picture from the unrounded
+// per-pixel values c: 0.5 c[2j] + 0.25 c[2j - 1] + 0.25 c[2j + 1], a
+// missing neighbour replaced by c[2j]; rounded and limited to 0..max.
+void PnFilterChroma(const double* c, int n, int32_t max, int32_t* out);
+
+// 4:2:2 component streams: Cb0 Y0 Cr0 Y1 Cb1 ... (or Y0 Cb0 Y1 Cr0 ...
+// with lumaFirst), as the bytes of an 8-bit line or the 16-bit values of an
+// unpacked 10-bit line. Pairs k0..k1-1 of a line of `pairs` whole pairs
+// become 2 (k1 - k0) pixels: y, and chroma as the sum of two samples,
+// 2 Cb(k) for pixel 2k and Cb(k) + Cb(k + 1) for pixel 2k + 1 (2 Cb(k) at
+// the end of the line), so that halving the sum gives the chroma each
+// pixel sees.
+// T is uint8_t or uint16_t.
+template <typename T>
+void PnSplit422(const T* stream, bool lumaFirst, int pairs, int k0, int k1, int32_t* y,
+                int32_t* cbSum, int32_t* crSum);
+
+// The preview's sampling: output pair q comes from pair q x step of a line
+// of `pairs` whole pairs; its first pixel takes the pair's Cb and Cr, its
+// second (when the n output pixels include it) the rounded mean
+// (a + b + 1) / 2 with the next sampled pair, or the pair's own at the end
+// of the line. y, cb and cr get one value per output pixel.
+template <typename T>
+void PnSample422(const T* stream, bool lumaFirst, int pairs, int step, int n, int32_t* y,
+                 int32_t* cb, int32_t* cr);
+
+// The components of `words` 10-bit words as a 16-bit stream, three per
+// word: v210 (little-endian, bits 0-9 first) or DPX (big-endian, bits
+// 22-31 first).
+void PnUnpack10Stream(const uint8_t* src, int words, bool dpx, uint16_t* out);
+
+// 8-bit 4:2:2 from whole pairs: y per pixel, cb and cr per pair, each
+// already within 0..255.
+void PnPack422Row8(uint8_t* dst, int pairs, bool lumaFirst, const int32_t* y, const int32_t* cb,
+                   const int32_t* cr);
+// v210 groups (six pixels in four little-endian words) from values within
+// 0..1023.
+void PnPackV210Groups(uint8_t* dst, int groups, const int32_t* y, const int32_t* cb,
+                      const int32_t* cr);
+
+// 8-bit RGB in 32-bit pixels: the bytes at rShift, gShift and bShift (bit
+// positions 0, 8, 16, 24) take r, g and b, and the remaining byte `fourth`
+// (pass 0 at a position no component uses to leave a zero byte). Values
+// must lie within 0..255.
+void PnPackRgb32Row(uint8_t* dst, int n, const int32_t* r, const int32_t* g, const int32_t* b,
+                    int rShift, int gShift, int bShift, int fourthShift, uint32_t fourth);
+
+// The reverse: components of 32-bit pixels to int32 arrays.
+void PnUnpackRgb32Row(const uint8_t* src, int n, int rShift, int gShift, int bShift,
+                      int32_t* r, int32_t* g, int32_t* b);
+
+// RGB lines of the packings the rows cover (4-byte byte layouts, 16-bit
+// little-endian words, the 10-bit words), read and written exactly as
+// PnUnpackRgbLine and PnPackRgbLine do; false, with nothing done, for
+// another packing.
+bool PnUnpackRgbRow(const PnPixelLayout& l, const uint8_t* src, int n, int32_t* r, int32_t* g,
+                    int32_t* b, int32_t* a);
+bool PnPackRgbRow(const PnPixelLayout& l, uint8_t* dst, int n, const int32_t* r, const int32_t* g,
+                  const int32_t* b, const int32_t* a);
+
+// A range change given as a table over 0..count-1, found equal to
+// min((v x m + c) >> shift, max) in 32-bit unsigned arithmetic for every v,
+// so the rows can compute instead of look up. exact is false when no such
+// m, c and shift were found.
+struct PnRescaleFit {
+  uint32_t m = 1, c = 0;
+  int shift = 0;
+  uint32_t max = 0;
+  bool exact = false;
+};
+PnRescaleFit PnFitRescale(const int32_t* table, int count);
+// v = min((v x m + c) >> shift, max) in place; v must lie within the table.
+void PnRescaleRow(const PnRescaleFit& f, int32_t* v, int n);
+
+// 4-byte pixels with their bytes reordered: destination byte k takes source
+// byte order[k] (0..3), or 255 where order[k] is 4.
+void PnReorderBytes4(const uint8_t* src, uint8_t* dst, int n, const int order[4]);

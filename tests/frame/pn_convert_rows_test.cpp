@@ -1,0 +1,212 @@
+// The vectorised rows of the image converters against the plain per-pixel
+// rows they stand in for: on random pictures every case must write the very
+// same bytes (the rows evaluate the same double-precision formulas in the
+// same order, so no rounding difference is allowed).
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "frame/pixel_format_codes.h"
+#include "frame/pn_fast_convert.h"
+#include "frame/pn_image_convert.h"
+#include "frame/pn_pixel_layout.h"
+
+namespace {
+
+std::string Text(uint32_t code) {
+  return {char(code), char(code >> 8), char(code >> 16), char(code >> 24)};
+}
+
+int RowBytes(uint32_t code, int width) {
+  const PnPixelLayout* l = PnFindPixelLayout(code);
+  return l ? int(PnMinRowBytes(*l, width)) : 0;
+}
+
+// Random bytes; 10-bit words keep their samples in range like a real line
+// (bits 30-31 clear), 16-bit codes get every value.
+std::vector<uint8_t> RandomPicture(uint32_t code, int pitch, int height, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::vector<uint8_t> v(size_t(pitch) * height);
+  for (auto& b : v) b = uint8_t(rng());
+  const PnPixelLayout* l = PnFindPixelLayout(code);
+  if (l && l->family == PnPixelFamily::kYuv10) {
+    const size_t top = l->bigEndianWords ? 0 : 3;  // the byte that holds bits 24-31
+    for (size_t i = top; i < v.size(); i += 4) v[i] &= l->bigEndianWords ? 0xFF : 0x3F;
+  }
+  return v;
+}
+
+struct Case {
+  const char* name;
+  uint32_t from, to;
+  int srcW, srcH, dstW, dstH;
+  PnYUVMatrixType type;
+  bool keepAspect = false;
+  bool fill = false;
+  bool flip = false;
+  double alpha = -1;  // the preview's
+};
+
+// Converts with both kinds of row into destinations prefilled alike.
+void ExpectSameBytes(const Case& k, const PnYUVMatrix* custom = nullptr) {
+  SCOPED_TRACE(k.name);
+  const int srcPitch = RowBytes(k.from, k.srcW) + 8, dstPitch = RowBytes(k.to, k.dstW) + 4;
+  ASSERT_GT(srcPitch, 8);
+  ASSERT_GT(dstPitch, 4);
+  const std::vector<uint8_t> src = RandomPicture(k.from, srcPitch, k.srcH, k.from ^ k.to ^ k.srcW);
+  std::vector<uint8_t> reference(size_t(dstPitch) * k.dstH, 0x5A), fast = reference;
+  const PnFillPixel fill = PnMakeFillPixel(200, 30, 90, 128);
+  for (bool referenceRows : {true, false}) {
+    PnYUVMatrix m{};
+    m.type = k.type;
+    if (custom) m = *custom;
+    PnImageConvert c;
+    c.SetReferenceRows(referenceRows);
+    std::vector<uint8_t>& out = referenceRows ? reference : fast;
+    ASSERT_EQ(c.Convert(src.data(), k.srcW, k.srcH, k.from, srcPitch, out.data(), k.dstW, k.dstH, k.to,
+                        dstPitch, k.keepAspect, &m, k.flip, k.fill ? &fill : nullptr),
+              0);
+  }
+  if (fast == reference) return;
+  for (size_t i = 0; i < fast.size(); ++i)
+    ASSERT_EQ(int(fast[i]), int(reference[i])) << "first difference: row " << i / dstPitch << ", byte "
+                                                << i % dstPitch;
+}
+
+// Every source into every destination, the six standard matrices taking
+// turns, and widths taking turns between a whole number of v210 groups and
+// one that ends in a partial group.
+void ExpectEachPairAlike(std::initializer_list<uint32_t> sources, std::initializer_list<uint32_t> destinations,
+                         int evenWidth) {
+  int turn = 0;
+  for (uint32_t from : sources)
+    for (uint32_t to : destinations) {
+      const int w = (turn % 2) ? 1926 : evenWidth, type = turn % 6;
+      const std::string name = Text(from) + " -> " + Text(to) + " type " + std::to_string(type);
+      ExpectSameBytes({name.c_str(), from, to, w, 3, w, 3, type});
+      ++turn;
+    }
+}
+
+TEST(ConvertRows, YuvToRgbWritesWhatThePlainRowsWrite) {
+  ExpectEachPairAlike({kPixFmt_2vuy, kPixFmt_yuy2, kPixFmt_v210, kPixFmt_v219, kPixFmt_10yb},
+                      {kPixFmt_bgrA, kPixFmt_rgba, kPixFmt_argB, kPixFmt_abgr, kPixFmt_rgb_, kPixFmt_bgr_,
+                       kPixFmt_10RG, kPixFmt_10RS, kPixFmt_10rb, kPixFmt_11rQ, kPixFmt_10rl, kPixFmt_RGB_,
+                       kPixFmt_BGRA, kPixFmt_ARgB, kPixFmt_RGb_, kPixFmt_BPrF},
+                      1280);
+}
+
+TEST(ConvertRows, RgbToYuvWritesWhatThePlainRowsWrite) {
+  ExpectEachPairAlike({kPixFmt_bgrA, kPixFmt_rgba, kPixFmt_argB, kPixFmt_rgb_, kPixFmt_bgr_, kPixFmt_10rb,
+                       kPixFmt_10RS, kPixFmt_RGB_, kPixFmt_BGRA, kPixFmt_ARgB, kPixFmt_BPrF},
+                      {kPixFmt_2vuy, kPixFmt_yuy2, kPixFmt_v210, kPixFmt_10yb}, 720);
+}
+
+TEST(ConvertRows, RgbLayoutsAndRangesWriteWhatThePlainRowsWrite) {
+  // Every RGB code with a layout into every other: byte reorders, depth and
+  // range changes, alpha and no alpha.
+  const uint32_t codes[] = {kPixFmt_bgrA, kPixFmt_rgba, kPixFmt_argB, kPixFmt_abgr, kPixFmt_rgb_,
+                            kPixFmt_bgr_, kPixFmt_10RG, kPixFmt_10RS, kPixFmt_10rb, kPixFmt_11rQ,
+                            kPixFmt_10rl, kPixFmt_RGB_, kPixFmt_RGBA, kPixFmt_BGRA, kPixFmt_ARGB,
+                            kPixFmt_ARgB, kPixFmt_BRgB, kPixFmt_RGb_, kPixFmt_10RA, kPixFmt_BPrF};
+  for (uint32_t from : codes)
+    for (uint32_t to : codes) {
+      const std::string name = Text(from) + " -> " + Text(to);
+      ExpectSameBytes({name.c_str(), from, to, 1283, 2, 1283, 2, kPnYUV709Video});
+    }
+}
+
+TEST(ConvertRows, LayoutChangesWriteWhatThePlainRowsWrite) {
+  ExpectSameBytes({"2vuy -> yuy2", kPixFmt_2vuy, kPixFmt_yuy2, 1920, 2, 1920, 2, kPnYUV709Video});
+  ExpectSameBytes({"yuy2 -> 2vuy", kPixFmt_yuy2, kPixFmt_2vuy, 1280, 2, 1280, 2, kPnYUV709Video});
+  ExpectSameBytes({"2vuy -> 2Vuy", kPixFmt_2vuy, kPixFmt_2Vuy, 1280, 2, 1280, 2, kPnYUV709Video});
+}
+
+// Placement: crops, centring, letterboxing, nearest-pixel scaling, odd sizes
+// and flips take the vectorised rows where they can and the plain ones
+// where they cannot; the bytes must not tell which.
+TEST(ConvertRows, PlacementWritesWhatThePlainRowsWrite) {
+  const Case cases[] = {
+      {"crop across", kPixFmt_2vuy, kPixFmt_bgrA, 1924, 4, 1920, 4, kPnYUV709Video},
+      {"centred across", kPixFmt_v210, kPixFmt_rgba, 1280, 4, 1920, 4, kPnYUV709Video},
+      {"centred with fill", kPixFmt_2vuy, kPixFmt_rgb_, 1280, 4, 1920, 8, kPnYUV601Video, false, true},
+      {"scaled keeping aspect", kPixFmt_2vuy, kPixFmt_bgrA, 1920, 8, 720, 6, kPnYUV709Video, true, true},
+      {"pillarbox", kPixFmt_v210, kPixFmt_bgrA, 720, 8, 1920, 8, kPnYUV601Video, true, true},
+      {"encode crop", kPixFmt_bgrA, kPixFmt_2vuy, 1924, 4, 1920, 4, kPnYUV709Video},
+      {"encode centred with fill", kPixFmt_rgba, kPixFmt_v210, 1200, 4, 1920, 8, kPnYUV709Video, false, true},
+      {"odd width", kPixFmt_2vuy, kPixFmt_bgrA, 1279, 3, 1279, 3, kPnYUV709Video},
+      {"odd width encode", kPixFmt_bgrA, kPixFmt_2vuy, 1279, 3, 1279, 3, kPnYUV709Video},
+      {"flip", kPixFmt_yuy2, kPixFmt_argB, 640, 5, 640, 5, kPnYUV601Full, false, false, true},
+      {"swap crop", kPixFmt_bgrA, kPixFmt_rgb_, 1924, 3, 1920, 3, kPnYUV709Video},
+      {"tiny", kPixFmt_2vuy, kPixFmt_bgrA, 2, 1, 2, 1, kPnYUV709Video},
+  };
+  for (const Case& k : cases) ExpectSameBytes(k);
+}
+
+TEST(ConvertRows, ACustomMatrixDecodesAlike) {
+  PnYUVMatrix m{};
+  m.type = kPnYUV709Video;
+  FillYUVMatrix(m.type, kPixFmt_2vuy, &m);
+  m.type = kPnYUVNoMatrix;
+  m.blueLumaScale = 1.2, m.greenLumaOffset = 20, m.greenCb = -0.4, m.kg = 0.55;
+  ExpectSameBytes({"custom decode", kPixFmt_2vuy, kPixFmt_bgrA, 1920, 3, 1920, 3, kPnYUVNoMatrix}, &m);
+  ExpectSameBytes({"custom encode", kPixFmt_bgrA, kPixFmt_2vuy, 1920, 3, 1920, 3, kPnYUVNoMatrix}, &m);
+}
+
+// --- The preview converter ------------------------------------------------
+
+void ExpectSamePreview(const Case& k, void (*spoil)(PnYUVTable&) = nullptr) {
+  SCOPED_TRACE(k.name);
+  const PnPixelLayout* l = PnFindPixelLayout(k.from);
+  ASSERT_NE(l, nullptr);
+  PnYUVTable table;
+  table.type = k.type;
+  ASSERT_EQ(BuildYUVTable(l->family == PnPixelFamily::kYuv10 ? 10 : 8, &table, kPnYUVTableDecode), 0);
+  if (spoil) spoil(table);
+  const int srcPitch = RowBytes(k.from, k.srcW) + 4, dstPitch = RowBytes(k.to, k.dstW) + 4;
+  const std::vector<uint8_t> src = RandomPicture(k.from, srcPitch, k.srcH, k.to ^ k.dstW);
+  std::vector<uint8_t> reference(size_t(dstPitch) * k.dstH, 0x5A), fast = reference;
+  ASSERT_EQ(FastConvertReferenceRows(src.data(), k.srcW, k.srcH, k.from, srcPitch, reference.data(), k.dstW,
+                                     k.dstH, k.to, dstPitch, k.flip, k.alpha, &table, 0, 0, nullptr, 0),
+            0);
+  ASSERT_EQ(FastConvert(src.data(), k.srcW, k.srcH, k.from, srcPitch, fast.data(), k.dstW, k.dstH, k.to,
+                        dstPitch, k.flip, k.alpha, &table, 0, 0, nullptr, 0, 0),
+            0);
+  DeallocateYUVTable(&table);
+  if (fast == reference) return;
+  for (size_t i = 0; i < fast.size(); ++i)
+    ASSERT_EQ(int(fast[i]), int(reference[i])) << "first difference: row " << i / dstPitch << ", byte "
+                                                << i % dstPitch;
+}
+
+TEST(ConvertRows, PreviewWritesWhatThePlainRowsWrite) {
+  const uint32_t sources[] = {kPixFmt_2vuy, kPixFmt_yuy2, kPixFmt_v210, kPixFmt_10yb};
+  const uint32_t destinations[] = {kPixFmt_rgba, kPixFmt_bgrA, kPixFmt_argB, kPixFmt_rgb_};
+  struct Size {
+    int sw, sh, dw, dh;
+  } sizes[] = {{1920, 8, 960, 4}, {1920, 8, 480, 2}, {720, 486, 360, 243}, {1926, 4, 963, 2},
+               {1280, 4, 1280, 4}, {1920, 16, 120, 1}};
+  int turn = 0;
+  for (uint32_t from : sources)
+    for (uint32_t to : destinations)
+      for (const Size& z : sizes) {
+        const std::string name = Text(from) + " -> " + Text(to) + " " + std::to_string(z.sw) + " to " +
+                                 std::to_string(z.dw);
+        ExpectSamePreview({name.c_str(), from, to, z.sw, z.sh, z.dw, z.dh, turn % 6, false, false,
+                           turn % 5 == 0, turn % 3 ? -1.0 : 77.0});
+        ++turn;
+      }
+}
+
+TEST(ConvertRows, APreviewTableOfTheCallersOwnIsReadAsItStands) {
+  // A table whose terms are not BuildYUVTable's own keeps the plain rows,
+  // which read its entries.
+  ExpectSamePreview({"edited table", kPixFmt_2vuy, kPixFmt_rgba, 1920, 4, 960, 2, kPnYUV709Video},
+                    [](PnYUVTable& t) { t.redFromCr[200] += 40.0; });
+}
+
+}  // namespace

@@ -1,0 +1,42 @@
+// What every reader's fuzz target shares: the input is put in a file of a
+// per-process scratch folder and opened as a clip the way the player's media
+// reader cache opens one (wide path, no audio, access 1, file flags 13),
+// then read the way playback reads it: every frame in the clip's own layout
+// and converted for display, every sample of every audio track, the clip
+// and frame metadata, a quiet period and its reopen, and the close.
+//
+// Built two ways from the same sources: with clang's libFuzzer to fuzz
+// (scripts/fuzz), and with a plain main() that feeds files to the target
+// (fuzz_replay_main.cpp), which is how the test suite replays the corpora.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+class PnMediaFileBase;
+
+namespace qor_fuzz {
+
+// The scratch folder of this process (made on first use, removed at exit).
+const std::string& ScratchFolder();
+// Puts the bytes into the scratch folder under `name` (replacing what was
+// there) and returns the file's full path.
+std::string PutFile(const std::string& name, const uint8_t* data, size_t size);
+// The same path as wide text.
+std::wstring Wide(const std::string& path);
+
+// Limits that keep one input's work bounded whatever a file claims: frames
+// read in the clip's own layout, frames of those also converted, and the
+// audio read for each track, in video frames.
+inline constexpr int kMaxFrames = 256;
+inline constexpr int kMaxConvertedFrames = 4;
+inline constexpr int kMaxAudioFrames = 512;
+
+// Opens `path` with the handler as the media cache does and reads the clip
+// through; the handler is closed afterwards. True when the clip opened.
+bool ReadClip(PnMediaFileBase& handler, const std::string& path);
+
+}  // namespace qor_fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);

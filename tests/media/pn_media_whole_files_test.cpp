@@ -1,0 +1,263 @@
+// Files that appear only when whole: a movie takes its name at Close, a
+// frame file once written, a WAV side file at Close; a full disk stops the
+// writing at the first failed write, says which file and why, and leaves
+// nothing that looks complete (an older movie of the name stays readable).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "file_size_limit.h"
+#include "foundation/pn_failure.h"
+#include "media/pn_media_mov.h"
+#include "media/pn_media_wav.h"
+#include "media_test_util.h"
+#include "test_seq_handler.h"
+
+using namespace media_test;
+
+namespace {
+
+class WholeFilesTest : public MediaTest {
+ protected:
+  void SetUp() override {
+    MediaTest::SetUp();
+    PnClearLastFailure();
+  }
+
+  static PnMediaWriteFormat Movie(int w, int h) {
+    PnMediaWriteFormat f{};
+    f.mediaType = kPnMediaVideo;
+    f.image.pixelFormat = PnFourCC("2vuy");
+    f.image.orientation = kPnTopToBottom;
+    f.image.width = w;
+    f.image.height = h;
+    f.image.parNum = f.image.parDen = -1;
+    f.timeScale = 25;
+    f.timeRate = 1;
+    return f;
+  }
+
+  // One frame of the movie in its own layout.
+  static PnImageWriteFormat Frame(const PnImageFormatInfo& image, const std::vector<uint8_t>& bytes) {
+    PnImageWriteFormat r{};
+    r.pixelFormat = image.pixelFormat;
+    r.width = image.width;
+    r.height = uint32_t(image.height);
+    r.bytesPerRow = image.bytesPerRow;
+    r.orientation = kPnTopToBottom;
+    r.frameNumber = -1;
+    r.source = bytes.data();
+    r.sourceSize = uint32_t(bytes.size());
+    return r;
+  }
+
+  // Writes a movie of `frames` frames: the result of the first write that
+  // failed, else of Close.
+  PnErr WriteMovie(const char* name, int w, int h, int frames, int32_t access) {
+    PnMediaMOV writer;
+    auto f = Movie(w, h);
+    PnErr r = writer.CreateMediaFile(name, nullptr, dir_.c_str(), nullptr, &f, access, 31, 0);
+    if (r) return r;
+    const std::vector<uint8_t> bytes(f.image.fileBytes, 0x80);
+    for (int i = 0; i < frames; ++i) {
+      auto frame = Frame(f.image, bytes);
+      if ((r = writer.WriteImageFrame(&frame))) return r;
+    }
+    return writer.Close();
+  }
+
+  // No temporary stand-in of a file is left in the folder.
+  void ExpectNoTemporaryFiles() {
+    for (const auto& name : Files()) EXPECT_EQ(name.find(".~"), std::string::npos) << name;
+  }
+};
+
+TEST_F(WholeFilesTest, AMovieFillingTheDiskIsGivenUpAndTheOlderOneStays) {
+  ASSERT_EQ(WriteMovie("clip", 64, 32, 3, kPnAccessCreateNew), 0);
+  const std::vector<uint8_t> older = ReadBytes(dir_ / "clip.mov");
+
+  PnMediaMOV writer;
+  auto f = Movie(320, 240);
+  // Open-or-create: this movie is to replace the older one once complete.
+  ASSERT_EQ(writer.CreateMediaFile("clip", nullptr, dir_.c_str(), nullptr, &f, kPnAccessOpenAlways, 31, 0), 0);
+  const std::vector<uint8_t> bytes(f.image.fileBytes, 0x80);
+  int written = 0;
+  PnErr failed = 0;
+  {
+    FileSizeLimit disk(1 << 20);
+    for (; written < 40; ++written) {
+      auto frame = Frame(f.image, bytes);
+      if ((failed = writer.WriteImageFrame(&frame)) != 0) break;
+      // Meanwhile the older movie stands whole under the name.
+      if (written == 2) {
+        EXPECT_EQ(ReadBytes(dir_ / "clip.mov"), older);
+      }
+    }
+    EXPECT_NE(failed, 0);
+    // The library buffers its writes: the failure shows some frames late.
+    EXPECT_GT(written, 2);
+    EXPECT_LT(written, 40);
+    // Writing stopped at the first failure.
+    auto frame = Frame(f.image, bytes);
+    EXPECT_EQ(writer.WriteImageFrame(&frame), kPnErrFailure);
+    EXPECT_EQ(writer.Close(), kPnErrFailure);
+  }
+  EXPECT_EQ(PnLastFailureText(),
+            "Cannot write " + Path("clip.mov") + ": the file would grow beyond the largest size allowed.");
+  EXPECT_EQ(Files(), std::vector<std::string>{"clip.mov"});
+  EXPECT_EQ(ReadBytes(dir_ / "clip.mov"), older);
+  if (HaveTool("ffprobe")) {
+    EXPECT_EQ(RunCapture("ffprobe -v error -select_streams v:0 -show_entries stream=nb_frames,width "
+                         "-of csv=p=0 " + Quote(Path("clip.mov"))),
+              "64,3\n");
+  }
+}
+
+TEST_F(WholeFilesTest, AMovieTakesItsNameOnlyWhenClosed) {
+  PnMediaMOV writer;
+  auto f = Movie(64, 32);
+  ASSERT_EQ(writer.CreateMediaFile("new", nullptr, dir_.c_str(), nullptr, &f, kPnAccessCreateNew, 31, 0), 0);
+  const std::vector<uint8_t> bytes(f.image.fileBytes, 0x80);
+  auto frame = Frame(f.image, bytes);
+  ASSERT_EQ(writer.WriteImageFrame(&frame), 0);
+  // Being written: only the temporary stand-in, named after the movie.
+  const auto during = Files();
+  ASSERT_EQ(during.size(), 1u);
+  EXPECT_EQ(during[0].rfind("new.mov.~", 0), 0u) << during[0];
+  char name[kPnMediaTextChars];
+  ASSERT_EQ(writer.GetVideoFileName(name), 0);
+  EXPECT_EQ(std::string(name), Path("new.mov"));
+  ASSERT_EQ(writer.Close(), 0);
+  EXPECT_EQ(Files(), std::vector<std::string>{"new.mov"});
+
+  // A create (access 4) refuses the name now, before anything is made.
+  PnMediaMOV again;
+  auto g = Movie(64, 32);
+  EXPECT_EQ(again.CreateMediaFile("new", nullptr, dir_.c_str(), nullptr, &g, kPnAccessCreateNew, 31, 0),
+            kPnErrCreateVideoFile);
+  EXPECT_EQ(PnLastFailureText(), "Cannot create " + Path("new.mov") + ": a file of that name exists.");
+  EXPECT_EQ(Files(), std::vector<std::string>{"new.mov"});
+}
+
+TEST_F(WholeFilesTest, RefusalsKnownBeforeWritingMakeNothing) {
+  struct Case {
+    uint32_t code;
+    int w, h;
+    std::string name;
+    PnErr result;
+    std::string says;
+  };
+  const std::string longName(260, 'n');
+  const Case cases[] = {
+      {PnFourCC("dvhd"), 720, 486, "hd", kPnErrEncodeResolution,
+       "DVCPRO HD cannot encode 720x486: it encodes only 1280x1080, 1440x1080, 1920x1080, 1280x720 and 960x720."},
+      {PnFourCC("dv26"), 1920, 1080, "sd", kPnErrEncodeResolution,
+       "DV25 cannot encode 1920x1080: it encodes only 720x480 and 720x576."},
+      {PnFourCC("2vuy"), 64, 32, longName, kPnErrCreateVideoFile,
+       "Cannot create " + Path(longName + ".mov") + ": the name is too long for the file system."},
+  };
+  for (const Case& c : cases) {
+    PnClearLastFailure();
+    PnMediaMOV writer;
+    auto f = Movie(c.w, c.h);
+    f.image.pixelFormat = c.code;
+    EXPECT_EQ(writer.CreateMediaFile(c.name.c_str(), nullptr, dir_.c_str(), nullptr, &f, 4, 31, 0), c.result);
+    EXPECT_EQ(PnLastFailureText(), c.says);
+  }
+  EXPECT_TRUE(Files().empty());
+}
+
+TEST_F(WholeFilesTest, ASequenceStopsAtTheFirstFailedWriteAndKeepsOnlyWholeFrames) {
+  constexpr int kSide = 64;  // 16 KiB frames
+  auto f = PnMediaWriteFormat{};
+  f.mediaType = kPnMediaVideoAudioFiles;
+  f.image.pixelFormat = kPixFmt_bgrA;
+  f.image.orientation = kPnTopToBottom;
+  f.image.width = f.image.height = kSide;
+  f.openFirst = 1;
+  f.audio.audioFormat = kPnAudio16au;
+  f.audio.bits = 16;
+  f.audio.channels = 2;
+  f.audio.sampleRate = 48000.0f;
+  f.audio.tracks = 1;
+  f.timeScale = 30;
+  f.timeRate = 1;
+  TestSeqHandler h;
+  ASSERT_EQ(h.CreateMediaFile("clip", nullptr, dir_.c_str(), dir_.c_str(), &f, kPnAccessCreateNew, 31, 0), 0);
+  const std::vector<uint8_t> pixels(size_t(kSide) * kSide * 4, 0x40);
+  const std::vector<uint8_t> sound(1600 * 4, 0x11);
+  int frames = 0;
+  PnErr failed = 0;
+  {
+    // Frame files fit; the sound file outgrows the disk after a few frames.
+    FileSizeLimit disk(40 * 1024);
+    for (; frames < 30 && !failed; ++frames) {
+      PnImageWriteFormat w{};
+      w.pixelFormat = kPixFmt_bgrA;
+      w.width = w.height = kSide;
+      w.bytesPerRow = kSide * 4;
+      w.orientation = kPnTopToBottom;
+      w.frameNumber = -1;
+      w.source = pixels.data();
+      w.sourceSize = uint32_t(pixels.size());
+      ASSERT_EQ(h.WriteImageFrame(&w), 0) << frames;
+      PnAudioWriteFormat a{};
+      a.samples = sound.data();
+      a.byteCount = int32_t(sound.size());
+      failed = h.WriteAudioSample(&a);
+    }
+    EXPECT_EQ(failed, kPnErrFailure);
+    PnImageWriteFormat w{};
+    w.pixelFormat = kPixFmt_bgrA;
+    w.width = w.height = kSide;
+    w.bytesPerRow = kSide * 4;
+    w.orientation = kPnTopToBottom;
+    w.source = pixels.data();
+    w.sourceSize = uint32_t(pixels.size());
+    EXPECT_EQ(h.WriteImageFrame(&w), kPnErrFailure) << "writing stops at the failure";
+    EXPECT_EQ(h.Close(), kPnErrFailure);
+  }
+  EXPECT_EQ(PnLastFailureText(),
+            "Cannot write " + Path("clip.wav") + ": the file would grow beyond the largest size allowed.");
+  // The frames written stay, each whole; the sound and the side-car, which
+  // could not be finished, are not there at all.
+  const auto files = Files();
+  ASSERT_EQ(files.size(), size_t(frames));
+  for (const auto& name : files) {
+    EXPECT_EQ(name.substr(name.size() - 4), ".tst") << name;
+    EXPECT_EQ(fs::file_size(dir_ / name), TestSeqHandler::kHeader + size_t(kSide) * kSide * 4) << name;
+  }
+  ExpectNoTemporaryFiles();
+}
+
+TEST_F(WholeFilesTest, WavFilesTakeTheirNamesAtCloseAndReplaceOnlyWhenAsked) {
+  auto write = [&](int32_t access, int16_t value) {
+    auto f = AudioFormat(kPnAudio16au, 16, 1, 48000.0f, 2);
+    PnMediaWAV wav;
+    PnErr r = wav.CreateMediaFile("snd", nullptr, nullptr, dir_.c_str(), &f, access, 31, 0);
+    if (r) return r;
+    const std::vector<int16_t> samples(480, value);
+    for (int t = 0; t < 2 && !r; ++t) {
+      PnAudioWriteFormat a{};
+      a.track = t;
+      a.samples = reinterpret_cast<const uint8_t*>(samples.data());
+      a.byteCount = int32_t(samples.size() * 2);
+      r = wav.WriteAudioSample(&a);
+    }
+    // Not there before Close.
+    EXPECT_EQ(Exists("snd.wav"), access == kPnAccessOpenAlways);
+    return r ? r : wav.Close();
+  };
+  ASSERT_EQ(write(kPnAccessCreateNew, 1), 0);
+  EXPECT_EQ(Files(), (std::vector<std::string>{"snd.wav", "snd_A2.wav"}));
+  const auto first = ReadBytes(dir_ / "snd_A2.wav");
+  // A create refuses the existing names; open-or-create replaces them.
+  EXPECT_EQ(write(kPnAccessCreateNew, 2), kPnErrCreateAudioFile);
+  EXPECT_EQ(ReadBytes(dir_ / "snd_A2.wav"), first);
+  ASSERT_EQ(write(kPnAccessOpenAlways, 3), 0);
+  EXPECT_NE(ReadBytes(dir_ / "snd_A2.wav"), first);
+  EXPECT_EQ(Files(), (std::vector<std::string>{"snd.wav", "snd_A2.wav"}));
+}
+
+}  // namespace
