@@ -1,7 +1,7 @@
 // Replays the reply fuzzer over a seed per request kind and a fixed set of
 // cuts and byte flips of each, so that every build runs the reader over
 // broken replies (the sanitizer build sees any read outside them).
-#include "nub_reply_fuzz.h"
+#include "fuzz/nub_reply_fuzz.h"
 
 #include <gtest/gtest.h>
 
