@@ -254,24 +254,33 @@ class TimelineTest : public ::testing::Test {
     EXPECT_EQ(r.status, 0) << r.out;
     return path;
   }
-  // Image files prefix0000.ext, ... holding the synthetic pictures of
-  // frames first, first + 1, ...; ImageMagick writes them with its
-  // options (a depth, a type). The first file's path.
+  // Image files prefix0000.ext, prefix0001.ext, ... holding the synthetic
+  // pictures of frames first, first + 1, ...: written by ImageMagick with
+  // its options (DPX), or by ffmpeg (TGA, whose rows ImageMagick stores
+  // against the order its header gives). The first file's path.
   std::string Images(const std::string& prefix, const std::string& ext, int64_t first, int count,
                      const std::string& options) {
-    std::string firstPath;
+    const fs::path raw = Dir() / (prefix + ".rgb");
+    std::vector<uint8_t> all;
     for (int k = 0; k < count; ++k) {
-      const fs::path raw = Dir() / (prefix + ".rgb");
-      WriteAll(raw, synthetic_pictures::SourceRgb(kWidth, kHeight, first + k));
-      char number[16];
-      std::snprintf(number, sizeof number, "%04d", k);
-      const std::string path = (Dir() / (prefix + number + "." + ext)).string();
-      const ToolRun r = RunTool("convert -size " + std::to_string(kWidth) + "x" + std::to_string(kHeight) +
-                                " -depth 8 rgb:" + Quote(raw.string()) + " " + options + " " + Quote(path));
-      EXPECT_EQ(r.status, 0) << r.out;
-      if (k == 0) firstPath = path;
+      const auto rgb = synthetic_pictures::SourceRgb(kWidth, kHeight, first + k);
+      all.insert(all.end(), rgb.begin(), rgb.end());
     }
-    return firstPath;
+    WriteAll(raw, all);
+    const std::string size = std::to_string(kWidth) + "x" + std::to_string(kHeight);
+    const std::string pattern = (Dir() / (prefix + "%04d." + ext)).string();
+    ToolRun r;
+    if (ext == "tga") {
+      r = RunTool("ffmpeg -nostdin -v error -y -f rawvideo -pix_fmt rgb24 -s " + size + " -i " + Quote(raw.string()) +
+                  " " + options + " -start_number 0 " + Quote(pattern));
+    } else {
+      r = RunTool("convert -size " + size + " -depth 8 rgb:" + Quote(raw.string()) + " " + options +
+                  " -scene 0 " + Quote(pattern));
+    }
+    EXPECT_EQ(r.status, 0) << r.out;
+    char first0[16];
+    std::snprintf(first0, sizeof first0, "%04d", 0);
+    return (Dir() / (prefix + first0 + "." + ext)).string();
   }
 
   host::PlayerHost host_;
