@@ -3,10 +3,11 @@
 // host's.
 #include "player/compositor.h"
 
-#include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "frame/av_stream.h"
+#include "player/seg_db.h"
 #include "player/timeline.h"
 
 namespace {
@@ -174,8 +175,7 @@ void CCompositor::AddClip(const char* path, uint32_t subtype, int32_t clipID, Pr
     return;
   }
   Layer& layer = mLayers[0];
-  std::strncpy(layer.path, path, kPathChars - 1);
-  layer.path[kPathChars - 1] = '\0';
+  SegDbCopyText(layer.path, sizeof layer.path, path, SIZE_MAX);
   layer.clipID = clipID;
   layer.subtype = subtype;
   layer.mediaTime = mediaTime;

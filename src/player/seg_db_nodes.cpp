@@ -174,13 +174,11 @@ bool CSegDbPreview::GetNextTime(PrTime time, PrTime* next, bool* flag, PrTime ti
 
 // ---- Clip --------------------------------------------------------------------------
 
-bool CSegDbClip::Parse(PrTime time, int32_t node, pmStdParms* parms, CSweetPea* suites, CSegPrefs* settings,
-                       PrTime) {
+bool CSegDbClip::Parse(PrTime, int32_t node, pmStdParms* parms, CSweetPea* suites, CSegPrefs* settings, PrTime) {
   const bool result = ParseChildren(node, parms, suites, settings);
   int64_t hold = 0;
   if (QuerySegmentProperty(parms, suites, node, kPrClipFrameHoldAtTime, kSegPropInt64, &hold, sizeof hold))
     SetAttr(kSegAttrFrameHold, &hold);
-  (void)time;
   return result;
 }
 
@@ -326,11 +324,10 @@ bool CSegDbComp::Interpolate(pmStdParms* parms, CSweetPea* suites, PrTime time, 
   return result;
 }
 
-bool CSegDbComp::GetNextTime(PrTime time, PrTime* next, bool* flag, PrTime) {
+bool CSegDbComp::GetNextTime(PrTime time, PrTime* next, bool*, PrTime) {
   if (!next) return true;
   if (mEnd > time && mEnd < *next) *next = mEnd;
   if (mStart > time && mStart < *next) *next = mStart;
-  (void)flag;
   return true;
 }
 

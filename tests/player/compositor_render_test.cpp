@@ -460,4 +460,58 @@ TEST_F(CompositorRenderTest, EveryPictureTheHostHandedOverGoesBackOnceAndNoOther
   EXPECT_EQ(host_.Pictures().ForeignDisposals(), 0);
 }
 
+// A camera format: a DV movie is read decoded to 4:2:2 and shown at its
+// own size.
+TEST_F(CompositorRenderTest, DvMoviesAreReadDecodedTo422) {
+  if (!HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is missing (scripts/install-deps installs it)";
+  constexpr int32_t kDvWidth = 720, kDvHeight = 480;
+  std::vector<uint8_t> raw;
+  for (int64_t frame : {400, 401}) {
+    const auto picture = SourceIn("uyvy", kDvWidth, kDvHeight, frame);
+    raw.insert(raw.end(), picture.begin(), picture.end());
+  }
+  WriteAll(Dir() / "dv.uyvy", raw);
+  const std::string path = (Dir() / "dv.mov").string();
+  const ToolRun made = RunTool("ffmpeg -nostdin -v error -y -f rawvideo -pix_fmt uyvy422 -s 720x480 -r 30000/1001 -i " +
+                               Quote((Dir() / "dv.uyvy").string()) +
+                               " -c:v dvvideo -pix_fmt yuv411p -tag:v 'dvc ' " + Quote(path));
+  ASSERT_EQ(made.status, 0) << made.out;
+
+  TimelineSequence sequence;
+  sequence.segments.push_back(Segment(0, 2, FileClip(path, "dvc ")));
+  pmNewListParms record = host_.NewListRecord(kPlayId, host_.Segments().AddTimeline(sequence));
+  record.width = kDvWidth;
+  record.height = kDvHeight;
+  CTimeline dv;
+  dv.Open(host_.StdParms(), &suites_, &settings_);
+  dv.SetNewList(&record);
+  dv.Parse(host_.StdParms());
+  CCompositor compositor;
+  compositor.Open(Frames(1), &settings_, &suites_, &dv, &card_);
+  dv.Interpolate(&compositor);
+  EXPECT_TRUE(compositor.QueryIsRt());
+  std::vector<UtilFrameLayout> layouts = card_.Describe(kDvWidth, kDvHeight);
+  CUtilFrame* f = nullptr;
+  CUtilLut* l = nullptr;
+  ASSERT_TRUE(compositor.Render(&cache_, PrRect{0, 0, kDvWidth, kDvHeight}, f, l, layouts.data(), int(layouts.size()), 0, 1));
+  FramePtr picture(f);
+  EXPECT_EQ(l, nullptr);
+  EXPECT_TRUE(host_.Renders().empty());
+  EXPECT_EQ(picture->QueryFormat(), uint32_t(kFb8BitYuv));
+  ASSERT_EQ(picture->QueryWidth(), kDvWidth);
+  ASSERT_EQ(picture->QueryHeight(), kDvHeight);
+  // DV is lossy: close to frame 401, and nearer to it than to frame 400.
+  const std::vector<uint8_t> got = Rows(picture.get(), 2 * kDvWidth);
+  auto meanDifference = [&](int64_t frame) {
+    const auto want = SourceIn("uyvy", kDvWidth, kDvHeight, frame);
+    double sum = 0;
+    for (size_t i = 0; i < got.size(); ++i) sum += std::abs(int(got[i]) - int(want[i]));
+    return sum / double(got.size());
+  };
+  EXPECT_LT(meanDifference(401), 1.0);
+  EXPECT_LT(meanDifference(401), meanDifference(400));
+  picture.reset();
+  dv.Close();
+}
+
 }  // namespace

@@ -94,20 +94,16 @@ class TestCardStream : public CAvStream {
   }
 };
 
-struct FrameDeleter {
-  void operator()(CUtilFrame* f) const {
-    f->Close();
-    delete f;
+// Frames and LUTs are closed before they are deleted.
+template <class T>
+struct CloseAndDelete {
+  void operator()(T* object) const {
+    object->Close();
+    delete object;
   }
 };
-struct LutDeleter {
-  void operator()(CUtilLut* l) const {
-    l->Close();
-    delete l;
-  }
-};
-using FramePtr = std::unique_ptr<CUtilFrame, FrameDeleter>;
-using LutPtr = std::unique_ptr<CUtilLut, LutDeleter>;
+using FramePtr = std::unique_ptr<CUtilFrame, CloseAndDelete<CUtilFrame>>;
+using LutPtr = std::unique_ptr<CUtilLut, CloseAndDelete<CUtilLut>>;
 
 // The frame's rows of rowBytes bytes each, top row first.
 inline std::vector<uint8_t> Rows(CUtilFrame* frame, int rowBytes) {
@@ -122,8 +118,7 @@ inline std::vector<uint8_t> Rows(CUtilFrame* frame, int rowBytes) {
 
 // A card frame's picture as 8-bit RGB, top row first (ARGB and 10-bit DPX).
 inline std::vector<uint8_t> CardRgb(CUtilFrame* frame) {
-  const int w = frame->QueryWidth(), h = frame->QueryHeight();
-  const std::vector<uint8_t> rows = Rows(frame, 4 * w);
+  const std::vector<uint8_t> rows = Rows(frame, 4 * frame->QueryWidth());
   std::vector<uint8_t> rgb;
   for (size_t i = 0; i + 4 <= rows.size(); i += 4) {
     const uint8_t* p = &rows[i];
@@ -134,7 +129,6 @@ inline std::vector<uint8_t> CardRgb(CUtilFrame* frame) {
       rgb.insert(rgb.end(), {uint8_t(word >> 24), uint8_t(word >> 14), uint8_t(word >> 4)});
     }
   }
-  (void)h;
   return rgb;
 }
 
