@@ -191,7 +191,8 @@ TEST_F(CompositorPlanTest, ParametersOfOneEffectGatherAndALayerHoldsSixteenEffec
   const CCompositor::Layer& layer = c->QueryLayer(0);
   ASSERT_EQ(layer.effectCount, 2);
   EXPECT_EQ(layer.effects[0].type, kFxUtility);
-  EXPECT_EQ(layer.effects[0].params[5].doubleValue, 50);
+  const double kept = layer.effects[0].params[5].doubleValue;  // packed: read by value
+  EXPECT_EQ(kept, 50);
   EXPECT_EQ(layer.effects[1].type, kFxInvert);
   for (int i = 2; i < CCompositor::kEffects; ++i) c->AddFx(i % 2 ? kFxInvert : kFxUtility, 0, host::IntParam(0));
   EXPECT_TRUE(c->QueryIsRt());
