@@ -1,6 +1,5 @@
 #include "cardctl/qmx2_card2.h"
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -207,27 +206,19 @@ bool CQMX2Card2::FillDefaultQMX2Card2Settings(QMX2Card2Settings& settings) {
     return false;
   }
 
-  settings.videoSyncOutput = QMX2VideoSyncOutputDescription{};
-  SetRecordText(settings.videoSyncOutput.name, "Primary");
-  settings.videoSyncOutputIndex = 0;
-  settings.reference = QMX2ReferenceDescription{};
-  SetRecordText(settings.reference.name, "Free Run");
-  settings.reference.source = QMX2ReferenceSource(3);
-  settings.referenceIndex = 0;
+  // The choices every board starts from, whatever its lists hold.
+  FillDefaultStep(&CQMX2Card2::FillVideoSyncOutputDefault, r.videoSyncOutput, 0,
+                  [&r](unsigned i) { r.videoSyncOutputIndex = i; });
+  FillDefaultStep(&CQMX2Card2::FillReferenceDefault, r.reference, 0,
+                  [&r](unsigned i) { r.referenceIndex = i; });
   settings.vOffset = 0;
   settings.hOffset = 0;
-  settings.videoLimiter = QMX2VideoLimiterDescription{};
-  SetRecordText(settings.videoLimiter.name, "All Values");
-  settings.videoLimiter.mode = QMX2VideoLimiting(1);
-  settings.videoLimiterIndex = 0;
-  settings.rgbLevel = QMX2RGBLevelDescription{};
-  SetRecordText(settings.rgbLevel.name, "CGR");
-  settings.rgbLevel.level = QMX2_RGBLEVEL_FULL;
-  settings.rgbLevelIndex = 0;
-  settings.audioLevel = QMX2AudioLevelDescription{};
-  SetRecordText(settings.audioLevel.name, "Gain @ 6 dB");
-  settings.audioLevel.level = QMX2AudioLevel(0);
-  settings.audioLevelIndex = 0;
+  FillDefaultStep(&CQMX2Card2::FillVideoLimiterDefault, r.videoLimiter, 0,
+                  [&r](unsigned i) { r.videoLimiterIndex = i; });
+  FillDefaultStep(&CQMX2Card2::FillRGBLevelDefault, r.rgbLevel, 0,
+                  [&r](unsigned i) { r.rgbLevelIndex = i; });
+  FillDefaultStep(&CQMX2Card2::FillAudioLevelDefault, r.audioLevel, 0,
+                  [&r](unsigned i) { r.audioLevelIndex = i; });
   if (!FillDefaultStep(&CQMX2Card2::FillAudioInputDefault, r.audioInput, r.audioInputIndex,
                        [&r](unsigned i) { r.audioInputIndex = i; })) {
     return false;
@@ -235,12 +226,10 @@ bool CQMX2Card2::FillDefaultQMX2Card2Settings(QMX2Card2Settings& settings) {
 
   SetOverlayDefaults(settings);
   SetOverlayDefaults(settings_);
-  settings.overlayForeground = QMX2OverlayVDescription{};
-  SetRecordText(settings.overlayForeground.name, hasOverlayMixer_ ? "Pre-Mult Alpha" : "None");
-  settings.overlayForegroundIndex = hasOverlayMixer_ ? 1 : 0;
-  settings.overlayBackground = QMX2OverlayVDescription{};
-  SetRecordText(settings.overlayBackground.name, hasOverlayMixer_ ? "Full Image" : "None");
-  settings.overlayBackgroundIndex = 0;
+  FillDefaultStep(&CQMX2Card2::FillOverlayVFGDefault, r.overlayForeground, 0,
+                  [&r](unsigned i) { r.overlayForegroundIndex = i; });
+  FillDefaultStep(&CQMX2Card2::FillOverlayVBGDefault, r.overlayBackground, 0,
+                  [&r](unsigned i) { r.overlayBackgroundIndex = i; });
 
   settings.lutEnable = 0;
   settings_.lutEnable = 0;

@@ -6,6 +6,7 @@
 // conversion modes (letterbox, crop, pillarbox, zoom ...) are offered
 // follows from the direction the chosen second formats imply.
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "cardctl/qmx2_card2.h"
@@ -16,13 +17,6 @@ namespace {
 constexpr const char* kNotAvailable = "Not Available";
 constexpr const char* kSecondFormatNotFound = "Second Video Format Not Found";
 constexpr const char* kConvertModeNotFound = "Convert Video Mode Not Found";
-
-// A second-format row: its text and the format it stands for.
-struct SecondRow {
-  const char* name;
-  QMX2VideoFormat format;
-};
-using SecondRows = std::vector<SecondRow>;
 
 // The formats the rows name.
 constexpr const char* k720p60 = "1280x720 @ 60.00p";

@@ -61,7 +61,8 @@ QMX2VideoFormatList QMX2Card2VideoFormatList(QMX2BoardID board, int usageMode);
 QMX2VideoFormatDescription QMX2Card2VideoFormatByName(const char* name);
 
 // The display name of a format code independent of any list; null for a
-// code without one ("23-25" only on the ZAz, which runs them on one link).
+// code without one. The single-link 1080p codes have names only on the ZAz,
+// the one board that runs them.
 const char* QMX2Card2VideoFormatName(QMX2BoardID board, QMX2VideoFormat format);
 
 // Names of the rows the defaults and fallbacks refer to.
