@@ -78,6 +78,13 @@ void ChooseSecondFormats(CQMX2Card2& card, unsigned input, unsigned output);
 void ChooseVideoInput(CQMX2Card2& card, unsigned index);
 void ChooseSDI1Output(CQMX2Card2& card, unsigned index);
 
+// A field of a packed record, by value: a test macro would bind a
+// reference to it, which may be misaligned.
+template <typename T>
+T Val(T value) {
+  return value;
+}
+
 // The text of a record's name field.
 template <size_t N>
 std::string Text(const char (&field)[N]) {

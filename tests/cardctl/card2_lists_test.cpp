@@ -178,7 +178,7 @@ TEST_F(Card2ListsTest, DefaultVideoFormatByBoardType) {
     EXPECT_EQ(card.FillVideoFormatDefault(index, desc), c.result);
     EXPECT_EQ(Text(desc.name), c.name);
     EXPECT_EQ(index, c.index);
-    EXPECT_EQ(desc.videoFormat, c.format);
+    EXPECT_EQ(Val(desc.videoFormat), c.format);
     if (*c.error) {
       EXPECT_EQ(LastError(card), c.error);
     }
@@ -192,25 +192,25 @@ TEST_F(Card2ListsTest, FormatsOfRowsTheListsShare) {
   // The 480-line picture on the 486-line raster.
   ASSERT_TRUE(card.GetVideoFormatDescription(34, d));
   EXPECT_EQ(Text(d.name), "720x480 @ 29.97i");
-  EXPECT_EQ(d.width, 720u);
-  EXPECT_EQ(d.height, 480u);
-  EXPECT_EQ(d.rasterHeight, 486u);
-  EXPECT_EQ(d.aspectNumerator, 640);
-  EXPECT_EQ(d.aspectDenominator, 720u);
+  EXPECT_EQ(Val(d.width), 720u);
+  EXPECT_EQ(Val(d.height), 480u);
+  EXPECT_EQ(Val(d.rasterHeight), 486u);
+  EXPECT_EQ(Val(d.aspectNumerator), 640);
+  EXPECT_EQ(Val(d.aspectDenominator), 720u);
   // 23.976 frames taken from a 59.94 raster.
   ASSERT_TRUE(card.GetVideoFormatDescription(29, d));
   EXPECT_EQ(Text(d.name), "1280x720 @ 23.976p");
-  EXPECT_EQ(d.videoFormat, QMX2_FORMAT_720p_5994);
-  EXPECT_EQ(d.timeScale, 24000.0);
-  EXPECT_EQ(d.frameDuration, 1001.0);
-  EXPECT_EQ(d.cardTimeScale, 60000.0);
-  EXPECT_EQ(d.cardFrameDuration, 1001.0);
-  EXPECT_EQ(d.subRate, 1);
-  EXPECT_EQ(d.cadence, 1u);
+  EXPECT_EQ(Val(d.videoFormat), QMX2_FORMAT_720p_5994);
+  EXPECT_EQ(Val(d.timeScale), 24000.0);
+  EXPECT_EQ(Val(d.frameDuration), 1001.0);
+  EXPECT_EQ(Val(d.cardTimeScale), 60000.0);
+  EXPECT_EQ(Val(d.cardFrameDuration), 1001.0);
+  EXPECT_EQ(Val(d.subRate), 1);
+  EXPECT_EQ(Val(d.cadence), 1u);
   // Past the list: the 486-line values under another name.
   EXPECT_FALSE(card.GetVideoFormatDescription(36, d));
   EXPECT_EQ(Text(d.name), "Unknown format");
-  EXPECT_EQ(d.videoFormat, QMX2_FORMAT_525_5994);
+  EXPECT_EQ(Val(d.videoFormat), QMX2_FORMAT_525_5994);
 }
 
 TEST_F(Card2ListsTest, SecondFormatInUse) {

@@ -202,9 +202,9 @@ TEST_F(Card2SettingsTest, DefaultsIntoAnotherRecordLeaveTheChoicesAsTheyAre) {
   auto other = std::make_unique<QMX2Card2Settings>();
   std::memset(other.get(), 0xAB, sizeof *other);
   ASSERT_TRUE(card.FillDefaultQMX2Card2Settings(*other));
-  EXPECT_EQ(other->version, 137u);
-  EXPECT_EQ(other->videoFormatIndex, 15u);
-  EXPECT_EQ(other->driverServices, 0);
+  EXPECT_EQ(Val(other->version), 137u);
+  EXPECT_EQ(Val(other->videoFormatIndex), 15u);
+  EXPECT_EQ(Val(other->driverServices), 0);
   unsigned index = 0;
   ASSERT_TRUE(card.GetVideoFormat2(index));
   EXPECT_EQ(index, 32u);
