@@ -244,8 +244,17 @@ class CQMX2Card2 : public CQMX2Card {
   std::vector<QMX2VideoInputDescription> VideoInputList() const;
   std::vector<QMX2SDIOutputDescription> SDI1OutputList() const;
   std::vector<QMX2SDIOutputDescription> SDI2OutputList() const;
+  // SDI 1 and SDI 2 share how a row is described and how the previous
+  // choice carries over (`dualLinkName`: what the dual-link row is called).
+  bool SDIOutputDescription(const std::vector<QMX2SDIOutputDescription>& rows, unsigned index,
+                            QMX2SDIOutputDescription& desc);
+  bool SDIOutputPrev(uint32_t previousKind, const char* dualLinkName, unsigned& index,
+                     QMX2SDIOutputDescription& desc);
   // False when the primary format has no analog modes.
   bool AnalogOutputList(std::vector<QMX2AnalogOutputDescription>& rows) const;
+  // The value of the "None" row a second-format default names (by the
+  // primary format alone); false when the default is "Not Available".
+  bool SecondFormatDefault(bool output, uint32_t& value) const;
   // Second input and output descriptions share this.
   template <typename Desc>
   bool SecondFormatDescription(const std::vector<Desc>& rows, unsigned index, Desc& desc);

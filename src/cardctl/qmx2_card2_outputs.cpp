@@ -52,15 +52,6 @@ const SdiRows& VideoKeyRows() {
   return rows;
 }
 
-bool DescribeSdi(const SdiRows& rows, unsigned index, QMX2SDIOutputDescription& desc) {
-  if (index < rows.size()) {
-    desc = rows[index];
-    return true;
-  }
-  desc = Sdi("Not a Valid SDI Output.", QMX2_SDIOUTPUT_SINGLELINK);
-  return false;
-}
-
 // ---- Analog blocks ----------------------------------------------------------------
 
 QMX2AnalogOutputDescription Analog(const std::string& name, uint32_t dac, uint32_t kind,
@@ -197,6 +188,17 @@ std::vector<QMX2SDIOutputDescription> CQMX2Card2::SDI1OutputList() const {
   return {Sdi("Single Link SDI", QMX2_SDIOUTPUT_SINGLELINK)};
 }
 
+bool CQMX2Card2::SDIOutputDescription(const std::vector<QMX2SDIOutputDescription>& rows,
+                                      unsigned index, QMX2SDIOutputDescription& desc) {
+  if (index < rows.size()) {
+    desc = rows[index];
+    return true;
+  }
+  desc = Sdi("Not a Valid SDI Output.", QMX2_SDIOUTPUT_SINGLELINK);
+  SetLastError("SDI Format Not Found");
+  return false;
+}
+
 int CQMX2Card2::GetNumberofSDI1Outputs() {
   if (!CheckOpen()) return 0;
   return static_cast<int>(SDI1OutputList().size());
@@ -207,9 +209,7 @@ bool CQMX2Card2::GetSDI1OutputDescription(unsigned index, QMX2SDIOutputDescripti
     desc = Sdi(kNotValidBoard, 0);
     return false;
   }
-  if (DescribeSdi(SDI1OutputList(), index, desc)) return true;
-  SetLastError("SDI Format Not Found");
-  return false;
+  return SDIOutputDescription(SDI1OutputList(), index, desc);
 }
 
 bool CQMX2Card2::FillSDI1OutputDefault(unsigned& index, QMX2SDIOutputDescription& desc) {
@@ -223,7 +223,8 @@ bool CQMX2Card2::FillSDI1OutputDefault(unsigned& index, QMX2SDIOutputDescription
   return true;
 }
 
-bool CQMX2Card2::FillSDI1OutputPrev(unsigned& index, QMX2SDIOutputDescription& desc) {
+bool CQMX2Card2::SDIOutputPrev(uint32_t previousKind, const char* dualLinkName, unsigned& index,
+                               QMX2SDIOutputDescription& desc) {
   if (!CheckOpen()) {
     index = 0;
     desc = Sdi(kNotValidBoard, 0);
@@ -231,15 +232,14 @@ bool CQMX2Card2::FillSDI1OutputPrev(unsigned& index, QMX2SDIOutputDescription& d
   }
   const QMX2BoardID id = BoardID();
   if (IsDualLinkSwitchBoard(id)) {
-    const uint32_t kind = settings_.sdi1Output.outputKind;
-    if (kind == QMX2_SDIOUTPUT_SINGLELINK) {
+    if (previousKind == QMX2_SDIOUTPUT_SINGLELINK) {
       index = 0;
       desc = Sdi("Single Link SDI", QMX2_SDIOUTPUT_SINGLELINK);
       return true;
     }
-    if (kind == QMX2_SDIOUTPUT_DUALLINK) {
+    if (previousKind == QMX2_SDIOUTPUT_DUALLINK) {
       index = 1;
-      desc = Sdi("Dual Link SDI", QMX2_SDIOUTPUT_DUALLINK);
+      desc = Sdi(dualLinkName, QMX2_SDIOUTPUT_DUALLINK);
       return true;
     }
     SetLastError(kUnknownBoardType);
@@ -249,6 +249,10 @@ bool CQMX2Card2::FillSDI1OutputPrev(unsigned& index, QMX2SDIOutputDescription& d
   index = 0;
   desc = Sdi("Single Link SDI", QMX2_SDIOUTPUT_SINGLELINK);
   return true;
+}
+
+bool CQMX2Card2::FillSDI1OutputPrev(unsigned& index, QMX2SDIOutputDescription& desc) {
+  return SDIOutputPrev(settings_.sdi1Output.outputKind, "Dual Link SDI", index, desc);
 }
 
 bool CQMX2Card2::GetSDI1Output(unsigned& index) {
@@ -308,9 +312,7 @@ bool CQMX2Card2::GetSDI2OutputDescription(unsigned index, QMX2SDIOutputDescripti
     desc = Sdi(kNotValidBoard, 0);
     return false;
   }
-  if (DescribeSdi(SDI2OutputList(), index, desc)) return true;
-  SetLastError("SDI Format Not Found");
-  return false;
+  return SDIOutputDescription(SDI2OutputList(), index, desc);
 }
 
 bool CQMX2Card2::FillSDI2OutputDefault(unsigned& index, QMX2SDIOutputDescription& desc) {
@@ -324,31 +326,8 @@ bool CQMX2Card2::FillSDI2OutputDefault(unsigned& index, QMX2SDIOutputDescription
 }
 
 bool CQMX2Card2::FillSDI2OutputPrev(unsigned& index, QMX2SDIOutputDescription& desc) {
-  if (!CheckOpen()) {
-    index = 0;
-    desc = Sdi(kNotValidBoard, 0);
-    return false;
-  }
-  const QMX2BoardID id = BoardID();
-  if (IsDualLinkSwitchBoard(id)) {
-    const uint32_t kind = settings_.sdi2Output.outputKind;
-    if (kind == QMX2_SDIOUTPUT_SINGLELINK) {
-      index = 0;
-      desc = Sdi("Single Link SDI", QMX2_SDIOUTPUT_SINGLELINK);
-      return true;
-    }
-    if (kind == QMX2_SDIOUTPUT_DUALLINK) {
-      index = 1;
-      desc = Sdi(Is2K1556(PrimaryFormat()) ? "HSDL" : "Dual Link SDI", QMX2_SDIOUTPUT_DUALLINK);
-      return true;
-    }
-    SetLastError(kUnknownBoardType);
-    return false;
-  }
-  if (ChoosesOutputsAnew(id)) return false;
-  index = 0;
-  desc = Sdi("Single Link SDI", QMX2_SDIOUTPUT_SINGLELINK);
-  return true;
+  return SDIOutputPrev(settings_.sdi2Output.outputKind,
+                       Is2K1556(PrimaryFormat()) ? "HSDL" : "Dual Link SDI", index, desc);
 }
 
 bool CQMX2Card2::GetSDI2Output(unsigned& index) {

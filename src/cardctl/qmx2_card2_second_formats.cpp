@@ -322,24 +322,36 @@ bool CQMX2Card2::GetSecondVideoOutputFormatDescription(
   return SecondFormatDescription(SecondOutputList(), index, desc);
 }
 
+bool CQMX2Card2::SecondFormatDefault(bool output, uint32_t& value) const {
+  const uint32_t c = PrimaryFormat();
+  const QMX2BoardID id = BoardID();
+  if (InMainGroup(id)) {
+    return output ? Lookup(c, {{2, 32}, {4, 32}, {6, 32}, {1, 33}, {17, 33}, {3, 5}, {5, 3},
+                               {32, 2}, {33, 1}},
+                           value)
+                  : Lookup(c, {{33, 1}, {32, 2}, {2, 32}, {3, 32}, {4, 32}, {5, 32}, {6, 32},
+                               {1, 33}, {17, 33}},
+                           value);
+  }
+  if (id == BOARD_ID_TAVILH) {
+    return output ? Lookup(c, {{2, 32}, {4, 32}, {1, 33}, {17, 33}}, value)
+                  : Lookup(c, {{33, 1}, {32, 2}, {2, 32}, {4, 32}, {1, 33}, {17, 33}}, value);
+  }
+  if (id == BOARD_ID_RUROVARUV) {
+    return output ? Lookup(c, {{2, 32}, {4, 32}, {6, 32}, {1, 33}, {17, 33}}, value)
+                  : Lookup(c, {{32, 2}, {33, 1}}, value);
+  }
+  return false;
+}
+
 bool CQMX2Card2::FillSecondVideoInputFormatDefault(unsigned& index,
                                                    QMX2SecondVideoInputFormatDescription& desc) {
   using Desc = QMX2SecondVideoInputFormatDescription;
   index = 0;
   desc = NotAvailable<Desc>();
   if (!CheckOpen()) return false;
-  const uint32_t c = PrimaryFormat();
   uint32_t value = 0;
-  bool found = false;
-  if (InMainGroup(BoardID())) {
-    found = Lookup(c, {{33, 1}, {32, 2}, {2, 32}, {3, 32}, {4, 32}, {5, 32}, {6, 32}, {1, 33},
-                       {17, 33}},
-                   value);
-  } else if (IsBoard(BOARD_ID_TAVILH)) {
-    found = Lookup(c, {{33, 1}, {32, 2}, {2, 32}, {4, 32}, {1, 33}, {17, 33}}, value);
-  } else if (IsBoard(BOARD_ID_RUROVARUV)) {
-    found = Lookup(c, {{32, 2}, {33, 1}}, value);
-  }
+  const bool found = SecondFormatDefault(false, value);
   desc = SecondDefault<Desc>(found, value);
   return true;
 }
@@ -350,18 +362,8 @@ bool CQMX2Card2::FillSecondVideoOutputFormatDefault(
   index = 0;
   desc = NotAvailable<Desc>();
   if (!CheckOpen()) return false;
-  const uint32_t c = PrimaryFormat();
   uint32_t value = 0;
-  bool found = false;
-  if (InMainGroup(BoardID())) {
-    found = Lookup(c, {{2, 32}, {4, 32}, {6, 32}, {1, 33}, {17, 33}, {3, 5}, {5, 3}, {32, 2},
-                       {33, 1}},
-                   value);
-  } else if (IsBoard(BOARD_ID_TAVILH)) {
-    found = Lookup(c, {{2, 32}, {4, 32}, {1, 33}, {17, 33}}, value);
-  } else if (IsBoard(BOARD_ID_RUROVARUV)) {
-    found = Lookup(c, {{2, 32}, {4, 32}, {6, 32}, {1, 33}, {17, 33}}, value);
-  }
+  const bool found = SecondFormatDefault(true, value);
   desc = SecondDefault<Desc>(found, value);
   return true;
 }
