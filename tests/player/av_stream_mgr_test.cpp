@@ -11,20 +11,16 @@
 namespace card_stream {
 namespace {
 
-class StreamManager : public ::testing::Test {
+class StreamManager : public SoftCardTest {
  protected:
   void SetUp() override {
-    cardsim::Reset();
-    cardsim::SetClockMode(cardsim::ClockMode::kStepOnWait);
+    SoftCardTest::SetUp();
     prefs_.SetDefault(nullptr, nullptr);
     SetSequence(timeline_, 1920, 1080, 30000, 1001, 1);
   }
   void TearDown() override {
     manager_.Close();
-    EXPECT_TRUE(CQMX2MacDriverInterface::sOpenBoards.empty()) << "a test left a board open";
-    CQMX2MacDriverInterface::sOpenBoards.clear();
-    EXPECT_EQ(cardsim::OpenHandleCount(), 0) << "driver handles leaked";
-    cardsim::Reset();
+    SoftCardTest::TearDown();
   }
   std::string Name(int stream) {
     char text[64] = "";

@@ -69,21 +69,32 @@ struct Shown {
   std::vector<uint8_t> routing;
 };
 
-class CardStreamTest : public ::testing::Test {
+// Each test starts with an empty driver whose waits for a vertical step
+// the board's clock at once, and must leave no board open.
+class SoftCardTest : public ::testing::Test {
  protected:
   void SetUp() override {
     cardsim::Reset();
-    // A wait for a vertical steps the board's clock at once.
     cardsim::SetClockMode(cardsim::ClockMode::kStepOnWait);
+  }
+  void TearDown() override {
+    EXPECT_TRUE(CQMX2MacDriverInterface::sOpenBoards.empty()) << "a test left a board open";
+    CQMX2MacDriverInterface::sOpenBoards.clear();
+    EXPECT_EQ(cardsim::OpenHandleCount(), 0) << "driver handles leaked";
+    cardsim::Reset();
+  }
+};
+
+class CardStreamTest : public SoftCardTest {
+ protected:
+  void SetUp() override {
+    SoftCardTest::SetUp();
     prefs_.SetDefault(nullptr, nullptr);
   }
 
   void TearDown() override {
     stream_.Close();
-    EXPECT_TRUE(CQMX2MacDriverInterface::sOpenBoards.empty()) << "a test left a board open";
-    CQMX2MacDriverInterface::sOpenBoards.clear();
-    EXPECT_EQ(cardsim::OpenHandleCount(), 0) << "driver handles leaked";
-    cardsim::Reset();
+    SoftCardTest::TearDown();
   }
 
   // One board of the kind, with the stream opened on it.
