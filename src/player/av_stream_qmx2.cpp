@@ -524,8 +524,9 @@ void CAvStreamQmx2::Cache2(CPlayRec* record, int repeats, int part, int eye) {
   transfer.segmentHostPitch = static_cast<uint32_t>(frame->QueryPitch());
   transfer.segmentCardPitch = bytes;
   if (mLowBandwidth) {
-    // Three quarters of the frame keep the ring fed when the engine runs
-    // behind; the lower lines show what the buffer held before.
+    // When the engine falls behind, three quarters of each frame are moved
+    // so that the ring stays fed; the rest of the card's buffer keeps what
+    // it held. Deliberate: a late frame costs more than a partial one.
     transfer.videoSize = transfer.videoSize * 3 / 4;
     transfer.segmentCardPitch = transfer.segmentCardPitch * 3 / 4;
   }

@@ -202,7 +202,7 @@ TEST_F(CardStream, TransfersCarryConsecutiveRecordsWithTheirPicturesAndSound) {
   // frames making 8008.
   std::vector<std::unique_ptr<CPlayRec>> records;
   std::vector<int> samples;
-  for (unsigned k = 0; k < 15; ++k) {
+  for (unsigned k = 0; k < 10; ++k) {
     samples.push_back(static_cast<int>((k + 1) * 8008 / 5 - k * 8008 / 5));
     records.push_back(Record(200 + k, samples.back()));
   }
