@@ -1,4 +1,4 @@
-// CTimeline: the host's play list as the player sees it. So far it holds
+// CTimeline: the host's sequence as one play list sees it. So far it keeps
 // the host's new-list record and answers what the output streams ask of
 // the sequence (frame size, rate, field order); the segment tree and the
 // host's render graph come with it later.
@@ -7,29 +7,26 @@
 #include <cstdint>
 #include <mutex>
 
+#include "hostsdk/pr_player.h"
+
 class CTimeline {
  public:
-  // The bytes of the host's new-list record that the player keeps.
-  static constexpr int kNewListBytes = 84;
-
   CTimeline();
   virtual ~CTimeline();
   CTimeline(const CTimeline&) = delete;
   CTimeline& operator=(const CTimeline&) = delete;
 
-  // Copies the host's new-list record (a pmNewListParms); null changes
-  // nothing.
-  virtual void SetNewList(const void* record);
-  virtual int QueryNativeWidth();
-  virtual int QueryNativeHeight();
-  // Time scale over sample size; 0 while either is not set.
+  // Keeps the new-list record (its first 84 bytes); nothing for null.
+  virtual void SetNewList(const pmNewListParms* record);
+  virtual int32_t QueryNativeWidth();
+  virtual int32_t QueryNativeHeight();
+  // Frames per second = time scale / sample size; 0 for a time base
+  // without frames.
   virtual float QueryFramesPerSecond();
   // 0 progressive, 1 upper field first, 2 lower field first.
-  virtual int QueryFieldType();
+  virtual int32_t QueryFieldType();
 
  private:
-  int32_t Word(int offset);
-
   std::mutex mLock;
-  uint8_t mRecord[kNewListBytes] = {};
+  pmNewListParms mRecord{};
 };
