@@ -1,0 +1,206 @@
+// A whole session of the player through its entry, the way the host runs
+// one, against the software card and the stand-in host: start-up, a new
+// play list, the display, activation, preroll and play on the card's
+// stepped clock, position, stop, step, a still frame, the settings dialog,
+// real-time status, deactivation, close and shut-down.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "card_stream_fixture.h"
+#include "foundation/pn_os.h"
+#include "host/player_host.h"
+#include "player/player.h"
+#include "player/task_stream_qor.h"
+#include "ui/test_hooks.h"
+#include "ui/view.h"
+#include "ui/window.h"
+
+extern "C" int32_t xPlayEntry(int32_t selector, pmStdParms* stdParms, void* privateData, void* param);
+
+namespace card_stream {
+namespace {
+
+constexpr int32_t kPlayId = 7;
+constexpr int kMonitorW = 192, kMonitorH = 108;
+
+host::SequenceSpec Interlaced1080() {
+  host::SequenceSpec s;
+  s.width = 1920;
+  s.height = 1080;
+  s.rateNumerator = 30000;
+  s.rateDenominator = 1001;
+  s.fieldType = 1;
+  s.frames = 120;
+  s.audioChannels = 8;
+  return s;
+}
+
+// What one output vertical of the card showed.
+struct OutFrame {
+  uint32_t offset;
+  std::vector<uint8_t> audio;
+};
+
+class PlayerSession : public SoftCardTest {
+ protected:
+  PlayerSession()
+      : host_(Interlaced1080()),
+        window_(ui::MakeRect(0, 0, kMonitorW, kMonitorH), ui::kWindowStyleTitled, ui::BackingStore::kBuffered,
+                false) {
+    view_ = window_.ContentView()->AddSubview(
+        std::make_unique<ui::View>(ui::MakeRect(0, 0, kMonitorW, kMonitorH)));
+  }
+
+  void SetUp() override {
+    SoftCardTest::SetUp();
+    ui::test::Reset();
+    board_ = AddBoard(BOARD_ID_TAVI3);
+  }
+
+  void TearDown() override {
+    for (const std::string& problem : host_.Problems()) ADD_FAILURE() << problem;
+    SoftCardTest::TearDown();
+  }
+
+  int32_t Call(int32_t selector, void* param) { return xPlayEntry(selector, host_.StdParms(), player_, param); }
+  PrTime Frames(int64_t n) const { return n * host_.Sequence().TicksPerFrame(); }
+
+  // Steps the card's clock one frame at a time while the engine plays,
+  // each step only once the engine has done all it can before the card's
+  // next frame. Every frame that went out, in order.
+  std::vector<OutFrame> RunToEnd(int maxSteps) {
+    std::vector<OutFrame> out;
+    CTaskStreamQor* engine = player_->QueryEngine();
+    uint32_t processed = cardsim::GetCarouselChannel(board_, 0).processed;
+    for (int step = 0; step < maxSteps && engine->QueryIsPlaying(); ++step) {
+      // A real-time bound only: a settled engine is what lets the step go.
+      for (int wait = 0; wait < 20000 && !engine->QuerySettled(); ++wait) PnSleep(1);
+      if (!engine->QuerySettled() && engine->QueryIsPlaying()) {
+        ADD_FAILURE() << "the engine never settled at step " << step;
+        break;
+      }
+      cardsim::StepFrames(board_, 1);
+      const cardsim::CarouselChannelView ring = cardsim::GetCarouselChannel(board_, 0);
+      if (ring.processed == processed) continue;
+      processed = ring.processed;
+      cardsim::CarouselSlotView slot{};
+      EXPECT_TRUE(cardsim::GetCarouselSlot(board_, 0, uint32_t(ring.active), &slot));
+      out.push_back({slot.userValue, slot.audio});
+    }
+    return out;
+  }
+
+  host::PlayerHost host_;
+  ui::Window window_;
+  ui::View* view_ = nullptr;
+  CPlayer* player_ = nullptr;
+  int board_ = -1;
+};
+
+TEST_F(PlayerSession, PlaysTheSequenceToTheCardInOrderWithContinuousSound) {
+  pmStartupRec startup{};
+  ASSERT_EQ(xPlayEntry(playmod_Startup, host_.StdParms(), nullptr, &startup), 0);
+  EXPECT_STREQ(startup.classID, "f82ba295-c52d-413d-a8d7-5a86d976fe10");
+  EXPECT_EQ(startup.name[0], u'Q');
+
+  const int32_t timeline = host_.Segments().AddTimeline({});
+  pmNewListParms list = host_.NewListRecord(kPlayId, timeline);
+  ASSERT_EQ(xPlayEntry(playmod_NewList, host_.StdParms(), &player_, &list), 0);
+  ASSERT_NE(player_, nullptr);
+
+  pmDisplayPos display{view_, 0, 0, kMonitorW, kMonitorH};
+  EXPECT_EQ(Call(playmod_SetDisp, &display), 0);
+  pmVideoDisplayType type{};
+  type.displayType = kPmDisplayComposite;
+  EXPECT_EQ(Call(playmod_SetVideoDisplayType, &type), 0);
+  EXPECT_EQ(Call(playmod_VideoSequenceHasChanged, nullptr), 0);
+  pmActivateRec activate{1, 2, 0, 0};
+  ASSERT_EQ(Call(playmod_Activate, &activate), 0);
+  EXPECT_TRUE(player_->QueryActivated());
+
+  // Frames 10 to 50, the end included, on the card's own clock.
+  cardsim::SetClockMode(cardsim::ClockMode::kManual);
+  pmPlayParms play{Frames(10), Frames(50), Frames(10), 0, 1.0f, 0, 0, 0};
+  ASSERT_EQ(Call(playmod_Preroll, &play), 0);
+  EXPECT_EQ(play.speed, 1.0f);
+  ASSERT_EQ(Call(playmod_Play, nullptr), 0);
+  pmPosRec position{};
+  EXPECT_EQ(Call(playmod_GetPos, &position), 0);
+  EXPECT_EQ(position.playing, 1);
+  const std::vector<OutFrame> shown = RunToEnd(200);
+  cardsim::SetClockMode(cardsim::ClockMode::kStepOnWait);
+
+  ASSERT_EQ(shown.size(), 41u);
+  for (size_t i = 0; i < shown.size(); ++i) ASSERT_EQ(shown[i].offset, 10 + i) << "frame " << i;
+  CTaskStreamQor::Statistics stats{};
+  player_->QueryEngine()->QueryDroppedFrames(&stats);
+  EXPECT_EQ(stats.cardDropped, 0u);
+  EXPECT_EQ(stats.repeats, 0u);
+  EXPECT_EQ(stats.missingAudio, 0u);
+
+  // The sound of the frames follows on sample by sample from the host's
+  // sequence from the play's first frame on: eight 24-bit samples in the
+  // top of 32-bit words a sample frame.
+  int64_t sample = int64_t(static_cast<long double>(Frames(10)) * 48000 / host::kTicksPerSecond);
+  double worst = 0;
+  for (const OutFrame& frame : shown) {
+    ASSERT_EQ(frame.audio.size() % 32, 0u);
+    EXPECT_GE(frame.audio.size() / 32, 1601u);
+    EXPECT_LE(frame.audio.size() / 32, 1602u);
+    for (size_t i = 0; i + 32 <= frame.audio.size(); i += 32, ++sample) {
+      for (int c = 0; c < 8; ++c) {
+        int32_t word = 0;
+        std::memcpy(&word, &frame.audio[i + 4 * size_t(c)], 4);
+        const double got = double(word) / 2147483648.0;
+        const double want = host::SequenceSample(host_.Sequence(), 8, c, sample, 48000);
+        worst = std::max(worst, std::abs(got - want));
+      }
+    }
+  }
+  EXPECT_LT(worst, 1e-4);
+
+  EXPECT_EQ(Call(playmod_Stop, nullptr), 0);
+  EXPECT_FALSE(player_->QueryPlaying());
+  EXPECT_EQ(Call(playmod_GetPos, &position), 0);
+  EXPECT_EQ(position.playing, 0);
+
+  // Position and step show still frames; the current time follows.
+  PrTime to = Frames(20);
+  EXPECT_EQ(Call(playmod_SetPos, &to), 0);
+  EXPECT_EQ(Call(playmod_GetPos, &position), 0);
+  EXPECT_EQ(position.position, Frames(20));
+  PrTime delta = Frames(3);
+  EXPECT_EQ(Call(playmod_Step, &delta), 0);
+  EXPECT_EQ(Call(playmod_GetPos, &position), 0);
+  EXPECT_EQ(position.position, Frames(23));
+  EXPECT_EQ(host_.Renders().back().time, Frames(23));
+
+  // The settings dialog, scripted: the overlays switched on and confirmed.
+  pmFilePrefsRec prefs{};
+  ui::test::Post({ui::test::Click(5005), ui::test::Click(5029)});
+  EXPECT_EQ(xPlayEntry(playmod_GetFilePrefs, host_.StdParms(), nullptr, &prefs), playmod_BroadcastPrefs);
+  ASSERT_NE(prefs.settingsBlock, nullptr);
+  EXPECT_FALSE(player_->QuerySettings().QueryOverlay(kOverlayEnabled));
+  EXPECT_EQ(Call(playmod_SetFilePrefs, prefs.settingsBlock), 0);
+  EXPECT_TRUE(player_->QuerySettings().QueryOverlay(kOverlayEnabled));
+  host_.Memory().Dispose(prefs.settingsBlock);
+
+  pmRTStatusRec status{};
+  status.time = Frames(5);
+  EXPECT_EQ(Call(playmod_GetRTStatusForTime, &status), 0);
+  EXPECT_EQ(status.status, 0);
+
+  activate.activate = 0;
+  EXPECT_EQ(Call(playmod_Activate, &activate), 0);
+  EXPECT_EQ(Call(playmod_Close, nullptr), 0);
+  player_ = nullptr;
+  EXPECT_EQ(xPlayEntry(playmod_Shutdown, host_.StdParms(), nullptr, nullptr), 0);
+}
+
+}  // namespace
+}  // namespace card_stream
