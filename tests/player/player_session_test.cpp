@@ -95,6 +95,48 @@ class PlayerSession : public SoftCardTest {
     return out;
   }
 
+  // Start-up, a play list of the host's sequence, the monitor view, and
+  // the card claimed.
+  void OpenSession() {
+    pmStartupRec startup{};
+    ASSERT_EQ(xPlayEntry(playmod_Startup, host_.StdParms(), nullptr, &startup), 0);
+    const int32_t timeline = host_.Segments().AddTimeline({});
+    pmNewListParms list = host_.NewListRecord(kPlayId, timeline);
+    ASSERT_EQ(xPlayEntry(playmod_NewList, host_.StdParms(), &player_, &list), 0);
+    ASSERT_NE(player_, nullptr);
+    pmDisplayPos display{view_, 0, 0, kMonitorW, kMonitorH};
+    EXPECT_EQ(Call(playmod_SetDisp, &display), 0);
+    pmVideoDisplayType type{};
+    type.displayType = kPmDisplayComposite;
+    EXPECT_EQ(Call(playmod_SetVideoDisplayType, &type), 0);
+    EXPECT_EQ(Call(playmod_VideoSequenceHasChanged, nullptr), 0);
+    pmActivateRec activate{1, 2, 0, 0};
+    ASSERT_EQ(Call(playmod_Activate, &activate), 0);
+  }
+  void CloseSession() {
+    pmActivateRec activate{0, 2, 0, 0};
+    EXPECT_EQ(Call(playmod_Activate, &activate), 0);
+    EXPECT_EQ(Call(playmod_Close, nullptr), 0);
+    player_ = nullptr;
+    EXPECT_EQ(xPlayEntry(playmod_Shutdown, host_.StdParms(), nullptr, nullptr), 0);
+  }
+  // Preroll and play of the span on the card's own clock, then frames
+  // while it plays (at most maxSteps verticals), then stop.
+  std::vector<OutFrame> PlaySpan(pmPlayParms play, int maxSteps) {
+    cardsim::SetClockMode(cardsim::ClockMode::kManual);
+    EXPECT_EQ(Call(playmod_Preroll, &play), 0);
+    EXPECT_EQ(Call(playmod_Play, nullptr), 0);
+    std::vector<OutFrame> shown = RunToEnd(maxSteps);
+    cardsim::SetClockMode(cardsim::ClockMode::kStepOnWait);
+    EXPECT_EQ(Call(playmod_Stop, nullptr), 0);
+    return shown;
+  }
+  static std::vector<uint32_t> Offsets(const std::vector<OutFrame>& frames) {
+    std::vector<uint32_t> out;
+    for (const OutFrame& f : frames) out.push_back(f.offset);
+    return out;
+  }
+
   host::PlayerHost host_;
   ui::Window window_;
   ui::View* view_ = nullptr;
@@ -200,6 +242,16 @@ TEST_F(PlayerSession, PlaysTheSequenceToTheCardInOrderWithContinuousSound) {
   EXPECT_EQ(Call(playmod_Close, nullptr), 0);
   player_ = nullptr;
   EXPECT_EQ(xPlayEntry(playmod_Shutdown, host_.StdParms(), nullptr, nullptr), 0);
+}
+
+TEST_F(PlayerSession, PlayingBackwardsStopsAtTheStartOfTheSpanAndLoopsFromItsEnd) {
+  OpenSession();
+  const std::vector<OutFrame> once = PlaySpan({Frames(10), Frames(50), Frames(20), 0, -1.0f, 0, 0, 0}, 100);
+  EXPECT_EQ(Offsets(once), (std::vector<uint32_t>{20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10}));
+
+  const std::vector<OutFrame> looped = PlaySpan({Frames(10), Frames(50), Frames(13), 1, -1.0f, 0, 0, 0}, 8);
+  EXPECT_EQ(Offsets(looped), (std::vector<uint32_t>{13, 12, 11, 10, 49, 48, 47, 46}));
+  CloseSession();
 }
 
 }  // namespace
