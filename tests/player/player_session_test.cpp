@@ -13,6 +13,7 @@
 
 #include "card_stream_fixture.h"
 #include "foundation/pn_os.h"
+#include "host/card_output.h"
 #include "host/player_host.h"
 #include "player/player.h"
 #include "player/task_stream_qor.h"
@@ -131,6 +132,42 @@ class PlayerSession : public SoftCardTest {
     EXPECT_EQ(Call(playmod_Stop, nullptr), 0);
     return shown;
   }
+  // The card's output of the frame at this offset, still in its ring,
+  // decoded and shrunk by whole-block averages to the monitor's size.
+  std::vector<uint8_t> CardFrameAtMonitorSize(uint32_t offset) {
+    const uint32_t frameSize = std::max<uint32_t>(
+        QMX2BoardGetFrameBufferSize(BOARD_ID_TAVI3, QMX2_FG_1920x1080, QMX2_FBF_10BIT_YCBCR), 0x800000);
+    uint64_t size = 0;
+    const uint8_t* memory = cardsim::FrameMemory(board_, &size);
+    for (uint32_t slot = 0; slot < 64; ++slot) {
+      cardsim::CarouselSlotView view{};
+      if (!cardsim::GetCarouselSlot(board_, 0, slot, &view) || !view.filled || view.userValue != offset) continue;
+      const std::vector<uint8_t> rgb = host::CardFrameToRgb(memory + uint64_t(slot) * frameSize, view.videoBytes, 1920, 1080);
+      if (rgb.empty()) return {};
+      std::vector<uint8_t> small(size_t(kMonitorW) * kMonitorH * 3);
+      for (int y = 0; y < kMonitorH; ++y)
+        for (int x = 0; x < kMonitorW; ++x)
+          for (int c = 0; c < 3; ++c) {
+            int sum = 0;
+            for (int dy = 0; dy < 10; ++dy)
+              for (int dx = 0; dx < 10; ++dx) sum += rgb[(size_t(y * 10 + dy) * 1920 + size_t(x * 10 + dx)) * 3 + size_t(c)];
+            small[(size_t(y) * kMonitorW + size_t(x)) * 3 + size_t(c)] = uint8_t((sum + 50) / 100);
+          }
+      return small;
+    }
+    return {};
+  }
+  std::vector<uint8_t> MonitorRgb() {
+    const ui::Canvas& canvas = window_.BackingCanvas();
+    std::vector<uint8_t> rgb;
+    for (int y = 0; y < kMonitorH; ++y)
+      for (int x = 0; x < kMonitorW; ++x) {
+        const ui::Color c = canvas.At(x, y);
+        rgb.insert(rgb.end(), {c.r, c.g, c.b});
+      }
+    return rgb;
+  }
+
   static std::vector<uint32_t> Offsets(const std::vector<OutFrame>& frames) {
     std::vector<uint32_t> out;
     for (const OutFrame& f : frames) out.push_back(f.offset);
@@ -221,6 +258,15 @@ TEST_F(PlayerSession, PlaysTheSequenceToTheCardInOrderWithContinuousSound) {
   EXPECT_EQ(Call(playmod_GetPos, &position), 0);
   EXPECT_EQ(position.position, Frames(23));
   EXPECT_EQ(host_.Renders().back().time, Frames(23));
+
+  // The monitor shows what the card put out for the still frame, at the
+  // monitor's size.
+  const std::vector<uint8_t> card = CardFrameAtMonitorSize(23);
+  ASSERT_FALSE(card.empty()) << "the card did not put the still frame out";
+  const std::vector<uint8_t> monitor = MonitorRgb();
+  double total = 0;
+  for (size_t i = 0; i < card.size(); ++i) total += std::abs(int(card[i]) - int(monitor[i]));
+  EXPECT_LT(total / double(card.size()), 4.0);
 
   // The settings dialog, scripted: the overlays switched on and confirmed.
   pmFilePrefsRec prefs{};
