@@ -199,6 +199,9 @@ TEST_F(PlayerDialog, StereoDisablesTheSecondFormatChoicesAndCancelAnswersFalse) 
                     EXPECT_EQ(State(kPlayerDlgSecondary), kDialogCtrlDisabled);
                     EXPECT_EQ(State(kPlayerDlgConversion), kDialogCtrlDisabled);
                     EXPECT_EQ(State(kPlayerDlgSdi1), kDialogCtrlShown);
+                    // This board has no HDMI output to set up.
+                    EXPECT_EQ(streams_.QueryHdmiProtocolCount(0), 0);
+                    EXPECT_EQ(State(kPlayerDlgProtocol), kDialogCtrlDisabled);
                     char text[kDialogTextSize];
                     dialog_.QueryStaticString(kPlayerDlgFirmware, text);
                     EXPECT_EQ(std::string(text).rfind("FW: ", 0), 0u);
