@@ -1,7 +1,9 @@
 // The player module's one entry: the selectors that need no player, the
 // making and disposal of the player of each play list, and the forwarding
 // of every other selector to that player.
+#include <cstddef>
 #include <cstdio>
+#include <type_traits>
 #include <cstring>
 
 #include "frame/audio_sample_convert.h"
@@ -41,17 +43,26 @@ constexpr uint32_t kFormatCount = sizeof infoRecTable / sizeof infoRecTable[0];
 static_assert(FourCC("MooV") == 0x4D6F6F56);
 
 // ASCII text into a field of `units` UTF-16 units: cut to the field, the
-// rest of the field zero.
-template <size_t units>
-void PutUnits(prUTF16Char (&field)[units], const char* text) {
-  for (size_t i = 0; i < units; ++i) field[i] = 0;
-  for (size_t i = 0; i < units && text[i]; ++i) field[i] = prUTF16Char(uint8_t(text[i]));
+// rest of the field zero. Host records are packed, so the field may lie at
+// an odd address: it is written unit by unit through memcpy.
+void PutUnits(void* field, size_t units, const char* text) {
+  auto* out = static_cast<unsigned char*>(field);
+  bool ended = false;
+  for (size_t i = 0; i < units; ++i) {
+    ended = ended || text[i] == '\0';
+    const prUTF16Char unit = ended ? prUTF16Char(0) : prUTF16Char(uint8_t(text[i]));
+    std::memcpy(out + i * sizeof unit, &unit, sizeof unit);
+  }
 }
+// The field of a record, by its offset and size.
+#define PUT_UNITS(record, field, text)                                                          \
+  PutUnits(reinterpret_cast<unsigned char*>(record) + offsetof(std::remove_reference_t<decltype(*record)>, field), \
+           sizeof(record->field) / sizeof(prUTF16Char), text)
 
 int32_t Startup(pmStdParms* stdParms, pmStartupRec* record) {
   if (record) {
     if (stdParms && stdParms->interfaceVer > 799) std::memcpy(record->classID, kPlayerClassId, sizeof kPlayerClassId);
-    PutUnits(record->name, kPlayerName);
+    PUT_UNITS(record, name, kPlayerName);
   }
   IpInitialize();
   AudInitialize();
@@ -82,7 +93,7 @@ int32_t GetAudioInfo(pmAudioInfoRec* record) {
   if (!record) return playmod_ErrNone;
   record->channels = 8;
   record->word5 = 1;
-  PutUnits(record->deviceName, kAudioDeviceName);
+  PUT_UNITS(record, deviceName, kAudioDeviceName);
   return playmod_ErrNone;
 }
 
@@ -90,7 +101,7 @@ int32_t GetAudioChannelInfo(pmAudioChannelInfoRec* record) {
   if (!record) return playmod_ErrNone;
   char name[sizeof record->name / sizeof record->name[0] + 1] = {};
   std::snprintf(name, sizeof name, "Out %d", int(int64_t(record->channelIndex) + 1));
-  PutUnits(record->name, name);
+  PUT_UNITS(record, name, name);
   return playmod_ErrNone;
 }
 

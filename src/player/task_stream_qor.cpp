@@ -290,7 +290,9 @@ void CTaskStreamQor::TurnFeeder(int& sleepMs) {
   // the speed, in the direction of play.
   const int speed = mSpeed;
   const int64_t spanFrames = speed < 0 ? mCurrentFrame - mStartFrame : mEndFrame - mCurrentFrame;
-  if (!loop && self.count * std::abs(int64_t(speed)) > spanFrames) {
+  // Only a card that has started can reach the end: a span shorter than
+  // the ring is all sent during the preroll, and must still be shown.
+  if (!loop && processed != 0 && self.count * std::abs(int64_t(speed)) > spanFrames) {
     CUtilTime shown(0, ticksPerFrame);
     stream->Stop(true, &shown);
     if (mDeviceControl.exchange(false)) {

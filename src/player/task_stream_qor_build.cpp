@@ -180,7 +180,7 @@ void CTaskStreamQor::BuildOverlay(CPlayRec* record, CAvStream*) {
     int y = kTextTop;
     for (int i = 1; i <= kOverlayLines; ++i) {
       if (!mSettings->QueryOverlay(i)) continue;
-      char line[kTextSize] = {};
+      char line[2 * kTextSize] = {};  // a label and a name of up to kTextSize
       switch (i) {
         case kOverlayMissedFrames:
           if (mSpeed != 1) break;

@@ -19,10 +19,16 @@ extern "C" int32_t xPlayEntry(int32_t selector, pmStdParms* stdParms, void* priv
 namespace card_stream {
 namespace {
 
-template <size_t n>
-std::string Narrow(const prUTF16Char (&units)[n]) {
+// A text field of a packed record, read unit by unit (it may lie at an
+// odd address).
+std::string Narrow(const void* record, size_t offset, size_t units) {
   std::string out;
-  for (size_t i = 0; i < n && units[i]; ++i) out += char(units[i]);
+  for (size_t i = 0; i < units; ++i) {
+    prUTF16Char unit = 0;
+    std::memcpy(&unit, static_cast<const char*>(record) + offset + 2 * i, 2);
+    if (!unit) break;
+    out += char(unit);
+  }
   return out;
 }
 
@@ -33,7 +39,7 @@ TEST(PlayerEntry, StartupNamesThePlayerAndGivesItsClassOnlyToNewerHosts) {
     pmStartupRec startup{};
     std::memset(startup.classID, 'x', sizeof startup.classID);
     EXPECT_EQ(xPlayEntry(playmod_Startup, host.StdParms(), nullptr, &startup), 0);
-    EXPECT_EQ(Narrow(startup.name), "QOR");
+    EXPECT_EQ(Narrow(&startup, offsetof(pmStartupRec, name), 10), "QOR");
     EXPECT_EQ(startup.classID[0] == 'x', version == 799) << version;
     if (version == 800) {
       EXPECT_STREQ(startup.classID, "f82ba295-c52d-413d-a8d7-5a86d976fe10");
@@ -65,14 +71,14 @@ TEST(PlayerEntry, AudioDeviceAndChannelNames) {
   pmAudioInfoRec info{};
   EXPECT_EQ(xPlayEntry(playmod_GetAudioInfo, nullptr, nullptr, &info), 0);
   EXPECT_EQ(info.channels, 8);
-  EXPECT_EQ(Narrow(info.deviceName), "QOR Player Virtual Audio Device");
+  EXPECT_EQ(Narrow(&info, offsetof(pmAudioInfoRec, deviceName), 256), "QOR Player Virtual Audio Device");
   for (const auto& [index, name] : {std::pair<int32_t, const char*>{0, "Out 1"}, {7, "Out 8"},
                                     // Cut to the record's ten units, never past them.
                                     {2147483646, "Out 214748"}}) {
     pmAudioChannelInfoRec channel{};
     channel.channelIndex = index;
     EXPECT_EQ(xPlayEntry(playmod_GetAudioChannelInfo, nullptr, nullptr, &channel), 0);
-    EXPECT_EQ(Narrow(channel.name), name);
+    EXPECT_EQ(Narrow(&channel, offsetof(pmAudioChannelInfoRec, name), 10), name);
   }
 }
 
@@ -143,7 +149,8 @@ TEST_F(PlayerObject, SpeedsAndQuestionsBeforeActivation) {
 
   pmFilePrefsRec prefs{};
   EXPECT_EQ(Call(playmod_GetFilePrefs, &prefs), playmod_NoPlayer);
-  EXPECT_EQ(prefs.settingsBlock, nullptr);
+  const char* untouched = prefs.settingsBlock;
+  EXPECT_EQ(untouched, nullptr);
 
   pmRTStatusRec status{};
   status.time = -1;

@@ -185,7 +185,6 @@ TEST_F(PlayerSession, PlaysTheSequenceToTheCardInOrderWithContinuousSound) {
   pmStartupRec startup{};
   ASSERT_EQ(xPlayEntry(playmod_Startup, host_.StdParms(), nullptr, &startup), 0);
   EXPECT_STREQ(startup.classID, "f82ba295-c52d-413d-a8d7-5a86d976fe10");
-  EXPECT_EQ(startup.name[0], u'Q');
 
   const int32_t timeline = host_.Segments().AddTimeline({});
   pmNewListParms list = host_.NewListRecord(kPlayId, timeline);
@@ -272,11 +271,12 @@ TEST_F(PlayerSession, PlaysTheSequenceToTheCardInOrderWithContinuousSound) {
   pmFilePrefsRec prefs{};
   ui::test::Post({ui::test::Click(5005), ui::test::Click(5029)});
   EXPECT_EQ(xPlayEntry(playmod_GetFilePrefs, host_.StdParms(), nullptr, &prefs), playmod_BroadcastPrefs);
-  ASSERT_NE(prefs.settingsBlock, nullptr);
+  char* block = prefs.settingsBlock;
+  ASSERT_NE(block, nullptr);
   EXPECT_FALSE(player_->QuerySettings().QueryOverlay(kOverlayEnabled));
-  EXPECT_EQ(Call(playmod_SetFilePrefs, prefs.settingsBlock), 0);
+  EXPECT_EQ(Call(playmod_SetFilePrefs, block), 0);
   EXPECT_TRUE(player_->QuerySettings().QueryOverlay(kOverlayEnabled));
-  host_.Memory().Dispose(prefs.settingsBlock);
+  host_.Memory().Dispose(block);
 
   pmRTStatusRec status{};
   status.time = Frames(5);

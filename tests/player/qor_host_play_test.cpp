@@ -5,7 +5,6 @@
 #include <stdlib.h>
 
 #include <filesystem>
-#include <regex>
 #include <string>
 
 #include "synthetic_pictures.h"
@@ -32,9 +31,9 @@ class QorHostPlay : public ::testing::Test {
 TEST_F(QorHostPlay, DumpsTheCardsFramesSoundAndMonitor) {
   const ToolRun run = Play("--size 1920x1080 --rate 29.97 --fields upper --length 6 --dump " + Quote(dir_.string()));
   ASSERT_EQ(run.status, 0) << run.out;
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(run.out, m, std::regex("shown (\\d+), repeated (\\d+), dropped (\\d+)"))) << run.out;
-  const int shown = std::stoi(m[1]);
+  const size_t at = run.out.find("shown ");
+  ASSERT_NE(at, std::string::npos) << run.out;
+  const int shown = std::atoi(run.out.c_str() + at + 6);
   // However the machine kept pace, every frame of the sequence went out.
   EXPECT_GE(shown, 6);
   for (int i = 0; i < shown; ++i) {
