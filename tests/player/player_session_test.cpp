@@ -101,6 +101,7 @@ class PlayerSession : public SoftCardTest {
   void OpenSession() {
     pmStartupRec startup{};
     ASSERT_EQ(xPlayEntry(playmod_Startup, host_.StdParms(), nullptr, &startup), 0);
+    EXPECT_STREQ(startup.classID, "f82ba295-c52d-413d-a8d7-5a86d976fe10");
     const int32_t timeline = host_.Segments().AddTimeline({});
     pmNewListParms list = host_.NewListRecord(kPlayId, timeline);
     ASSERT_EQ(xPlayEntry(playmod_NewList, host_.StdParms(), &player_, &list), 0);
@@ -182,23 +183,7 @@ class PlayerSession : public SoftCardTest {
 };
 
 TEST_F(PlayerSession, PlaysTheSequenceToTheCardInOrderWithContinuousSound) {
-  pmStartupRec startup{};
-  ASSERT_EQ(xPlayEntry(playmod_Startup, host_.StdParms(), nullptr, &startup), 0);
-  EXPECT_STREQ(startup.classID, "f82ba295-c52d-413d-a8d7-5a86d976fe10");
-
-  const int32_t timeline = host_.Segments().AddTimeline({});
-  pmNewListParms list = host_.NewListRecord(kPlayId, timeline);
-  ASSERT_EQ(xPlayEntry(playmod_NewList, host_.StdParms(), &player_, &list), 0);
-  ASSERT_NE(player_, nullptr);
-
-  pmDisplayPos display{view_, 0, 0, kMonitorW, kMonitorH};
-  EXPECT_EQ(Call(playmod_SetDisp, &display), 0);
-  pmVideoDisplayType type{};
-  type.displayType = kPmDisplayComposite;
-  EXPECT_EQ(Call(playmod_SetVideoDisplayType, &type), 0);
-  EXPECT_EQ(Call(playmod_VideoSequenceHasChanged, nullptr), 0);
-  pmActivateRec activate{1, 2, 0, 0};
-  ASSERT_EQ(Call(playmod_Activate, &activate), 0);
+  OpenSession();
   EXPECT_TRUE(player_->QueryActivated());
 
   // Frames 10 to 50, the end included, on the card's own clock.
@@ -283,11 +268,7 @@ TEST_F(PlayerSession, PlaysTheSequenceToTheCardInOrderWithContinuousSound) {
   EXPECT_EQ(Call(playmod_GetRTStatusForTime, &status), 0);
   EXPECT_EQ(status.status, 0);
 
-  activate.activate = 0;
-  EXPECT_EQ(Call(playmod_Activate, &activate), 0);
-  EXPECT_EQ(Call(playmod_Close, nullptr), 0);
-  player_ = nullptr;
-  EXPECT_EQ(xPlayEntry(playmod_Shutdown, host_.StdParms(), nullptr, nullptr), 0);
+  CloseSession();
 }
 
 TEST_F(PlayerSession, PlayingBackwardsStopsAtTheStartOfTheSpanAndLoopsFromItsEnd) {
@@ -297,6 +278,28 @@ TEST_F(PlayerSession, PlayingBackwardsStopsAtTheStartOfTheSpanAndLoopsFromItsEnd
 
   const std::vector<OutFrame> looped = PlaySpan({Frames(10), Frames(50), Frames(13), 1, -1.0f, 0, 0, 0}, 8);
   EXPECT_EQ(Offsets(looped), (std::vector<uint32_t>{13, 12, 11, 10, 49, 48, 47, 46}));
+  CloseSession();
+}
+
+TEST_F(PlayerSession, TheHostsDeckMustPrepareAndStartOrNothingPlays) {
+  OpenSession();
+  pmPlayParms play{Frames(10), Frames(30), Frames(10), 0, 1.0f, 1, 42, 0};
+  host_.SetDeviceResult(1, kPrSuiteErrorFail);  // the deck cannot preroll
+  EXPECT_EQ(Call(playmod_Preroll, &play), playmod_NoPlayer);
+  EXPECT_FALSE(player_->QueryPlaying());
+
+  host_.SetDeviceResult(1, kPrSuiteErrorNone);
+  host_.SetDeviceResult(2, kPrSuiteErrorFail);  // nor start
+  EXPECT_EQ(Call(playmod_Preroll, &play), 0);
+  EXPECT_EQ(Call(playmod_Play, nullptr), playmod_NoPlayer);
+  EXPECT_EQ(Call(playmod_Stop, nullptr), 0);
+
+  // A deck that starts and says so through the player's event.
+  host_.SetDeviceResult(2, kPrSuiteErrorNone);
+  host_.SignalOnDeviceStart(CPlayer::kEventName);
+  EXPECT_EQ(Call(playmod_Preroll, &play), 0);
+  EXPECT_EQ(Call(playmod_Play, nullptr), 0);
+  EXPECT_EQ(Call(playmod_Stop, nullptr), 0);
   CloseSession();
 }
 
