@@ -20,6 +20,7 @@
 #include "host/loaded_module.h"
 #include "host/output_stage.h"
 #include "host/param_store.h"
+#include "host/play_command.h"
 #include "host/progress_bar.h"
 
 namespace fs = std::filesystem;
@@ -450,6 +451,8 @@ const Command kCommands[] = {
     {"export", "export the built-in test sequence through an export plug-in", RunExport, ExportHelp},
     {"ae-render", "render the built-in test sequence through an output module", host::RunAeRender,
      host::AeRenderHelp},
+    {"play", "play the built-in test sequence through a player plug-in to a software card", host::RunPlay,
+     host::PlayHelp},
 };
 
 void MainHelp(FILE* out) {

@@ -224,7 +224,10 @@ void CAvStreamQmx2::RouteOutputForPort(CPyra2Routing& routing, AvStreamQmx2Outpu
     case kAvStreamQmx2PortHdmi:
       if (QueryHdmiCount(output, secondaryChoice) < 1 || output != 1) return;
       entry = &HDMIOutInputSelectEntry;
-      stateRegister = kSdi2SelectionRegister;
+      // SDI output 2 and HDMI output 1 share their state register. A board
+      // with both keeps SDI 2's there; HDMI's is written only where there
+      // is no SDI 2 to tell.
+      if (QuerySdiCount(2, secondaryChoice) < 1) stateRegister = kSdi2SelectionRegister;
       selection = mHdmi[0];
       break;
     case kAvStreamQmx2PortAnalog: {

@@ -105,6 +105,12 @@ pmNewListParms PlayerHost::NewListRecord(int32_t playID, int32_t timelineID, cha
   return r;
 }
 
+void PlayerHost::CyclePictures(int frames) {
+  std::lock_guard lock(mutex_);
+  pictureCycle_ = frames;
+  cycledPictures_.clear();
+}
+
 void PlayerHost::AddClip(int32_t clipID, const ClipSpec& clip) {
   std::lock_guard lock(mutex_);
   clips_[clipID] = clip;

@@ -115,6 +115,10 @@ class PlayerHost {
   void FailRenderAt(int call, PrSuiteError error);
   void SetDeviceResult(int operation, PrSuiteError result);
   void SignalOnDeviceStart(const std::string& eventName);
+  // Draws only the sequence's first `frames` frames, each once, and hands
+  // out copies of them in a cycle (frame f shows frame f mod frames): a
+  // host as quick as one that renders from a cache. 0 draws every frame.
+  void CyclePictures(int frames);
 
   // What the player did.
   std::vector<PlayRenderRecord> Renders() const;
@@ -199,6 +203,8 @@ class PlayerHost {
   PrSuiteError failRenderError_ = kPrSuiteErrorFail;
   PrSuiteError deviceResults_[4] = {};
   std::string deviceEvent_;
+  int pictureCycle_ = 0;
+  std::map<std::string, std::vector<uint8_t>> cycledPictures_;
 };
 
 }  // namespace host

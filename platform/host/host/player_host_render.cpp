@@ -1,6 +1,8 @@
 // The player host's pictures: the whole sequence through the playmod
 // render suite, and single clips through the clip render suite.
 #include <algorithm>
+#include <cstring>
+#include <string>
 
 #include "host/four_cc.h"
 #include "host/host_pixel_formats.h"
@@ -42,7 +44,35 @@ PPixHand PlayerHost::RenderPictureOf(int32_t width, int32_t height, PrPixelForma
   uint8_t* p0 = pictures_.Plane(picture, 0, &rb0);
   uint8_t* p1 = pictures_.Plane(picture, 1, &rb1);
   uint8_t* p2 = pictures_.Plane(picture, 2, &rb2);
-  RenderPicture(SyntheticPicture(width, height, frame), format, p0, rb0, p1, rb1, p2, rb2);
+  int cycle = 0;
+  {
+    std::lock_guard lock(mutex_);
+    cycle = pictureCycle_;
+  }
+  if (cycle <= 0 || p1 || p2) {
+    RenderPicture(SyntheticPicture(width, height, frame), format, p0, rb0, p1, rb1, p2, rb2);
+    return picture;
+  }
+  // Cycling: each of the first `cycle` frames is drawn once, and copied out
+  // of the kept rows from then on.
+  const size_t rowBytes = size_t(rb0 < 0 ? -int64_t(rb0) : rb0);
+  const std::string key = std::to_string(frame % cycle) + ":" + std::to_string(format) + ":" +
+                          std::to_string(width) + "x" + std::to_string(height);
+  std::vector<uint8_t> rows;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = cycledPictures_.find(key);
+    if (it != cycledPictures_.end()) rows = it->second;
+  }
+  if (rows.size() != rowBytes * size_t(height)) {
+    RenderPicture(SyntheticPicture(width, height, frame % cycle), format, p0, rb0, p1, rb1, p2, rb2);
+    rows.resize(rowBytes * size_t(height));
+    for (int32_t y = 0; y < height; ++y) std::memcpy(&rows[size_t(y) * rowBytes], p0 + int64_t(y) * rb0, rowBytes);
+    std::lock_guard lock(mutex_);
+    cycledPictures_[key] = std::move(rows);
+    return picture;
+  }
+  for (int32_t y = 0; y < height; ++y) std::memcpy(p0 + int64_t(y) * rb0, &rows[size_t(y) * rowBytes], rowBytes);
   return picture;
 }
 

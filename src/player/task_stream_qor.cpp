@@ -1,0 +1,457 @@
+// The engine's life, its five tasks and their turns.
+#include "player/task_stream_qor.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <thread>
+
+#include "foundation/pn_os.h"
+#include "foundation/sweet_pea.h"
+#include "foundation/util_time.h"
+#include "frame/av_stream.h"
+#include "player/av_stream_mgr.h"
+#include "player/media_cache.h"
+#include "player/play_rec.h"
+#include "player/seg_prefs.h"
+#include "player/timeline.h"
+
+namespace {
+
+// Priority weights of the tasks.
+constexpr int kWeights[CTaskStreamQor::kTasks] = {10000, 10000, 100, 10000, 100};
+// Sleeps after a turn.
+constexpr int kBuilderSleepMs = 5;
+constexpr int kBuilderBusySleepMs = 1;
+constexpr int kFeederStoppedSleepMs = 5;
+// A feeder turn that found no room waits this long before it looks again:
+// the ring moves once a frame (16 ms and more), and a feeder that only
+// polled would take a whole processor from the builders.
+constexpr int kFeederPollSleepMs = 1;
+constexpr int kMonitorSleepMs = 5;
+constexpr int kFlusherSleepMs = 100;
+// How long Open waits for a started task to report idle.
+constexpr int kStartupWaitMs = 5000;
+// A transfer made while the ring holds this few frames goes in
+// low-bandwidth mode.
+constexpr unsigned kLowBandwidthLevel = 5;
+
+}  // namespace
+
+CTaskStreamQor::CTaskStreamQor() {
+  mThreadCount = kTasks;
+  mCritSecCount = 3;
+}
+
+CTaskStreamQor::~CTaskStreamQor() { Close(); }
+
+void CTaskStreamQor::Destroy(CPlayRec* record) { delete record; }
+
+// ---- Life ----------------------------------------------------------------------------
+
+long CTaskStreamQor::Open(CAvStreamMgr* streams, CSegPrefs* settings, CUtilTime* currentTime, CSweetPea* suites,
+                          CTimeline* timeline) {
+  Close();
+  mStreams = streams;
+  mSettings = settings;
+  mCurrentTime = currentTime;
+  mSuites = suites;
+  mTimeline = timeline;
+  mTicksPerSecond = CTimeline::kHostTicksPerSecond;
+  PrTime ticks = 0;
+  if (PrTimeSuite* time = suites ? suites->TimeSuite() : nullptr;
+      time && time->GetTicksPerSecond && time->GetTicksPerSecond(&ticks) == kPrSuiteErrorNone && ticks > 0)
+    mTicksPerSecond = ticks;
+  mCache = new CMediaCache();
+  mCache->Open();
+  mRun = true;
+  mPlaying = false;
+  long result = 0;
+  for (int task = 0; task < kTasks; ++task) {
+    mTasks[task].state = kTaskStarting;
+    result = Startup(kWeights[task], false, task);
+    if (result != 0) break;
+    const unsigned start = GetTickCount();
+    while (mTasks[task].state == kTaskStarting && GetTickCount() - start < unsigned(kStartupWaitMs)) PnSleep(1);
+  }
+  if (result != 0) Close();
+  return result;
+}
+
+long CTaskStreamQor::Close() {
+  if (mCache == nullptr) return 0;  // not open
+  Stop(mPlayId);
+  mRun = false;
+  for (int task = 0; task < kTasks; ++task) Shutdown(task);
+  ClearQueues();
+  ClearMonitorSlot();
+  mCache->Close();
+  delete mCache;
+  mCache = nullptr;
+  return 0;
+}
+
+// ---- The tasks ---------------------------------------------------------------------
+
+int CTaskStreamQor::Entry() { return RunTask(kTaskVideo); }
+int CTaskStreamQor::Entry2() { return RunTask(kTaskFeeder); }
+int CTaskStreamQor::Entry3() { return RunTask(kTaskMonitor); }
+int CTaskStreamQor::Entry4() { return RunTask(kTaskAudio); }
+int CTaskStreamQor::Entry5() { return RunTask(kTaskFlusher); }
+
+int CTaskStreamQor::RunTask(int task) {
+  TaskRecord& record = mTasks[task];
+  record.idleEpoch = mStopEpoch.load();
+  record.state = kTaskIdle;
+  while (mRun && !QueryTimeToShutdown(task)) {
+    int sleepMs = kBuilderSleepMs;
+    if (task == kTaskFlusher) {
+      // The flusher keeps no part in playing: it only closes readers while
+      // nothing plays, and never reports itself busy.
+      sleepMs = kFlusherSleepMs;
+      TurnFlusher();
+    } else {
+      // The generation is read before the playing flag: a task that has
+      // seen the generation a Stop made has also seen it stop.
+      const uint64_t epoch = mStopEpoch.load();
+      if (mPlaying) {
+        record.state = kTaskWorking;
+        switch (task) {
+          case kTaskVideo:
+          case kTaskAudio:
+            TurnBuilder(task, sleepMs);
+            break;
+          case kTaskFeeder:
+            TurnFeeder(sleepMs);
+            break;
+          default:
+            sleepMs = kMonitorSleepMs;
+            TurnMonitor();
+            break;
+        }
+      } else {
+        record.idleEpoch = epoch;
+        record.state = kTaskIdle;
+      }
+    }
+    if (sleepMs > 0) Sleep(sleepMs);
+    else std::this_thread::yield();
+  }
+  record.state = kTaskIdle;
+  record.idleEpoch = ~uint64_t{0};
+  return 0;
+}
+
+bool CTaskStreamQor::WaitForIdleTasks() {
+  const uint64_t epoch = mStopEpoch.load();
+  const unsigned start = GetTickCount();
+  for (;;) {
+    bool idle = true;
+    for (int task = 0; task < kTasks; ++task) {
+      if (task == kTaskFlusher) continue;
+      if (mTasks[task].idleEpoch.load() < epoch) {
+        idle = false;
+        PnSleep(1);
+      }
+    }
+    if (idle) return true;
+    if (GetTickCount() - start >= unsigned(kStopWaitMs)) return false;
+  }
+}
+
+// ---- Shared helpers ------------------------------------------------------------------
+
+PrTime CTaskStreamQor::TicksPerFrame() { return mTimeline ? std::max<PrTime>(mTimeline->QueryTicksPerFrame(), 0) : 0; }
+
+bool CTaskStreamQor::PastSpan(PrTime time) { return mSpeed < 0 ? time < mPlay.start : time > mPlay.end; }
+
+bool CTaskStreamQor::VideoSpanBuilt() { return mPlay.loop == 0 && PastSpan(mTasks[kTaskVideo].nextTime); }
+
+void CTaskStreamQor::ClearQueues() {
+  EnterCritical(0);
+  while (LinkedListItem* item = mVideoQueue.PopTail()) Destroy(static_cast<CPlayRec*>(item));
+  while (LinkedListItem* item = mAudioQueue.PopTail()) Destroy(static_cast<CPlayRec*>(item));
+  LeaveCritical(0);
+}
+
+void CTaskStreamQor::ClearMonitorSlot() {
+  EnterCritical(1);
+  Destroy(mMonitorSlot);
+  mMonitorSlot = nullptr;
+  mNewFrame = false;
+  LeaveCritical(1);
+}
+
+void CTaskStreamQor::ClearStatistics() {
+  mCardDropped = 0;
+  mRepeats = 0;
+  mMissingAudio = 0;
+  mLowBandwidth = 0;
+}
+
+void CTaskStreamQor::SetClipName(const CUtilString& name) {
+  EnterCritical(2);
+  mClipName.Copy(name);
+  LeaveCritical(2);
+}
+
+CUtilString CTaskStreamQor::QueryClipName() {
+  EnterCritical(2);
+  CUtilString name(mClipName);
+  LeaveCritical(2);
+  return name;
+}
+
+// ---- Turns ------------------------------------------------------------------------------
+
+void CTaskStreamQor::TurnBuilder(int task, int& sleepMs) {
+  LinkedList& queue = task == kTaskVideo ? mVideoQueue : mAudioQueue;
+  EnterCritical(0);
+  const int queued = queue.QueryCount();
+  LeaveCritical(0);
+  if (queued >= kQueueLimit) return;
+  if (queued <= kQueueLow) sleepMs = kBuilderBusySleepMs;
+  const PrTime ticksPerFrame = TicksPerFrame();
+  if (ticksPerFrame <= 0) return;
+
+  TaskRecord& self = mTasks[task];
+  const int speed = mSpeed;
+  PrTime next = self.nextTime;
+  if (mPlay.loop != 0) {
+    // Playing forwards the span ends before its end; backwards it wraps
+    // from its start to the last frame before the end.
+    if (speed >= 0 && next >= mPlay.end) next = mPlay.start;
+    if (speed < 0 && next < mPlay.start) next = std::max(mPlay.start, mPlay.end - ticksPerFrame);
+  } else if (PastSpan(next)) {
+    return;
+  }
+
+  auto* record = new CPlayRec();
+  record->Open();
+  record->SetOwner(task);
+  const double throttle = (kQueueLimit - queued) * 0.0625;
+  CAvStream* stream = nullptr;
+  mStreams->AcquireCurrentStream(&stream);
+  BuildRecord(record, stream, next, task == kTaskVideo ? kBuildVideo : kBuildSound, throttle);
+  mStreams->ReleaseStream(stream);
+  EnterCritical(0);
+  queue.PushHead(record);
+  LeaveCritical(0);
+
+  // The frames a record moves on: the speed, and for the pictures the
+  // frames the card showed twice meanwhile, so that the pictures catch up.
+  int64_t step = speed;
+  if (task == kTaskVideo) {
+    const uint32_t repeats = mRepeats;
+    step += (speed < 0 ? -1 : 1) * int64_t(repeats - self.repeatsSeen);
+    self.repeatsSeen = repeats;
+  }
+  if (mPlay.loop == 0) {
+    if (step > 0) {
+      // The last frame before the end is not skipped over.
+      const PrTime last = mPlay.end - ticksPerFrame;
+      if (next < last && last < next + step * ticksPerFrame) step = std::max<int64_t>(1, (last - next) / ticksPerFrame);
+    } else if (step < 0) {
+      // Backwards, the span's first frame is the last one shown.
+      if (next + step * ticksPerFrame < mPlay.start && mPlay.start < next)
+        step = -std::max<int64_t>(1, (next - mPlay.start) / ticksPerFrame);
+    }
+  }
+  self.nextTime = next + step * ticksPerFrame;
+  ++self.count;
+}
+
+void CTaskStreamQor::TurnFeeder(int& sleepMs) {
+  sleepMs = 0;
+  const bool loop = mPlay.loop != 0;
+  if (mSettings && mSettings->QueryGeneral(kGeneralStopOnDroppedFrame) &&
+      (mCardDropped || mRepeats || mMissingAudio || mLowBandwidth)) {
+    mPlaying = false;
+    if (mDeviceControl.exchange(false)) {
+      PrPlayModuleDeviceControlSuite* device = mSuites ? mSuites->PlayModuleDeviceControlSuite() : nullptr;
+      if (device && device->StopDevice) device->StopDevice(mPlay.deviceHandle);
+    }
+    sleepMs = kFeederStoppedSleepMs;
+    return;
+  }
+
+  CAvStream* stream = nullptr;
+  mStreams->AcquireCurrentStream(&stream);
+  if (!stream) {
+    sleepMs = kFeederStoppedSleepMs;
+    return;
+  }
+  unsigned free = 0, dropped = 0, processed = 0, ring = 0;
+  stream->QueryAvailableFrames(&free, &dropped, &processed, &ring);
+  unsigned stamp = stream->QueryFrameStamp();
+  const PrTime ticksPerFrame = TicksPerFrame();
+  TaskRecord& self = mTasks[kTaskFeeder];
+
+  // The span is over once the frames sent (repeats included) cover it at
+  // the speed, in the direction of play.
+  const int speed = mSpeed;
+  const int64_t spanFrames = speed < 0 ? mCurrentFrame - mStartFrame : mEndFrame - mCurrentFrame;
+  // Only a card that has started can reach the end: a span shorter than
+  // the ring is all sent during the preroll, and must still be shown.
+  if (!loop && processed != 0 && self.count * std::abs(int64_t(speed)) > spanFrames) {
+    CUtilTime shown(0, ticksPerFrame);
+    stream->Stop(true, &shown);
+    if (mDeviceControl.exchange(false)) {
+      PrPlayModuleDeviceControlSuite* device = mSuites ? mSuites->PlayModuleDeviceControlSuite() : nullptr;
+      if (device && device->StopDevice) device->StopDevice(mPlay.deviceHandle);
+    }
+    mPlaying = false;
+    stamp = unsigned(speed < 0 ? mStartFrame : mEndFrame);
+    free = 0;
+  }
+  if (mCurrentTime) mCurrentTime->SetTime(static_cast<long long>(int64_t(stamp) * ticksPerFrame));
+
+  const unsigned needed = unsigned(std::max(stream->QueryCacheSpaceNeeded(), 0));
+  if (needed >= free) {
+    mStreams->ReleaseStream(stream);
+    if (mPlaying) sleepMs = kFeederPollSleepMs;
+    return;
+  }
+
+  EnterCritical(0);
+  auto* record = static_cast<CPlayRec*>(mVideoQueue.QueryTail());
+  if (record) {
+    mVideoQueue.Unlink(record);
+    mFeederHolding = true;
+  }
+  LeaveCritical(0);
+  if (!record) {
+    mStreams->ReleaseStream(stream);
+    sleepMs = kFeederPollSleepMs;
+    return;
+  }
+  if (!loop && PastSpan(record->QueryTime())) {
+    Destroy(record);
+    mFeederHolding = false;
+    mStreams->ReleaseStream(stream);
+    return;
+  }
+
+  while (mRun) {
+    EnterCritical(0);
+    auto* sound = static_cast<CPlayRec*>(mAudioQueue.PopTail());
+    LeaveCritical(0);
+    const bool noAudio = sound == nullptr;
+    if (sound) {
+      record->CopyAudio(sound);
+      Destroy(sound);
+    }
+    const bool lowBandwidth = processed != 0 && ring - std::min(free, ring) <= kLowBandwidthLevel;
+    if (lowBandwidth) {
+      stream->SetLowBandwidth(true);
+      ++mLowBandwidth;
+    }
+    stream->Cache(record);
+    stream->SetLowBandwidth(false);
+    ++self.count;
+    stream->QueryAvailableFrames(&free, &dropped, &processed, &ring);
+
+    if (processed == 0) break;  // the card has not started
+    if (!mPlaying) {
+      sleepMs = kFeederStoppedSleepMs;
+      break;
+    }
+    if (dropped != 0) mCardDropped = dropped;
+    if (noAudio) ++mMissingAudio;
+    if (needed > free) break;
+    EnterCritical(0);
+    const int waiting = mVideoQueue.QueryCount();
+    LeaveCritical(0);
+    if (waiting > 1) break;
+    // Sending a frame again only bridges a builder that fell behind: once
+    // the whole span is built, the last frames go out once each and the
+    // span ends with its own last frame.
+    if (VideoSpanBuilt()) break;
+    ++mRepeats;
+  }
+
+  EnterCritical(1);
+  Destroy(mMonitorSlot);
+  mMonitorSlot = record;
+  mNewFrame = true;
+  LeaveCritical(1);
+  mFeederHolding = false;
+  mStreams->ReleaseStream(stream);
+}
+
+void CTaskStreamQor::TurnMonitor() {
+  CAvStream* gui = nullptr;
+  mStreams->AcquireGuiStream(&gui);
+  EnterCritical(1);
+  CPlayRec* record = mMonitorSlot;
+  mMonitorSlot = nullptr;
+  mNewFrame = false;
+  LeaveCritical(1);
+  if (record && gui) {
+    gui->Cache(record);
+    const PrTime ticksPerFrame = TicksPerFrame();
+    const long long now = mCurrentTime ? mCurrentTime->QueryTime() : 0;
+    gui->Play(ticksPerFrame > 0 ? unsigned(now / ticksPerFrame) : 0u, mSuites);
+    ++mTasks[kTaskMonitor].count;
+  }
+  Destroy(record);
+  mStreams->ReleaseGuiStream(gui);
+}
+
+void CTaskStreamQor::TurnFlusher() {
+  if (!mPlaying && mCache) mCache->FlushOlder(kIdleReaderMs);
+}
+
+// ---- Inspection ----------------------------------------------------------------------------
+
+CTaskStreamQor::TaskView CTaskStreamQor::QueryTask(int task) {
+  TaskView view{};
+  if (task < 0 || task >= kTasks) return view;
+  view.state = mTasks[task].state;
+  view.nextTime = mTasks[task].nextTime;
+  view.count = mTasks[task].count;
+  view.repeatsSeen = mTasks[task].repeatsSeen;
+  return view;
+}
+
+int CTaskStreamQor::QueryVideoQueued() {
+  EnterCritical(0);
+  const int count = mVideoQueue.QueryCount();
+  LeaveCritical(0);
+  return count;
+}
+
+int CTaskStreamQor::QueryAudioQueued() {
+  EnterCritical(0);
+  const int count = mAudioQueue.QueryCount();
+  LeaveCritical(0);
+  return count;
+}
+
+bool CTaskStreamQor::QuerySettled() {
+  if (!mPlaying) return true;
+  // One look at both queues and the feeder's hands: the feeder takes a
+  // record off the queue and says it holds one under the same lock.
+  EnterCritical(0);
+  const int video = mVideoQueue.QueryCount();
+  const int audio = mAudioQueue.QueryCount();
+  const bool holding = mFeederHolding;
+  LeaveCritical(0);
+  if (holding) return false;
+  const bool loop = mPlay.loop != 0;
+  // A builder is done for now with a full queue, or with its span built.
+  for (int task : {int(kTaskVideo), int(kTaskAudio)}) {
+    const int queued = task == kTaskVideo ? video : audio;
+    if (queued < kQueueLimit && (loop || !PastSpan(mTasks[task].nextTime))) return false;
+  }
+  // The feeder waits for the card while the ring holds what it keeps there,
+  // and has nothing to do once the pictures are all sent.
+  if (video == 0) return true;
+  CAvStream* stream = nullptr;
+  mStreams->AcquireCurrentStream(&stream);
+  if (!stream) return true;
+  unsigned free = 0;
+  stream->QueryAvailableFrames(&free, nullptr, nullptr, nullptr);
+  const unsigned needed = unsigned(std::max(stream->QueryCacheSpaceNeeded(), 0));
+  mStreams->ReleaseStream(stream);
+  return needed >= free;
+}

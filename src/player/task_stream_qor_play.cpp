@@ -1,0 +1,387 @@
+// The engine's host-facing operations: preroll, play and stop, positions
+// and still frames, pictures the host puts, and the host's sound.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "foundation/pn_os.h"
+#include "foundation/sweet_pea.h"
+#include "foundation/util_event.h"
+#include "foundation/util_time.h"
+#include "frame/av_stream.h"
+#include "frame/pixel_format_codes.h"
+#include "frame/util_frame.h"
+#include "player/av_stream_mgr.h"
+#include "player/av_stream_window.h"
+#include "player/play_rec.h"
+#include "player/seg_prefs.h"
+#include "player/task_stream_qor.h"
+#include "player/timeline.h"
+
+namespace {
+
+// The sound blocks the host hands the player.
+constexpr int32_t kAudioBufferSamples = 32768;
+// The card's ring is ready for play with at most this many places free.
+constexpr unsigned kPrerollFree = 1;
+
+// The host's deck, by operation number (0 prepare, 1 preroll, 2 start,
+// 3 stop); kPrSuiteErrorNone when the host has no deck suite.
+PrSuiteError DeviceOperation(CSweetPea* suites, int operation, int32_t handle) {
+  PrPlayModuleDeviceControlSuite* device = suites ? suites->PlayModuleDeviceControlSuite() : nullptr;
+  if (!device) return kPrSuiteErrorNone;
+  PrSuiteError (*const calls[4])(int32_t) = {device->PrepareDevice, device->PrerollDevice, device->StartDevice,
+                                             device->StopDevice};
+  return calls[operation] ? calls[operation](handle) : kPrSuiteErrorNone;
+}
+
+}  // namespace
+
+bool CTaskStreamQor::QueryIsPlaying() { return mPlaying; }
+
+void CTaskStreamQor::QueryDroppedFrames(Statistics* out) {
+  if (!out) return;
+  out->cardDropped = mCardDropped;
+  out->repeats = mRepeats;
+  out->missingAudio = mMissingAudio;
+  out->lowBandwidth = mLowBandwidth;
+}
+
+long CTaskStreamQor::EnterScrub(int32_t, void* p) {
+  mScrubbing = true;
+  mScrubAudioSuppressed = p != nullptr;
+  return 0;
+}
+
+long CTaskStreamQor::LeaveScrub(int32_t) {
+  mScrubbing = false;
+  mScrubAudioSuppressed = false;
+  return 0;
+}
+
+void CTaskStreamQor::SetSafe(const pmSafeAreasRec* record) {
+  if (record) std::memcpy(&mSafe, record, sizeof mSafe);
+}
+
+long CTaskStreamQor::SetDisplayStateProperties(const pmDisplayStateRec* record) {
+  if (!record || record->state < 0 || record->state > 2) return 0;
+  DisplayState& state = mDisplayStates[record->state];
+  std::memcpy(state.bytes, record, sizeof state.bytes);
+  state.value = record->value;
+  return 0;
+}
+
+void CTaskStreamQor::SetSpeed(float requested, float* accepted) {
+  if (!accepted) return;
+  const double rounded = std::round(double(requested));  // half away from zero
+  int speed = rounded > kMaxSpeed ? kMaxSpeed : rounded < -kMaxSpeed ? -kMaxSpeed : int(rounded);
+  if (speed == 0) speed = 1;
+  mSpeed = speed;
+  *accepted = float(speed);
+  AudioCmd(kAudioSpeed);
+}
+
+long CTaskStreamQor::Idle() { return 0; }
+
+// ---- Play and stop ------------------------------------------------------------------------
+
+long CTaskStreamQor::Stop(int32_t) {
+  if (mDeviceControl.exchange(false)) DeviceOperation(mSuites, 3, mPlay.deviceHandle);
+  const bool wasPlaying = mPlaying.exchange(false);
+  ++mStopEpoch;
+  WaitForIdleTasks();
+
+  CAvStream* card = nullptr;
+  CAvStream* gui = nullptr;
+  mStreams->AcquireCurrentStream(&card);
+  const long result = mStreams->AcquireGuiStream(&gui);
+  const unsigned stamp = card ? card->Stop(false, nullptr) : 0;
+  AudioCmd(kAudioStop);
+  if (wasPlaying && gui) {
+    // The monitor keeps the frame after the one the card last showed.
+    const unsigned frame = stamp > 0 ? stamp + 1 : 0;
+    gui->Play(frame, mSuites);
+    if (mCurrentTime) mCurrentTime->SetTime(static_cast<long long>(int64_t(frame) * TicksPerFrame()));
+  }
+  if (gui) gui->Stop(false, nullptr);
+  mStreams->ReleaseStream(card);
+  mStreams->ReleaseGuiStream(gui);
+  ClearQueues();
+  mSpeed = 1;
+  return result;
+}
+
+long CTaskStreamQor::Preroll(pmPlayParms* record, int32_t playId) {
+  if (!record) return playmod_NoPlayer;
+  std::memcpy(&mPlay, record, sizeof mPlay);
+  mPlayId = playId;
+  mDeviceControl = false;
+  const PrTime ticksPerFrame = TicksPerFrame();
+  if (ticksPerFrame <= 0) {
+    // A sequence whose frame the host cannot measure cannot be played.
+    std::memset(&mPlay, 0, sizeof mPlay);
+    return playmod_ErrDriver;
+  }
+  GotoCurrentTime(false, CUtilTime(record->current, 1), true);
+  if (record->deviceControl != 0) {
+    if (DeviceOperation(mSuites, 0, record->deviceHandle) != kPrSuiteErrorNone ||
+        DeviceOperation(mSuites, 1, record->deviceHandle) != kPrSuiteErrorNone) {
+      std::memset(&mPlay, 0, sizeof mPlay);
+      return playmod_NoPlayer;
+    }
+    mDeviceControl = true;
+  }
+
+  ClearMonitorSlot();
+  ClearStatistics();
+  CAvStream* card = nullptr;
+  CAvStream* gui = nullptr;
+  mStreams->AcquireCurrentStream(&card);
+  if (card) card->Reset();
+  const long result = mStreams->AcquireGuiStream(&gui);
+  if (gui) gui->Reset();
+
+  mStartFrame = mPlay.start / ticksPerFrame;
+  mEndFrame = mPlay.end / ticksPerFrame;
+  mCurrentFrame = mPlay.current / ticksPerFrame;
+  for (TaskRecord& task : mTasks) {
+    task.nextTime = mPlay.current;
+    task.count = 0;
+    task.repeatsSeen = 0;
+    task.spare = 5;
+  }
+  AudioCmd(kAudioPrepare);
+  float accepted = 1;
+  SetSpeed(mPlay.speed, &accepted);
+  record->speed = accepted;
+  mPlay.speed = accepted;
+  mPlaying = true;
+
+  // The ring and the queues fill ahead of the start, for at most about a
+  // second each.
+  for (int poll = 0; card && poll < kPrerollPolls; ++poll) {
+    unsigned free = 0;
+    card->QueryAvailableFrames(&free, nullptr, nullptr, nullptr);
+    if (free <= kPrerollFree) break;
+    PnSleep(kPrerollPollMs);
+  }
+  for (int poll = 0; poll < kPrerollPolls; ++poll) {
+    if (std::min(QueryVideoQueued(), QueryAudioQueued()) >= kPrerollQueued) break;
+    PnSleep(kPrerollPollMs);
+  }
+  mStreams->ReleaseStream(card);
+  mStreams->ReleaseGuiStream(gui);
+  return result;
+}
+
+long CTaskStreamQor::Play(void*, int32_t, CUtilEvent* event) {
+  CAvStream* card = nullptr;
+  CAvStream* gui = nullptr;
+  mStreams->AcquireCurrentStream(&card);
+  const long result = mStreams->AcquireGuiStream(&gui);
+  if (mDeviceControl) {
+    if (event) event->Reset();
+    if (DeviceOperation(mSuites, 2, mPlay.deviceHandle) != kPrSuiteErrorNone) {
+      mStreams->ReleaseStream(card);
+      mStreams->ReleaseGuiStream(gui);
+      return playmod_NoPlayer;
+    }
+    // The deck tells through the event that it rolls. The host's thread
+    // waits here, so only briefly; a deck that has not said so by then is
+    // played along with anyway.
+    if (event) event->Wait(kDeviceStartWaitMs);
+  }
+  if (card) card->Play();
+  if (gui) gui->Play(CAvStreamWindow::kNoOffset, mSuites);
+  AudioCmd(kAudioPlay);
+  mStreams->ReleaseStream(card);
+  mStreams->ReleaseGuiStream(gui);
+  return result;
+}
+
+// ---- Positions and still frames --------------------------------------------------------------
+
+long CTaskStreamQor::Goto(const PrTime* position, bool redraw) {
+  if (!position) return 0;
+  const CUtilTime time(*position, mTicksPerSecond);
+  if (redraw) return GotoCurrentTime(true, time, true);
+  if (mCurrentTime) mCurrentTime->SetTime(static_cast<long long>(*position));
+  return 0;
+}
+
+long CTaskStreamQor::Step(const PrTime* delta) {
+  if (!delta) return 0;
+  const long long now = mCurrentTime ? mCurrentTime->QueryTime() : 0;
+  return GotoCurrentTime(true, CUtilTime(now + *delta, mTicksPerSecond), true);
+}
+
+long CTaskStreamQor::GotoCurrentTime(bool, const CUtilTime& time, bool toCard) {
+  if (mPlaying) return 0;
+  Stop(mPlayId);
+  ClearStatistics();
+  CAvStream* card = nullptr;
+  CAvStream* gui = nullptr;
+  mStreams->AcquireCurrentStream(&card);
+  const long result = mStreams->AcquireGuiStream(&gui);
+  AudioCmd(kAudioPrepare);
+  const PrTime at = time.QueryTime();
+
+  auto* record = new CPlayRec();
+  record->Open();
+  BuildRecord(record, card, at, kBuildStill, 1.0);
+  if (toCard && card) {
+    card->Reset();
+    card->Cache(record);
+    if (mScrubbing) {
+      // A scrubbed frame carries the sound of its own frame time.
+      auto* sound = new CPlayRec();
+      sound->Open();
+      BuildRecord(sound, card, at, kBuildSound, 1.0);
+      record->CopyAudio(sound);
+      Destroy(sound);
+      card->Cache(record);
+    }
+    card->Play();
+    card->Stop(true, nullptr);
+  }
+  if (gui) {
+    gui->Reset();
+    gui->Cache(record);
+    gui->Play(CAvStreamWindow::kNoOffset, mSuites);
+    gui->Stop(false, nullptr);
+  }
+  if (toCard) {
+    AudioCmd(kAudioPlay);
+    AudioCmd(kAudioStop);
+  }
+  Destroy(record);
+  mStreams->ReleaseStream(card);
+  mStreams->ReleaseGuiStream(gui);
+  if (mCurrentTime) mCurrentTime->SetTime(static_cast<long long>(at));
+  return result;
+}
+
+long CTaskStreamQor::Update() {
+  CAvStream* gui = nullptr;
+  const long result = mStreams->AcquireGuiStream(&gui);
+  if (gui) gui->Redraw(mSuites);
+  mStreams->ReleaseGuiStream(gui);
+  return result;
+}
+
+// ---- The host's pictures ------------------------------------------------------------------
+
+long CTaskStreamQor::PutFrame(const pmPutFrameRec* record) {
+  ClearStatistics();
+  if (!record) return 0;
+  CUtilFrame* frame = CUtilFrame::Factory(kUtilFrameTypePix, mSuites);
+  // The picture stays the host's: the frame only reads it.
+  if (!frame || !frame->Open(static_cast<void*>(record->picture), 0, false)) {
+    delete frame;
+    return 0;
+  }
+  CAvStream* card = nullptr;
+  CAvStream* gui = nullptr;
+  mStreams->AcquireCurrentStream(&card);
+  const long result = mStreams->AcquireGuiStream(&gui);
+  Stop(mPlayId);
+
+  if (card && mTimeline) {
+    const int32_t width = mTimeline->QueryNativeWidth();
+    const int32_t height = mTimeline->QueryNativeHeight();
+    UtilFrameLayout layouts[32];
+    const int count = std::clamp(card->QueryLayoutCount(width, height), 0, 32);
+    for (int i = 0; i < count; ++i) {
+      const int format = card->QueryLayoutFormat(i, width, height);
+      layouts[i] = UtilFrameLayout{uint32_t(format), card->QueryLayoutPitch(format, width, height),
+                                   card->QuerySupportsBottomToTop(i, width, height)};
+    }
+    bool exact = false;
+    const int layout = frame->FindClosestLayout(layouts, count, &exact);
+    if (layout >= 0 && !exact) {
+      CUtilFrame* copy = CUtilFrame::Factory(kUtilFrameTypeQor, mSuites);
+      if (copy && copy->Open(card, int(layouts[layout].format)) && copy->Copy(frame, false)) {
+        frame->Close();
+        delete frame;
+        frame = copy;
+      } else if (copy) {
+        copy->Close();
+        delete copy;
+      }
+    }
+  }
+  auto* shown = new CPlayRec();
+  shown->Open();
+  shown->SetFrame(frame, 0);
+  long answer = result;
+  if ((record->flags & kPmPutFrameCard) && card) {
+    card->Reset();
+    card->Cache(shown);
+    card->Play();
+    card->Stop(true, nullptr);
+  }
+  if ((record->flags & kPmPutFrameMonitor) && gui) {
+    gui->Reset();
+    gui->Cache(shown);
+    gui->Play(CAvStreamWindow::kNoOffset, mSuites);
+    gui->Stop(false, nullptr);
+    answer = 0;
+  }
+  Destroy(shown);
+  mStreams->ReleaseStream(card);
+  mStreams->ReleaseGuiStream(gui);
+  return answer;
+}
+
+long CTaskStreamQor::PutFrameRequest(pmPutFrameRequestRec* record) {
+  if (!record) return playmod_NoPlayer;
+  record->pixelFormat = kPixFmt_bgra;
+  record->word276 = 1;
+  record->word280 = 3;
+  if (!(record->flags & (kPmPutFrameMonitor | kPmPutFrameCard))) return playmod_NoPlayer;
+  record->width = mTimeline ? mTimeline->QueryNativeWidth() : 0;
+  record->height = mTimeline ? mTimeline->QueryNativeHeight() : 0;
+  return 0;
+}
+
+// ---- The host's sound ------------------------------------------------------------------
+
+long CTaskStreamQor::AudioCmd(int command) {
+  if (mScrubAudioSuppressed) return 0;
+  PrPlayModuleAudioSuite* audio = mSuites ? mSuites->PlayModuleAudioSuite() : nullptr;
+  if (!audio) return 0;
+  const PrTime ticksPerFrame = TicksPerFrame();
+  PrPlayAudioRange range{};
+  if (mScrubbing) {
+    const PrTime now = mCurrentTime ? mCurrentTime->QueryTime() : 0;
+    range = PrPlayAudioRange{now, now + ticksPerFrame, now, 0};
+  } else {
+    range = PrPlayAudioRange{mPlay.start, mPlay.end, mPlay.current, mPlay.loop};
+  }
+  const int device = mSettings ? mSettings->QueryCard(kCardAudioDevice) : 0;
+  const float speed = float(mSpeed.load());
+  const int32_t scrubbing = mScrubbing ? 1 : 0;
+  switch (command) {
+    case kAudioPrepare:
+      if (device == 1) return audio->PrepareHostAudio ? audio->PrepareHostAudio(mPlayId, 0, 0, scrubbing, 0) : 0;
+      if (device == 0) {
+        PrPlayAudioFormat format{};
+        format.sampleRate = mStreams ? mStreams->QueryAudioRate(mStreams->QueryStreamCurrent()) : 0.0f;
+        format.bufferSamples = kAudioBufferSamples;
+        if (audio->PreparePlayerAudio) audio->PreparePlayerAudio(mPlayId, scrubbing, &format);
+        if (audio->StartAudioRange) audio->StartAudioRange(mPlayId, &range, 0, speed);
+      }
+      return 0;
+    case kAudioStop:
+      if (audio->StopAudio) audio->StopAudio(mPlayId);
+      return 0;
+    case kAudioPlay:
+      if (device == 1 && audio->StartAudioRange) audio->StartAudioRange(mPlayId, &range, 0, speed);
+      return 0;
+    case kAudioSpeed:
+      if (audio->SetAudioSpeed) audio->SetAudioSpeed(mPlayId, speed);
+      return 0;
+    default:
+      return 0;
+  }
+}

@@ -1,0 +1,307 @@
+// A whole session of the player through its entry, the way the host runs
+// one, against the software card and the stand-in host: start-up, a new
+// play list, the display, activation, preroll and play on the card's
+// stepped clock, position, stop, step, a still frame, the settings dialog,
+// real-time status, deactivation, close and shut-down.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "card_stream_fixture.h"
+#include "foundation/pn_os.h"
+#include "host/card_output.h"
+#include "host/player_host.h"
+#include "player/player.h"
+#include "player/task_stream_qor.h"
+#include "ui/test_hooks.h"
+#include "ui/view.h"
+#include "ui/window.h"
+
+extern "C" int32_t xPlayEntry(int32_t selector, pmStdParms* stdParms, void* privateData, void* param);
+
+namespace card_stream {
+namespace {
+
+constexpr int32_t kPlayId = 7;
+constexpr int kMonitorW = 192, kMonitorH = 108;
+
+host::SequenceSpec Interlaced1080() {
+  host::SequenceSpec s;
+  s.width = 1920;
+  s.height = 1080;
+  s.rateNumerator = 30000;
+  s.rateDenominator = 1001;
+  s.fieldType = 1;
+  s.frames = 120;
+  s.audioChannels = 8;
+  return s;
+}
+
+// What one output vertical of the card showed.
+struct OutFrame {
+  uint32_t offset;
+  std::vector<uint8_t> audio;
+};
+
+class PlayerSession : public SoftCardTest {
+ protected:
+  PlayerSession()
+      : host_(Interlaced1080()),
+        window_(ui::MakeRect(0, 0, kMonitorW, kMonitorH), ui::kWindowStyleTitled, ui::BackingStore::kBuffered,
+                false) {
+    view_ = window_.ContentView()->AddSubview(
+        std::make_unique<ui::View>(ui::MakeRect(0, 0, kMonitorW, kMonitorH)));
+  }
+
+  void SetUp() override {
+    SoftCardTest::SetUp();
+    ui::test::Reset();
+    board_ = AddBoard(BOARD_ID_TAVI3);
+  }
+
+  void TearDown() override {
+    for (const std::string& problem : host_.Problems()) ADD_FAILURE() << problem;
+    SoftCardTest::TearDown();
+  }
+
+  int32_t Call(int32_t selector, void* param) { return xPlayEntry(selector, host_.StdParms(), player_, param); }
+  PrTime Frames(int64_t n) const { return n * host_.Sequence().TicksPerFrame(); }
+
+  // Steps the card's clock one frame at a time while the engine plays,
+  // each step only once the engine has done all it can before the card's
+  // next frame. Every frame that went out, in order.
+  std::vector<OutFrame> RunToEnd(int maxSteps) {
+    std::vector<OutFrame> out;
+    CTaskStreamQor* engine = player_->QueryEngine();
+    uint32_t processed = cardsim::GetCarouselChannel(board_, 0).processed;
+    for (int step = 0; step < maxSteps && engine->QueryIsPlaying(); ++step) {
+      // A real-time bound only: a settled engine is what lets the step go.
+      for (int wait = 0; wait < 20000 && !engine->QuerySettled(); ++wait) PnSleep(1);
+      if (!engine->QuerySettled() && engine->QueryIsPlaying()) {
+        ADD_FAILURE() << "the engine never settled at step " << step;
+        break;
+      }
+      cardsim::StepFrames(board_, 1);
+      const cardsim::CarouselChannelView ring = cardsim::GetCarouselChannel(board_, 0);
+      if (ring.processed == processed) continue;
+      processed = ring.processed;
+      cardsim::CarouselSlotView slot{};
+      EXPECT_TRUE(cardsim::GetCarouselSlot(board_, 0, uint32_t(ring.active), &slot));
+      out.push_back({slot.userValue, slot.audio});
+    }
+    return out;
+  }
+
+  // Start-up, a play list of the host's sequence, the monitor view, and
+  // the card claimed.
+  void OpenSession() {
+    pmStartupRec startup{};
+    ASSERT_EQ(xPlayEntry(playmod_Startup, host_.StdParms(), nullptr, &startup), 0);
+    EXPECT_STREQ(startup.classID, "f82ba295-c52d-413d-a8d7-5a86d976fe10");
+    const int32_t timeline = host_.Segments().AddTimeline({});
+    pmNewListParms list = host_.NewListRecord(kPlayId, timeline);
+    ASSERT_EQ(xPlayEntry(playmod_NewList, host_.StdParms(), &player_, &list), 0);
+    ASSERT_NE(player_, nullptr);
+    pmDisplayPos display{view_, 0, 0, kMonitorW, kMonitorH};
+    EXPECT_EQ(Call(playmod_SetDisp, &display), 0);
+    pmVideoDisplayType type{};
+    type.displayType = kPmDisplayComposite;
+    EXPECT_EQ(Call(playmod_SetVideoDisplayType, &type), 0);
+    EXPECT_EQ(Call(playmod_VideoSequenceHasChanged, nullptr), 0);
+    pmActivateRec activate{1, 2, 0, 0};
+    ASSERT_EQ(Call(playmod_Activate, &activate), 0);
+  }
+  void CloseSession() {
+    pmActivateRec activate{0, 2, 0, 0};
+    EXPECT_EQ(Call(playmod_Activate, &activate), 0);
+    EXPECT_EQ(Call(playmod_Close, nullptr), 0);
+    player_ = nullptr;
+    EXPECT_EQ(xPlayEntry(playmod_Shutdown, host_.StdParms(), nullptr, nullptr), 0);
+  }
+  // Preroll and play of the span on the card's own clock, then frames
+  // while it plays (at most maxSteps verticals), then stop.
+  std::vector<OutFrame> PlaySpan(pmPlayParms play, int maxSteps) {
+    cardsim::SetClockMode(cardsim::ClockMode::kManual);
+    EXPECT_EQ(Call(playmod_Preroll, &play), 0);
+    EXPECT_EQ(Call(playmod_Play, nullptr), 0);
+    std::vector<OutFrame> shown = RunToEnd(maxSteps);
+    cardsim::SetClockMode(cardsim::ClockMode::kStepOnWait);
+    EXPECT_EQ(Call(playmod_Stop, nullptr), 0);
+    return shown;
+  }
+  // The card's output of the frame at this offset, still in its ring,
+  // decoded and shrunk by whole-block averages to the monitor's size.
+  std::vector<uint8_t> CardFrameAtMonitorSize(uint32_t offset) {
+    const uint32_t frameSize = std::max<uint32_t>(
+        QMX2BoardGetFrameBufferSize(BOARD_ID_TAVI3, QMX2_FG_1920x1080, QMX2_FBF_10BIT_YCBCR), 0x800000);
+    uint64_t size = 0;
+    const uint8_t* memory = cardsim::FrameMemory(board_, &size);
+    for (uint32_t slot = 0; slot < 64; ++slot) {
+      cardsim::CarouselSlotView view{};
+      if (!cardsim::GetCarouselSlot(board_, 0, slot, &view) || !view.filled || view.userValue != offset) continue;
+      const std::vector<uint8_t> rgb = host::CardFrameToRgb(memory + uint64_t(slot) * frameSize, view.videoBytes, 1920, 1080);
+      if (rgb.empty()) return {};
+      std::vector<uint8_t> small(size_t(kMonitorW) * kMonitorH * 3);
+      for (int y = 0; y < kMonitorH; ++y)
+        for (int x = 0; x < kMonitorW; ++x)
+          for (int c = 0; c < 3; ++c) {
+            int sum = 0;
+            for (int dy = 0; dy < 10; ++dy)
+              for (int dx = 0; dx < 10; ++dx) sum += rgb[(size_t(y * 10 + dy) * 1920 + size_t(x * 10 + dx)) * 3 + size_t(c)];
+            small[(size_t(y) * kMonitorW + size_t(x)) * 3 + size_t(c)] = uint8_t((sum + 50) / 100);
+          }
+      return small;
+    }
+    return {};
+  }
+  std::vector<uint8_t> MonitorRgb() {
+    const ui::Canvas& canvas = window_.BackingCanvas();
+    std::vector<uint8_t> rgb;
+    for (int y = 0; y < kMonitorH; ++y)
+      for (int x = 0; x < kMonitorW; ++x) {
+        const ui::Color c = canvas.At(x, y);
+        rgb.insert(rgb.end(), {c.r, c.g, c.b});
+      }
+    return rgb;
+  }
+
+  static std::vector<uint32_t> Offsets(const std::vector<OutFrame>& frames) {
+    std::vector<uint32_t> out;
+    for (const OutFrame& f : frames) out.push_back(f.offset);
+    return out;
+  }
+
+  host::PlayerHost host_;
+  ui::Window window_;
+  ui::View* view_ = nullptr;
+  CPlayer* player_ = nullptr;
+  int board_ = -1;
+};
+
+TEST_F(PlayerSession, PlaysTheSequenceToTheCardInOrderWithContinuousSound) {
+  OpenSession();
+  EXPECT_TRUE(player_->QueryActivated());
+
+  // Frames 10 to 50, the end included, on the card's own clock.
+  cardsim::SetClockMode(cardsim::ClockMode::kManual);
+  pmPlayParms play{Frames(10), Frames(50), Frames(10), 0, 1.0f, 0, 0, 0};
+  ASSERT_EQ(Call(playmod_Preroll, &play), 0);
+  EXPECT_EQ(play.speed, 1.0f);
+  ASSERT_EQ(Call(playmod_Play, nullptr), 0);
+  pmPosRec position{};
+  EXPECT_EQ(Call(playmod_GetPos, &position), 0);
+  EXPECT_EQ(position.playing, 1);
+  const std::vector<OutFrame> shown = RunToEnd(200);
+  cardsim::SetClockMode(cardsim::ClockMode::kStepOnWait);
+
+  ASSERT_EQ(shown.size(), 41u);
+  for (size_t i = 0; i < shown.size(); ++i) ASSERT_EQ(shown[i].offset, 10 + i) << "frame " << i;
+  CTaskStreamQor::Statistics stats{};
+  player_->QueryEngine()->QueryDroppedFrames(&stats);
+  EXPECT_EQ(stats.cardDropped, 0u);
+  EXPECT_EQ(stats.repeats, 0u);
+  EXPECT_EQ(stats.missingAudio, 0u);
+
+  // The sound of the frames follows on sample by sample from the host's
+  // sequence from the play's first frame on: eight 24-bit samples in the
+  // top of 32-bit words a sample frame.
+  int64_t sample = int64_t(static_cast<long double>(Frames(10)) * 48000 / host::kTicksPerSecond);
+  double worst = 0;
+  for (const OutFrame& frame : shown) {
+    ASSERT_EQ(frame.audio.size() % 32, 0u);
+    EXPECT_GE(frame.audio.size() / 32, 1601u);
+    EXPECT_LE(frame.audio.size() / 32, 1602u);
+    for (size_t i = 0; i + 32 <= frame.audio.size(); i += 32, ++sample) {
+      for (int c = 0; c < 8; ++c) {
+        int32_t word = 0;
+        std::memcpy(&word, &frame.audio[i + 4 * size_t(c)], 4);
+        const double got = double(word) / 2147483648.0;
+        const double want = host::SequenceSample(host_.Sequence(), 8, c, sample, 48000);
+        worst = std::max(worst, std::abs(got - want));
+      }
+    }
+  }
+  EXPECT_LT(worst, 1e-4);
+
+  EXPECT_EQ(Call(playmod_Stop, nullptr), 0);
+  EXPECT_FALSE(player_->QueryPlaying());
+  EXPECT_EQ(Call(playmod_GetPos, &position), 0);
+  EXPECT_EQ(position.playing, 0);
+
+  // Position and step show still frames; the current time follows.
+  PrTime to = Frames(20);
+  EXPECT_EQ(Call(playmod_SetPos, &to), 0);
+  EXPECT_EQ(Call(playmod_GetPos, &position), 0);
+  EXPECT_EQ(position.position, Frames(20));
+  PrTime delta = Frames(3);
+  EXPECT_EQ(Call(playmod_Step, &delta), 0);
+  EXPECT_EQ(Call(playmod_GetPos, &position), 0);
+  EXPECT_EQ(position.position, Frames(23));
+  EXPECT_EQ(host_.Renders().back().time, Frames(23));
+
+  // The monitor shows what the card put out for the still frame, at the
+  // monitor's size.
+  const std::vector<uint8_t> card = CardFrameAtMonitorSize(23);
+  ASSERT_FALSE(card.empty()) << "the card did not put the still frame out";
+  const std::vector<uint8_t> monitor = MonitorRgb();
+  double total = 0;
+  for (size_t i = 0; i < card.size(); ++i) total += std::abs(int(card[i]) - int(monitor[i]));
+  EXPECT_LT(total / double(card.size()), 4.0);
+
+  // The settings dialog, scripted: the overlays switched on and confirmed.
+  pmFilePrefsRec prefs{};
+  ui::test::Post({ui::test::Click(5005), ui::test::Click(5029)});
+  EXPECT_EQ(xPlayEntry(playmod_GetFilePrefs, host_.StdParms(), nullptr, &prefs), playmod_BroadcastPrefs);
+  char* block = prefs.settingsBlock;
+  ASSERT_NE(block, nullptr);
+  EXPECT_FALSE(player_->QuerySettings().QueryOverlay(kOverlayEnabled));
+  EXPECT_EQ(Call(playmod_SetFilePrefs, block), 0);
+  EXPECT_TRUE(player_->QuerySettings().QueryOverlay(kOverlayEnabled));
+  host_.Memory().Dispose(block);
+
+  pmRTStatusRec status{};
+  status.time = Frames(5);
+  EXPECT_EQ(Call(playmod_GetRTStatusForTime, &status), 0);
+  EXPECT_EQ(status.status, 0);
+
+  CloseSession();
+}
+
+TEST_F(PlayerSession, PlayingBackwardsStopsAtTheStartOfTheSpanAndLoopsFromItsEnd) {
+  OpenSession();
+  const std::vector<OutFrame> once = PlaySpan({Frames(10), Frames(50), Frames(20), 0, -1.0f, 0, 0, 0}, 100);
+  EXPECT_EQ(Offsets(once), (std::vector<uint32_t>{20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10}));
+
+  const std::vector<OutFrame> looped = PlaySpan({Frames(10), Frames(50), Frames(13), 1, -1.0f, 0, 0, 0}, 8);
+  EXPECT_EQ(Offsets(looped), (std::vector<uint32_t>{13, 12, 11, 10, 49, 48, 47, 46}));
+  CloseSession();
+}
+
+TEST_F(PlayerSession, TheHostsDeckMustPrepareAndStartOrNothingPlays) {
+  OpenSession();
+  pmPlayParms play{Frames(10), Frames(30), Frames(10), 0, 1.0f, 1, 42, 0};
+  host_.SetDeviceResult(1, kPrSuiteErrorFail);  // the deck cannot preroll
+  EXPECT_EQ(Call(playmod_Preroll, &play), playmod_NoPlayer);
+  EXPECT_FALSE(player_->QueryPlaying());
+
+  host_.SetDeviceResult(1, kPrSuiteErrorNone);
+  host_.SetDeviceResult(2, kPrSuiteErrorFail);  // nor start
+  EXPECT_EQ(Call(playmod_Preroll, &play), 0);
+  EXPECT_EQ(Call(playmod_Play, nullptr), playmod_NoPlayer);
+  EXPECT_EQ(Call(playmod_Stop, nullptr), 0);
+
+  // A deck that starts and says so through the player's event.
+  host_.SetDeviceResult(2, kPrSuiteErrorNone);
+  host_.SignalOnDeviceStart(CPlayer::kEventName);
+  EXPECT_EQ(Call(playmod_Preroll, &play), 0);
+  EXPECT_EQ(Call(playmod_Play, nullptr), 0);
+  EXPECT_EQ(Call(playmod_Stop, nullptr), 0);
+  CloseSession();
+}
+
+}  // namespace
+}  // namespace card_stream
