@@ -205,6 +205,11 @@ bool Board::MappedStore(volatile uint32_t* address, uint32_t value) {
   return false;
 }
 
+void Board::SetFlashStuck(bool stuck) {
+  std::lock_guard lock(mutex_);
+  chip_.SetStuck(stuck);
+}
+
 ProgrammingView Board::Programming(uint32_t fpga) {
   std::lock_guard lock(mutex_);
   return fpga < ports_.size() ? ports_[fpga].View() : ProgrammingView{};
@@ -287,6 +292,9 @@ uint8_t* Board::FlashLocked() {
   if (!flash_) {
     flash_ = MapPages(spec_.flashSize);
     if (!flash_) return nullptr;
+    // A whole chip's window is many megabytes, all of it written at once;
+    // large pages make that a few faults instead of thousands.
+    madvise(flash_, spec_.flashSize, MADV_HUGEPAGE);
     std::memset(flash_, 0xFF, spec_.flashSize);  // erased flash reads all ones
     chip_.Attach(reinterpret_cast<uint32_t*>(flash_), spec_.flashSize / 4);
   }

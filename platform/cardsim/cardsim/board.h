@@ -91,6 +91,7 @@ class Board final : private CarouselCard {
   FlashActivity Flash();
   void SetFlashIds(uint8_t manufacturer, uint8_t device);
   void SetFlashTimeLimitFault(uint32_t address, bool fault);
+  void SetFlashStuck(bool stuck);
   std::vector<uint32_t> LutBank(uint32_t bank);
   // Frame period of the current video format, in microseconds.
   double FramePeriodMicros();

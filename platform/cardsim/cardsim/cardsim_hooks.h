@@ -103,6 +103,8 @@ CARDSIM_API void SetFlashIds(int board, uint8_t manufacturer, uint8_t device);
 // A program of this byte, or an erase of a sector or chip holding it, ends
 // with the time-limit bit set.
 CARDSIM_API void SetFlashTimeLimitFault(int board, uint32_t byteAddress, bool fault);
+// A stuck chip never finishes a program or erase, nor reports a time-out.
+CARDSIM_API void SetFlashStuck(int board, bool stuck);
 
 // ---- Colour-correction banks -----------------------------------------------
 // Registers 512 to 2047 of the window show the bank that register 0 bits

@@ -77,6 +77,10 @@ void SetFlashTimeLimitFault(int board, uint32_t byteAddress, bool fault) {
   if (auto b = Of(board)) b->SetFlashTimeLimitFault(byteAddress, fault);
 }
 
+void SetFlashStuck(int board, bool stuck) {
+  if (auto b = Of(board)) b->SetFlashStuck(stuck);
+}
+
 std::vector<uint32_t> GetLutBank(int board, uint32_t bank) {
   auto b = Of(board);
   return b ? b->LutBank(bank) : std::vector<uint32_t>{};

@@ -45,7 +45,7 @@ uint32_t NorFlash::Load(size_t word) {
   if (operation_ != Operation::kNone && (timedOut_ || busyReads_ > 0)) {
     const uint8_t notDone = operation_ == Operation::kProgram ? (~target_ & 0x80) : 0;
     if (timedOut_) return notDone | kTimeLimit;
-    if (--busyReads_ == 0) operation_ = Operation::kNone;
+    if (!stuck_ && --busyReads_ == 0) operation_ = Operation::kNone;
     return notDone;
   }
   if (autoselect_) {
@@ -63,7 +63,8 @@ void NorFlash::Store(size_t word, uint32_t value) {
   if (!words_ || word >= count_) return;
   ++activity_.stores;
   const uint8_t byte = static_cast<uint8_t>(value);
-  if (byte == 0xF0) {
+  // The program cycle takes any byte as data, 0xF0 included.
+  if (byte == 0xF0 && cycle_ != Cycle::kProgram) {
     ResetChip();
     return;
   }

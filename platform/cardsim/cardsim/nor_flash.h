@@ -34,6 +34,7 @@ class NorFlash {
     device_ = device;
   }
   void SetTimeLimitFault(uint32_t address, bool fault);
+  void SetStuck(bool stuck) { stuck_ = stuck; }
   FlashActivity Activity() const { return activity_; }
 
  private:
@@ -53,6 +54,7 @@ class NorFlash {
   uint8_t manufacturer_ = 0x01;
   uint8_t device_ = 0xF9;
   std::set<uint32_t> faults_;
+  bool stuck_ = false;
 
   Cycle cycle_ = Cycle::kIdle;
   bool autoselect_ = false;
