@@ -83,6 +83,7 @@ class Board final : private CarouselCard {
   CarouselChannelView Channel(uint32_t channel);
   bool Slot(uint32_t channel, uint32_t frame, CarouselSlotView* view);
   void SetStopDelay(uint32_t frames);
+  void SetStatusHook(CarouselStatusHook hook);
   void SetInput(const InputSignal& signal);
   ProgrammingView Programming(uint32_t fpga);
   void SetProgrammingReady(uint32_t fpga, bool ready);
