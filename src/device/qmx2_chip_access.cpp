@@ -12,4 +12,6 @@ void WriteProgrammingRegister(volatile uint32_t* reg, uint32_t value) {
 
 uint32_t ReadFlashWord(const volatile uint32_t* word) { return cardsim_mapped_read32(word); }
 
-void WriteFlashWord(volatile uint32_t* word, uint32_t value) { cardsim_mapped_write32(word, value); }
+void WriteFlashWord(volatile uint32_t* word, uint32_t value) {
+  cardsim_mapped_write32(word, value);
+}

@@ -108,7 +108,8 @@ QMX2Ch2OutputMode CQMX2VidProc::GetCh2OutputMode() {
 }
 
 bool CQMX2VidProc::SetCh2OutputMode(QMX2Ch2OutputMode mode) {
-  return SetField(kRegControl, kCh2OutputMask, kCh2OutputShift, mode == 1 || mode == 2 ? unsigned(mode) : 0u);
+  const unsigned value = mode == 1 || mode == 2 ? unsigned(mode) : 0u;
+  return SetField(kRegControl, kCh2OutputMask, kCh2OutputShift, value);
 }
 
 QMX2Ch1VidProcMode CQMX2VidProc::GetCh1VidProcMode() {

@@ -254,7 +254,8 @@ TEST_F(XilinxTest, DriverRecordNamesTheLoadedDesign) {
   Programmer p(0, false, BOARDTYPE_QORTAVI, QMX2XilinxFPGA(1));
   p.SetBitFile(file.path());
   std::string out = Printed([&] { EXPECT_TRUE(p.SetBitFileInformation(p.InferBitfileType())); });
-  EXPECT_EQ(out, "Programmed Xilinx with bit file built on " + spec.date + " at " + spec.time + "\n");
+  EXPECT_EQ(out,
+            "Programmed Xilinx with bit file built on " + spec.date + " at " + spec.time + "\n");
 
   const auto calls = cardsim::CallsOf(CARDSIM_METHOD_SET_BITFILE_INFO, board_);
   ASSERT_EQ(calls.size(), 1u);
