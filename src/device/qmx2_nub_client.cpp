@@ -39,7 +39,7 @@ constexpr uint32_t Flag(uint32_t word) { return word != 0 ? 1 : 0; }
 // reply is given that long on top of the usual time.
 long WaitReplyTimeout(unsigned waitMs) {
   constexpr long kLongestWaitMs = 60000;
-  return kQMX2NubReplyTimeoutMs + (waitMs > kLongestWaitMs ? kLongestWaitMs : long(waitMs));
+  return QMX2NubReplyTimeout() + (waitMs > kLongestWaitMs ? kLongestWaitMs : long(waitMs));
 }
 
 }  // namespace
@@ -52,7 +52,7 @@ int OpenRemoteCard(QMX2NubTransport& t, unsigned short boardNumber, unsigned sho
   if (!x.Built()) return kQMX2NubCannotBuild;
   x.Put(0, boardNumber);
   x.Put(4, boardType);
-  int r = x.Run(t, QMX2NubOpenResp, kQMX2NubOpenWrongType, kQMX2NubReplyTimeoutMs);
+  int r = x.Run(t, QMX2NubOpenResp, kQMX2NubOpenWrongType, QMX2NubReplyTimeout());
   if (r != 0) return r;
   const QMX2NubPayload& reply = x.Reply();
   if (!reply.Has(12)) return kQMX2NubShortReply;
@@ -75,7 +75,7 @@ int ReadRegister(QMX2NubTransport& t, int handle, unsigned version, unsigned reg
   x.Put(4, registerNumber);
   x.Put(12, mask);
   x.Put(16, shift);
-  int r = x.Run(t, QMX2NubReadRegisterResp, kQMX2NubReadWrongType, kQMX2NubReplyTimeoutMs);
+  int r = x.Run(t, QMX2NubReadRegisterResp, kQMX2NubReadWrongType, QMX2NubReplyTimeout());
   if (r != 0) return r;
   const QMX2NubPayload& reply = x.Reply();
   if (!reply.Has(24)) return kQMX2NubShortReply;
@@ -94,7 +94,7 @@ int WriteRegister(QMX2NubTransport& t, int handle, unsigned version, unsigned re
   x.Put(8, value);
   x.Put(12, mask);
   x.Put(16, shift);
-  int r = x.Run(t, QMX2NubWriteRegisterResp, kQMX2NubWriteWrongType, kQMX2NubReplyTimeoutMs);
+  int r = x.Run(t, QMX2NubWriteRegisterResp, kQMX2NubWriteWrongType, QMX2NubReplyTimeout());
   if (r != 0) return r;
   const QMX2NubPayload& reply = x.Reply();
   if (!reply.Has(24)) return kQMX2NubShortReply;
@@ -123,7 +123,7 @@ int ReadRegisterMulti(QMX2NubTransport& t, int handle, unsigned version, unsigne
     x.Put(at + 12, entries[i].registerShift);
   }
   int r = x.Run(t, QMX2NubReadRegisterMultiResp, kQMX2NubReadMultiWrongType,
-                kQMX2NubReadMultiTimeoutMs);
+                QMX2NubReadMultiTimeout());
   if (r != 0) return r;
   const QMX2NubPayload& reply = x.Reply();
   if (!reply.Has(16)) return kQMX2NubShortReply;
@@ -182,7 +182,7 @@ int Carousel(QMX2NubTransport& t, int handle, unsigned version, CAROUSEL_DATA& d
   x.Put(12, data.channel);
   if (data.command == QMX2_CAROUSEL_PAUSE) x.Put(40, data.flag[0]);
   int r = x.Run(t, status ? QMX2NubCarouselStatusResp : QMX2NubCarouselControlResp,
-                kQMX2NubCarouselWrongType, kQMX2NubReplyTimeoutMs);
+                kQMX2NubCarouselWrongType, QMX2NubReplyTimeout());
   if (r != 0) return r;
   const QMX2NubPayload& reply = x.Reply();
   if (!reply.Has(status ? 104 : 8)) return kQMX2NubShortReply;
@@ -217,7 +217,7 @@ int GetDriverVersion(QMX2NubTransport& t, int handle, unsigned version, unsigned
   if (!x.Built()) return kQMX2NubCannotBuild;
   x.Put(0, uint32_t(handle));
   int r =
-      x.Run(t, QMX2NubDriverVersionResp, kQMX2NubDriverVersionWrongType, kQMX2NubReplyTimeoutMs);
+      x.Run(t, QMX2NubDriverVersionResp, kQMX2NubDriverVersionWrongType, QMX2NubReplyTimeout());
   if (r != 0) return r;
   const QMX2NubPayload& reply = x.Reply();
   if (!reply.Has(12)) return kQMX2NubShortReply;
@@ -237,7 +237,7 @@ int GetBitFileInformation(QMX2NubTransport& t, int handle, unsigned version,
   x.Put(0, uint32_t(handle));
   x.Put(8, type);
   x.Put(96, info.fpga);
-  int r = x.Run(t, QMX2NubBitFileInfoResp, kQMX2NubBitFileWrongType, kQMX2NubReplyTimeoutMs);
+  int r = x.Run(t, QMX2NubBitFileInfoResp, kQMX2NubBitFileWrongType, QMX2NubReplyTimeout());
   if (r != 0) return r;
   const QMX2NubPayload& reply = x.Reply();
   if (!reply.Has(100)) return kQMX2NubShortReply;
@@ -259,7 +259,7 @@ int GetBuildInformation(QMX2NubTransport& t, int handle, unsigned version,
   QMX2NubExchange x(version, QMX2NubBuildInfoQuery, 2056);
   if (!x.Built()) return kQMX2NubCannotBuild;
   x.Put(0, uint32_t(handle));
-  int r = x.Run(t, QMX2NubBuildInfoResp, kQMX2NubBuildInfoWrongType, kQMX2NubReplyTimeoutMs);
+  int r = x.Run(t, QMX2NubBuildInfoResp, kQMX2NubBuildInfoWrongType, QMX2NubReplyTimeout());
   if (r != 0) return r;
   const QMX2NubPayload& reply = x.Reply();
   if (!reply.Has(16 + sizeof(info.buildText))) return kQMX2NubShortReply;
@@ -281,7 +281,7 @@ int DownloadTestPattern(QMX2NubTransport& t, int handle, unsigned version, uint3
   x.Put(16, signalMask);
   x.Put(20, dma ? 1 : 0);
   x.Put(24, pattern);
-  int r = x.Run(t, QMX2NubTestPatternResp, kQMX2NubTestPatternWrongType, kQMX2NubReplyTimeoutMs);
+  int r = x.Run(t, QMX2NubTestPatternResp, kQMX2NubTestPatternWrongType, QMX2NubReplyTimeout());
   if (r != 0) return r;
   const QMX2NubPayload& reply = x.Reply();
   if (!reply.Has(8)) return kQMX2NubShortReply;

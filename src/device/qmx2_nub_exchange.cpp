@@ -21,6 +21,8 @@ std::atomic<unsigned> gIgnoredReplies[QMX2NubNumPktTypes];
 // stops after this many reads whatever the peer keeps sending.
 constexpr int kDropReadLimit = 64;
 
+std::atomic<long> gReplyTimeoutForTests{0};
+
 }  // namespace
 
 // ---- Socket transport ------------------------------------------------------
@@ -119,6 +121,18 @@ int QMX2NubExchange::Run(QMX2NubTransport& transport, QMX2NubPktType reply, int 
   payload_ = QMX2NubPayload(payload, reply_->dataLength - offset);
   replyVersion_ = reply_->protocolVersion;
   return kQMX2NubSuccess;
+}
+
+void QMX2NubSetReplyTimeoutForTests(long ms) { gReplyTimeoutForTests = ms > 0 ? ms : 0; }
+
+long QMX2NubReplyTimeout() {
+  const long ms = gReplyTimeoutForTests.load();
+  return ms > 0 ? ms : kQMX2NubReplyTimeoutMs;
+}
+
+long QMX2NubReadMultiTimeout() {
+  const long ms = gReplyTimeoutForTests.load();
+  return ms > 0 ? ms : kQMX2NubReadMultiTimeoutMs;
 }
 
 unsigned QMX2NubIgnoredReplies(QMX2NubPktType expectedReply) {

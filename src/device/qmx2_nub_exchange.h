@@ -58,9 +58,16 @@ class QMX2NubPayload {
   size_t size_ = 0;
 };
 
-// Time allowed for a reply.
+// Time allowed for a reply: two seconds, one for several registers.
 constexpr long kQMX2NubReplyTimeoutMs = 2000;
 constexpr long kQMX2NubReadMultiTimeoutMs = 1000;
+
+// The times in force. A test whose nub does slow work (drawing a pattern in
+// a sanitizer build, say) allows every reply `ms` instead, so that the time
+// only ever bounds a failure; 0 brings back the usual times.
+void QMX2NubSetReplyTimeoutForTests(long ms);
+long QMX2NubReplyTimeout();
+long QMX2NubReadMultiTimeout();
 
 class QMX2NubExchange {
  public:

@@ -22,24 +22,6 @@ std::vector<uint16_t> BlackSamples() {
   return line;
 }
 
-bool IsRGBFormat(QMX2FrameBufferFormat f) {
-  switch (f) {
-    case QMX2_FBF_ARGB:
-    case QMX2_FBF_RGBA:
-    case QMX2_FBF_10BIT_RGB:
-    case QMX2_FBF_ABGR:
-    case QMX2_FBF_10BIT_DPX:
-    case QMX2_FBF_24BIT_RGB:
-    case QMX2_FBF_24BIT_BGR:
-    case QMX2_FBF_10BIT_DPX_LITTLEENDIAN:
-    case QMX2_FBF_48BIT_RGB:
-    case QMX2_FBF_10BIT_RGB_PACKED:
-      return true;
-    default:
-      return false;
-  }
-}
-
 bool Is8BitReduced(QMX2FrameBufferFormat f) {
   return f == QMX2_FBF_8BIT_DVCPRO || f == QMX2_FBF_8BIT_QREZ || f == QMX2_FBF_8BIT_HDV;
 }
@@ -130,7 +112,7 @@ bool CQMX2TestPattern::RenderSegmented(uint16_t number) {
 bool CQMX2TestPattern::RenderBlack() {
   Frame frame;
   if (!Layout(frame, true) || !Destination(frame)) return false;
-  if (IsRGBFormat(format_)) {
+  if (IsRGBFrameBufferFormat(format_)) {
     std::memset(frame.lines, 0, frame.Bytes());
   } else {
     const std::vector<uint16_t> black = BlackSamples();

@@ -30,10 +30,13 @@ std::string Address(const sockaddr_in& a) {
 }
 
 // Answers the first discovery query on 127.0.0.1:7777 with the given
-// datagrams, all from that address; records the query.
+// datagrams, all from that address, then with `last` from 127.0.0.2;
+// records the query. Datagrams one thread sends on loopback arrive in the
+// order sent.
 class ScriptedUdpPeer {
  public:
-  explicit ScriptedUdpPeer(std::vector<Bytes> replies) : replies_(std::move(replies)) {
+  ScriptedUdpPeer(std::vector<Bytes> replies, Bytes last)
+      : replies_(std::move(replies)), last_(std::move(last)) {
     fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     const int on = 1;
     setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
@@ -42,11 +45,16 @@ class ScriptedUdpPeer {
     a.sin_port = htons(7777);
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     bound_ = bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0;
+    other_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    a.sin_port = 0;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK + 1);
+    bound_ = bound_ && bind(other_, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0;
     thread_ = std::thread([this] { Run(); });
   }
   ~ScriptedUdpPeer() {
     thread_.join();
     close(fd_);
+    close(other_);
   }
   bool Bound() const { return bound_; }
   const Bytes& Query() const { return query_; }  // after the discovery returned
@@ -54,7 +62,7 @@ class ScriptedUdpPeer {
  private:
   void Run() {
     pollfd p{fd_, POLLIN, 0};
-    if (!bound_ || poll(&p, 1, 3000) != 1) return;
+    if (!bound_ || poll(&p, 1, 30000) != 1) return;  // bounds a failure only
     Bytes buffer(9000);
     sockaddr_in from{};
     socklen_t size = sizeof(from);
@@ -66,10 +74,13 @@ class ScriptedUdpPeer {
     for (const Bytes& r : replies_) {
       sendto(fd_, r.data(), r.size(), 0, reinterpret_cast<sockaddr*>(&from), size);
     }
+    sendto(other_, last_.data(), last_.size(), 0, reinterpret_cast<sockaddr*>(&from), size);
   }
 
   std::vector<Bytes> replies_;
+  Bytes last_;
   int fd_ = -1;
+  int other_ = -1;
   bool bound_ = false;
   Bytes query_;
   std::thread thread_;
@@ -102,7 +113,9 @@ class NubDiscoveryTest : public CardTest {
     EXPECT_TRUE(nubs_.back()->Start()) << "cannot bind " << address << ":7474 and :7777";
     return *nubs_.back();
   }
-  int Discover(const char* host, int maxNubs, int timeoutSeconds = 1, int sends = 1) {
+  // A search that ends at the asked count is given half a minute, which
+  // only bounds a failure; one that must wait out its time, a few seconds.
+  int Discover(const char* host, int maxNubs, int timeoutSeconds, int sends = 1) {
     nubs.assign(size_t(maxNubs > 0 ? maxNubs : 0), sockaddr_in{});
     payloads.assign(nubs.size(), QMX2DiscoverRespPayload{});
     count = -1;
@@ -123,7 +136,7 @@ TEST_F(NubDiscoveryTest, ABroadcastFindsEveryNubOnceAndStopsAtTheAskedCount) {
   StartNub("127.0.0.1");
   StartNub("127.0.0.2");
   // Sent three times, answered three times by each: each nub counts once.
-  EXPECT_EQ(Discover("127.255.255.255", 2, 2, 3), -2);
+  EXPECT_EQ(Discover("127.255.255.255", 2, 30, 3), -2);
   ASSERT_EQ(count, 2);
   std::vector<std::string> found = {Address(nubs[0]), Address(nubs[1])};
   std::sort(found.begin(), found.end());
@@ -140,14 +153,14 @@ TEST_F(NubDiscoveryTest, ABroadcastFindsEveryNubOnceAndStopsAtTheAskedCount) {
 
   // Room for one: the search ends with the first answer and writes nothing
   // past the arrays (the sanitizer build would see it).
-  EXPECT_EQ(Discover("127.255.255.255", 1, 2), -2);
+  EXPECT_EQ(Discover("127.255.255.255", 1, 30), -2);
   EXPECT_EQ(count, 1);
 }
 
 TEST_F(NubDiscoveryTest, ASearchThatWaitsOutItsTimeReportsWhatCame) {
   AddBoard();
   StartNub("127.0.0.1");
-  EXPECT_EQ(Discover("127.0.0.1", 4), 0);
+  EXPECT_EQ(Discover("127.0.0.1", 4, 3), 0);
   ASSERT_EQ(count, 1);
   EXPECT_EQ(Address(nubs[0]), "127.0.0.1");
   EXPECT_EQ(ntohs(nubs[0].sin_port), 7777);
@@ -155,12 +168,12 @@ TEST_F(NubDiscoveryTest, ASearchThatWaitsOutItsTimeReportsWhatCame) {
 }
 
 TEST_F(NubDiscoveryTest, NothingAnswersOrNothingCanBeAsked) {
-  EXPECT_EQ(Discover("127.0.0.1", 4), -3);
+  EXPECT_EQ(Discover("127.0.0.1", 4, 1), -3);
   EXPECT_EQ(count, 0);
   EXPECT_EQ(ntohs(nubs[0].sin_port), 7777) << "the first entry names where the query went";
-  EXPECT_EQ(Discover("", 4), -3) << "no host to ask";
+  EXPECT_EQ(Discover("", 4, 1), -3) << "no host to ask";
   EXPECT_EQ(count, 0);
-  EXPECT_EQ(Discover("127.0.0.1", 0), -2);
+  EXPECT_EQ(Discover("127.0.0.1", 0, 1), -2);
   EXPECT_EQ(count, 0);
 }
 
@@ -177,10 +190,16 @@ TEST_F(NubDiscoveryTest, RepliesAreCheckedAndCut) {
   wrongText[64] = 'X';
   Bytes shortPayload = Packet(2, 1, "QMX2DiscR", 100, {{0, 1}});
   ScriptedUdpPeer peer({Bytes(20, 'a'), oversized, wrongText, shortPayload,
-                        DiscoveryReply(40, text), DiscoveryReply(1, "again")});
-  ASSERT_TRUE(peer.Bound()) << "cannot bind 127.0.0.1:7777";
-  EXPECT_EQ(Discover("127.0.0.1", 3), 0);
-  ASSERT_EQ(count, 1);
+                        DiscoveryReply(40, text), DiscoveryReply(1, "again")},
+                       DiscoveryReply(1, "last"));
+  ASSERT_TRUE(peer.Bound()) << "cannot bind 127.0.0.1:7777 and 127.0.0.2";
+  // The repeat from 127.0.0.1 is skipped, so the second nub found is the
+  // last sender's.
+  EXPECT_EQ(Discover("127.0.0.1", 2, 30), -2);
+  ASSERT_EQ(count, 2);
+  EXPECT_EQ(Address(nubs[1]), "127.0.0.2");
+  EXPECT_EQ(payloads[1].numBoards, 1u);
+  EXPECT_STREQ(payloads[1].boards[0].description, "127.0.0.2: last");
   EXPECT_EQ(peer.Query(), Packet(2, 0, "QMX2DiscQ", 4, {{0, 0x1234}}));
   const QMX2DiscoverRespPayload& p = payloads[0];
   EXPECT_EQ(p.numBoards, 16u);

@@ -14,6 +14,7 @@
 #include "cardsim_nub/nub_server.h"
 #include "device/card_fixture.h"
 #include "device/qmx2_nub_client.h"
+#include "device/qmx2_nub_exchange.h"
 #include "device/qmx2_status.h"
 #include "device/qmx2_test_pattern.h"
 
@@ -36,11 +37,16 @@ class NubLoopbackTest : public CardTest {
     remoteBoard_ = AddBoard();
     localBoard_ = AddBoard();
     cardsim::SetClockMode(cardsim::ClockMode::kStepOnWait);
+    // The nub here draws patterns and steps clocks, slowly in the sanitizer
+    // build on a busy machine: its answers are given a minute, which only
+    // bounds a nub that never answers.
+    QMX2NubSetReplyTimeoutForTests(60000);
   }
   void TearDown() override {
     remote_.reset();
     local_.reset();
     if (nub_) nub_->Stop();
+    QMX2NubSetReplyTimeoutForTests(0);
     CardTest::TearDown();
   }
 

@@ -62,8 +62,10 @@ struct Step {
 };
 
 // Reads each request whole (header, then its data length) and plays the
-// steps in order. Every wait is bounded: the peer gives up two seconds
-// after the client last said anything, or when it has played every step.
+// steps in order. Every wait is bounded: the peer gives up when the client
+// closes its end, half a minute after the client last said anything, or when
+// it has played every step. Those times only bound a failure: no reply is
+// ever held back by them.
 class ScriptedPeer {
  public:
   explicit ScriptedPeer(std::vector<Step> steps) : steps_(std::move(steps)) {
@@ -88,7 +90,7 @@ class ScriptedPeer {
     std::unique_lock<std::mutex> lock(mutex_);
     go_ = true;
     changed_.notify_all();
-    changed_.wait_for(lock, std::chrono::seconds(2), [this] { return !holding_; });
+    changed_.wait_for(lock, kBound, [this] { return !holding_; });
   }
 
   // The requests read so far.
@@ -98,11 +100,13 @@ class ScriptedPeer {
   }
 
  private:
+  static constexpr std::chrono::seconds kBound{30};
+
   bool ReadExactly(uint8_t* out, size_t n) {
     size_t got = 0;
     while (got < n) {
       pollfd p{fds_[1], POLLIN, 0};
-      if (poll(&p, 1, 2000) != 1) return false;
+      if (poll(&p, 1, int(std::chrono::milliseconds(kBound).count())) != 1) return false;
       const ssize_t r = recv(fds_[1], out + got, n - got, 0);
       if (r <= 0) return false;
       got += size_t(r);
@@ -127,7 +131,7 @@ class ScriptedPeer {
         requests_.push_back(request);
         if (step.waitForGo) {
           holding_ = true;
-          changed_.wait_for(lock, std::chrono::seconds(10), [this] { return go_; });
+          changed_.wait_for(lock, kBound, [this] { return go_; });
           go_ = false;
         }
       }
