@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,16 @@ class TempBitfile {
  private:
   std::string path_;
 };
+
+// The text a programmer's failure carried, or "(nothing thrown)".
+inline std::string Thrown(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const CQMX2ProgramError& e) {
+    return e.what();
+  }
+  return "(nothing thrown)";
+}
 
 // What an object that waits on the card sees of time: the milliseconds it
 // asked to sleep, none of them real.

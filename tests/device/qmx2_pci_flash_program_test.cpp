@@ -40,14 +40,6 @@ class FlashTest : public CardTest {
   }
   // Bytes left in the chip as if programmed earlier.
   void Preload(unsigned address, uint8_t value) { words_[address] = 0xFFFFFF00u | value; }
-  static std::string Thrown(std::function<void()> body) {
-    try {
-      body();
-    } catch (const CQMX2ProgramError& e) {
-      return e.what();
-    }
-    return "(nothing thrown)";
-  }
   int board_ = -1;
   uint32_t* words_ = nullptr;
 };

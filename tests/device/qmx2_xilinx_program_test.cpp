@@ -30,14 +30,6 @@ class XilinxTest : public CardTest {
     v.insert(v.end(), f.stream.begin() + 8, f.stream.end());
     return v;
   }
-  static std::string Thrown(std::function<void()> body) {
-    try {
-      body();
-    } catch (const CQMX2ProgramError& e) {
-      return e.what();
-    }
-    return "(nothing thrown)";
-  }
   int board_ = -1;
 };
 
