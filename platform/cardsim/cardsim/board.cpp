@@ -35,6 +35,13 @@ void PutWord(uint8_t* bytes, size_t offset, uint32_t v) { std::memcpy(bytes + of
 constexpr uint32_t kRegGlobalControl = 0;
 constexpr uint32_t kRegLineCount = 18;
 constexpr uint32_t kRegBoardId = 50;
+constexpr uint32_t kRegReload = 28;
+constexpr uint32_t kRegProgramFpga0 = 17;
+constexpr uint32_t kRegProgramFpga1 = 121;
+constexpr uint32_t kLutBankMask = 0xC0000000;
+constexpr uint32_t kLutBankShift = 30;
+constexpr uint32_t kLutFirst = 512;
+constexpr uint32_t kLutWords = 3 * 512;
 constexpr uint32_t kRegQuickTimeBoard = 10005;
 constexpr size_t kBitfileTypeOffset = 64;
 
@@ -44,6 +51,7 @@ Board::Board(const BoardSpec& spec, int key, DriverContext* driver)
     : spec_(spec), key_(key), driver_(driver) {
   registers_.assign(spec.registerCount, 0);
   registers_[kRegBoardId] = spec.boardId;
+  for (auto& bank : lutBanks_) bank.assign(kLutWords, 0);
   PutWord(bitfileInfo_.data(), 8, static_cast<uint32_t>(bitfileInfo_.size()));
 }
 
@@ -103,6 +111,11 @@ cardsim_return_t Board::ReadRegister(uint32_t reg, uint32_t mask, uint64_t* valu
     registers_[kRegLineCount] = line_;
     v = line_;
   }
+  // After a finished programming run the card reloads, which register 28
+  // shows by changing a little later.
+  if (reg == kRegReload && reloadCountdown_ > 0 && --reloadCountdown_ == 0) {
+    v = ++registers_[kRegReload];
+  }
   auto hook = readHooks_.find(reg);
   if (hook != readHooks_.end()) v = hook->second(v);
   *value = (v & mask) >> Lowest(mask);
@@ -121,7 +134,115 @@ void Board::WriteRegisterMasked(uint32_t reg, uint32_t value, uint32_t mask) {
   uint32_t* slot = RegisterSlot(reg);
   // The line counter and the board identifier are the hardware's own.
   if (!slot || reg == kRegLineCount || reg == kRegBoardId) return;
+  const uint32_t old = *slot;
   *slot = (*slot & ~mask) | (value & mask);
+  if (reg == kRegGlobalControl && ((old ^ *slot) & kLutBankMask) != 0) {
+    SwitchLutBank((old & kLutBankMask) >> kLutBankShift, (*slot & kLutBankMask) >> kLutBankShift);
+  }
+}
+
+void Board::SwitchLutBank(uint32_t from, uint32_t to) {
+  uint32_t* window = registers_.data() + kLutFirst;
+  std::copy(window, window + kLutWords, lutBanks_[from].begin());
+  std::copy(lutBanks_[to].begin(), lutBanks_[to].end(), window);
+}
+
+std::vector<uint32_t> Board::LutBank(uint32_t bank) {
+  std::lock_guard lock(mutex_);
+  if (bank > 3) return {};
+  if (bank == registers_[kRegGlobalControl] >> kLutBankShift) {
+    return std::vector<uint32_t>(registers_.begin() + kLutFirst,
+                                 registers_.begin() + kLutFirst + kLutWords);
+  }
+  return lutBanks_[bank];
+}
+
+// ---- Chip access through the windows ---------------------------------------
+
+ProgrammingPort* Board::PortOf(uint32_t reg) {
+  if (reg == kRegProgramFpga0) return &ports_[0];
+  if (reg == kRegProgramFpga1) return &ports_[1];
+  return nullptr;
+}
+
+bool Board::MappedLoad(const volatile uint32_t* address, uint32_t* value) {
+  std::lock_guard lock(mutex_);
+  const auto at = reinterpret_cast<uintptr_t>(address);
+  const auto registers = reinterpret_cast<uintptr_t>(registers_.data());
+  if (at >= registers && at < registers + registers_.size() * 4) {
+    const auto reg = static_cast<uint32_t>((at - registers) / 4);
+    if (ProgrammingPort* port = PortOf(reg)) registers_[reg] = port->Status();
+    *value = registers_[reg];
+    return true;
+  }
+  const auto flash = reinterpret_cast<uintptr_t>(flash_);
+  if (flash_ && at >= flash && at < flash + spec_.flashSize) {
+    *value = chip_.Load((at - flash) / 4);
+    return true;
+  }
+  return false;
+}
+
+bool Board::MappedStore(volatile uint32_t* address, uint32_t value) {
+  std::lock_guard lock(mutex_);
+  const auto at = reinterpret_cast<uintptr_t>(address);
+  const auto registers = reinterpret_cast<uintptr_t>(registers_.data());
+  if (at >= registers && at < registers + registers_.size() * 4) {
+    const auto reg = static_cast<uint32_t>((at - registers) / 4);
+    if (ProgrammingPort* port = PortOf(reg)) {
+      if (port->Store(value)) reloadCountdown_ = reloadReads_;
+      registers_[reg] = port->Status();
+    } else {
+      registers_[reg] = value;
+    }
+    return true;
+  }
+  const auto flash = reinterpret_cast<uintptr_t>(flash_);
+  if (flash_ && at >= flash && at < flash + spec_.flashSize) {
+    chip_.Store((at - flash) / 4, value);
+    return true;
+  }
+  return false;
+}
+
+void Board::SetFlashStuck(bool stuck) {
+  std::lock_guard lock(mutex_);
+  chip_.SetStuck(stuck);
+}
+
+ProgrammingView Board::Programming(uint32_t fpga) {
+  std::lock_guard lock(mutex_);
+  return fpga < ports_.size() ? ports_[fpga].View() : ProgrammingView{};
+}
+
+void Board::SetProgrammingReady(uint32_t fpga, bool ready) {
+  std::lock_guard lock(mutex_);
+  if (fpga < ports_.size()) ports_[fpga].SetReady(ready);
+}
+
+void Board::SetProgrammingDoneAfter(uint32_t fpga, uint64_t bytes) {
+  std::lock_guard lock(mutex_);
+  if (fpga < ports_.size()) ports_[fpga].SetDoneAfter(bytes);
+}
+
+void Board::SetReloadReads(int reads) {
+  std::lock_guard lock(mutex_);
+  reloadReads_ = reads;
+}
+
+FlashActivity Board::Flash() {
+  std::lock_guard lock(mutex_);
+  return chip_.Activity();
+}
+
+void Board::SetFlashIds(uint8_t manufacturer, uint8_t device) {
+  std::lock_guard lock(mutex_);
+  chip_.SetIds(manufacturer, device);
+}
+
+void Board::SetFlashTimeLimitFault(uint32_t address, bool fault) {
+  std::lock_guard lock(mutex_);
+  chip_.SetTimeLimitFault(address, fault);
 }
 
 uint32_t* Board::Registers(size_t* count) {
@@ -158,17 +279,26 @@ cardsim_return_t Board::Map(uint32_t type, void** address, uint64_t* size) {
       *size = framesSize_;
       return CARDSIM_SUCCESS;
     case CARDSIM_MEMORY_FLASH:
-      if (!flash_) {
-        flash_ = MapPages(spec_.flashSize);
-        if (!flash_) return CARDSIM_ERROR_NO_MEMORY;
-        std::memset(flash_, 0xFF, spec_.flashSize);  // erased flash reads all ones
-      }
+      if (!FlashLocked()) return CARDSIM_ERROR_NO_MEMORY;
       *address = flash_;
       *size = spec_.flashSize;
       return CARDSIM_SUCCESS;
     default:
       return CARDSIM_ERROR_BAD_ARGUMENT;
   }
+}
+
+uint8_t* Board::FlashLocked() {
+  if (!flash_) {
+    flash_ = MapPages(spec_.flashSize);
+    if (!flash_) return nullptr;
+    // A whole chip's window is many megabytes, all of it written at once;
+    // large pages make that a few faults instead of thousands.
+    madvise(flash_, spec_.flashSize, MADV_HUGEPAGE);
+    std::memset(flash_, 0xFF, spec_.flashSize);  // erased flash reads all ones
+    chip_.Attach(reinterpret_cast<uint32_t*>(flash_), spec_.flashSize / 4);
+  }
+  return flash_;
 }
 
 cardsim_return_t Board::Dma(const uint64_t* in) {

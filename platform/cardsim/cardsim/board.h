@@ -13,6 +13,8 @@
 
 #include "cardsim/cardsim_hooks.h"
 #include "cardsim/carousel_engine.h"
+#include "cardsim/nor_flash.h"
+#include "cardsim/programming_port.h"
 #include "cardsim/user_client.h"
 
 namespace cardsim {
@@ -58,6 +60,10 @@ class Board final : private CarouselCard {
   // Runs a method whose shape has been checked.
   cardsim_return_t Call(MethodCall& call);
   cardsim_return_t Map(uint32_t type, void** address, uint64_t* size);
+  // One load or store on a mapped window; false when the address lies in
+  // none of this board's windows.
+  bool MappedLoad(const volatile uint32_t* address, uint32_t* value);
+  bool MappedStore(volatile uint32_t* address, uint32_t value);
 
   // Test hooks.
   void SetRegister(uint32_t reg, uint32_t value);
@@ -79,6 +85,15 @@ class Board final : private CarouselCard {
   void SetStopDelay(uint32_t frames);
   void SetStatusHook(CarouselStatusHook hook);
   void SetInput(const InputSignal& signal);
+  ProgrammingView Programming(uint32_t fpga);
+  void SetProgrammingReady(uint32_t fpga, bool ready);
+  void SetProgrammingDoneAfter(uint32_t fpga, uint64_t bytes);
+  void SetReloadReads(int reads);
+  FlashActivity Flash();
+  void SetFlashIds(uint8_t manufacturer, uint8_t device);
+  void SetFlashTimeLimitFault(uint32_t address, bool fault);
+  void SetFlashStuck(bool stuck);
+  std::vector<uint32_t> LutBank(uint32_t bank);
   // Frame period of the current video format, in microseconds.
   double FramePeriodMicros();
 
@@ -97,6 +112,11 @@ class Board final : private CarouselCard {
   void RaiseLocked(uint32_t kind);
   uint8_t* FramesLocked();
   uint32_t LinesPerFrame();
+  // The programming port behind a register, or null.
+  ProgrammingPort* PortOf(uint32_t reg);
+  uint8_t* FlashLocked();
+  // Puts the window's colour-correction words aside and shows another bank.
+  void SwitchLutBank(uint32_t from, uint32_t to);
   double FramePeriodLocked();
   FrameRate RateLocked() const;
 
@@ -127,6 +147,12 @@ class Board final : private CarouselCard {
   uint8_t* frames_ = nullptr;
   uint64_t framesSize_ = 0;
   uint8_t* flash_ = nullptr;
+  NorFlash chip_;
+
+  std::array<ProgrammingPort, 2> ports_;
+  int reloadReads_ = 2;
+  int reloadCountdown_ = 0;  // driver reads of register 28 until it changes; 0: none pending
+  std::array<std::vector<uint32_t>, 4> lutBanks_;
 
   std::array<uint32_t, kInterruptKinds> interruptCounts_ = {};
   uint64_t framesStepped_ = 0;

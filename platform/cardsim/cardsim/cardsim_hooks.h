@@ -67,6 +67,50 @@ CARDSIM_API void SetLineCounterRunning(int board, bool running);
 CARDSIM_API uint8_t* FrameMemory(int board, uint64_t* size = nullptr);
 CARDSIM_API uint8_t* FlashMemory(int board, uint64_t* size = nullptr);
 
+// ---- FPGA programming registers -------------------------------------------
+// Registers 17 (FPGA 0) and 121 (FPGA 1) act on every load and store made
+// through cardsim_mapped_read32 and cardsim_mapped_write32: see
+// programming_port.h. Once a run is finished, register 28 changes after
+// the given number of driver reads of it (default 2; -1: never).
+struct ProgrammingView {
+  uint32_t runs = 0;            // starts (0x100) seen
+  std::vector<uint8_t> bytes;   // configuration bytes of the latest run
+  bool done = false;            // the FPGA took as many bytes as it expects
+  bool finished = false;        // the finish (0x400) came after done
+  uint32_t lastValue = 0;       // the last value stored
+  uint32_t stores = 0;          // values stored, all runs
+};
+CARDSIM_API ProgrammingView GetProgramming(int board, uint32_t fpga);
+CARDSIM_API void SetProgrammingReady(int board, uint32_t fpga, bool ready);
+// Bytes a run takes before the FPGA reports done (default: never).
+CARDSIM_API void SetProgrammingDoneAfter(int board, uint32_t fpga, uint64_t bytes);
+CARDSIM_API void SetReloadReads(int board, int reads);
+
+// ---- Flash chip ------------------------------------------------------------
+// The flash window holds a NOR chip (nor_flash.h) whose byte n is the low
+// byte of window word n; the chip's bytes are the words' low bytes in
+// FlashMemory. It identifies itself as manufacturer 0x01, device 0xF9
+// unless told otherwise.
+struct FlashActivity {
+  uint32_t stores = 0;
+  uint32_t resets = 0;
+  uint32_t programs = 0;
+  uint32_t sectorErases = 0;
+  uint32_t chipErases = 0;
+};
+CARDSIM_API FlashActivity GetFlashActivity(int board);
+CARDSIM_API void SetFlashIds(int board, uint8_t manufacturer, uint8_t device);
+// A program of this byte, or an erase of a sector or chip holding it, ends
+// with the time-limit bit set.
+CARDSIM_API void SetFlashTimeLimitFault(int board, uint32_t byteAddress, bool fault);
+// A stuck chip never finishes a program or erase, nor reports a time-out.
+CARDSIM_API void SetFlashStuck(int board, bool stuck);
+
+// ---- Colour-correction banks -----------------------------------------------
+// Registers 512 to 2047 of the window show the bank that register 0 bits
+// 30-31 select; the other three are kept aside. The 1536 words of a bank.
+CARDSIM_API std::vector<uint32_t> GetLutBank(int board, uint32_t bank);
+
 // ---- Clock and interrupts --------------------------------------------------
 enum class ClockMode {
   kManual,      // time moves only by StepFrames; waits block until then or time out

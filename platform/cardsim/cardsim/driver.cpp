@@ -312,6 +312,27 @@ int Driver::ConnectionCount(int board) {
   }));
 }
 
+uint32_t Driver::MappedRead(const volatile uint32_t* address) {
+  {
+    std::lock_guard lock(mutex_);
+    uint32_t value = 0;
+    for (auto& board : boards_) {
+      if (board && board->MappedLoad(address, &value)) return value;
+    }
+  }
+  return *address;
+}
+
+void Driver::MappedWrite(volatile uint32_t* address, uint32_t value) {
+  {
+    std::lock_guard lock(mutex_);
+    for (auto& board : boards_) {
+      if (board && board->MappedStore(address, value)) return;
+    }
+  }
+  *address = value;
+}
+
 std::shared_ptr<Board> Driver::BoardOf(int key) {
   std::lock_guard lock(mutex_);
   return key >= 0 && static_cast<size_t>(key) < boards_.size() ? boards_[key] : nullptr;

@@ -42,6 +42,11 @@ class Driver final : public DriverContext {
   cardsim_return_t MapMemory(cardsim_handle_t connection, uint32_t type, void** address,
                              uint64_t* size);
 
+  // A load or store on a mapped window: the board that owns the address
+  // acts on it; any other address is plain memory.
+  uint32_t MappedRead(const volatile uint32_t* address);
+  void MappedWrite(volatile uint32_t* address, uint32_t value);
+
   // Hooks.
   int AddBoard(const BoardSpec& spec);
   void Reset();

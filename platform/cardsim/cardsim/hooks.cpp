@@ -47,6 +47,45 @@ uint8_t* FlashMemory(int board, uint64_t* size) {
   return b ? b->FlashMemory(size) : nullptr;
 }
 
+ProgrammingView GetProgramming(int board, uint32_t fpga) {
+  auto b = Of(board);
+  return b ? b->Programming(fpga) : ProgrammingView{};
+}
+
+void SetProgrammingReady(int board, uint32_t fpga, bool ready) {
+  if (auto b = Of(board)) b->SetProgrammingReady(fpga, ready);
+}
+
+void SetProgrammingDoneAfter(int board, uint32_t fpga, uint64_t bytes) {
+  if (auto b = Of(board)) b->SetProgrammingDoneAfter(fpga, bytes);
+}
+
+void SetReloadReads(int board, int reads) {
+  if (auto b = Of(board)) b->SetReloadReads(reads);
+}
+
+FlashActivity GetFlashActivity(int board) {
+  auto b = Of(board);
+  return b ? b->Flash() : FlashActivity{};
+}
+
+void SetFlashIds(int board, uint8_t manufacturer, uint8_t device) {
+  if (auto b = Of(board)) b->SetFlashIds(manufacturer, device);
+}
+
+void SetFlashTimeLimitFault(int board, uint32_t byteAddress, bool fault) {
+  if (auto b = Of(board)) b->SetFlashTimeLimitFault(byteAddress, fault);
+}
+
+void SetFlashStuck(int board, bool stuck) {
+  if (auto b = Of(board)) b->SetFlashStuck(stuck);
+}
+
+std::vector<uint32_t> GetLutBank(int board, uint32_t bank) {
+  auto b = Of(board);
+  return b ? b->LutBank(bank) : std::vector<uint32_t>{};
+}
+
 void SetClockMode(ClockMode mode) { Driver::Get().SetMode(mode); }
 ClockMode GetClockMode() { return Driver::Get().Mode(); }
 

@@ -67,4 +67,12 @@ cardsim_return_t cardsim_map_memory(cardsim_handle_t connection, uint32_t memory
   return Driver::Get().MapMemory(connection, memory_type, address, size);
 }
 
+uint32_t cardsim_mapped_read32(const volatile uint32_t* address) {
+  return Driver::Get().MappedRead(address);
+}
+
+void cardsim_mapped_write32(volatile uint32_t* address, uint32_t value) {
+  Driver::Get().MappedWrite(address, value);
+}
+
 }  // extern "C"

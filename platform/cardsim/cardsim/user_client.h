@@ -126,6 +126,13 @@ CARDSIM_API cardsim_return_t cardsim_call_method(cardsim_handle_t connection, ui
 CARDSIM_API cardsim_return_t cardsim_map_memory(cardsim_handle_t connection, uint32_t memory_type,
                                                 void** address, uint64_t* size);
 
+// One 32-bit load or store on a mapped window, as the bus makes it. Most
+// of a window is plain memory, but the FPGA programming registers and the
+// flash chip act on every single access; code reaches them only through
+// these two. An address in no window is plain memory.
+CARDSIM_API uint32_t cardsim_mapped_read32(const volatile uint32_t* address);
+CARDSIM_API void cardsim_mapped_write32(volatile uint32_t* address, uint32_t value);
+
 #ifdef __cplusplus
 }
 #endif

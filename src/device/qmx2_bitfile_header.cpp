@@ -1,0 +1,68 @@
+#include "device/qmx2_bitfile_header.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr uint8_t kFixed[13] = {0x00, 0x09, 0x0F, 0xF0, 0x0F, 0xF0, 0x0F,
+                                0xF0, 0x0F, 0xF0, 0x00, 0x00, 0x01};
+
+class Reader {
+ public:
+  Reader(const uint8_t* bytes, size_t size) : bytes_(bytes), size_(size) {}
+  size_t Position() const { return at_; }
+  bool Letter(char letter) { return at_ < size_ && bytes_[at_++] == uint8_t(letter); }
+  bool Number(size_t width, uint32_t* value) {
+    if (size_ - at_ < width) return false;
+    *value = 0;
+    for (size_t i = 0; i < width; ++i) *value = *value << 8 | bytes_[at_++];
+    return true;
+  }
+  // A text field: its length, then that many bytes holding a NUL-ended text.
+  bool Text(char letter, std::string* text) {
+    uint32_t length = 0;
+    if (!Letter(letter) || !Number(2, &length) || size_ - at_ < length) return false;
+    const char* start = reinterpret_cast<const char*>(bytes_ + at_);
+    *text = std::string(start, strnlen(start, length));
+    at_ += length;
+    return true;
+  }
+
+ private:
+  const uint8_t* bytes_;
+  size_t size_;
+  size_t at_ = 0;
+};
+
+}  // namespace
+
+bool ParseBitfileHeader(const uint8_t* bytes, size_t size, BitfileHeader* header) {
+  if (!bytes || size < sizeof(kFixed) || std::memcmp(bytes, kFixed, sizeof(kFixed)) != 0) {
+    return false;
+  }
+  Reader in(bytes + sizeof(kFixed), size - sizeof(kFixed));
+  BitfileHeader h;
+  if (!in.Text('a', &h.designName) || !in.Text('b', &h.partName) || !in.Text('c', &h.date) ||
+      !in.Text('d', &h.time) || !in.Letter('e') || !in.Number(4, &h.byteCount)) {
+    return false;
+  }
+  h.streamStart = sizeof(kFixed) + in.Position();
+  *header = std::move(h);
+  return true;
+}
+
+bool EndsWithBitfileSignature(const std::vector<uint8_t>& bytes) {
+  return bytes.size() >= sizeof(kBitfileSignature) &&
+         std::equal(std::begin(kBitfileSignature), std::end(kBitfileSignature),
+                    bytes.end() - sizeof(kBitfileSignature));
+}
+
+bool ReadBitfileUpToSignature(std::istream& in, std::vector<uint8_t>& bytes, size_t limit) {
+  char c;
+  while (bytes.size() < limit && in.get(c)) {
+    bytes.push_back(static_cast<uint8_t>(c));
+    if (EndsWithBitfileSignature(bytes)) return true;
+  }
+  return false;
+}

@@ -1,0 +1,42 @@
+// The header of an FPGA configuration (".bit") file, shared by the FPGA and
+// the flash programmers: 13 fixed bytes, then the fields a (design name),
+// b (part name), c (build date), d (build time), each a 2-byte big-endian
+// length and a NUL-terminated text, and e, the 4-byte big-endian length of
+// the configuration stream that follows. Somewhere near the start of the
+// stream sits the sync signature FF FF FF FF AA 99 55 66.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <istream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+inline constexpr uint8_t kBitfileSignature[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xAA, 0x99, 0x55, 0x66};
+
+struct BitfileHeader {
+  std::string designName;
+  std::string partName;
+  std::string date;
+  std::string time;
+  uint32_t byteCount = 0;
+  size_t streamStart = 0;  // offset of the first stream byte
+};
+
+// Parses the fields from `size` bytes; false when a fixed byte or a field
+// letter is not where it belongs or a field runs past the end.
+bool ParseBitfileHeader(const uint8_t* bytes, size_t size, BitfileHeader* header);
+
+// Whether the last 8 of `bytes` are the signature.
+bool EndsWithBitfileSignature(const std::vector<uint8_t>& bytes);
+
+// Reads `in` a byte at a time into `bytes` until they end with the
+// signature; false when `limit` bytes (or the whole file) went by without.
+bool ReadBitfileUpToSignature(std::istream& in, std::vector<uint8_t>& bytes, size_t limit);
+
+// What the programmers throw: the failure's text.
+class CQMX2ProgramError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};

@@ -1,0 +1,102 @@
+// Synthetic FPGA configuration files for the programmer tests: a header of
+// the bit-file layout and a stream whose bytes are all different, with the
+// signature where the part's family puts it.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "device/qmx2_bitfile_header.h"
+
+struct BitfileSpec {
+  std::string design = "pyra2_uc_tx.ncd";
+  std::string part = "2vp30ff896";
+  std::string date = "2008/04/01";
+  std::string time = "12:34:56";
+  size_t streamBytes = 300;    // including padding and signature
+  size_t padding = 0;          // stream bytes before the signature
+  int64_t countChange = 0;     // added to the e field's count
+  size_t designFieldPad = 0;   // NULs after the design name, inside its field
+};
+
+struct Bitfile {
+  std::vector<uint8_t> bytes;
+  std::vector<uint8_t> header;  // up to and including the signature
+  std::vector<uint8_t> stream;
+};
+
+inline Bitfile MakeBitfile(const BitfileSpec& spec) {
+  Bitfile f;
+  std::vector<uint8_t>& b = f.bytes;
+  b = {0x00, 0x09, 0x0F, 0xF0, 0x0F, 0xF0, 0x0F, 0xF0, 0x0F, 0xF0, 0x00, 0x00, 0x01};
+  auto field = [&](char letter, const std::string& text, size_t pad) {
+    const size_t length = text.size() + 1 + pad;
+    b.push_back(uint8_t(letter));
+    b.push_back(uint8_t(length >> 8));
+    b.push_back(uint8_t(length));
+    b.insert(b.end(), text.begin(), text.end());
+    b.insert(b.end(), 1 + pad, 0);
+  };
+  field('a', spec.design, spec.designFieldPad);
+  field('b', spec.part, 0);
+  field('c', spec.date, 0);
+  field('d', spec.time, 0);
+  const uint32_t count = uint32_t(int64_t(spec.streamBytes) + spec.countChange);
+  b.push_back('e');
+  for (int shift = 24; shift >= 0; shift -= 8) b.push_back(uint8_t(count >> shift));
+  for (size_t i = 0; i < spec.streamBytes; ++i) {
+    f.stream.push_back(uint8_t(i * 7 + 3));
+  }
+  std::copy(std::begin(kBitfileSignature), std::end(kBitfileSignature),
+            f.stream.begin() + spec.padding);
+  f.header = b;
+  f.header.insert(f.header.end(), f.stream.begin(), f.stream.begin() + spec.padding + 8);
+  b.insert(b.end(), f.stream.begin(), f.stream.end());
+  return f;
+}
+
+// A file in the test's temporary folder, removed with the object.
+class TempBitfile {
+ public:
+  explicit TempBitfile(const std::vector<uint8_t>& bytes) {
+    static int serial = 0;
+    path_ = ::testing::TempDir() + "bitfile_" + std::to_string(getpid()) + "_" +
+            std::to_string(serial++) + ".bit";
+    std::ofstream(path_, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  }
+  ~TempBitfile() { std::remove(path_.c_str()); }
+  TempBitfile(const TempBitfile&) = delete;
+  TempBitfile& operator=(const TempBitfile&) = delete;
+  const char* path() const { return path_.c_str(); }
+
+ private:
+  std::string path_;
+};
+
+// The text a programmer's failure carried, or "(nothing thrown)".
+inline std::string Thrown(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const CQMX2ProgramError& e) {
+    return e.what();
+  }
+  return "(nothing thrown)";
+}
+
+// What an object that waits on the card sees of time: the milliseconds it
+// asked to sleep, none of them real.
+template <typename Base>
+class Unhurried : public Base {
+ public:
+  using Base::Base;
+  void SleepMs(int ms) override { slept += ms; }
+  long slept = 0;
+};
