@@ -1,5 +1,7 @@
 #include "card2_fixture.h"
 
+#include <cstring>
+
 void ChooseFormat(CQMX2Card2& card, unsigned index) {
   QMX2VideoFormatDescription desc{};
   card.GetVideoFormatDescription(index, desc);
@@ -38,4 +40,18 @@ void ChooseSDI1Output(CQMX2Card2& card, unsigned index) {
     s.sdi1Output = desc;
     s.sdi1OutputIndex = index;
   });
+}
+
+std::string LastErrorText(CQMX2Card2& card) {
+  char text[257] = "";
+  card.GetLastError(text);
+  return text;
+}
+
+unsigned FormatRow(CQMX2Card2& card, const char* name) {
+  QMX2VideoFormatDescription desc{};
+  std::strncpy(desc.name, name, sizeof desc.name - 1);
+  unsigned index = 0;
+  EXPECT_TRUE(card.GetVideoFormatDescriptionNum(desc, index)) << name;
+  return index;
 }
