@@ -93,11 +93,18 @@ uint32_t InputConversionMode(uint32_t p, bool tavi2, double r, unsigned index) {
 
 template <typename Step>
 void CQMX2Card2::CascadeStep(CascadeResult& result, const char* failed, Step&& step) {
+  // The step runs on an empty text, so that a reason equal to the one
+  // already there still counts as the step's own; a step that gives none
+  // leaves the text as it was.
   char before[sizeof lastError_];
   std::memcpy(before, lastError_, sizeof before);
-  if (step() || !result.ok) return;
+  lastError_[0] = '\0';
+  const bool ok = step();
+  const bool gaveReason = lastError_[0] != '\0';
+  if (!gaveReason) std::memcpy(lastError_, before, sizeof before);
+  if (ok || !result.ok) return;
   result.ok = false;
-  if (std::memcmp(before, lastError_, sizeof before) == 0) SetLastError(failed);
+  if (!gaveReason) SetLastError(failed);
   std::memcpy(result.reason, lastError_, sizeof result.reason);
 }
 

@@ -23,12 +23,6 @@ std::vector<uint8_t> Bytes(CQMX2Card2& card) {
   return std::vector<uint8_t>(p, p + sizeof *s);
 }
 
-std::unique_ptr<QMX2Card2Settings> Settings(CQMX2Card2& card) {
-  auto s = std::make_unique<QMX2Card2Settings>();
-  EXPECT_TRUE(card.GetQMX2Card2Settings(s.get()));
-  return s;
-}
-
 // Puts the card into capture use the way the capture plug-in does: by
 // applying its settings for capture.
 void EnterCaptureUse(CQMX2Card2& card) {

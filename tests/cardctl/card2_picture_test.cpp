@@ -13,12 +13,6 @@ namespace {
 
 using Card2PictureTest = Card2Test;
 
-std::unique_ptr<QMX2Card2Settings> Settings(CQMX2Card2& card) {
-  auto s = std::make_unique<QMX2Card2Settings>();
-  EXPECT_TRUE(card.GetQMX2Card2Settings(s.get()));
-  return s;
-}
-
 uint32_t Reg(int board, uint32_t reg) { return cardsim::GetRegister(board, reg); }
 
 size_t DmaCalls(int board) { return cardsim::CallsOf(CARDSIM_METHOD_DMA_TRANSFER, board).size(); }

@@ -12,12 +12,6 @@ namespace {
 
 using Card2SelectTest = Card2Test;
 
-std::unique_ptr<QMX2Card2Settings> Settings(CQMX2Card2& card) {
-  auto s = std::make_unique<QMX2Card2Settings>();
-  EXPECT_TRUE(card.GetQMX2Card2Settings(s.get()));
-  return s;
-}
-
 void EnterCaptureUse(CQMX2Card2& card) {
   ASSERT_TRUE(card.SetQMX2Card2Settings(Settings(card).get(), false, true));
 }
