@@ -636,11 +636,18 @@ bool CQMX2Card2::SecondaryInUse() {
 
 namespace {
 
-void RecordSDI(QMX2SDIOutputDescription& field, uint32_t& indexField, unsigned index,
-               const char* name, uint32_t kind) {
+// The record is packed: its index fields are written in place, never
+// through a reference of their own (they are not aligned).
+void RecordSDI(QMX2Card2Settings& settings, unsigned output, unsigned index, const char* name,
+               uint32_t kind) {
+  QMX2SDIOutputDescription& field = output == 1 ? settings.sdi1Output : settings.sdi2Output;
   SetRecordText(field.name, name);
   field.outputKind = kind;
-  indexField = index;
+  if (output == 1) {
+    settings.sdi1OutputIndex = index;
+  } else {
+    settings.sdi2OutputIndex = index;
+  }
 }
 
 }  // namespace
@@ -648,8 +655,7 @@ void RecordSDI(QMX2SDIOutputDescription& field, uint32_t& indexField, unsigned i
 bool CQMX2Card2::SetSDIOutputSwitched(unsigned output, unsigned index) {
   const bool first = output == 1;
   auto record = [&](unsigned at, const char* name, uint32_t kind) {
-    RecordSDI(first ? settings_.sdi1Output : settings_.sdi2Output,
-              first ? settings_.sdi1OutputIndex : settings_.sdi2OutputIndex, at, name, kind);
+    RecordSDI(settings_, output, at, name, kind);
   };
   if (IsDualLinkSwitchBoard(BoardID())) {
     if (index > 1) return true;
@@ -692,7 +698,7 @@ bool CQMX2Card2::SetSDI1Output(unsigned index) {
   const QMX2BoardID id = BoardID();
   const uint32_t p = PrimaryFormat();
   auto record = [&](unsigned at, const char* name, uint32_t kind) {
-    RecordSDI(settings_.sdi1Output, settings_.sdi1OutputIndex, at, name, kind);
+    RecordSDI(settings_, 1, at, name, kind);
   };
 
   if (IsDualLinkSwitchBoard(id) || id == BOARD_ID_TAVILH) return SetSDIOutputSwitched(1, index);
@@ -770,7 +776,7 @@ bool CQMX2Card2::SetSDI2Output(unsigned index) {
   if (!CheckOpen()) return false;
   const QMX2BoardID id = BoardID();
   auto record = [&](unsigned at, const char* name, uint32_t kind) {
-    RecordSDI(settings_.sdi2Output, settings_.sdi2OutputIndex, at, name, kind);
+    RecordSDI(settings_, 2, at, name, kind);
   };
 
   if (IsDualLinkSwitchBoard(id) || id == BOARD_ID_TAVILH) return SetSDIOutputSwitched(2, index);
