@@ -1,6 +1,7 @@
 #include "cardctl/qmx2_card2.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "cardctl/qmx2_record_text.h"
@@ -15,6 +16,9 @@ constexpr unsigned kSerialControlEnabled = 1u << 8;
 constexpr unsigned kRegSerialLow = 54, kRegSerialHigh = 55;
 // The scan appends " - <board number>" to the display name.
 constexpr size_t kScanNumberSuffix = 3;
+// The driver's every-frame tasks (register 10022), claimed while the card
+// is set up.
+constexpr uint32_t kEveryFrameClaimed = 0x80000000;
 
 // The display name's type text: a few scanned names read better under the
 // names the cards are sold as.
@@ -32,18 +36,6 @@ void ReplaceFirst(std::string& text, const char* from, const char* to) {
 bool SerialCharacter(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ' ||
          c == '-';
-}
-
-// The identity LUT (entry i = i in each of the three 1024-entry tables) in
-// the card's packed layout: word j of a block holds entry 2j in bits 6-15
-// and entry 2j + 1 in bits 22-31.
-void StoreIdentityLut(QMX2Card2Settings& settings) {
-  for (int block = 0; block < 3; ++block) {
-    for (uint32_t j = 0; j < 512; ++j) {
-      const uint32_t word = ((2 * j + 1) << 22) | ((2 * j) << 6);
-      std::memcpy(reinterpret_cast<uint8_t*>(settings.lut) + 4 * (block * 512 + j), &word, 4);
-    }
-  }
 }
 
 void SetOverlayDefaults(QMX2Card2Settings& s) {
@@ -155,7 +147,99 @@ bool CQMX2Card2::GetQMX2Card2Settings(QMX2Card2Settings* settings) {
 
 bool CQMX2Card2::FillQMX2Card2Settings(const QMX2Card2Settings* settings) {
   if (!CheckOpen() || !settings) return false;
+  if (!RecordFitsBoard(*settings)) {
+    SetLastError("Settings Record Not Valid");
+    return false;
+  }
   std::memcpy(&settings_, settings, sizeof settings_);
+  return true;
+}
+
+bool CQMX2Card2::RecordFitsBoard(const QMX2Card2Settings& record) {
+  // Everything that sizes a transfer comes from the primary format row:
+  // it must be the board's row at the stored index.
+  // (A board without a list has only its default row.)
+  QMX2VideoFormatDescription row{};
+  const QMX2VideoFormatDescription& stored = record.videoFormat;
+  unsigned index = record.videoFormatIndex;
+  const bool found = GetNumberofVideoFormats() > 0
+                         ? index < static_cast<unsigned>(GetNumberofVideoFormats()) &&
+                               GetVideoFormatDescription(index, row)
+                         : FillVideoFormatDefault(index, row);
+  if (!found || row.videoFormat != stored.videoFormat || row.rasterWidth != stored.rasterWidth ||
+      row.rasterHeight != stored.rasterHeight || row.width != stored.width ||
+      row.height != stored.height) {
+    return false;
+  }
+  // The overlay: a choice of the three keying modes, a card frame-buffer
+  // format and orientation, and a frame no larger than the raster.
+  return record.overlayForegroundIndex <= 2 && record.overlayBackgroundIndex <= 2 &&
+         record.overlayFrameBufferFormat <= QMX2_FBF_10BIT_RGB_PACKED &&
+         record.overlayOrientation <= 1 && record.overlayWidth <= stored.rasterWidth &&
+         record.overlayHeight <= stored.rasterHeight;
+}
+
+bool CQMX2Card2::SetQMX2Card2Settings(const QMX2Card2Settings* settings, bool applyAudio,
+                                      bool captureUse) {
+  captureUse_ = captureUse;
+  if (!CheckOpen() || !settings) {
+    SetLastError(kBoardNotOpened);
+    return false;
+  }
+  // The setters change the current settings as they go; the record is
+  // read from a copy of its own.
+  const auto record = std::make_unique<QMX2Card2Settings>(*settings);
+  const QMX2Card2Settings& r = *record;
+
+  if (!everyFrameSaved_) {
+    unsigned saved = 0;
+    ReadRegister(kRegDriverEveryFrameTaskMode, &saved);
+    savedEveryFrame_ = saved;
+    WriteRegister(kRegDriverEveryFrameTaskMode, kEveryFrameClaimed);
+    everyFrameSaved_ = true;
+    if (captureUse) {
+      unsigned channels = 0;
+      QMX2AudioRate rate{};
+      GetNumberAudioChannels(&channels, CaptureChannel());
+      GetAudioRate(&rate, CaptureChannel());
+      savedAudioChannels_ = channels;
+      savedAudioRate_ = rate;
+    }
+  }
+
+  // In this order, stopping at the first setter that fails.
+  const bool applied =
+      SetVideoFormat2(r.videoFormatIndex, false) &&
+      SetSecondVideoInputFormat(r.secondVideoInputFormatIndex, false) &&
+      SetSecondVideoOutputFormat(r.secondVideoOutputFormatIndex, false) &&
+      SetConvertVideoMode(r.convertVideoModeIndex) && SetVideoInput(r.videoInputIndex) &&
+      SetSDI1Output(r.sdi1OutputIndex) && SetSDI2Output(r.sdi2OutputIndex) &&
+      SetAnalogOutput(r.analogOutputIndex) && SetVideoSyncOutput(r.videoSyncOutputIndex) &&
+      SetTimeCodeInput(r.timeCodeInputIndex) && SetReference(r.referenceIndex) &&
+      SetVideoLimiter(r.videoLimiterIndex) && SetRGBLevel(r.rgbLevelIndex) &&
+      SetVOffset(r.vOffset) && SetHOffset(r.hOffset) &&
+      (!applyAudio || (SetAudioInput(r.audioInputIndex) && SetAudioLevel(r.audioLevelIndex)));
+  if (!applied) return false;
+
+  uint32_t lut[kQMX2CardLutWords];
+  std::memcpy(lut, r.lut, sizeof lut);
+  EnableLUT(r.lutEnable != 0, lut);
+  SetOverlayVFG(r.overlayForegroundIndex);
+  SetOverlayVBG(r.overlayBackgroundIndex);
+  SetOverlayBG(r.overlayBackgroundEnable != 0);
+  const float level = r.mixerLevel;
+  if (hasOverlayMixer_ && level >= 0.0f && level <= 100.0f) {
+    settings_.mixerLevel = level;
+    if (settings_.overlayEnable) {
+      WriteMixerCoefficient(static_cast<uint32_t>(level / 100.0f * 65535.0f));
+    }
+  }
+  // A frame address means something only to the object that was handed the
+  // frame: any other is replayed as no frame.
+  const bool own = OwnOverlayFrame(r.overlayFrameAddress, r.overlayWidth, r.overlayHeight);
+  EnableOverlay(r.overlayEnable != 0, own ? overlayFrame_ : nullptr, r.overlayWidth,
+                r.overlayHeight, QMX2FrameBufferFormat(r.overlayFrameBufferFormat),
+                QMX2VideoFrameBufferOrientation(r.overlayOrientation));
   return true;
 }
 
@@ -233,8 +317,10 @@ bool CQMX2Card2::FillDefaultQMX2Card2Settings(QMX2Card2Settings& settings) {
 
   settings.lutEnable = 0;
   settings_.lutEnable = 0;
-  StoreIdentityLut(settings);
-  StoreIdentityLut(settings_);
+  uint32_t identity[kQMX2CardLutWords];
+  BuildQORLut(nullptr, nullptr, nullptr, identity);
+  std::memcpy(settings.lut, identity, sizeof identity);
+  std::memcpy(settings_.lut, identity, sizeof identity);
   return true;
 }
 

@@ -60,8 +60,17 @@ class CQMX2Card2 : public CQMX2Card {
 
   bool GetQMX2Card2Identity(QMX2Card2Identity* identity);
   bool GetQMX2Card2Settings(QMX2Card2Settings* settings);
-  // Takes a record as the current settings without touching the card.
+  // Takes a record as the current settings without touching the card. A
+  // record that does not fit the board (a primary format row other than
+  // the board's row at its index, an index past its list, an overlay larger
+  // than the raster) is refused and the settings stay as they were.
   bool FillQMX2Card2Settings(const QMX2Card2Settings* settings);
+  // Replays a stored record setter by setter in a fixed order, stopping at
+  // the first setter that fails; the audio choices only when `applyAudio`.
+  // `captureUse` says which side (input or output) the card is set up for.
+  // An overlay frame is transferred only when the record names the frame
+  // this object was given in this process.
+  bool SetQMX2Card2Settings(const QMX2Card2Settings* settings, bool applyAudio, bool captureUse);
   // The board's default choices, each computed from the current settings.
   bool FillDefaultQMX2Card2Settings(QMX2Card2Settings& settings);
 
@@ -219,6 +228,121 @@ class CQMX2Card2 : public CQMX2Card {
   bool GetVOffset(unsigned& offset);
   bool GetHOffset(unsigned& offset);
 
+  // ==== Applying settings ======================================================
+  // SetX(index) takes row `index` of X's list, programs the card and records
+  // the row and the index in the settings. A setting that does not apply in
+  // the current use (input-side settings act only while capture use is set,
+  // output-side ones only while it is clear) or to the board returns true
+  // and changes nothing, so that a whole record can be replayed in order. A
+  // rejected call leaves the settings as they were, with the reason in the
+  // last-error text. Where a setter rebuilds the crosspoint routing, a table
+  // that does not fit the card or is not taken by it makes the setter fail
+  // ("Routing Table Not Loaded"). A setter that re-selects other settings
+  // after its own (a cascade) applies every step and fails when one of them
+  // failed, keeping that step's reason.
+  //
+  // The smaller settings live in qmx2_card2_apply.cpp, the formats, input
+  // and outputs in qmx2_card2_select.cpp, the routing tables in
+  // qmx2_card2_routing.cpp and the picture tools in qmx2_card2_picture.cpp.
+
+  bool SetReference(unsigned index);      // output side
+  bool SetRGBLevel(unsigned index);
+  // The colour-space converters, dual-link and second-channel bits for the
+  // primary format and the RGB level; always true.
+  bool SetUpCSC(QMX2RGBLevel level);
+  bool SetVideoLimiter(unsigned index);   // output side; recorded only
+  bool SetAudioLevel(unsigned index);     // a row past the list: true, unchanged
+  bool SetAudioInput(unsigned index);
+  bool SetTimeCodeInput(unsigned index);  // input side
+  bool SetVideoSyncOutput(unsigned index);  // output side; a row past the list: "Primary"
+  bool SetOverlayVFG(unsigned index);     // boards with an overlay mixer
+  bool SetOverlayVBG(unsigned index);
+  // Output timing offsets; recorded as the card reads them back. During
+  // capture use the offsets go to 0 and nothing is recorded.
+  bool SetVOffset(unsigned value);
+  bool SetHOffset(unsigned value);
+  bool SetConvertVideoMode(unsigned index);  // boards with a converter
+  bool SetVideoDACMode(QMX2T2VideoDACMode mode);
+  // Loops the input to the outputs; false when it is already in that state.
+  bool PassThru(bool on);
+  // The video processor, field by field (read, change, write back).
+  void SetCh1VidProcMode(QMX2Ch1VidProcMode mode);
+  void SetCh2OutputMode(QMX2Ch2OutputMode mode);
+  void SetForegroundVideoCrosspoint(QMX2Crosspoint crosspoint);
+  void SetForegroundKeyCrosspoint(QMX2Crosspoint crosspoint);
+  void SetBackgroundVideoCrosspoint(QMX2Crosspoint crosspoint);
+  void SetBackgroundKeyCrosspoint(QMX2Crosspoint crosspoint);
+  void SetupDefaultVidProc();
+  void DisableVidProc();
+  // Whether the RuRovaruv's second output (input) format converts.
+  bool RuRovaruvHasOutputConvertModes();
+  bool RuRovaruvHasInputConvertModes();
+
+  // Primary and second formats, video input and outputs. With `cascade` a
+  // format setter re-selects everything that hangs on it, keeping each
+  // previous choice where the new lists still have it.
+  bool SetVideoFormat2(unsigned index, bool cascade);
+  bool SetSecondVideoInputFormat(unsigned index, bool cascade);   // input side
+  bool SetSecondVideoOutputFormat(unsigned index, bool cascade);  // output side
+  bool SetVideoInput(unsigned index);                             // input side
+  bool SetSDI1Output(unsigned index);
+  bool SetSDI2Output(unsigned index);
+  bool SetAnalogOutput(unsigned index);
+  // The standard SDI output 1 or 2 (both with `both`) carries.
+  void SetSDIControlReg(unsigned output, bool both);
+  void SetHDMIControlReg(unsigned output, bool both);
+
+  // ==== Crosspoint routing ======================================================
+  // The builders append to `table` (the caller clears it and loads it): the
+  // playback table (frame buffer to the outputs, through the LUT with
+  // `lut`) and the capture table (input to the frame buffer, and what the
+  // outputs show meanwhile). False when an entry did not fit the table;
+  // the output builder on a closed board builds without conversions.
+  bool BuildRoutingTableForOutput2(CPyra2Routing& table, QMX2FrameBufferFormat format, bool lut);
+  bool BuildRoutingTableForInput2(CPyra2Routing& table, QMX2FrameBufferFormat format);
+  // Builds and loads the table for a frame-buffer format: the capture table
+  // for input, the playback table (with the LUT enable) for output.
+  bool SetRoutingTableForInput(QMX2FrameBufferFormat format);
+  bool SetRoutingTableForOutput(QMX2FrameBufferFormat format);
+  bool ClearRoutingTableForOutput2(CPyra2Routing& table);
+
+  // ==== Colour bars, LUT and overlay ============================================
+  // One line of 100 % colour bars (1920, 1280 or 720 wide) as RGB pixels on
+  // every line of `buffer` (width x 4 bytes a line); other widths leave it
+  // as it is. Always true.
+  bool GenerateColorBars(uint32_t width, uint32_t height, QMX2FrameBufferFormat format,
+                         uint8_t* buffer, uint32_t unused);
+  // Takes the output LUT (1536 packed words; null: the identity table) into
+  // the settings and, when enabling, into the card.
+  bool EnableLUT(bool enable, const uint32_t* table);
+  bool DisableLUT();  // the settings' LUT enable only
+  // Packs three 1024-entry tables into the card's layout (the identity
+  // table when any is null). Always true.
+  bool BuildQORLut(const uint32_t* first, const uint32_t* second, const uint32_t* third,
+                   uint32_t* packed);
+  // Keys a frame of the caller's (width x height 32-bit pixels, or none)
+  // over the video on channel 2. The frame is copied to the card at once;
+  // the object remembers it so that a replayed record can send it again.
+  bool EnableOverlay(bool enable, const uint32_t* frame, uint32_t width, uint32_t height,
+                     QMX2FrameBufferFormat format, QMX2VideoFrameBufferOrientation orientation);
+  bool DisableOverlay();
+  bool SetOverlayBG(bool background);
+  bool SetOverlayMixer(float percent);  // 0 to 100; other values change nothing
+  bool GetOverlayMixer(float& percent);
+  bool GetOverlayBG(bool& background);
+  // The wipe between foreground and background (positions and widths are
+  // 16.16 fractions of the picture).
+  bool SetSplitMode(QMX2SplitMode mode);
+  QMX2SplitMode GetSplitMode();
+  bool SetSplitParameters(int32_t position, int32_t softness);
+  bool SetSlitParameters(int32_t position, int32_t width);
+  uint32_t GetForegroundVideoCrosspoint();
+  uint32_t GetBackgroundVideoCrosspoint();
+  uint32_t GetForegroundKeyCrosspoint();
+  uint32_t GetBackgroundKeyCrosspoint();
+  uint32_t GetCh1VidProcMode();
+  uint32_t GetCh2OutputMode();
+
  protected:
   // Sets "Board Not Opened" and gives false on a closed board.
   bool CheckOpen();
@@ -279,6 +403,71 @@ class CQMX2Card2 : public CQMX2Card {
   // Audio presence bits of register 24: embedded (22) and AES (21).
   void ReadAudioPresence(bool& embedded, bool& aes);
 
+  // ---- Applying settings ----------------------------------------------------
+  // The channel every channel-scoped call uses (the identity's).
+  QMX2Channel CaptureChannel() const { return QMX2_CHANNEL1; }
+  // The capture channel's frame-buffer format; `fallback` when unreadable.
+  QMX2FrameBufferFormat CaptureFrameBufferFormat(QMX2FrameBufferFormat fallback);
+  // Builds the table for the current use (capture table during capture
+  // use, else the playback table with the LUT enable) for the capture
+  // channel's format and loads it.
+  bool RebuildRouting();
+  bool LoadRoutingTable(CPyra2Routing& table, bool complete);
+  // The index a cascade re-selects: the carry-over, or the default.
+  template <typename Desc>
+  bool CarryOverIndex(bool (CQMX2Card2::*prev)(unsigned&, Desc&),
+                      bool (CQMX2Card2::*fill)(unsigned&, Desc&), unsigned& index);
+  template <typename Desc>
+  bool DefaultIndex(bool (CQMX2Card2::*fill)(unsigned&, Desc&), unsigned& index);
+  // SDI 2 again, after SDI 1 changed.
+  bool ReselectSDI2();
+  // The outputs (and sync output, time code and audio) again, after the
+  // video input moved between the primary and the secondary side.
+  bool ReselectAfterInput();
+  // A cascade's steps: every one is applied; the first that fails decides
+  // the result, and its reason (or `failed` when it gave none) is the last
+  // error at the end.
+  struct CascadeResult {
+    bool ok = true;
+    char reason[256] = {};
+  };
+  template <typename Step>
+  void CascadeStep(CascadeResult& result, const char* failed, Step&& step);
+  bool CascadeEnd(const CascadeResult& result);
+  // Whether an output may show the second format (Tavi 3, Tavi 2, ZAz).
+  bool SecondaryInUse();
+  // Whether the video input list has Primary and Secondary halves.
+  bool InputHasSecondaryHalf();
+  // The board branches of SetVideoInput; false when the row was rejected.
+  bool SetVideoInputTavi(unsigned index, CascadeResult& result);
+  bool SetVideoInputZAz(unsigned index, CascadeResult& result);
+  bool SetVideoInputRuRovaruv(unsigned index, CascadeResult& result);
+  bool SetVideoInputTaviL(unsigned index);
+  void RecordVideoInput(unsigned index, const char* name, uint32_t kind, uint32_t ntscJ = 0);
+  // A digital input row: reference source, record, embedded-audio pair
+  // (2: from the second SDI input or HDMI), input routing.
+  void ApplyDigitalInput(unsigned index, const char* name, uint32_t kind, uint32_t reference,
+                         int pair, CascadeResult& result);
+  bool SetSecondFormat(bool output, unsigned index, bool cascade);
+  // SDI output 1 or 2 on the boards where it only switches: the dual-link
+  // switch boards and the LH.
+  bool SetSDIOutputSwitched(unsigned output, unsigned index);
+
+  // ---- Overlay -----------------------------------------------------------------
+  // The stored frame is this object's own and fits the primary raster.
+  bool OverlayFrameFits() const;
+  // Whether a record's overlay frame is the one this object was given.
+  bool OwnOverlayFrame(uint64_t address, uint32_t width, uint32_t height) const;
+  // Channel 2 stays on for the 1080p formats sent over both links.
+  bool KeepsChannel2() const;
+  // The overlay's routing: the capture or playback table on crosspoint
+  // boards, the video processor's crosspoints on the others.
+  bool RouteOverlay(bool enabled);
+  void OverlayCrosspoints(bool background);
+  void PlainCrosspoints();
+  // The settings' record check behind FillQMX2Card2Settings.
+  bool RecordFitsBoard(const QMX2Card2Settings& record);
+
   QMX2Card2Identity identity_{};
   QMX2Card2Settings settings_{};
 
@@ -302,6 +491,11 @@ class CQMX2Card2 : public CQMX2Card {
   uint32_t savedAudioRate_ = 0;
 
   CPyra2Routing routing_;
+  // The overlay frame this object was given, and its size: the only frame
+  // it ever transfers.
+  const uint32_t* overlayFrame_ = nullptr;
+  uint32_t overlayFrameWidth_ = 0;
+  uint32_t overlayFrameHeight_ = 0;
   char boardTypeText_[32] = {};
   char lastError_[256] = {};
   int32_t usageMode_ = 0;

@@ -204,6 +204,26 @@ enum QMX2AFDInsertAspectRatio : uint32_t {};
 enum QMX2AFDInsertMode : uint32_t {};
 enum QMX2AudioChannelMapping : uint32_t {};
 
+// ---- Video processor (registers 9 and 12) -------------------------------------
+
+// Channel 1's processing mode; register 9 bits 0-5 hold its code (0: 5,
+// 1: 9, 2: 1).
+enum QMX2Ch1VidProcMode : uint32_t {
+  QMX2_CH1VIDPROC_MODE0 = 0,
+  QMX2_CH1VIDPROC_MODE1 = 1,
+  QMX2_CH1VIDPROC_MODE2 = 2,
+};
+// Channel 2's output (register 9 bits 8-9).
+enum QMX2Ch2OutputMode : uint32_t {};
+// The wipe (register 12 bits 30-31): a split or a slit, its edge along the
+// picture's width or its height.
+enum QMX2SplitMode : uint32_t {
+  QMX2_SPLITMODE_HORIZONTAL_SPLIT = 0,
+  QMX2_SPLITMODE_VERTICAL_SPLIT = 1,
+  QMX2_SPLITMODE_HORIZONTAL_SLIT = 2,
+  QMX2_SPLITMODE_VERTICAL_SLIT = 3,
+};
+
 // The colour-space converter's ten custom coefficients; 2n-1 and 2n share
 // one register.
 struct ColorSpaceConverterCustomCoefficients {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "cardctl/qmx2_card2.h"
 #include "cardsim/cardsim_hooks.h"
@@ -56,7 +57,24 @@ class Card2Test : public ::testing::Test {
 
   void SetRegister(uint32_t reg, uint32_t value) { cardsim::SetRegister(board_, reg, value); }
 
+  // A second board of `id` beside the installed one, opened as the capture
+  // plug-in opens it: a fresh card to compare the first one with.
+  CQMX2Card2& OpenTwin(int usageMode = 1) {
+    cardsim::BoardSpec spec;
+    spec.boardId = cardsim::GetRegister(board_, 50);
+    twin_ = cardsim::AddBoard(spec);
+    EXPECT_GE(twin_, 0);
+    CQMX2BoardScan scan(true, 0xCE);
+    OurBoardInfo info;
+    EXPECT_TRUE(scan.GetBoardInfo(1, info, false));
+    cards_.push_back(std::make_unique<CQMX2Card2>());
+    CQMX2Card2& card = *cards_.back();
+    EXPECT_TRUE(card.OpenCard2(usageMode, &info, 1));
+    return card;
+  }
+
   int board_ = -1;
+  int twin_ = -1;
   OurBoardInfo info_;
   std::vector<std::unique_ptr<CQMX2Card2>> cards_;
 };
@@ -77,6 +95,15 @@ void ChooseFormat(CQMX2Card2& card, unsigned index);
 void ChooseSecondFormats(CQMX2Card2& card, unsigned input, unsigned output);
 void ChooseVideoInput(CQMX2Card2& card, unsigned index);
 void ChooseSDI1Output(CQMX2Card2& card, unsigned index);
+
+// A copy of the card's current settings.
+std::unique_ptr<QMX2Card2Settings> Settings(CQMX2Card2& card);
+
+// The card's last-error text.
+std::string LastErrorText(CQMX2Card2& card);
+
+// The row of the board's primary-format list with this name.
+unsigned FormatRow(CQMX2Card2& card, const char* name);
 
 // A field of a packed record, by value: a test macro would bind a
 // reference to it, which may be misaligned.

@@ -184,6 +184,9 @@ TEST_F(Card2SettingsTest, FillTakesARecordWithoutProgrammingTheCard) {
   CQMX2Card2& card = Use(BOARD_ID_TAVI3);
   auto s = std::make_unique<QMX2Card2Settings>();
   ASSERT_TRUE(card.GetQMX2Card2Settings(s.get()));
+  QMX2VideoFormatDescription row{};
+  ASSERT_TRUE(card.GetVideoFormatDescription(32, row));
+  s->videoFormat = row;
   s->videoFormatIndex = 32;
   s->mixerLevel = 42.0f;
   cardsim::ClearCallLog();

@@ -1,0 +1,308 @@
+// A settings record applied setter by setter on one software card, saved,
+// and replayed on a fresh card of the same board: both cards end with the
+// same registers, routing and settings. Also what a replay refuses to take
+// from a record made elsewhere.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "card2_fixture.h"
+
+namespace {
+
+using Card2ReplayTest = Card2Test;
+
+// Every register a card object writes: the hardware registers (the line
+// counter moves by itself) and the driver-held ones.
+std::map<uint32_t, uint32_t> RegisterDump(int board) {
+  std::map<uint32_t, uint32_t> dump;
+  for (uint32_t reg = 0; reg < 2048; ++reg) {
+    if (reg != RegLineCount) dump[reg] = cardsim::GetRegister(board, reg);
+  }
+  for (uint32_t reg = 10000; reg < 10300; ++reg) dump[reg] = cardsim::GetRegister(board, reg);
+  return dump;
+}
+
+std::string Differences(const std::map<uint32_t, uint32_t>& a,
+                        const std::map<uint32_t, uint32_t>& b) {
+  std::string out;
+  for (const auto& [reg, value] : a) {
+    const uint32_t other = b.at(reg);
+    if (value != other) {
+      char line[96];
+      std::snprintf(line, sizeof line, "register %u: %08x vs %08x\n", reg, value, other);
+      out += line;
+    }
+  }
+  return out;
+}
+
+// A user's session on one board: the use the card is set up for, and the
+// choices made one after the other.
+struct Session {
+  const char* what;
+  QMX2BoardID board;
+  bool captureUse;
+  std::function<void(CQMX2Card2&)> choose;
+};
+
+std::vector<uint32_t> ReverseLut() {
+  std::vector<uint32_t> table(1024);
+  for (uint32_t i = 0; i < 1024; ++i) table[i] = 1023 - i;
+  return table;
+}
+
+const Session kSessions[] = {
+    {"Tavi 3 playing 486 lines with a 1080i second output", BOARD_ID_TAVI3, false,
+     [](CQMX2Card2& c) {
+       EXPECT_TRUE(c.SetVideoFormat2(FormatRow(c, "720x486 @ 29.97i"), true));
+       EXPECT_TRUE(c.SetSecondVideoOutputFormat(1, true));
+       EXPECT_TRUE(c.SetConvertVideoMode(2));
+       EXPECT_TRUE(c.SetSDI1Output(2));
+       EXPECT_TRUE(c.SetSDI2Output(1));
+       EXPECT_TRUE(c.SetAnalogOutput(7));
+       EXPECT_TRUE(c.SetReference(2));
+       EXPECT_TRUE(c.SetVideoLimiter(2));
+       EXPECT_TRUE(c.SetRGBLevel(1));
+       EXPECT_TRUE(c.SetVOffset(3));
+       EXPECT_TRUE(c.SetHOffset(5));
+       EXPECT_TRUE(c.SetAudioLevel(1));
+       const auto table = ReverseLut();
+       uint32_t packed[1536];
+       c.BuildQORLut(table.data(), table.data(), table.data(), packed);
+       EXPECT_TRUE(c.EnableLUT(true, packed));
+       EXPECT_TRUE(c.SetOverlayVFG(2));
+       EXPECT_TRUE(c.SetOverlayVBG(1));
+       EXPECT_TRUE(c.SetOverlayMixer(40.0f));
+     }},
+    {"Tavi 3 playing 1080i with the overlay keyed", BOARD_ID_TAVI3, false,
+     [](CQMX2Card2& c) {
+       EXPECT_TRUE(c.SetVideoFormat2(FormatRow(c, "1920x1080 @ 25.00i"), true));
+       EXPECT_TRUE(c.SetSecondVideoOutputFormat(2, true));
+       EXPECT_TRUE(c.SetSDI1Output(2));
+       EXPECT_TRUE(c.SetOverlayMixer(25.0f));
+       EXPECT_TRUE(c.SetOverlayBG(true));
+       EXPECT_TRUE(c.EnableOverlay(true, nullptr, 0, 0, QMX2_FBF_ARGB, {}));
+     }},
+    {"Tavi 3 capturing a converted SD input", BOARD_ID_TAVI3, true,
+     [](CQMX2Card2& c) {
+       EXPECT_TRUE(c.SetVideoFormat2(FormatRow(c, "1920x1080 @ 29.97i"), true));
+       EXPECT_TRUE(c.SetSecondVideoInputFormat(2, true));  // 720x486 (I)
+       EXPECT_TRUE(c.SetVideoInput(4));                    // SDI 2, secondary
+       EXPECT_TRUE(c.SetTimeCodeInput(2));
+     }},
+    {"ZAz capturing from its component input", BOARD_ID_ZAZ, true,
+     [](CQMX2Card2& c) {
+       EXPECT_TRUE(c.SetVideoFormat2(FormatRow(c, "720x576 @ 25.00i"), true));
+       EXPECT_TRUE(c.SetVideoInput(5));
+       EXPECT_TRUE(c.SetAudioInput(2));
+       EXPECT_TRUE(c.SetTimeCodeInput(1));
+     }},
+    {"ZAz playing 720p to HDMI", BOARD_ID_ZAZ, false,
+     [](CQMX2Card2& c) {
+       EXPECT_TRUE(c.SetVideoFormat2(FormatRow(c, "1280x720 @ 59.94p"), true));
+       EXPECT_TRUE(c.SetSecondVideoOutputFormat(1, true));
+       EXPECT_TRUE(c.SetSDI2Output(1));
+       EXPECT_TRUE(c.SetAnalogOutput(4));
+       EXPECT_TRUE(c.SetReference(3));
+     }},
+    {"Tavi LH capturing composite NTSC-J", BOARD_ID_TAVILH, true,
+     [](CQMX2Card2& c) {
+       EXPECT_TRUE(c.SetVideoFormat2(FormatRow(c, "720x486 @ 29.97i"), true));
+       EXPECT_TRUE(c.SetVideoInput(5));
+       EXPECT_TRUE(c.SetAudioInput(3));
+     }},
+    {"RuRovaruv playing 1080i down-converted", BOARD_ID_RUROVARUV, false,
+     [](CQMX2Card2& c) {
+       EXPECT_TRUE(c.SetVideoFormat2(FormatRow(c, "1920x1080 @ 29.97i"), true));
+       EXPECT_TRUE(c.SetSecondVideoOutputFormat(1, true));
+       EXPECT_TRUE(c.SetSDI1Output(1));
+       EXPECT_TRUE(c.SetSDI2Output(1));
+     }},
+    {"Tavi 2 playing 720p in dual link", BOARD_ID_TAVI2, false,
+     [](CQMX2Card2& c) {
+       EXPECT_TRUE(c.SetVideoFormat2(FormatRow(c, "1280x720 @ 59.94p"), true));
+       EXPECT_TRUE(c.SetSDI1Output(1));
+       EXPECT_TRUE(c.SetAnalogOutput(1));
+     }},
+    {"HD22 switching dual link on", BOARD_ID_TAVI_HD22, false,
+     [](CQMX2Card2& c) {
+       EXPECT_TRUE(c.SetVideoFormat2(FormatRow(c, "2048x1080 @ 24.00p"), true));
+       EXPECT_TRUE(c.SetSDI1Output(1));
+       EXPECT_TRUE(c.SetSDI2Output(1));
+     }},
+};
+
+TEST_F(Card2ReplayTest, AStoredRecordReplaysToTheSameCard) {
+  for (const Session& session : kSessions) {
+    SCOPED_TRACE(session.what);
+    cardsim::Reset();
+    cardsim::SetClockMode(cardsim::ClockMode::kStepOnWait);
+    Install(session.board);
+    SetRegister(RegAudControl, kEmbeddedAudioBit | kAESAudioBit);
+    CQMX2Card2& chosen = Open();
+    // Both cards start from a replay: this one of its defaults, which puts
+    // it into the session's use.
+    ASSERT_TRUE(chosen.SetQMX2Card2Settings(Settings(chosen).get(), true, session.captureUse));
+    session.choose(chosen);
+    const auto record = Settings(chosen);
+
+    CQMX2Card2& fresh = OpenTwin();
+    cardsim::SetRegister(twin_, RegAudControl, kEmbeddedAudioBit | kAESAudioBit);
+    ASSERT_TRUE(fresh.SetQMX2Card2Settings(record.get(), true, session.captureUse))
+        << LastErrorText(fresh);
+
+    EXPECT_EQ(Differences(RegisterDump(board_), RegisterDump(twin_)), "");
+    const auto replayed = Settings(fresh);
+    EXPECT_EQ(std::memcmp(record.get(), replayed.get(), sizeof *record), 0);
+    for (QMX2FrameBufferFormat format : {QMX2_FBF_10BIT_YCBCR, QMX2_FBF_RGBA, QMX2_FBF_8BIT_DVCPRO}) {
+      CPyra2Routing a, b;
+      chosen.BuildRoutingTableForOutput2(a, format, true);
+      fresh.BuildRoutingTableForOutput2(b, format, true);
+      EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << "output table, format " << format;
+      a.clear();
+      b.clear();
+      chosen.BuildRoutingTableForInput2(a, format);
+      fresh.BuildRoutingTableForInput2(b, format);
+      EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << "input table, format " << format;
+    }
+    cards_.clear();
+  }
+}
+
+// A record the host hands over may come from another board, another
+// version or a damaged project: one that does not fit this board is
+// refused whole, and the settings stay as they were.
+TEST_F(Card2ReplayTest, ARecordThatDoesNotFitTheBoardIsRefusedWhole) {
+  CQMX2Card2& card = Use(BOARD_ID_TAVI3);
+  ASSERT_TRUE(card.SetVideoFormat2(FormatRow(card, "1280x720 @ 59.94p"), true));
+  ASSERT_TRUE(card.SetReference(2));
+  const auto before = Settings(card);
+  const unsigned formats = static_cast<unsigned>(card.GetNumberofVideoFormats());
+
+  struct Damage {
+    const char* what;
+    std::function<void(QMX2Card2Settings&)> apply;
+  };
+  const Damage damages[] = {
+      {"format index past the list", [&](QMX2Card2Settings& s) { s.videoFormatIndex = formats; }},
+      {"another row at the stored index", [](QMX2Card2Settings& s) { s.videoFormatIndex ^= 1; }},
+      {"a raster wider than the row's", [](QMX2Card2Settings& s) { s.videoFormat.rasterWidth = 8192; }},
+      {"a raster taller than the row's",
+       [](QMX2Card2Settings& s) { s.videoFormat.rasterHeight = 8192; }},
+      {"a picture of another size", [](QMX2Card2Settings& s) { s.videoFormat.height = 1; }},
+      {"an overlay wider than the raster", [](QMX2Card2Settings& s) { s.overlayWidth = 1281; }},
+      {"an overlay taller than the raster", [](QMX2Card2Settings& s) { s.overlayHeight = 721; }},
+      {"a fourth foreground keying", [](QMX2Card2Settings& s) { s.overlayForegroundIndex = 3; }},
+      {"a fourth background keying", [](QMX2Card2Settings& s) { s.overlayBackgroundIndex = 7; }},
+      {"no card frame-buffer format", [](QMX2Card2Settings& s) { s.overlayFrameBufferFormat = 99; }},
+      {"no orientation", [](QMX2Card2Settings& s) { s.overlayOrientation = 2; }},
+  };
+  for (const Damage& damage : damages) {
+    SCOPED_TRACE(damage.what);
+    auto record = Settings(card);
+    record->referenceIndex = 3;  // a change that must not get through
+    damage.apply(*record);
+    EXPECT_FALSE(card.FillQMX2Card2Settings(record.get()));
+    EXPECT_EQ(LastErrorText(card), "Settings Record Not Valid");
+    EXPECT_EQ(std::memcmp(Settings(card).get(), before.get(), sizeof *before), 0);
+  }
+
+  // An overlay as large as the raster, and the record as it was, are taken.
+  auto record = Settings(card);
+  record->overlayWidth = 1280;
+  record->overlayHeight = 720;
+  EXPECT_TRUE(card.FillQMX2Card2Settings(record.get()));
+  EXPECT_TRUE(card.FillQMX2Card2Settings(before.get()));
+}
+
+// Replaying takes each row from the board's own list by its index: sizes
+// written into a record do not reach the settings the transfers read.
+TEST_F(Card2ReplayTest, AReplayRecordsTheBoardsRowsNotTheRecords) {
+  CQMX2Card2& card = Use(BOARD_ID_TAVI3);
+  auto record = Settings(card);
+  const unsigned row = FormatRow(card, "1920x1080 @ 25.00i");
+  record->videoFormatIndex = row;
+  record->videoFormat.rasterWidth = 8192;
+  record->videoFormat.rasterHeight = 8192;
+  ASSERT_TRUE(card.SetQMX2Card2Settings(record.get(), false, false)) << LastErrorText(card);
+  QMX2VideoFormatDescription expected{};
+  ASSERT_TRUE(card.GetVideoFormatDescription(row, expected));
+  const auto s = Settings(card);
+  EXPECT_EQ(std::memcmp(&s->videoFormat, &expected, sizeof expected), 0);
+  EXPECT_EQ(Val(s->videoFormat.rasterWidth), 1920u);
+}
+
+TEST_F(Card2ReplayTest, AReplayStopsAtTheFirstSetterThatFails) {
+  CQMX2Card2& card = Use(BOARD_ID_TAVI3);
+  auto record = Settings(card);
+  record->referenceIndex = 9;      // the Tavi 3 has four references
+  record->videoLimiterIndex = 2;   // the setters after it are not reached
+  record->rgbLevelIndex = 1;
+  record->lutEnable = 1;
+  record->overlayEnable = 1;
+  EXPECT_FALSE(card.SetQMX2Card2Settings(record.get(), true, false));
+  EXPECT_EQ(LastErrorText(card), "Reference Input Format Not Found");
+  const auto s = Settings(card);
+  EXPECT_EQ(Val(s->referenceIndex), 0u);
+  EXPECT_EQ(Val(s->videoLimiterIndex), 0u);
+  EXPECT_EQ(Val(s->rgbLevelIndex), 0u);
+  EXPECT_FALSE(card.IsLUTEnabled());
+  EXPECT_FALSE(card.IsOverlayEnabled());
+
+  // A closed board, or no record, is no board to apply to.
+  EXPECT_FALSE(card.SetQMX2Card2Settings(nullptr, true, false));
+  EXPECT_EQ(LastErrorText(card), "Board Not Opened");
+  CQMX2Card2 closed;
+  EXPECT_FALSE(closed.SetQMX2Card2Settings(record.get(), true, false));
+  EXPECT_EQ(LastErrorText(closed), "Board Not Opened");
+}
+
+TEST_F(Card2ReplayTest, TheMixerLevelIsTakenOnlyAsAPercentage) {
+  CQMX2Card2& card = Use(BOARD_ID_TAVI3);
+  ASSERT_TRUE(card.EnableOverlay(true, nullptr, 0, 0, QMX2_FBF_ARGB, {}));
+  ASSERT_TRUE(card.SetOverlayMixer(40.0f));
+  const float levels[] = {150.0f, -1.0f, std::nanf(""), 100.5f};
+  for (float level : levels) {
+    SCOPED_TRACE(level);
+    auto record = Settings(card);
+    record->mixerLevel = level;
+    ASSERT_TRUE(card.SetQMX2Card2Settings(record.get(), false, false));
+    float kept = 0;
+    ASSERT_TRUE(card.GetOverlayMixer(kept));
+    EXPECT_EQ(kept, 40.0f);
+    EXPECT_EQ(cardsim::GetRegister(board_, RegMixerCoefficient), 26214u);  // 40 %
+  }
+  auto record = Settings(card);
+  record->mixerLevel = 75.0f;
+  ASSERT_TRUE(card.SetQMX2Card2Settings(record.get(), false, false));
+  EXPECT_EQ(cardsim::GetRegister(board_, RegMixerCoefficient), 49151u);
+}
+
+TEST_F(Card2ReplayTest, AudioChoicesAreReplayedOnlyWhenAsked) {
+  Install(BOARD_ID_TAVI3);
+  SetRegister(RegAudControl, kEmbeddedAudioBit | kAESAudioBit);
+  CQMX2Card2& card = Open();
+  auto record = Settings(card);
+  record->audioInputIndex = 3;  // AES at 96 kHz
+  record->audioLevelIndex = 1;
+  ASSERT_TRUE(card.SetQMX2Card2Settings(record.get(), false, true));
+  auto s = Settings(card);
+  EXPECT_EQ(Val(s->audioInputIndex), 0u);
+  EXPECT_EQ(Val(s->audioLevelIndex), 0u);
+  ASSERT_TRUE(card.SetQMX2Card2Settings(record.get(), true, true));
+  s = Settings(card);
+  EXPECT_EQ(Val(s->audioInputIndex), 3u);
+  EXPECT_EQ(Val(s->audioInput.sampleRate), 96000.0f);
+  EXPECT_EQ(Val(s->audioLevelIndex), 1u);
+  // The replay takes the every-frame tasks over from the driver.
+  EXPECT_EQ(cardsim::GetRegister(board_, 10022), 0x80000000u);
+}
+
+}  // namespace
