@@ -306,9 +306,7 @@ class CQMX2Card2 : public CQMX2Card {
   bool SetRoutingTableForOutput(QMX2FrameBufferFormat format);
   bool ClearRoutingTableForOutput2(CPyra2Routing& table);
 
-  // ==== Test patterns, LUT and overlay ===========================================
-  bool SendTestPattern(const char* name, QMX2FrameBufferFormat format);
-  bool SendTestPattern(uint32_t index, QMX2FrameBufferFormat format);
+  // ==== Colour bars, LUT and overlay ============================================
   // One line of 100 % colour bars (1920, 1280 or 720 wide) as RGB pixels on
   // every line of `buffer` (width x 4 bytes a line); other widths leave it
   // as it is. Always true.
@@ -520,6 +518,9 @@ class CQMX2Card2 : public CQMX2Card {
   void ApplyDigitalInput(unsigned index, const char* name, uint32_t kind, uint32_t reference,
                          int pair, CascadeResult& result);
   bool SetSecondFormat(bool output, unsigned index, bool cascade);
+  // SDI output 1 or 2 on the boards where it only switches: the dual-link
+  // switch boards and the LH.
+  bool SetSDIOutputSwitched(unsigned output, unsigned index);
 
   // ---- Capture and playback use ----------------------------------------------------
   // Saves register 10022 (and, with `audio`, the audio channel count and

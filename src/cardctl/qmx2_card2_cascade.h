@@ -7,20 +7,19 @@
 
 #include "cardctl/qmx2_card2.h"
 
-// A step's own reason is the text it leaves; the text is cleared around
-// the step so that a reason equal to the one before still counts as the
-// step's. A step that succeeds leaves the text as it was.
 template <typename Step>
 void CQMX2Card2::CascadeStep(CascadeResult& result, const char* failed, Step&& step) {
+  // The step runs on an empty text, so that a reason equal to the one
+  // already there still counts as the step's own; a step that gives none
+  // leaves the text as it was.
   char before[sizeof lastError_];
   std::memcpy(before, lastError_, sizeof before);
-  lastError_[0] = 0;
+  lastError_[0] = '\0';
   const bool ok = step();
-  if (ok || !result.ok) {
-    if (ok || lastError_[0] == 0) std::memcpy(lastError_, before, sizeof before);
-    return;
-  }
+  const bool gaveReason = lastError_[0] != '\0';
+  if (!gaveReason) std::memcpy(lastError_, before, sizeof before);
+  if (ok || !result.ok) return;
   result.ok = false;
-  if (lastError_[0] == 0) SetLastError(failed);
+  if (!gaveReason) SetLastError(failed);
   std::memcpy(result.reason, lastError_, sizeof result.reason);
 }

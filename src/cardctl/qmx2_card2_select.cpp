@@ -620,49 +620,72 @@ bool CQMX2Card2::SecondaryInUse() {
 
 namespace {
 
-void RecordSDI(QMX2SDIOutputDescription& field, uint32_t& indexField, unsigned index,
-               const char* name, uint32_t kind) {
+// The record is packed: its index fields are written in place, never
+// through a reference of their own (they are not aligned).
+void RecordSDI(QMX2Card2Settings& settings, unsigned output, unsigned index, const char* name,
+               uint32_t kind) {
+  QMX2SDIOutputDescription& field = output == 1 ? settings.sdi1Output : settings.sdi2Output;
   SetRecordText(field.name, name);
   field.outputKind = kind;
-  indexField = index;
+  if (output == 1) {
+    settings.sdi1OutputIndex = index;
+  } else {
+    settings.sdi2OutputIndex = index;
+  }
 }
 
 }  // namespace
 
-bool CQMX2Card2::SetSDI1Output(unsigned index) {
-  if (!CheckOpen()) return false;
-  const QMX2BoardID id = BoardID();
-  const uint32_t p = PrimaryFormat();
+bool CQMX2Card2::SetSDIOutputSwitched(unsigned output, unsigned index) {
+  const bool first = output == 1;
   auto record = [&](unsigned at, const char* name, uint32_t kind) {
-    RecordSDI(settings_.sdi1Output, settings_.sdi1OutputIndex, at, name, kind);
+    RecordSDI(settings_, output, at, name, kind);
   };
-
-  if (IsDualLinkSwitchBoard(id)) {
+  if (IsDualLinkSwitchBoard(BoardID())) {
     if (index > 1) return true;
     const bool dualLink = index == 1;
     if (!SetDualLinkOutputEnable(dualLink)) {
       SetLastError(dualLink ? "Failed to Turn DualLink On" : "Failed to Turn DualLink Off");
       return false;
     }
-    record(index, dualLink ? "Dual Link SDI" : "Single Link SDI",
-           dualLink ? QMX2_SDIOUTPUT_DUALLINK : QMX2_SDIOUTPUT_SINGLELINK);
-    return true;
-  }
-  if (id == BOARD_ID_TAVILH) {
-    if (GetNumberofSDI1Outputs() == 1) {
-      SetLHSDIOutput1Select(QMX2LHOutputSelect(0));
-      record(0, "Single Link SDI", QMX2_SDIOUTPUT_SINGLELINK);
-    } else if (index == 0) {
-      SetLHSDIOutput1Select(QMX2LHOutputSelect(0));
-      record(0, "Single Link SDI - Primary", QMX2_SDIOUTPUT_SINGLELINK);
+    if (dualLink) {
+      // The second output names the 2K link as such.
+      record(1, !first && Is2K1556(PrimaryFormat()) ? "HSDL" : "Dual Link SDI",
+             QMX2_SDIOUTPUT_DUALLINK);
     } else {
-      const bool second = settings_.secondVideoInputFormatIndex != 0 ||
-                          settings_.secondVideoOutputFormatIndex != 0;
-      SetLHSDIOutput1Select(QMX2LHOutputSelect(second ? 1 : 0));
-      record(1, "Single Link SDI - Secondary", QMX2_SDIOUTPUT_SINGLELINK);
+      record(0, "Single Link SDI", QMX2_SDIOUTPUT_SINGLELINK);
     }
     return true;
   }
+  // The LH: each output selects the primary or the second format.
+  auto select = [&](unsigned source) {
+    const auto value = QMX2LHOutputSelect(source);
+    first ? SetLHSDIOutput1Select(value) : SetLHSDIOutput2Select(value);
+  };
+  if ((first ? GetNumberofSDI1Outputs() : GetNumberofSDI2Outputs()) == 1) {
+    select(0);
+    record(0, "Single Link SDI", QMX2_SDIOUTPUT_SINGLELINK);
+  } else if (index == 0) {
+    select(0);
+    record(0, "Single Link SDI - Primary", QMX2_SDIOUTPUT_SINGLELINK);
+  } else {
+    const bool second = settings_.secondVideoInputFormatIndex != 0 ||
+                        settings_.secondVideoOutputFormatIndex != 0;
+    select(second ? 1 : 0);
+    record(1, "Single Link SDI - Secondary", QMX2_SDIOUTPUT_SINGLELINK);
+  }
+  return true;
+}
+
+bool CQMX2Card2::SetSDI1Output(unsigned index) {
+  if (!CheckOpen()) return false;
+  const QMX2BoardID id = BoardID();
+  const uint32_t p = PrimaryFormat();
+  auto record = [&](unsigned at, const char* name, uint32_t kind) {
+    RecordSDI(settings_, 1, at, name, kind);
+  };
+
+  if (IsDualLinkSwitchBoard(id) || id == BOARD_ID_TAVILH) return SetSDIOutputSwitched(1, index);
   if (id == BOARD_ID_RUROVARUV) {
     const bool converts = RuRovaruvHasOutputConvertModes();
     if (index == 0) {
@@ -736,40 +759,11 @@ bool CQMX2Card2::SetSDI1Output(unsigned index) {
 bool CQMX2Card2::SetSDI2Output(unsigned index) {
   if (!CheckOpen()) return false;
   const QMX2BoardID id = BoardID();
-  const uint32_t p = PrimaryFormat();
   auto record = [&](unsigned at, const char* name, uint32_t kind) {
-    RecordSDI(settings_.sdi2Output, settings_.sdi2OutputIndex, at, name, kind);
+    RecordSDI(settings_, 2, at, name, kind);
   };
 
-  if (IsDualLinkSwitchBoard(id)) {
-    if (index > 1) return true;
-    const bool dualLink = index == 1;
-    if (!SetDualLinkOutputEnable(dualLink)) {
-      SetLastError(dualLink ? "Failed to Turn DualLink On" : "Failed to Turn DualLink Off");
-      return false;
-    }
-    if (dualLink) {
-      record(1, Is2K1556(p) ? "HSDL" : "Dual Link SDI", QMX2_SDIOUTPUT_DUALLINK);
-    } else {
-      record(0, "Single Link SDI", QMX2_SDIOUTPUT_SINGLELINK);
-    }
-    return true;
-  }
-  if (id == BOARD_ID_TAVILH) {
-    if (GetNumberofSDI2Outputs() == 1) {
-      SetLHSDIOutput2Select(QMX2LHOutputSelect(0));
-      record(0, "Single Link SDI", QMX2_SDIOUTPUT_SINGLELINK);
-    } else if (index == 0) {
-      SetLHSDIOutput2Select(QMX2LHOutputSelect(0));
-      record(0, "Single Link SDI - Primary", QMX2_SDIOUTPUT_SINGLELINK);
-    } else {
-      const bool second = settings_.secondVideoInputFormatIndex != 0 ||
-                          settings_.secondVideoOutputFormatIndex != 0;
-      SetLHSDIOutput2Select(QMX2LHOutputSelect(second ? 1 : 0));
-      record(1, "Single Link SDI - Secondary", QMX2_SDIOUTPUT_SINGLELINK);
-    }
-    return true;
-  }
+  if (IsDualLinkSwitchBoard(id) || id == BOARD_ID_TAVILH) return SetSDIOutputSwitched(2, index);
   if (id == BOARD_ID_RUROVARUV) {
     // The second output is HDMI.
     const bool converts = RuRovaruvHasOutputConvertModes();

@@ -23,12 +23,6 @@ std::vector<uint8_t> Bytes(CQMX2Card2& card) {
   return std::vector<uint8_t>(p, p + sizeof *s);
 }
 
-std::unique_ptr<QMX2Card2Settings> Settings(CQMX2Card2& card) {
-  auto s = std::make_unique<QMX2Card2Settings>();
-  EXPECT_TRUE(card.GetQMX2Card2Settings(s.get()));
-  return s;
-}
-
 // Puts the card into capture use the way the capture plug-in does: by
 // applying its settings for capture.
 void EnterCaptureUse(CQMX2Card2& card) {
@@ -56,7 +50,12 @@ struct RowAccess {
 template <typename Desc>
 RowAccess<Desc> Access(Desc QMX2Card2Settings::*field, uint32_t QMX2Card2Settings::*index,
                        bool (CQMX2Card2::*describe)(unsigned, Desc&)) {
-  return {[=](const QMX2Card2Settings& s) { return Row(Desc(s.*field), uint32_t(s.*index)); },
+  // The index fields are not aligned: read them as bytes.
+  return {[=](const QMX2Card2Settings& s) {
+            uint32_t i = 0;
+            std::memcpy(&i, &(s.*index), sizeof i);
+            return Row(Desc(s.*field), i);
+          },
           [=](CQMX2Card2& c, unsigned i) {
             Desc d{};
             (c.*describe)(i, d);

@@ -42,6 +42,12 @@ void ChooseSDI1Output(CQMX2Card2& card, unsigned index) {
   });
 }
 
+std::unique_ptr<QMX2Card2Settings> Settings(CQMX2Card2& card) {
+  auto s = std::make_unique<QMX2Card2Settings>();
+  EXPECT_TRUE(card.GetQMX2Card2Settings(s.get()));
+  return s;
+}
+
 std::string LastErrorText(CQMX2Card2& card) {
   char text[257] = "";
   card.GetLastError(text);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "cardctl/qmx2_card2.h"
 #include "cardsim/cardsim_hooks.h"
@@ -94,6 +95,9 @@ void ChooseFormat(CQMX2Card2& card, unsigned index);
 void ChooseSecondFormats(CQMX2Card2& card, unsigned input, unsigned output);
 void ChooseVideoInput(CQMX2Card2& card, unsigned index);
 void ChooseSDI1Output(CQMX2Card2& card, unsigned index);
+
+// A copy of the card's current settings.
+std::unique_ptr<QMX2Card2Settings> Settings(CQMX2Card2& card);
 
 // The card's last-error text.
 std::string LastErrorText(CQMX2Card2& card);

@@ -4,6 +4,7 @@
 // from a record made elsewhere.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -40,12 +41,6 @@ std::string Differences(const std::map<uint32_t, uint32_t>& a,
     }
   }
   return out;
-}
-
-std::unique_ptr<QMX2Card2Settings> Settings(CQMX2Card2& card) {
-  auto s = std::make_unique<QMX2Card2Settings>();
-  EXPECT_TRUE(card.GetQMX2Card2Settings(s.get()));
-  return s;
 }
 
 // A user's session on one board: the use the card is set up for, and the
@@ -179,6 +174,135 @@ TEST_F(Card2ReplayTest, AStoredRecordReplaysToTheSameCard) {
     }
     cards_.clear();
   }
+}
+
+// A record the host hands over may come from another board, another
+// version or a damaged project: one that does not fit this board is
+// refused whole, and the settings stay as they were.
+TEST_F(Card2ReplayTest, ARecordThatDoesNotFitTheBoardIsRefusedWhole) {
+  CQMX2Card2& card = Use(BOARD_ID_TAVI3);
+  ASSERT_TRUE(card.SetVideoFormat2(FormatRow(card, "1280x720 @ 59.94p"), true));
+  ASSERT_TRUE(card.SetReference(2));
+  const auto before = Settings(card);
+  const unsigned formats = static_cast<unsigned>(card.GetNumberofVideoFormats());
+
+  struct Damage {
+    const char* what;
+    std::function<void(QMX2Card2Settings&)> apply;
+  };
+  const Damage damages[] = {
+      {"format index past the list", [&](QMX2Card2Settings& s) { s.videoFormatIndex = formats; }},
+      {"another row at the stored index", [](QMX2Card2Settings& s) { s.videoFormatIndex ^= 1; }},
+      {"a raster wider than the row's", [](QMX2Card2Settings& s) { s.videoFormat.rasterWidth = 8192; }},
+      {"a raster taller than the row's",
+       [](QMX2Card2Settings& s) { s.videoFormat.rasterHeight = 8192; }},
+      {"a picture of another size", [](QMX2Card2Settings& s) { s.videoFormat.height = 1; }},
+      {"an overlay wider than the raster", [](QMX2Card2Settings& s) { s.overlayWidth = 1281; }},
+      {"an overlay taller than the raster", [](QMX2Card2Settings& s) { s.overlayHeight = 721; }},
+      {"a fourth foreground keying", [](QMX2Card2Settings& s) { s.overlayForegroundIndex = 3; }},
+      {"a fourth background keying", [](QMX2Card2Settings& s) { s.overlayBackgroundIndex = 7; }},
+      {"no card frame-buffer format", [](QMX2Card2Settings& s) { s.overlayFrameBufferFormat = 99; }},
+      {"no orientation", [](QMX2Card2Settings& s) { s.overlayOrientation = 2; }},
+  };
+  for (const Damage& damage : damages) {
+    SCOPED_TRACE(damage.what);
+    auto record = Settings(card);
+    record->referenceIndex = 3;  // a change that must not get through
+    damage.apply(*record);
+    EXPECT_FALSE(card.FillQMX2Card2Settings(record.get()));
+    EXPECT_EQ(LastErrorText(card), "Settings Record Not Valid");
+    EXPECT_EQ(std::memcmp(Settings(card).get(), before.get(), sizeof *before), 0);
+  }
+
+  // An overlay as large as the raster, and the record as it was, are taken.
+  auto record = Settings(card);
+  record->overlayWidth = 1280;
+  record->overlayHeight = 720;
+  EXPECT_TRUE(card.FillQMX2Card2Settings(record.get()));
+  EXPECT_TRUE(card.FillQMX2Card2Settings(before.get()));
+}
+
+// Replaying takes each row from the board's own list by its index: sizes
+// written into a record do not reach the settings the transfers read.
+TEST_F(Card2ReplayTest, AReplayRecordsTheBoardsRowsNotTheRecords) {
+  CQMX2Card2& card = Use(BOARD_ID_TAVI3);
+  auto record = Settings(card);
+  const unsigned row = FormatRow(card, "1920x1080 @ 25.00i");
+  record->videoFormatIndex = row;
+  record->videoFormat.rasterWidth = 8192;
+  record->videoFormat.rasterHeight = 8192;
+  ASSERT_TRUE(card.SetQMX2Card2Settings(record.get(), false, false)) << LastErrorText(card);
+  QMX2VideoFormatDescription expected{};
+  ASSERT_TRUE(card.GetVideoFormatDescription(row, expected));
+  const auto s = Settings(card);
+  EXPECT_EQ(std::memcmp(&s->videoFormat, &expected, sizeof expected), 0);
+  EXPECT_EQ(Val(s->videoFormat.rasterWidth), 1920u);
+}
+
+TEST_F(Card2ReplayTest, AReplayStopsAtTheFirstSetterThatFails) {
+  CQMX2Card2& card = Use(BOARD_ID_TAVI3);
+  auto record = Settings(card);
+  record->referenceIndex = 9;      // the Tavi 3 has four references
+  record->videoLimiterIndex = 2;   // the setters after it are not reached
+  record->rgbLevelIndex = 1;
+  record->lutEnable = 1;
+  record->overlayEnable = 1;
+  EXPECT_FALSE(card.SetQMX2Card2Settings(record.get(), true, false));
+  EXPECT_EQ(LastErrorText(card), "Reference Input Format Not Found");
+  const auto s = Settings(card);
+  EXPECT_EQ(Val(s->referenceIndex), 0u);
+  EXPECT_EQ(Val(s->videoLimiterIndex), 0u);
+  EXPECT_EQ(Val(s->rgbLevelIndex), 0u);
+  EXPECT_FALSE(card.IsLUTEnabled());
+  EXPECT_FALSE(card.IsOverlayEnabled());
+
+  // A closed board, or no record, is no board to apply to.
+  EXPECT_FALSE(card.SetQMX2Card2Settings(nullptr, true, false));
+  EXPECT_EQ(LastErrorText(card), "Board Not Opened");
+  CQMX2Card2 closed;
+  EXPECT_FALSE(closed.SetQMX2Card2Settings(record.get(), true, false));
+  EXPECT_EQ(LastErrorText(closed), "Board Not Opened");
+}
+
+TEST_F(Card2ReplayTest, TheMixerLevelIsTakenOnlyAsAPercentage) {
+  CQMX2Card2& card = Use(BOARD_ID_TAVI3);
+  ASSERT_TRUE(card.EnableOverlay(true, nullptr, 0, 0, QMX2_FBF_ARGB, {}));
+  ASSERT_TRUE(card.SetOverlayMixer(40.0f));
+  const float levels[] = {150.0f, -1.0f, std::nanf(""), 100.5f};
+  for (float level : levels) {
+    SCOPED_TRACE(level);
+    auto record = Settings(card);
+    record->mixerLevel = level;
+    ASSERT_TRUE(card.SetQMX2Card2Settings(record.get(), false, false));
+    float kept = 0;
+    ASSERT_TRUE(card.GetOverlayMixer(kept));
+    EXPECT_EQ(kept, 40.0f);
+    EXPECT_EQ(cardsim::GetRegister(board_, RegMixerCoefficient), 26214u);  // 40 %
+  }
+  auto record = Settings(card);
+  record->mixerLevel = 75.0f;
+  ASSERT_TRUE(card.SetQMX2Card2Settings(record.get(), false, false));
+  EXPECT_EQ(cardsim::GetRegister(board_, RegMixerCoefficient), 49151u);
+}
+
+TEST_F(Card2ReplayTest, AudioChoicesAreReplayedOnlyWhenAsked) {
+  Install(BOARD_ID_TAVI3);
+  SetRegister(RegAudControl, kEmbeddedAudioBit | kAESAudioBit);
+  CQMX2Card2& card = Open();
+  auto record = Settings(card);
+  record->audioInputIndex = 3;  // AES at 96 kHz
+  record->audioLevelIndex = 1;
+  ASSERT_TRUE(card.SetQMX2Card2Settings(record.get(), false, true));
+  auto s = Settings(card);
+  EXPECT_EQ(Val(s->audioInputIndex), 0u);
+  EXPECT_EQ(Val(s->audioLevelIndex), 0u);
+  ASSERT_TRUE(card.SetQMX2Card2Settings(record.get(), true, true));
+  s = Settings(card);
+  EXPECT_EQ(Val(s->audioInputIndex), 3u);
+  EXPECT_EQ(Val(s->audioInput.sampleRate), 96000.0f);
+  EXPECT_EQ(Val(s->audioLevelIndex), 1u);
+  // The replay takes the every-frame tasks over from the driver.
+  EXPECT_EQ(cardsim::GetRegister(board_, 10022), 0x80000000u);
 }
 
 }  // namespace

@@ -154,4 +154,92 @@ TEST_F(Card2RoutingTest, TablesOfEveryFrameBufferFormatMatchTheGoldenFile) {
   }
 }
 
+// The six crosspoint select registers.
+std::vector<uint32_t> Crosspoints(int board) {
+  std::vector<uint32_t> out;
+  for (uint32_t reg = 136; reg <= 141; ++reg) out.push_back(cardsim::GetRegister(board, reg));
+  return out;
+}
+
+uint32_t Select(int board, const Pyra2RoutingEntry& entry) {
+  return (cardsim::GetRegister(board, entry.registerNumber) & entry.mask) >> entry.shift;
+}
+
+TEST_F(Card2RoutingTest, EachSetterLoadsTheTableOfItsSide) {
+  CQMX2Card2& card = Use(BOARD_ID_TAVI3);
+  ASSERT_TRUE(card.SetFrameBufferFormat(QMX2_CHANNEL1, QMX2_FBF_ARGB, false));
+
+  // Playback: the RGB frame buffer through converter 1 to every output.
+  ASSERT_TRUE(card.SetRoutingTableForOutput(QMX2_FBF_ARGB));
+  EXPECT_EQ(Select(board_, CSC1VidInputSelectEntry), 136u);
+  EXPECT_EQ(Select(board_, SDIOut1InputSelectEntry), 5u);
+  EXPECT_EQ(Select(board_, SDIOut2InputSelectEntry), 5u);
+  EXPECT_EQ(Select(board_, AnalogOutInputSelectEntry), 5u);
+  EXPECT_EQ(Select(board_, FrameBuffer1InputSelectEntry), 0u);
+
+  // Capture: SDI input 1 through converter 1 into the frame buffer, the
+  // outputs black.
+  ASSERT_TRUE(card.SetRoutingTableForInput(QMX2_FBF_ARGB));
+  EXPECT_EQ(Select(board_, CSC1VidInputSelectEntry), 1u);
+  EXPECT_EQ(Select(board_, FrameBuffer1InputSelectEntry), 133u);
+  EXPECT_EQ(Select(board_, SDIOut1InputSelectEntry), 0u);
+  EXPECT_EQ(Select(board_, SDIOut2InputSelectEntry), 0u);
+  EXPECT_EQ(Select(board_, AnalogOutInputSelectEntry), 0u);
+
+  // The playback table again, with the LUT on: the LUT is fed first.
+  EditSettings(card, [](QMX2Card2Settings& s) { s.lutEnable = 1; });
+  ASSERT_TRUE(card.SetRoutingTableForOutput(QMX2_FBF_ARGB));
+  EXPECT_EQ(Select(board_, XptLUTInputSelectEntry), 136u);
+  EXPECT_EQ(Select(board_, CSC1VidInputSelectEntry), 132u);
+
+  CQMX2Card2 closed;
+  EXPECT_FALSE(closed.SetRoutingTableForOutput(QMX2_FBF_ARGB));
+  EXPECT_EQ(LastErrorText(closed), "Board Not Opened");
+  EXPECT_FALSE(closed.SetRoutingTableForInput(QMX2_FBF_ARGB));
+}
+
+// Converted outputs, the analog converter and a keyed overlay together need
+// sixteen selects for an RGB frame buffer: one more than a table holds.
+TEST_F(Card2RoutingTest, ATableTheCardCannotTakeIsReportedAndNothingIsLoaded) {
+  CQMX2Card2& card = Use(BOARD_ID_TAVI3);
+  ASSERT_TRUE(card.SetVideoFormat2(FormatRow(card, "1920x1080 @ 29.97i"), true));
+  ASSERT_TRUE(card.SetFrameBufferFormat(QMX2_CHANNEL1, QMX2_FBF_ARGB, false));
+  ASSERT_TRUE(card.SetSecondVideoOutputFormat(1, true));
+  ASSERT_TRUE(card.SetSDI1Output(2));
+  ASSERT_TRUE(card.SetSDI2Output(1));
+  ASSERT_TRUE(card.SetAnalogOutput(3));
+  ASSERT_TRUE(card.SetOverlayBG(true));
+  const std::vector<uint32_t> routed = Crosspoints(board_);
+
+  EXPECT_FALSE(card.EnableOverlay(true, nullptr, 0, 0, QMX2_FBF_ARGB, {}));
+  EXPECT_EQ(LastErrorText(card), "Routing Table Not Loaded");
+  EXPECT_EQ(Crosspoints(board_), routed);
+  EXPECT_FALSE(card.SetRoutingTableForOutput(QMX2_FBF_ARGB));
+  EXPECT_EQ(Crosspoints(board_), routed);
+
+  // A cascade applies all its steps and reports the routing it could not
+  // load, also when that reason is already the last error.
+  EXPECT_FALSE(card.SetSecondVideoOutputFormat(2, true));
+  EXPECT_EQ(LastErrorText(card), "Routing Table Not Loaded");
+  EXPECT_EQ(Val(Settings(card)->secondVideoOutputFormatIndex), 2u);
+
+  // Without the overlay the table fits again.
+  EXPECT_TRUE(card.DisableOverlay());
+  EXPECT_NE(Crosspoints(board_), routed);
+}
+
+TEST_F(Card2RoutingTest, ATableTheDriverRefusesIsReported) {
+  CQMX2Card2& card = Use(BOARD_ID_TAVI3);
+  cardsim::InjectFailure(board_, CARDSIM_METHOD_WRITE_REGISTER, 0xE00002BC, 1);
+  EXPECT_FALSE(card.SetRoutingTableForOutput(QMX2_FBF_ARGB));
+  EXPECT_EQ(LastErrorText(card), "Routing Table Not Loaded");
+  // So is a setter whose rebuilt routing is refused.
+  ASSERT_TRUE(card.SetAnalogOutput(0));  // a text that must not stay
+  cardsim::InjectFailure(board_, CARDSIM_METHOD_WRITE_REGISTER, 0xE00002BC, -1);
+  EXPECT_FALSE(card.SetSDI2Output(0));
+  cardsim::ClearFailures();
+  EXPECT_EQ(LastErrorText(card), "Routing Table Not Loaded");
+  EXPECT_TRUE(card.SetRoutingTableForOutput(QMX2_FBF_ARGB));
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 // that hang on it.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -11,12 +12,6 @@
 namespace {
 
 using Card2SelectTest = Card2Test;
-
-std::unique_ptr<QMX2Card2Settings> Settings(CQMX2Card2& card) {
-  auto s = std::make_unique<QMX2Card2Settings>();
-  EXPECT_TRUE(card.GetQMX2Card2Settings(s.get()));
-  return s;
-}
 
 void EnterCaptureUse(CQMX2Card2& card) {
   ASSERT_TRUE(card.SetQMX2Card2Settings(Settings(card).get(), false, true));
@@ -274,6 +269,54 @@ TEST_F(Card2SelectTest, SDIOutputsFollowEachOther) {
   EXPECT_EQ(Text(s->sdi1Output.name), "Video + Key (V)");
   EXPECT_EQ(Text(s->sdi2Output.name), "Video + Key (K)");
   EXPECT_EQ(Val(s->sdi2Output.outputKind), 3u);
+}
+
+// On the dual-link switch boards the SDI choices only switch the second
+// link; on the LH each output picks the primary or the second format.
+TEST_F(Card2SelectTest, SwitchedOutputsOnTheDualLinkBoardsAndTheLH) {
+  CQMX2Card2& card = Use(BOARD_ID_TAVI_HD22);
+  ASSERT_TRUE(card.SetVideoFormat2(FormatRow(card, "2048x1080 @ 24.00p"), true));
+  auto dualLinkBit = [&] { return (cardsim::GetRegister(board_, 0) >> 27) & 1; };
+  ASSERT_TRUE(card.SetSDI1Output(1));
+  EXPECT_EQ(dualLinkBit(), 1u);
+  ASSERT_TRUE(card.SetSDI2Output(1));
+  auto s = Settings(card);
+  EXPECT_EQ(Text(s->sdi1Output.name), "Dual Link SDI");
+  EXPECT_EQ(Text(s->sdi2Output.name), "Dual Link SDI");
+  EXPECT_EQ(Val(s->sdi2OutputIndex), 1u);
+  EXPECT_EQ(Val(s->sdi2Output.outputKind), 2u);
+  // Rows past the two change nothing.
+  EXPECT_TRUE(card.SetSDI1Output(2));
+  EXPECT_EQ(std::memcmp(Settings(card).get(), s.get(), sizeof *s), 0);
+  ASSERT_TRUE(card.SetSDI1Output(0));
+  EXPECT_EQ(dualLinkBit(), 0u);
+  EXPECT_EQ(Text(Settings(card)->sdi1Output.name), "Single Link SDI");
+  // A switch the card refuses is reported and not recorded.
+  cardsim::InjectFailure(board_, CARDSIM_METHOD_WRITE_REGISTER, 0xE00002BC, -1);
+  EXPECT_FALSE(card.SetSDI2Output(0));
+  cardsim::ClearFailures();
+  EXPECT_EQ(LastErrorText(card), "Failed to Turn DualLink Off");
+  EXPECT_EQ(Val(Settings(card)->sdi2OutputIndex), 1u);
+  // The 2K film link is named as such on the second output.
+  ASSERT_TRUE(card.SetVideoFormat2(FormatRow(card, "2048x1556 @ 15.00sF"), false));
+  ASSERT_TRUE(card.SetSDI2Output(1));
+  EXPECT_EQ(Text(Settings(card)->sdi2Output.name), "HSDL");
+
+  cards_.clear();
+  cardsim::Reset();
+  CQMX2Card2& lh = Use(BOARD_ID_TAVILH);
+  ASSERT_TRUE(lh.SetVideoFormat2(FormatRow(lh, "1920x1080 @ 29.97i"), true));
+  ASSERT_TRUE(lh.SetSDI1Output(1));
+  EXPECT_EQ(Text(Settings(lh)->sdi1Output.name), "Single Link SDI");
+  ASSERT_TRUE(lh.SetSecondVideoOutputFormat(1, true));
+  ASSERT_TRUE(lh.SetSDI1Output(1));
+  ASSERT_TRUE(lh.SetSDI2Output(0));
+  s = Settings(lh);
+  EXPECT_EQ(Text(s->sdi1Output.name), "Single Link SDI - Secondary");
+  EXPECT_EQ(Val(s->sdi1OutputIndex), 1u);
+  EXPECT_EQ(Text(s->sdi2Output.name), "Single Link SDI - Primary");
+  EXPECT_EQ((cardsim::GetRegister(board_, RegT2SDIOut1Control) >> 4) & 3, 1u);
+  EXPECT_EQ((cardsim::GetRegister(board_, RegT2SDIOut2Control) >> 4) & 3, 0u);
 }
 
 TEST_F(Card2SelectTest, SDIStandardsFollowTheRasterOrTheSecondFormat) {
