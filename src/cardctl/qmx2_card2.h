@@ -532,6 +532,9 @@ class CQMX2Card2 : public CQMX2Card {
   // The board's timing and colour set-up for the chosen format: format,
   // colour-space converters, SDI standards, output offsets.
   void ApplyChosenFormat(CascadeResult& result);
+  // Deactivation's last steps: free-running reference, the channel back to
+  // display, and a black frame when asked.
+  void ReturnToDisplay(CascadeResult& result, bool showBlack);
   // What WriteFrame and WriteFrame2 do before their transfer: the chosen
   // format (or only the converters when the card has it), frame-buffer
   // mode 0.

@@ -93,6 +93,15 @@ void CQMX2Card2::ApplyChosenFormat(CascadeResult& result) {
   CascadeStep(result, "Set Offset Failed", [&] { return SetHOffset(h); });
 }
 
+void CQMX2Card2::ReturnToDisplay(CascadeResult& result, bool showBlack) {
+  const bool services = settings_.driverServices != 0;
+  CascadeStep(result, "Set Reference Failed",
+              [&] { return SetReferenceSource(kRefFreeRun, services); });
+  CascadeStep(result, "Set Mode Failed",
+              [&] { return SetMode(CaptureChannel(), QMX2_MODE_DISPLAY, true); });
+  if (showBlack) CascadeStep(result, "Show Black Failed", [&] { return ShowBlackFrame(); });
+}
+
 // ---- Activation ---------------------------------------------------------------------------
 
 bool CQMX2Card2::ActivateCapture() {
@@ -121,8 +130,6 @@ bool CQMX2Card2::ActivateCapture() {
 
 bool CQMX2Card2::DeactivateCapture(bool showBlack, bool restore) {
   if (!CheckOpen()) return false;
-  const QMX2Channel channel = CaptureChannel();
-  const bool services = settings_.driverServices != 0;
   CascadeResult result;
   captureUse_ = false;
   // Only what activation read is given back: a playback claim saved no
@@ -140,11 +147,7 @@ bool CQMX2Card2::DeactivateCapture(bool showBlack, bool restore) {
                WriteMixerCoefficient(0x10000) && SetChannel2Disable(true);
       });
     }
-    CascadeStep(result, "Set Reference Failed",
-                [&] { return SetReferenceSource(kRefFreeRun, services); });
-    CascadeStep(result, "Set Mode Failed",
-                [&] { return SetMode(channel, QMX2_MODE_DISPLAY, true); });
-    if (showBlack) CascadeStep(result, "Show Black Failed", [&] { return ShowBlackFrame(); });
+    ReturnToDisplay(result, showBlack);
   }
   SetSDIControlReg(3, true);
   if (everyFrameSaved_) {
@@ -185,17 +188,12 @@ bool CQMX2Card2::ActivatePlayback(bool showBlack, bool /*unused*/) {
 bool CQMX2Card2::DeactivatePlayback(bool showBlack, bool restore) {
   if (!CheckOpen()) return false;
   const QMX2Channel channel = CaptureChannel();
-  const bool services = settings_.driverServices != 0;
   CascadeResult result;
   if (restore) {
     CascadeStep(result, "Disable Overlay Failed", [&] { return DisableOverlay(); });
     CascadeStep(result, "Cannot Turn Off Color Correction",
                 [&] { return SetColorCorrectionMode(channel, QMX2ColorCorrectionMode(0)); });
-    CascadeStep(result, "Set Reference Failed",
-                [&] { return SetReferenceSource(kRefFreeRun, services); });
-    CascadeStep(result, "Set Mode Failed",
-                [&] { return SetMode(channel, QMX2_MODE_DISPLAY, true); });
-    if (showBlack) CascadeStep(result, "Show Black Failed", [&] { return ShowBlackFrame(); });
+    ReturnToDisplay(result, showBlack);
   }
   if (everyFrameSaved_) {
     CascadeStep(result, "Could Not Restore Driver Tasks", [&] {
