@@ -16,9 +16,6 @@ constexpr unsigned kSerialControlEnabled = 1u << 8;
 constexpr unsigned kRegSerialLow = 54, kRegSerialHigh = 55;
 // The scan appends " - <board number>" to the display name.
 constexpr size_t kScanNumberSuffix = 3;
-// The driver's every-frame tasks (register 10022), claimed while the card
-// is set up.
-constexpr uint32_t kEveryFrameClaimed = 0x80000000;
 
 // The display name's type text: a few scanned names read better under the
 // names the cards are sold as.
@@ -191,21 +188,7 @@ bool CQMX2Card2::SetQMX2Card2Settings(const QMX2Card2Settings* settings, bool ap
   const auto record = std::make_unique<QMX2Card2Settings>(*settings);
   const QMX2Card2Settings& r = *record;
 
-  if (!everyFrameSaved_) {
-    unsigned saved = 0;
-    ReadRegister(kRegDriverEveryFrameTaskMode, &saved);
-    savedEveryFrame_ = saved;
-    WriteRegister(kRegDriverEveryFrameTaskMode, kEveryFrameClaimed);
-    everyFrameSaved_ = true;
-    if (captureUse) {
-      unsigned channels = 0;
-      QMX2AudioRate rate{};
-      GetNumberAudioChannels(&channels, CaptureChannel());
-      GetAudioRate(&rate, CaptureChannel());
-      savedAudioChannels_ = channels;
-      savedAudioRate_ = rate;
-    }
-  }
+  ClaimEveryFrame(captureUse);
 
   // In this order, stopping at the first setter that fails.
   const bool applied =

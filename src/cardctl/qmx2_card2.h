@@ -343,6 +343,75 @@ class CQMX2Card2 : public CQMX2Card {
   uint32_t GetCh1VidProcMode();
   uint32_t GetCh2OutputMode();
 
+  // ==== Capture and playback use, single-frame transfer ========================
+  // (qmx2_card2_transfer.cpp; the format questions in
+  // qmx2_card2_format_queries.cpp.) Activation takes the driver's
+  // every-frame register (and, for capture, the audio set-up of channel 1)
+  // and deactivation gives it back. Every step of an activation or
+  // deactivation is applied; a step that failed makes the result false,
+  // with its reason in the last-error text.
+  bool ActivateCapture();
+  bool DeactivateCapture(bool showBlack, bool restore);
+  bool ActivatePlayback(bool showBlack, bool unused = false);
+  bool DeactivatePlayback(bool showBlack, bool restore);
+  // A black raster to the output; false when it did not get there.
+  bool ShowBlackFrame();
+  // One frame of `bytes` bytes from the capture channel's access frame,
+  // after putting the channel into capture in `format`.
+  bool ReadFrame(uint8_t* buffer, uint32_t bytes, QMX2FrameBufferFormat format,
+                 QMX2VideoFrameBufferOrientation orientation);
+  // A captured frame of width x height 32-bit pixels. The boards without
+  // RGB frame buffers capture 8-bit Y'CbCr (the format handed back) and
+  // convert it to RGBA, or BGRA with `bgra`. `pictureOffset` says where the
+  // 720 x 480 picture starts in a 486-line frame buffer.
+  bool GetCaptureFrame(uint32_t width, uint32_t height,
+                       QMX2VideoFrameBufferOrientation orientation, QMX2FrameBufferFormat& format,
+                       uint32_t& pictureOffset, uint8_t* buffer, bool bgra);
+  // One frame into the channel's current output frame, then shown.
+  bool WriteFrame(uint8_t* buffer, uint32_t bytes, QMX2FrameBufferFormat format,
+                  QMX2VideoFrameBufferOrientation orientation);
+  // As WriteFrame, with the LUT (1536 words, or null for none) taken into
+  // the settings, into the frame after the one shown: writes alternate
+  // between the fourth- and third-last frames of the card.
+  bool WriteFrame2(uint8_t* buffer, uint32_t bytes, QMX2FrameBufferFormat format,
+                   QMX2VideoFrameBufferOrientation orientation, const uint32_t* lut);
+  bool GetCurrentInputFrame(uint32_t& frame);
+
+  // ---- Format questions ----------------------------------------------------------
+  // -1 no signal (or closed), 0 the input carries the chosen format, 1 another.
+  int32_t IsIncomingVideoValid();
+  int32_t GetVideoInputFrameDelay();    // frames, 0 to 2
+  float GetVideoOutputFrameDelay();     // frames: 0, 0.5, 1 or 2
+  // Where a 720 x 480 picture lies in a 486-line frame buffer, and the
+  // bytes of the six lines around it (0 for other pictures).
+  bool GetVideoFormat2BufferOffset(QMX2VideoFrameBufferOrientation orientation,
+                                   QMX2FrameBufferFormat format, uint32_t& offset);
+  uint32_t GetVideoFormat2BufferOffsetSize(QMX2VideoFrameBufferOrientation orientation,
+                                           QMX2FrameBufferFormat format);
+  // Paints those six lines of `frame` black in the format.
+  bool BlackenVideoFormat2BufferOffset(QMX2VideoFrameBufferOrientation orientation,
+                                       QMX2FrameBufferFormat format, uint8_t* frame);
+  bool CanInputFormat(QMX2VideoFormat video, QMX2FrameBufferFormat buffer);
+  bool CanOutputFormat(QMX2VideoFormat video, QMX2FrameBufferFormat buffer);
+  bool CanFormatDisplayBottom2Top(QMX2FrameBufferFormat buffer);
+  static bool IsFrameBufferFormatRGB(QMX2FrameBufferFormat buffer);
+
+  // ==== Time code and audio input (qmx2_card2_timecode.cpp) =====================
+  // Whether the settings take time code from the external LTC port.
+  bool IsExternalLTCSelected();
+  // The external LTC reader's time code (the ZAz only); false, the record
+  // untouched, when there is none.
+  bool FillRP188StructWithExternalLTC(RP188_STRUCT& record);
+  // The field marks of a record: 0 none, 1, 2, or 3 both.
+  static int32_t IsActiveFrame(const RP188_STRUCT& record);
+  // "hh:mm:ss:ff" (';' separators for drop frame) into the time-code bits;
+  // `fieldKind` 1 to 3 sets the field marks. Always true.
+  static bool SetRP188TCText(RP188_STRUCT& record, const char* text, int32_t fieldKind,
+                             bool dropFrame);
+  // The record's time as "hh:mm:ss:ff" (12 bytes with the NUL). Always true.
+  static bool GetRP188TCText(const RP188_STRUCT& record, char* text, bool& dropFrame);
+  float GetCurAudioInputHz();
+
  protected:
   // Sets "Board Not Opened" and gives false on a closed board.
   bool CheckOpen();
@@ -453,6 +522,33 @@ class CQMX2Card2 : public CQMX2Card {
   // switch boards and the LH.
   bool SetSDIOutputSwitched(unsigned output, unsigned index);
 
+  // ---- Capture and playback use ----------------------------------------------------
+  // Saves register 10022 (and, with `audio`, the audio channel count and
+  // rate of channel 1) unless saved already, and claims it for the card;
+  // false when a read or the write failed.
+  bool ClaimEveryFrame(bool audio);
+  // Register write mode 0 for a progressive standard, 1 for the others.
+  bool SetWriteModeForStandard();
+  // The board's timing and colour set-up for the chosen format: format,
+  // colour-space converters, SDI standards, output offsets.
+  void ApplyChosenFormat(CascadeResult& result);
+  // Deactivation's last steps: free-running reference, the channel back to
+  // display, and a black frame when asked.
+  void ReturnToDisplay(CascadeResult& result, bool showBlack);
+  // What WriteFrame and WriteFrame2 do before their transfer: the chosen
+  // format (or only the converters when the card has it), frame-buffer
+  // mode 0.
+  bool PrepareWrite();
+  // What follows a frame written: the settings' LUT (or none),
+  // orientation, playback routing, and the frame shown.
+  bool FinishWrite(uint32_t frame, QMX2VideoFrameBufferOrientation orientation);
+  // The 1536 LUT words into bank 0 of the capture channel, colour
+  // correction on; false when the register window is not there.
+  bool LoadLutWords(const uint32_t* words);
+  // Line pitch, in bytes, of a 525-line frame buffer in `format`; 0 unless
+  // the picture is 720 x 480.
+  uint32_t SDLinePitch(QMX2FrameBufferFormat format);
+
   // ---- Overlay -----------------------------------------------------------------
   // The stored frame is this object's own and fits the primary raster.
   bool OverlayFrameFits() const;
@@ -486,6 +582,7 @@ class CQMX2Card2 : public CQMX2Card {
 
   // Driver state saved while the card is in capture or playback use.
   bool everyFrameSaved_ = false;
+  bool audioSaved_ = false;  // capture saved the audio set-up with it
   uint32_t savedEveryFrame_ = 0;
   uint32_t savedAudioChannels_ = 0;
   uint32_t savedAudioRate_ = 0;

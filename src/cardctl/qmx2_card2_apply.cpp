@@ -290,8 +290,13 @@ bool CQMX2Card2::SetTimeCodeInput(unsigned index) {
     name = kEmbedded[index - 1];
     rp188(index - 1);
   } else if (serialPortControlled_ && rp188Supported_ && index == 4) {
+    // Only the ZAz's LTC reader is read back during capture; on any other
+    // board the clip would silently get the embedded time code instead.
+    if (!IsBoard(BOARD_ID_ZAZ)) {
+      SetLastError("External LTC Not Supported");
+      return false;
+    }
     name = "External LTC Port";
-    if (IsBoard(BOARD_ID_RUROVARUV)) WriteRegister(RegRZ1ReferenceSelect, 16);
   } else if (!serialPortControlled_ && index <= 2) {
     name = kEmbedded[index];
     rp188(index);

@@ -20,7 +20,6 @@
 namespace {
 
 constexpr const char* kCannotTurnOffCC = "Could Not Turn Off CC Mode";
-constexpr unsigned kLutRegister = 512;
 constexpr QMX2DMAEngine kDmaEngine = QMX2DMAEngine(7);
 
 // Register 10: the video processor's four sources.
@@ -123,17 +122,10 @@ bool CQMX2Card2::EnableLUT(bool enable, const uint32_t* table) {
   const QMX2Channel channel = CaptureChannel();
   if (enable) {
     std::memcpy(settings_.lut, words, sizeof words);
-    // The register window shows the host-access bank: select bank 0 before
-    // the words go in, or they land in whichever bank it showed.
-    SetColorCorrectionOutputBank(channel, 0);
-    SetColorCorrectionHostAccessBank(QMX2_CCHOSTACCESS_CH1BANK0);
-    unsigned* lut = nullptr;
-    if (!GetRegisterBaseAddress(kLutRegister, &lut)) {
+    if (!LoadLutWords(words)) {
       SetLastError("Could Not Load LUT");
       return false;
     }
-    for (int i = 0; i < kQMX2CardLutWords; ++i) lut[i] = words[i];
-    SetColorCorrectionMode(channel, QMX2ColorCorrectionMode(1));
     settings_.lutEnable = 1;
   } else {
     if (!SetColorCorrectionMode(channel, QMX2ColorCorrectionMode(0))) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "cardctl/qmx2_card2.h"
+#include "cardctl/qmx2_card2_cascade.h"
 #include "cardctl/qmx2_record_text.h"
 #include "device/qmx2_signal_utils.h"
 
@@ -90,23 +91,6 @@ uint32_t InputConversionMode(uint32_t p, bool tavi2, double r, unsigned index) {
 }  // namespace
 
 // ---- Cascades ---------------------------------------------------------------------------------
-
-template <typename Step>
-void CQMX2Card2::CascadeStep(CascadeResult& result, const char* failed, Step&& step) {
-  // The step runs on an empty text, so that a reason equal to the one
-  // already there still counts as the step's own; a step that gives none
-  // leaves the text as it was.
-  char before[sizeof lastError_];
-  std::memcpy(before, lastError_, sizeof before);
-  lastError_[0] = '\0';
-  const bool ok = step();
-  const bool gaveReason = lastError_[0] != '\0';
-  if (!gaveReason) std::memcpy(lastError_, before, sizeof before);
-  if (ok || !result.ok) return;
-  result.ok = false;
-  if (!gaveReason) SetLastError(failed);
-  std::memcpy(result.reason, lastError_, sizeof result.reason);
-}
 
 bool CQMX2Card2::CascadeEnd(const CascadeResult& result) {
   if (!result.ok) std::memcpy(lastError_, result.reason, sizeof lastError_);

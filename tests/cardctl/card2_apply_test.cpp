@@ -293,7 +293,8 @@ TEST_F(Card2ApplyTest, TimeCodeInputsSetTheRP188ReadersOfBothChannels) {
   EXPECT_EQ(Text(Settings(card)->timeCodeInput.name), "Embedded  VITC #2 (RP188)");
   EXPECT_FALSE(card.SetTimeCodeInput(4));
 
-  // On the RuRovaruv the external LTC port is a row: register 95, no RP 188.
+  // The RuRovaruv lists the external LTC port but has no reader for it
+  // during capture: choosing it is refused and the choice stays.
   cards_.clear();
   cardsim::Reset();
   Install(BOARD_ID_RUROVARUV);
@@ -301,16 +302,11 @@ TEST_F(Card2ApplyTest, TimeCodeInputsSetTheRP188ReadersOfBothChannels) {
   CQMX2Card2& ruro = Open();
   EnterCaptureUse(ruro);
   ASSERT_TRUE(ruro.SetTimeCodeInput(1));
-  cardsim::ClearCallLog();
-  ASSERT_TRUE(ruro.SetTimeCodeInput(4));
-  EXPECT_EQ(cardsim::GetRegister(board_, RegRZ1ReferenceSelect), 16u);
-  for (const auto& call : cardsim::CallsOf(CARDSIM_METHOD_WRITE_REGISTER, board_)) {
-    EXPECT_NE(call.scalarsIn[0], 29u);
-    EXPECT_NE(call.scalarsIn[0], 64u);
-  }
+  EXPECT_FALSE(ruro.SetTimeCodeInput(4));
+  EXPECT_EQ(LastErrorText(ruro), "External LTC Not Supported");
   const auto s = Settings(ruro);
-  EXPECT_EQ(Text(s->timeCodeInput.name), "External LTC Port");
-  EXPECT_EQ(Val(s->timeCodeInput.source), 1u);
+  EXPECT_EQ(Text(s->timeCodeInput.name), "Embedded  LTC (RP188)");
+  EXPECT_EQ(Val(s->timeCodeInputIndex), 1u);
 }
 
 TEST_F(Card2ApplyTest, ColourSpaceSetUpFollowsFormatAndLevel) {
