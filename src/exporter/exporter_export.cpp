@@ -18,31 +18,11 @@
 #include "foundation/util_string.h"
 #include "frame/pixel_format_codes.h"
 #include "frame/util_frame.h"
-#include "media/pn_media_bmp.h"
-#include "media/pn_media_cineon.h"
-#include "media/pn_media_dpx.h"
 #include "media/pn_media_file_base.h"
 #include "media/pn_media_formats.h"
-#include "media/pn_media_mov.h"
-#include "media/pn_media_tga.h"
-#include "media/pn_media_tiff.h"
-#include "media/pn_media_yuv.h"
+#include "media/pn_media_registry.h"
 
 namespace {
-
-// The writer of a file type.
-PnMediaFileBase* CreateWriter(uint32_t typeBit) {
-  switch (typeBit) {
-    case kTypeBitMov: return new PnMediaMOV;
-    case kTypeBitDpx: return new PnMediaDPX;
-    case kTypeBitCin: return new PnMediaCIN;
-    case kTypeBitTif: return new PnMediaTIF;
-    case kTypeBitTga: return new PnMediaTGA;
-    case kTypeBitYuv: return new PnMediaYUV;
-    case kTypeBitBmp: return new PnMediaBMP;
-    default: return nullptr;
-  }
-}
 
 // Host UTF-16 text to wide text.
 void WideFromHost(const std::u16string& in, CUtilString* out) {
@@ -119,8 +99,8 @@ int32_t DoExport(ExporterInstance* in, exDoExportRec* rec) {
                        "does not offer.");
   }
   const uint32_t codec = uint32_t(v[kParamCodec]);
-  const uint32_t typeBit = FileTypeBit(rec->fileType);
-  const bool movie = typeBit == kTypeBitMov;
+  const PnMediaFormat* fileFormat = ExportFormatOf(rec->fileType);
+  const bool movie = fileFormat && ExportsMovie(*fileFormat);
   const PictureSettings picture = ReadPictureSettings(v, size, movie);
   const uint32_t fileCode = WrittenPixelFormat(picture);
 
@@ -178,7 +158,7 @@ int32_t DoExport(ExporterInstance* in, exDoExportRec* rec) {
   format->timeScale = uint32_t(rate.numerator);
   format->timeRate = uint32_t(rate.denominator);
 
-  std::unique_ptr<PnMediaFileBase> writer(CreateWriter(typeBit));
+  std::unique_ptr<PnMediaFileBase> writer(fileFormat ? fileFormat->create() : nullptr);
   if (!writer) return exportReturn_UnknownFileType;
 
   // The output path, and the clip's name and folder in it.

@@ -29,7 +29,7 @@ uint64_t PaddedRow(uint64_t bytes) { return (bytes + 3) & ~uint64_t{3}; }
 }  // namespace
 
 PnMediaBMP::PnMediaBMP()
-    : PnMediaSeqHandler("bmp", "BMP Sequence", kPnBgrWriteFormats, kPnBgrWriteFormatCount) {}
+    : PnMediaSeqHandler(PnMediaFormatOf(PnMediaFormatId::BMP), kPnBgrWriteFormats, kPnBgrWriteFormatCount) {}
 
 PnMediaBMP::~PnMediaBMP() = default;
 

@@ -29,7 +29,7 @@ constexpr uint32_t kUndefinedFloat = 0x7F800000;
 }  // namespace
 
 PnMediaCIN::PnMediaCIN()
-    : PnMediaFilmSeq("cin", "Cineon Sequence", kWriteFormats,
+    : PnMediaFilmSeq(PnMediaFormatOf(PnMediaFormatId::CIN), kWriteFormats,
                      static_cast<int32_t>(sizeof kWriteFormats / sizeof kWriteFormats[0])) {}
 
 PnMediaCIN::~PnMediaCIN() = default;

@@ -112,7 +112,7 @@ uint32_t SwapBytes(uint32_t v) {
 }  // namespace
 
 PnMediaDPX::PnMediaDPX()
-    : PnMediaFilmSeq("dpx", "DPX Sequence", kWriteFormats,
+    : PnMediaFilmSeq(PnMediaFormatOf(PnMediaFormatId::DPX), kWriteFormats,
                      static_cast<int32_t>(sizeof kWriteFormats / sizeof kWriteFormats[0])) {}
 
 PnMediaDPX::~PnMediaDPX() = default;

@@ -13,6 +13,7 @@
 #include "media/pn_media_io.h"
 #include "media/pn_media_metadata.h"
 #include "media/pn_media_mov_tables.h"
+#include "media/pn_media_registry.h"
 #include "media/pn_media_wav.h"
 
 using pn_media::PutText;
@@ -201,12 +202,17 @@ PnErr PnMediaMOV::GetMetaDataWriteDescription(PnMetaDataWriteDescription* out) {
   return PnMediaDescribeMetaData(PnMetaDataWrites::kInFile, out);
 }
 
-PnErr PnMediaMOV::GetMediaImageExtension(char* t) { return PutText(t, "mov"); }
-PnErr PnMediaMOV::GetMediaImageExtension(wchar_t* t) { return PutText(t, "mov"); }
-PnErr PnMediaMOV::GetMediaAudioExtension(char* t) { return PutText(t, "mov"); }
-PnErr PnMediaMOV::GetMediaAudioExtension(wchar_t* t) { return PutText(t, "mov"); }
-PnErr PnMediaMOV::GetMediaName(char* t) { return PutText(t, "QuickTime Movie"); }
-PnErr PnMediaMOV::GetMediaName(wchar_t* t) { return PutText(t, "QuickTime Movie"); }
+namespace {
+const PnMediaFormat& Row() { return PnMediaFormatOf(PnMediaFormatId::MOV); }
+}  // namespace
+
+// The sound lies in the movie too.
+PnErr PnMediaMOV::GetMediaImageExtension(char* t) { return PutText(t, Row().Extension()); }
+PnErr PnMediaMOV::GetMediaImageExtension(wchar_t* t) { return PutText(t, Row().Extension()); }
+PnErr PnMediaMOV::GetMediaAudioExtension(char* t) { return PutText(t, Row().Extension()); }
+PnErr PnMediaMOV::GetMediaAudioExtension(wchar_t* t) { return PutText(t, Row().Extension()); }
+PnErr PnMediaMOV::GetMediaName(char* t) { return PutText(t, Row().name); }
+PnErr PnMediaMOV::GetMediaName(wchar_t* t) { return PutText(t, Row().name); }
 
 // --- create ---------------------------------------------------------------
 

@@ -6,6 +6,7 @@
 
 #include "frame/dynamic_cineform.h"
 #include "frame/pn_audio_convert.h"
+#include "hostsdk/four_cc.h"
 #include "media/pn_media_io.h"
 #include "media/pn_media_mov.h"
 #include "media/pn_media_mov_tables.h"
@@ -16,10 +17,7 @@ using qor::qt::Code;
 namespace {
 
 // The CineForm library spells its codes as multi-character constants.
-constexpr int32_t Multichar(const char (&s)[5]) {
-  return int32_t(uint32_t(uint8_t(s[0])) << 24 | uint32_t(uint8_t(s[1])) << 16 |
-                 uint32_t(uint8_t(s[2])) << 8 | uint32_t(uint8_t(s[3])));
-}
+constexpr int32_t Multichar(const char (&s)[5]) { return int32_t(FourCCType(s)); }
 
 // A foreign movie can hold larger chunks than our own; the chunk buffer
 // grows for them up to this, larger ones are refused.

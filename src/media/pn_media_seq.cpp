@@ -536,8 +536,13 @@ PnErr PnMediaSeq::GetMediaWriteTypeDescriptionSeq(PnMediaWriteTypeDescription* o
   return kPnErrSuccess;
 }
 
-PnErr PnMediaSeq::GetMediaAudioExtensionSeq(char* text) { return PutText(text, "wav"); }
-PnErr PnMediaSeq::GetMediaAudioExtensionSeq(wchar_t* text) { return PutText(text, "wav"); }
+// The sound of a sequence lies in WAV files.
+PnErr PnMediaSeq::GetMediaAudioExtensionSeq(char* text) {
+  return PutText(text, PnMediaFormatOf(PnMediaFormatId::WAV).Extension());
+}
+PnErr PnMediaSeq::GetMediaAudioExtensionSeq(wchar_t* text) {
+  return PutText(text, PnMediaFormatOf(PnMediaFormatId::WAV).Extension());
+}
 PnErr PnMediaSeq::GetMediaImageExtensionSeq(char* text) { return PutText(text, extension_); }
 PnErr PnMediaSeq::GetMediaImageExtensionSeq(wchar_t* text) {
   return PutText(text, extension_);

@@ -29,6 +29,7 @@
 
 #include "media/pn_media_file_base.h"
 #include "media/pn_media_path.h"
+#include "media/pn_media_registry.h"
 
 class PnMediaWAV;
 
@@ -308,10 +309,10 @@ class PnMediaSeqHandler : public PnMediaFileBase, public PnMediaSeq {
   PnErr GetMediaName(wchar_t* text) override;
 
  protected:
-  // extension: of the frame files; mediaName: GetMediaName's text;
-  // formats/count: the rows GetImageWriteFormatDescription reports.
-  PnMediaSeqHandler(const char* extension, const char* mediaName, const WriteFormatRow* formats,
-                    int32_t formatCount);
+  // format: the handler's row of the registry (its name, and the
+  // extension of its frame files); formats/count: the rows
+  // GetImageWriteFormatDescription reports.
+  PnMediaSeqHandler(const PnMediaFormat& format, const WriteFormatRow* formats, int32_t formatCount);
 
   // The read path of a format whose every frame file carries its own
   // header: 100007 for a destination below the clip's file bytes (unless a

@@ -6,9 +6,12 @@
 
 using namespace pn_media;
 
-PnMediaSeqHandler::PnMediaSeqHandler(const char* extension, const char* mediaName,
-                                     const WriteFormatRow* formats, int32_t formatCount)
-    : PnMediaSeq(extension), mediaName_(mediaName), formats_(formats), formatCount_(formatCount) {}
+PnMediaSeqHandler::PnMediaSeqHandler(const PnMediaFormat& format, const WriteFormatRow* formats,
+                                     int32_t formatCount)
+    : PnMediaSeq(format.Extension()),
+      mediaName_(format.name),
+      formats_(formats),
+      formatCount_(formatCount) {}
 
 // The handler's own members free themselves; only the engine's clip needs
 // finishing here.

@@ -31,7 +31,7 @@ constexpr uint8_t kTopLeft = 0x20;
 }  // namespace
 
 PnMediaTGA::PnMediaTGA()
-    : PnMediaSeqHandler("tga", "TGA Sequence", kPnBgrWriteFormats, kPnBgrWriteFormatCount) {}
+    : PnMediaSeqHandler(PnMediaFormatOf(PnMediaFormatId::TGA), kPnBgrWriteFormats, kPnBgrWriteFormatCount) {}
 
 PnMediaTGA::~PnMediaTGA() = default;
 

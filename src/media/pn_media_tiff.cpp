@@ -203,7 +203,7 @@ PnErr WalkDirectories(PnFile& file, uint64_t length, const ByteOrder& order, uin
 
 }  // namespace
 
-PnMediaTIF::PnMediaTIF() : PnMediaSeqHandler("tif", "TIFF Sequence", kWriteFormats, 10) {}
+PnMediaTIF::PnMediaTIF() : PnMediaSeqHandler(PnMediaFormatOf(PnMediaFormatId::TIF), kWriteFormats, 10) {}
 
 PnMediaTIF::~PnMediaTIF() = default;
 

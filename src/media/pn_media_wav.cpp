@@ -8,10 +8,13 @@
 #include "frame/pn_audio_convert.h"
 #include "media/pn_media_io.h"
 #include "media/pn_media_metadata.h"
+#include "media/pn_media_registry.h"
 
 using namespace pn_media;
 
 namespace {
+
+const PnMediaFormat& Row() { return PnMediaFormatOf(PnMediaFormatId::WAV); }
 
 constexpr uint32_t kTrailerSize = sizeof(PnFileMetaData);
 static_assert(kTrailerSize == 4096);
@@ -151,7 +154,8 @@ PnMediaPath PnMediaWAV::TrackPath(const PnMediaPath& folder, const PnMediaPath& 
     std::snprintf(text, sizeof text, "_A%d", suffix);
     path.Append(text);
   }
-  path.Append(".wav");
+  path.Append(".");
+  path.Append(Row().Extension());
   return path;
 }
 
@@ -771,15 +775,15 @@ PnErr PnMediaWAV::GetMetaDataWriteDescription(PnMetaDataWriteDescription* out) {
 }
 
 PnErr PnMediaWAV::GetMediaImageExtension(char* text) {
-  return PutText(text, "wav") == kPnErrSuccess ? kPnErrUnsupportedRequest : kPnErrInvalidParameter;
+  return PutText(text, Row().Extension()) == kPnErrSuccess ? kPnErrUnsupportedRequest : kPnErrInvalidParameter;
 }
 PnErr PnMediaWAV::GetMediaImageExtension(wchar_t* text) {
-  return PutText(text, "wav") == kPnErrSuccess ? kPnErrUnsupportedRequest : kPnErrInvalidParameter;
+  return PutText(text, Row().Extension()) == kPnErrSuccess ? kPnErrUnsupportedRequest : kPnErrInvalidParameter;
 }
-PnErr PnMediaWAV::GetMediaAudioExtension(char* text) { return PutText(text, "wav"); }
-PnErr PnMediaWAV::GetMediaAudioExtension(wchar_t* text) { return PutText(text, "wav"); }
-PnErr PnMediaWAV::GetMediaName(char* text) { return PutText(text, "WAV Audio File"); }
-PnErr PnMediaWAV::GetMediaName(wchar_t* text) { return PutText(text, "WAV Audio File"); }
+PnErr PnMediaWAV::GetMediaAudioExtension(char* text) { return PutText(text, Row().Extension()); }
+PnErr PnMediaWAV::GetMediaAudioExtension(wchar_t* text) { return PutText(text, Row().Extension()); }
+PnErr PnMediaWAV::GetMediaName(char* text) { return PutText(text, Row().name); }
+PnErr PnMediaWAV::GetMediaName(wchar_t* text) { return PutText(text, Row().name); }
 
 int64_t PnMediaWAV::GetTotalAudioFrames(int32_t track, PnTimeBase base) {
   if (track < 0 || track >= trackCount_ || !openRead_) return 0;

@@ -28,7 +28,7 @@ constexpr FrameSize kFrameSizes[] = {
 
 }  // namespace
 
-PnMediaYUV::PnMediaYUV() : PnMediaSeqHandler("yuv", "YUV Sequence", kWriteFormats, 1) {}
+PnMediaYUV::PnMediaYUV() : PnMediaSeqHandler(PnMediaFormatOf(PnMediaFormatId::YUV), kWriteFormats, 1) {}
 
 PnMediaYUV::~PnMediaYUV() = default;
 
