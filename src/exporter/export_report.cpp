@@ -4,6 +4,7 @@
 
 #include "media/pn_media_file_base.h"
 #include "media/pn_media_path.h"
+#include "media/pn_media_seq.h"
 
 int32_t TellFailure(const ExporterInstance* in, uint32_t pluginID, int32_t result,
                     const std::string& words) {
@@ -24,7 +25,7 @@ bool SequenceTargetsFree(const std::wstring& folder, const std::wstring& name, i
   for (int64_t k = 0; k < frames; ++k) {
     const PnMediaPath frame(SequenceFrameName(folder, name, start + k, width, extension).c_str(), true);
     if (frame.CheckNew(kPnAccessCreateNew) != 0) return false;
-    if (k == 0 && frame.WithExtension(".qor").CheckNew(kPnAccessCreateNew) != 0) return false;
+    if (k == 0 && PnMediaSeq::SideCarOf(frame).CheckNew(kPnAccessCreateNew) != 0) return false;
   }
   return true;
 }

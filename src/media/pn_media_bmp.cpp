@@ -123,7 +123,7 @@ PnErr PnMediaBMP::ParseHeader(const PnMediaPath* sideCar, const uint8_t* h, uint
 PnErr PnMediaBMP::ParseFirstFile(PnFile& file, const PnMediaPath& path, PnMediaReadFormat& clip) {
   uint8_t header[kHeaderBytes];
   const uint32_t size = ReadHead(file, header, kHeaderBytes);
-  const PnMediaPath sideCar = path.WithExtension(".qor");
+  const PnMediaPath sideCar = SideCarOf(path);
   return ParseHeader(&sideCar, header, size, FileLength(file), clip, true);
 }
 

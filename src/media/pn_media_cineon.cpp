@@ -122,6 +122,6 @@ PnErr PnMediaCIN::ParseHeader(const PnMediaPath* path, const uint8_t* header, ui
   image.pixelFormat = format.nativeFormat = kPixFmt_10rb;
   SetNames(image.name, image.wideName, kPnMediaNameChars, kLogName);
   image.orientation = orientation == 0 ? kPnTopToBottom : kPnBottomToTop;
-  if (first && path) SeqReadSideCar(path->WithExtension(".qor"), format);
+  if (first && path) SeqReadSideCar(SideCarOf(*path), format);
   return kPnErrSuccess;
 }

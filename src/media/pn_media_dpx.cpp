@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <vector>
 
 #include "media/pn_media_io.h"
 #include "media/pn_media_metadata.h"
@@ -323,16 +322,12 @@ PnErr PnMediaDPX::ParseHeader(const PnMediaPath* path, const uint8_t* header, ui
   }
 
   bigEndian_ = big;
-  // The side-car our writer puts beside a clip's first file; then the name
-  // of a clip numbered from 1.
-  if (path && SeqReadSideCar(path->WithExtension(".qor"), format)) return kPnErrSuccess;
-  if (path) {
-    std::vector<wchar_t> name1(path->Length() + 16);
-    const void* raw = path->IsWide() ? static_cast<const void*>(path->Wide().c_str())
-                                     : path->Narrow().c_str();
-    BuildQorName(name1.data(), static_cast<int32_t>(name1.size()), path->IsWide(), raw);
-    if (name1[0] && SeqReadSideCar(PnMediaPath(name1.data(), true), format)) return kPnErrSuccess;
-  }
+  // The side-car our writer puts beside a clip's first file; then that of a
+  // clip numbered from 1 (its number run rewritten as 0...01).
+  if (path && SeqReadSideCar(SideCarOf(*path), format)) return kPnErrSuccess;
+  if (path && path->DigitsBefore(path->ExtensionDot()) > 0 &&
+      SeqReadSideCar(SideCarOf(path->WithNumber(1)), format))
+    return kPnErrSuccess;
   TakeHeaderRateAndTimeCode(header, big, dataOffset, format);
   return kPnErrSuccess;
 }

@@ -52,7 +52,7 @@ void NoteDVRasterRefused(uint32_t code, pn_mov::Kind kind, int w, int h) {
 
 }  // namespace
 
-PnMediaMOV::PnMediaMOV() {
+PnMediaMOV::PnMediaMOV() : PnMediaFileBase(&PnMediaFormatOf(PnMediaFormatId::MOV)) {
   // The audio formats are the WAV handler's, with up to 16 tracks inside the
   // movie and every sample size above 16 bits stored big-endian.
   PnMediaWAV wav;
@@ -86,12 +86,9 @@ void PnMediaMOV::Reset() {
 }
 
 int32_t PnMediaMOV::PnMediaFileID() { return kPnMediaIdMovie; }
-PnErr PnMediaMOV::StartStreaming() { return kPnErrSuccess; }
-PnErr PnMediaMOV::StopStreaming() { return kPnErrSuccess; }
 PnErr PnMediaMOV::ResetMediaProp(int32_t) { return kPnErrSuccess; }
 PnErr PnMediaMOV::WriteFrameMetaData(PnFrameMetaData*) { return kPnErrSuccess; }
 PnErr PnMediaMOV::WriteFileMetaData(PnFileMetaData*) { return kPnErrFailure; }
-PnErr PnMediaMOV::CancelAsyncWrite() { return kPnErrSuccess; }
 PnErr PnMediaMOV::IsAsyncWriteComplete(int32_t frame) {
   return frame < framesWritten_ ? kPnErrSuccess : kPnErrFailure;
 }
@@ -148,7 +145,6 @@ void* PnMediaMOV::GetVideoFileHandle() {
 // The audio lives inside the movie: no track has a file of its own.
 PnErr PnMediaMOV::GetAudioFileName(int32_t, char* text) { return PutText(text, ""); }
 PnErr PnMediaMOV::GetAudioFileName(int32_t, wchar_t* text) { return PutText(text, L""); }
-void* PnMediaMOV::GetAudioFileHandle(int32_t) { return nullptr; }
 
 PnErr PnMediaMOV::GetMediaWriteTypeDescription(PnMediaWriteTypeDescription* out) {
   if (!out) return kPnErrInvalidParameter;
@@ -202,17 +198,6 @@ PnErr PnMediaMOV::GetMetaDataWriteDescription(PnMetaDataWriteDescription* out) {
   return PnMediaDescribeMetaData(PnMetaDataWrites::kInFile, out);
 }
 
-namespace {
-const PnMediaFormat& Row() { return PnMediaFormatOf(PnMediaFormatId::MOV); }
-}  // namespace
-
-// The sound lies in the movie too.
-PnErr PnMediaMOV::GetMediaImageExtension(char* t) { return PutText(t, Row().Extension()); }
-PnErr PnMediaMOV::GetMediaImageExtension(wchar_t* t) { return PutText(t, Row().Extension()); }
-PnErr PnMediaMOV::GetMediaAudioExtension(char* t) { return PutText(t, Row().Extension()); }
-PnErr PnMediaMOV::GetMediaAudioExtension(wchar_t* t) { return PutText(t, Row().Extension()); }
-PnErr PnMediaMOV::GetMediaName(char* t) { return PutText(t, Row().name); }
-PnErr PnMediaMOV::GetMediaName(wchar_t* t) { return PutText(t, Row().name); }
 
 // --- create ---------------------------------------------------------------
 

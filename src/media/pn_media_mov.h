@@ -39,8 +39,6 @@ class PnMediaMOV : public PnMediaFileBase {
   PnErr OpenMediaFile(const void* path, uint8_t openAudio, const void* audioFolder,
                       PnMediaReadFormat* format, int32_t access, int32_t fileFlags,
                       int32_t openFlags, uint8_t wide) override;
-  PnErr StartStreaming() override;
-  PnErr StopStreaming() override;
   PnErr ReadImageFrame(PnImageReadFormat* request) override;
   PnErr ReadAudioSample(PnAudioReadFormat* request) override;
   PnErr ReadFrameMetaData(int32_t frame, PnFrameMetaData* meta) override;
@@ -57,7 +55,6 @@ class PnMediaMOV : public PnMediaFileBase {
   PnErr WriteFrameMetaData(PnFrameMetaData* meta) override;
   PnErr WriteFileMetaData(PnFileMetaData* meta) override;
   PnErr GetMediaWriteFormat(PnMediaWriteFormat* format) override;
-  PnErr CancelAsyncWrite() override;
   PnErr IsAsyncWriteComplete(int32_t frame) override;
   int32_t GetTotalFrames() override;
   int64_t GetTotalSamples(int32_t track) override;
@@ -66,7 +63,6 @@ class PnMediaMOV : public PnMediaFileBase {
   void* GetVideoFileHandle() override;
   PnErr GetAudioFileName(int32_t track, wchar_t* text) override;
   PnErr GetAudioFileName(int32_t track, char* text) override;
-  void* GetAudioFileHandle(int32_t track) override;
   int64_t GetTotalAudioFrames(int32_t track, PnTimeBase base) override;
   PnErr QuietFile(uint8_t reopen) override;
   PnErr Close() override;
@@ -81,12 +77,6 @@ class PnMediaMOV : public PnMediaFileBase {
   int32_t GetNumAudioWriteChannels(int32_t audioFormatIndex) override;
   int32_t CanWriteMetaData() override;
   PnErr GetMetaDataWriteDescription(PnMetaDataWriteDescription* out) override;
-  PnErr GetMediaImageExtension(char* text) override;
-  PnErr GetMediaImageExtension(wchar_t* text) override;
-  PnErr GetMediaAudioExtension(char* text) override;
-  PnErr GetMediaAudioExtension(wchar_t* text) override;
-  PnErr GetMediaName(char* text) override;
-  PnErr GetMediaName(wchar_t* text) override;
 
   // The frame rate a create keeps for the movie (exact NTSC pairs stay as
   // they are); exposed for tests.

@@ -343,7 +343,7 @@ PnErr PnMediaTIF::ParseHeader(PnFile& file, const PnMediaPath* sideCar, PnMediaR
 }
 
 PnErr PnMediaTIF::ParseFirstFile(PnFile& file, const PnMediaPath& path, PnMediaReadFormat& clip) {
-  const PnMediaPath sideCar = path.WithExtension(".qor");
+  const PnMediaPath sideCar = SideCarOf(path);
   return ParseHeader(file, &sideCar, clip);
 }
 

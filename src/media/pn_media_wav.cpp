@@ -14,8 +14,6 @@ using namespace pn_media;
 
 namespace {
 
-const PnMediaFormat& Row() { return PnMediaFormatOf(PnMediaFormatId::WAV); }
-
 constexpr uint32_t kTrailerSize = sizeof(PnFileMetaData);
 static_assert(kTrailerSize == 4096);
 
@@ -128,7 +126,7 @@ int PnBuildWavHeader(const PnAudioFormatInfo& audio, uint64_t dataBytes, uint8_t
   return static_cast<int>(headerSize);
 }
 
-PnMediaWAV::PnMediaWAV() = default;
+PnMediaWAV::PnMediaWAV() : PnMediaFileBase(&PnMediaFormatOf(PnMediaFormatId::WAV)) {}
 
 PnMediaWAV::~PnMediaWAV() { Close(); }
 
@@ -155,7 +153,7 @@ PnMediaPath PnMediaWAV::TrackPath(const PnMediaPath& folder, const PnMediaPath& 
     path.Append(text);
   }
   path.Append(".");
-  path.Append(Row().Extension());
+  path.Append(RowExtension());
   return path;
 }
 
@@ -628,7 +626,6 @@ PnErr PnMediaWAV::WriteFileMetaData(PnFileMetaData* meta) {
   return kPnErrFailure;
 }
 
-PnErr PnMediaWAV::WriteFrameMetaData(PnFrameMetaData*) { return kPnErrUnsupportedRequest; }
 
 PnErr PnMediaWAV::GetMediaReadFormat(PnMediaReadFormat* format) {
   if (!format) return kPnErrInvalidParameter;
@@ -671,15 +668,9 @@ PnErr PnMediaWAV::DeleteLastOpenFile() { return DeleteFiles(); }
 // ---- queries ----
 
 int32_t PnMediaWAV::PnMediaFileID() { return kPnMediaIdFile; }
-PnErr PnMediaWAV::StartStreaming() { return kPnErrSuccess; }
-PnErr PnMediaWAV::StopStreaming() { return kPnErrSuccess; }
 PnErr PnMediaWAV::ReadImageFrame(PnImageReadFormat*) { return kPnErrParameterNotSupported; }
 PnErr PnMediaWAV::WriteImageFrame(PnImageWriteFormat*) { return kPnErrFailure; }
 PnErr PnMediaWAV::ResetMediaProp(int32_t) { return kPnErrSuccess; }
-PnErr PnMediaWAV::CancelAsyncWrite() { return kPnErrSuccess; }
-PnErr PnMediaWAV::IsAsyncWriteComplete(int32_t) { return kPnErrSuccess; }
-int32_t PnMediaWAV::GetTotalFrames() { return 0; }
-void* PnMediaWAV::GetVideoFileHandle() { return nullptr; }
 PnErr PnMediaWAV::GetVideoFileName(wchar_t* text) { return PutText(text, "None"); }
 PnErr PnMediaWAV::GetVideoFileName(char* text) { return PutText(text, "None"); }
 
@@ -740,10 +731,6 @@ PnErr PnMediaWAV::GetMediaWriteTypeDescription(PnMediaWriteTypeDescription* out)
   return kPnErrSuccess;
 }
 
-int32_t PnMediaWAV::GetNumImageWriteFormats() { return 0; }
-PnErr PnMediaWAV::GetImageWriteFormatDescription(int32_t, PnImageWriteFormatDescription*) {
-  return kPnErrUnsupportedRequest;
-}
 int32_t PnMediaWAV::GetNumAudioWriteFormats() { return kNumWriteFormats; }
 
 PnErr PnMediaWAV::GetAudioWriteFormatDescription(int32_t index, PnAudioWriteFormatDescription* out) {
@@ -768,22 +755,16 @@ int32_t PnMediaWAV::GetNumAudioWriteChannels(int32_t index) {
   return index >= 0 && index < kNumWriteFormats ? static_cast<int32_t>(kWriteFormats[index].channels) : 1;
 }
 
-int32_t PnMediaWAV::CanWriteMetaData() { return 0; }
-
 PnErr PnMediaWAV::GetMetaDataWriteDescription(PnMetaDataWriteDescription* out) {
   return PnMediaDescribeMetaData(PnMetaDataWrites::kNone, out);
 }
 
 PnErr PnMediaWAV::GetMediaImageExtension(char* text) {
-  return PutText(text, Row().Extension()) == kPnErrSuccess ? kPnErrUnsupportedRequest : kPnErrInvalidParameter;
+  return PutText(text, RowExtension()) == kPnErrSuccess ? kPnErrUnsupportedRequest : kPnErrInvalidParameter;
 }
 PnErr PnMediaWAV::GetMediaImageExtension(wchar_t* text) {
-  return PutText(text, Row().Extension()) == kPnErrSuccess ? kPnErrUnsupportedRequest : kPnErrInvalidParameter;
+  return PutText(text, RowExtension()) == kPnErrSuccess ? kPnErrUnsupportedRequest : kPnErrInvalidParameter;
 }
-PnErr PnMediaWAV::GetMediaAudioExtension(char* text) { return PutText(text, Row().Extension()); }
-PnErr PnMediaWAV::GetMediaAudioExtension(wchar_t* text) { return PutText(text, Row().Extension()); }
-PnErr PnMediaWAV::GetMediaName(char* text) { return PutText(text, Row().name); }
-PnErr PnMediaWAV::GetMediaName(wchar_t* text) { return PutText(text, Row().name); }
 
 int64_t PnMediaWAV::GetTotalAudioFrames(int32_t track, PnTimeBase base) {
   if (track < 0 || track >= trackCount_ || !openRead_) return 0;

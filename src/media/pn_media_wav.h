@@ -26,8 +26,7 @@ class PnMediaWAV : public PnMediaFileBase {
   PnErr OpenMediaFile(const void* path, uint8_t openAudio, const void* audioFolder,
                       PnMediaReadFormat* format, int32_t access, int32_t fileFlags,
                       int32_t openFlags, uint8_t wide) override;
-  PnErr StartStreaming() override;
-  PnErr StopStreaming() override;
+  // A WAV file has no pictures: 2 for a read, -2 for a write.
   PnErr ReadImageFrame(PnImageReadFormat* request) override;
   PnErr ReadAudioSample(PnAudioReadFormat* request) override;
   PnErr ReadFrameMetaData(int32_t frame, PnFrameMetaData* meta) override;
@@ -35,6 +34,7 @@ class PnMediaWAV : public PnMediaFileBase {
   PnErr GetMediaReadFormat(PnMediaReadFormat* format) override;
   PnErr GetAudioChannelDescription(int32_t track, int32_t channel, char* text) override;
   PnErr GetAudioChannelDescription(int32_t track, int32_t channel, wchar_t* text) override;
+  // Nothing to reset: 0.
   PnErr ResetMediaProp(int32_t unused) override;
   // name: the clip name; the tracks go into audioFolder. startText and
   // folder are not used. Each track file is written whole: it takes its
@@ -46,19 +46,15 @@ class PnMediaWAV : public PnMediaFileBase {
                         int32_t fileFlags, uint8_t wide) override;
   PnErr WriteImageFrame(PnImageWriteFormat* request) override;
   PnErr WriteAudioSample(PnAudioWriteFormat* request) override;
-  PnErr WriteFrameMetaData(PnFrameMetaData* meta) override;
   // Merges into the metadata of a clip open for reading (a later
   // ReadFileMetaData returns it); nothing is written to any file, so the
   // result is always -2.
   PnErr WriteFileMetaData(PnFileMetaData* meta) override;
   PnErr GetMediaWriteFormat(PnMediaWriteFormat* format) override;
-  PnErr CancelAsyncWrite() override;
-  PnErr IsAsyncWriteComplete(int32_t unused) override;
-  int32_t GetTotalFrames() override;
   int64_t GetTotalSamples(int32_t track) override;
+  // "None": there is no video file.
   PnErr GetVideoFileName(wchar_t* text) override;
   PnErr GetVideoFileName(char* text) override;
-  void* GetVideoFileHandle() override;
   PnErr GetAudioFileName(int32_t track, wchar_t* text) override;
   PnErr GetAudioFileName(int32_t track, char* text) override;
   void* GetAudioFileHandle(int32_t track) override;
@@ -74,20 +70,14 @@ class PnMediaWAV : public PnMediaFileBase {
   PnErr DeleteLastCreateFile() override;
   PnErr DeleteLastOpenFile() override;
   PnErr GetMediaWriteTypeDescription(PnMediaWriteTypeDescription* out) override;
-  int32_t GetNumImageWriteFormats() override;
-  PnErr GetImageWriteFormatDescription(int32_t index, PnImageWriteFormatDescription* out) override;
   int32_t GetNumAudioWriteFormats() override;
   PnErr GetAudioWriteFormatDescription(int32_t index, PnAudioWriteFormatDescription* out) override;
   int32_t GetMaxAudioWriteTracks(int32_t audioFormatIndex) override;
   int32_t GetNumAudioWriteChannels(int32_t audioFormatIndex) override;
-  int32_t CanWriteMetaData() override;
   PnErr GetMetaDataWriteDescription(PnMetaDataWriteDescription* out) override;
+  // Writes "wav" but answers -1: there are no image files.
   PnErr GetMediaImageExtension(char* text) override;
   PnErr GetMediaImageExtension(wchar_t* text) override;
-  PnErr GetMediaAudioExtension(char* text) override;
-  PnErr GetMediaAudioExtension(wchar_t* text) override;
-  PnErr GetMediaName(char* text) override;
-  PnErr GetMediaName(wchar_t* text) override;
 
   // Sample frames that lie before video frame `frame` at a frame rate of
   // timeScale / timeRate, following the five-frame cadences of the NTSC

@@ -75,7 +75,7 @@ class TestSeqHandler : public PnMediaSeqHandler {
     image.fieldOrder = kPnFieldUnknown;
     image.bits = 8;
     clip.timeScale = clip.timeRate = UINT32_MAX;
-    const PnMediaPath sideCar = path.WithExtension(".qor");
+    const PnMediaPath sideCar = SideCarOf(path);
     auto data = std::make_unique<PnQORFileData>();
     PnDataQOR q;
     if (q.OpenDataFile(sideCar.IsWide() ? static_cast<const void*>(sideCar.Wide().c_str())
