@@ -1,6 +1,7 @@
 #include "media/pn_media_file_base.h"
 
 #include <cwchar>
+#include <string>
 
 #include "media/pn_media_registry.h"
 
@@ -73,4 +74,20 @@ PnErr pn_media::PutText(wchar_t* out, const wchar_t* text) {
   for (; text[i] && i + 1 < kPnMediaTextChars; ++i) out[i] = text[i];
   out[i] = 0;
   return kPnErrSuccess;
+}
+
+PnErr pn_media::PutPath(char* out, const PnMediaPath& path) {
+  if (!out) return kPnErrInvalidParameter;
+  if (path.Empty()) return PutText(out, "None");
+  std::string n;
+  if (!path.ToNarrow(n) || (path.IsWide() && n.size() > 250)) return PutText(out, "Cannot Display Name");
+  return PutText(out, n.c_str());
+}
+
+PnErr pn_media::PutPath(wchar_t* out, const PnMediaPath& path) {
+  if (!out) return kPnErrInvalidParameter;
+  if (path.Empty()) return PutText(out, "None");
+  std::wstring w;
+  if (!path.ToWide(w)) return PutText(out, "Cannot Display Name");
+  return PutText(out, w.c_str());
 }

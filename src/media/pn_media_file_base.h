@@ -39,6 +39,7 @@
 #include "foundation/pn_err.h"
 #include "foundation/pn_file.h"
 #include "media/pn_media_formats.h"
+#include "media/pn_media_path.h"
 
 struct PnMediaFormat;
 
@@ -203,4 +204,21 @@ namespace pn_media {
 PnErr PutText(char* out, const char* text);
 PnErr PutText(wchar_t* out, const char* text);
 PnErr PutText(wchar_t* out, const wchar_t* text);
+// A clip's file name for GetVideoFileName and GetAudioFileName: "None" for
+// an empty path, "Cannot Display Name" when the path has no form of the
+// buffer's kind (a wide path shown narrow must fit in 250 bytes).
+PnErr PutPath(char* out, const PnMediaPath& path);
+PnErr PutPath(wchar_t* out, const PnMediaPath& path);
+// GetAudioChannelDescription's words for channel `channel` of a track of
+// `channels` channels: "Stereo (Left)", "Stereo (Right)", "Mono" or
+// "Unknown", and 0. A track that is not there (known false) is "Unknown"
+// with 1; a null buffer gets nothing and 1.
+template <typename Char>
+PnErr PutChannelDescription(Char* out, bool known, uint32_t channels, int32_t channel) {
+  if (!out) return kPnErrInvalidParameter;
+  if (!known) return PutText(out, "Unknown"), kPnErrInvalidParameter;
+  return PutText(out, channels == 2   ? (channel == 0 ? "Stereo (Left)" : "Stereo (Right)")
+                      : channels == 1 ? "Mono"
+                                      : "Unknown");
+}
 }  // namespace pn_media

@@ -123,14 +123,7 @@ PnErr PnMediaMOV::ReadFileMetaData(PnFileMetaData* meta) {
 
 // --- names and descriptions ---------------------------------------------
 
-PnErr PnMediaMOV::GetVideoFileName(char* text) {
-  if (!text) return kPnErrInvalidParameter;
-  if (moviePath_.Empty()) return PutText(text, "None");
-  if (!moviePath_.IsWide()) return PutText(text, moviePath_.Narrow().c_str());
-  std::string narrow;
-  if (!moviePath_.ToNarrow(narrow) || narrow.size() > 250) return PutText(text, "Cannot Display Name");
-  return PutText(text, narrow.c_str());
-}
+PnErr PnMediaMOV::GetVideoFileName(char* text) { return pn_media::PutPath(text, moviePath_); }
 
 PnErr PnMediaMOV::GetVideoFileName(wchar_t* text) {
   if (!text) return kPnErrInvalidParameter;

@@ -222,22 +222,18 @@ PnErr PnMediaMOV::ReadFrameMetaData(int32_t, PnFrameMetaData* meta) {
   return kPnErrFailure;
 }
 
+template <typename Char>
+PnErr PnMediaMOV::DescribeChannel(int32_t track, int32_t channel, Char* text) const {
+  const bool known = openRead_ && hasAudio_ && track >= 0 && uint32_t(track) < read_.audio.tracks;
+  return pn_media::PutChannelDescription(text, known, read_.audio.channels, channel);
+}
+
 PnErr PnMediaMOV::GetAudioChannelDescription(int32_t track, int32_t channel, char* text) {
-  if (!text) return kPnErrInvalidParameter;
-  if (!openRead_ || !hasAudio_ || track < 0 || uint32_t(track) >= read_.audio.tracks)
-    return PutText(text, "Unknown"), kPnErrInvalidParameter;
-  const uint32_t channels = read_.audio.channels;
-  return PutText(text, channels == 2   ? (channel == 0 ? "Stereo (Left)" : "Stereo (Right)")
-                       : channels == 1 ? "Mono"
-                                       : "Unknown");
+  return DescribeChannel(track, channel, text);
 }
 
 PnErr PnMediaMOV::GetAudioChannelDescription(int32_t track, int32_t channel, wchar_t* text) {
-  if (!text) return kPnErrInvalidParameter;
-  char narrow[32];
-  const PnErr r = GetAudioChannelDescription(track, channel, narrow);
-  PutText(text, narrow);
-  return r;
+  return DescribeChannel(track, channel, text);
 }
 
 int64_t PnMediaMOV::GetTotalAudioFrames(int32_t track, PnTimeBase base) {

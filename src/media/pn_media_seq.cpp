@@ -486,14 +486,12 @@ int64_t PnMediaSeq::GetTotalAudioFrames(int32_t track, PnTimeBase base) {
 
 PnErr PnMediaSeq::GetAudioChannelDescription(int32_t track, int32_t channel, char* text) {
   if (audio_) return audio_->GetAudioChannelDescription(track, channel, text);
-  PutText(text, "Unknown");
-  return kPnErrInvalidParameter;
+  return PutChannelDescription(text, false, 0, channel);
 }
 
 PnErr PnMediaSeq::GetAudioChannelDescription(int32_t track, int32_t channel, wchar_t* text) {
   if (audio_) return audio_->GetAudioChannelDescription(track, channel, text);
-  PutText(text, "Unknown");
-  return kPnErrInvalidParameter;
+  return PutChannelDescription(text, false, 0, channel);
 }
 
 int32_t PnMediaSeq::GetNumAudioWriteFormats() { return PnMediaWAV().GetNumAudioWriteFormats(); }
@@ -512,22 +510,8 @@ int32_t PnMediaSeq::GetNumAudioWriteChannels(int32_t index) {
 
 // ---- names and fixed answers ----
 
-PnErr PnMediaSeq::GetVideoFileName(wchar_t* text) {
-  if (!text) return kPnErrInvalidParameter;
-  if (base_.Empty()) return PutText(text, "None");
-  std::wstring w;
-  if (!base_.ToWide(w)) return PutText(text, "Cannot Display Name");
-  return PutText(text, w.c_str());
-}
-
-PnErr PnMediaSeq::GetVideoFileName(char* text) {
-  if (!text) return kPnErrInvalidParameter;
-  if (base_.Empty()) return PutText(text, "None");
-  std::string n;
-  if (!base_.ToNarrow(n) || (base_.IsWide() && n.size() > 250))
-    return PutText(text, "Cannot Display Name");
-  return PutText(text, n.c_str());
-}
+PnErr PnMediaSeq::GetVideoFileName(wchar_t* text) { return PutPath(text, base_); }
+PnErr PnMediaSeq::GetVideoFileName(char* text) { return PutPath(text, base_); }
 
 void* PnMediaSeq::GetVideoFileHandle() { return baseFile_.GetPnFileHandle(); }
 

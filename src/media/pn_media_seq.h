@@ -43,36 +43,40 @@ class PnMediaSeq : public PnMediaFileBase {
   // frame files.
   explicit PnMediaSeq(const PnMediaFormat& format);
 
-  // The operations every sequence answers alike.
-  PnErr ResetMediaProp(int32_t unused) override;
-  PnErr ReadAudioSample(PnAudioReadFormat* request) override;
-  PnErr ReadFrameMetaData(int32_t frame, PnFrameMetaData* meta) override;
-  PnErr ReadFileMetaData(PnFileMetaData* meta) override;
+  // What every sequence answers alike. The clip as read or written:
   PnErr GetMediaReadFormat(PnMediaReadFormat* format) override;
-  PnErr GetAudioChannelDescription(int32_t track, int32_t channel, char* text) override;
-  PnErr GetAudioChannelDescription(int32_t track, int32_t channel, wchar_t* text) override;
-  PnErr WriteAudioSample(PnAudioWriteFormat* request) override;
-  // 0: a frame's time code travels inside its write request.
-  PnErr WriteFrameMetaData(PnFrameMetaData* meta) override;
-  // Updates the metadata of a clip open for reading and its side-car.
-  PnErr WriteFileMetaData(PnFileMetaData* meta) override;
   PnErr GetMediaWriteFormat(PnMediaWriteFormat* format) override;
   int32_t GetTotalFrames() override;
-  int64_t GetTotalSamples(int32_t track) override;
+  PnErr ReadFrameMetaData(int32_t frame, PnFrameMetaData* meta) override;
+  PnErr ReadFileMetaData(PnFileMetaData* meta) override;
+  // Updates the metadata of a clip open for reading and its side-car.
+  PnErr WriteFileMetaData(PnFileMetaData* meta) override;
+  // 0: a frame's time code travels inside its write request.
+  PnErr WriteFrameMetaData(PnFrameMetaData* meta) override;
+  // Drops the sound of a clip open for reading and makes it one frame.
+  PnErr ResetMediaProp(int32_t unused) override;
+  PnErr QuietFile(uint8_t reopen) override;
+  // The first frame file, its name and handle.
   PnErr GetVideoFileName(wchar_t* text) override;
   PnErr GetVideoFileName(char* text) override;
   void* GetVideoFileHandle() override;
-  PnErr GetAudioFileName(int32_t track, wchar_t* text) override;
-  PnErr GetAudioFileName(int32_t track, char* text) override;
-  void* GetAudioFileHandle(int32_t track) override;
-  int64_t GetTotalAudioFrames(int32_t track, PnTimeBase base) override;
-  PnErr QuietFile(uint8_t reopen) override;
   // Deletes the first frame file, its side-car and the audio files.
   PnErr DeleteLastCreateFile() override;
   // Deletes every frame file found at open, the side-car and the audio files.
   PnErr DeleteLastOpenFile() override;
   PnErr GetMediaWriteTypeDescription(PnMediaWriteTypeDescription* out) override;
-  // The sound is WAV's: its formats, its files.
+
+  // The sound lies in WAV side files (PnMediaWAV): these answer as it does,
+  // for its files, its formats and its extension.
+  PnErr ReadAudioSample(PnAudioReadFormat* request) override;
+  PnErr WriteAudioSample(PnAudioWriteFormat* request) override;
+  int64_t GetTotalSamples(int32_t track) override;
+  int64_t GetTotalAudioFrames(int32_t track, PnTimeBase base) override;
+  PnErr GetAudioChannelDescription(int32_t track, int32_t channel, char* text) override;
+  PnErr GetAudioChannelDescription(int32_t track, int32_t channel, wchar_t* text) override;
+  PnErr GetAudioFileName(int32_t track, wchar_t* text) override;
+  PnErr GetAudioFileName(int32_t track, char* text) override;
+  void* GetAudioFileHandle(int32_t track) override;
   int32_t GetNumAudioWriteFormats() override;
   PnErr GetAudioWriteFormatDescription(int32_t index, PnAudioWriteFormatDescription* out) override;
   int32_t GetMaxAudioWriteTracks(int32_t index) override;

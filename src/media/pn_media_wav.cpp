@@ -682,21 +682,11 @@ int64_t PnMediaWAV::GetTotalSamples(int32_t track) {
 }
 
 PnErr PnMediaWAV::GetAudioFileName(int32_t track, wchar_t* text) {
-  if (!text) return kPnErrInvalidParameter;
-  if (track < 0 || track >= kMaxTracks || tracks_[track].path.Empty()) return PutText(text, "None");
-  std::wstring w;
-  if (!tracks_[track].path.ToWide(w)) return PutText(text, "Cannot Display Name");
-  return PutText(text, w.c_str());
+  return PutPath(text, track >= 0 && track < kMaxTracks ? tracks_[track].path : PnMediaPath());
 }
 
 PnErr PnMediaWAV::GetAudioFileName(int32_t track, char* text) {
-  if (!text) return kPnErrInvalidParameter;
-  if (track < 0 || track >= kMaxTracks || tracks_[track].path.Empty()) return PutText(text, "None");
-  const PnMediaPath& p = tracks_[track].path;
-  std::string n;
-  // A wide path is shown narrow only when it converts whole within 250 bytes.
-  if (!p.ToNarrow(n) || (p.IsWide() && n.size() > 250)) return PutText(text, "Cannot Display Name");
-  return PutText(text, n.c_str());
+  return PutPath(text, track >= 0 && track < kMaxTracks ? tracks_[track].path : PnMediaPath());
 }
 
 void* PnMediaWAV::GetAudioFileHandle(int32_t track) {
@@ -704,25 +694,18 @@ void* PnMediaWAV::GetAudioFileHandle(int32_t track) {
   return tracks_[track].file.GetPnFileHandle();
 }
 
+template <typename Char>
+PnErr PnMediaWAV::DescribeChannel(int32_t track, int32_t channel, Char* text) const {
+  const bool known = openRead_ && audioValid_ && track >= 0 && track < trackCount_;
+  return PutChannelDescription(text, known, known ? read_->audio.channels : 0, channel);
+}
+
 PnErr PnMediaWAV::GetAudioChannelDescription(int32_t track, int32_t channel, wchar_t* text) {
-  char narrow[32];
-  const PnErr r = GetAudioChannelDescription(track, channel, narrow);
-  if (!text) return kPnErrInvalidParameter;
-  PutText(text, narrow);
-  return r;
+  return DescribeChannel(track, channel, text);
 }
 
 PnErr PnMediaWAV::GetAudioChannelDescription(int32_t track, int32_t channel, char* text) {
-  if (!text) return kPnErrInvalidParameter;
-  if (!openRead_ || !audioValid_ || track < 0 || track >= trackCount_) {
-    std::strcpy(text, "Unknown");
-    return kPnErrInvalidParameter;
-  }
-  const uint32_t channels = read_->audio.channels;
-  std::strcpy(text, channels == 2 ? (channel == 0 ? "Stereo (Left)" : "Stereo (Right)")
-                    : channels == 1 ? "Mono"
-                                    : "Unknown");
-  return kPnErrSuccess;
+  return DescribeChannel(track, channel, text);
 }
 
 PnErr PnMediaWAV::GetMediaWriteTypeDescription(PnMediaWriteTypeDescription* out) {
