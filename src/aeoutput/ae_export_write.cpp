@@ -21,7 +21,6 @@ namespace {
 
 constexpr A_Err kFailed = A_Err_PARAMETER;  // 3: the host shows our message
 constexpr int32_t kCreateAccess = kPnAccessOpenAlways;
-constexpr int32_t kCreateFileFlags = 31;
 constexpr size_t kPathChars = 260;  // the path the object keeps, terminator included
 
 void Tell(AEIO_BasicData* basic, const char* text) {
@@ -207,7 +206,7 @@ A_Err CAEExport::StartAdding(AEIO_BasicData* basic, AEIO_OutSpecH outH, A_long) 
   if (!AEExportSplitPath(path, &folder, &clip)) return fail(AEIO_Err_BAD_FILENAME);
   const PnErr created = writer_->CreateMediaFile(clip.c_str(), nullptr, folder.c_str(),
                                                  folder.c_str(), &format, kCreateAccess,
-                                                 kCreateFileFlags, 0);
+                                                 kPnMediaWriteFileFlags, 0);
   if (created != kPnErrSuccess) {
     Tell(basic, FailureText(CreateFailureText(created)).c_str());
     return fail(kFailed);

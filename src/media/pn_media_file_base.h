@@ -55,6 +55,9 @@ enum : int32_t {
 // File-flag bit the sequence handlers keep for themselves: keep every frame
 // file open after its read or write (the file layer ignores it).
 enum : int32_t { kPnFileKeepOpen = 0x80 };
+// The file flags every caller creates a clip with: uncached, written and
+// read, and two bits the file layer keeps in the handle unread.
+enum : int32_t { kPnMediaWriteFileFlags = 31 };
 // Open flags of OpenMediaFile: open the named file as a clip of one frame.
 enum : int32_t { kPnOpenSingleFile = 1 };
 
