@@ -23,7 +23,8 @@ struct ToolRun {
 
 inline ToolRun RunTool(const std::string& command, bool withErrors = true) {
   ToolRun r;
-  FILE* p = popen((command + (withErrors ? " 2>&1" : " 2>/dev/null")).c_str(), "r");
+  // In a group, so that a redirection the command makes itself stands.
+  FILE* p = popen(("{ " + command + "\n}" + (withErrors ? " 2>&1" : " 2>/dev/null")).c_str(), "r");
   if (!p) return r;
   char buf[65536];
   size_t n;
