@@ -38,7 +38,7 @@ TEST_P(TgaRoundTrip, FramesReadBackAsWritten) {
   PnMediaReadFormat rf;
   std::vector<std::vector<uint8_t>> pictures;
   const SeqRoundTrip clip{"tga", c.code, c.code, c.width, c.height, bpp, c.orientation,
-                          128, rowBytes, 128 + rowBytes * static_cast<uint32_t>(c.height) + 4180};
+                          128, rowBytes, 128 + rowBytes * static_cast<uint32_t>(c.height) + 4180, true};
   ASSERT_NO_FATAL_FAILURE(RoundTripTwoFrames(h, dir_, clip, &rf, &pictures));
   const auto file = ReadBytes(dir_ / "clip_000001.tga");
   ASSERT_GT(file.size(), 17u);
