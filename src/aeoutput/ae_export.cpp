@@ -6,6 +6,7 @@
 
 #include "aeoutput/ae_export_callbacks.h"
 #include "aeoutput/ae_export_options.h"
+#include "media/pn_media_registry.h"
 
 namespace {
 
@@ -30,13 +31,16 @@ void CopyText(char (&out)[N], const char* text) {
 
 }  // namespace
 
-CAEExport::CAEExport(uint32_t typeCode, const char* name, const char* extension,
-                     const char* regName, const char* shortName, bool audio, bool sequence)
-    : typeCode_(typeCode), audio_(audio), sequence_(sequence), sequenceRegistration_(sequence) {
-  CopyText(name_, name);
-  CopyText(extension_, extension);
-  CopyText(regName_, regName);
-  CopyText(shortName_, shortName);
+CAEExport::CAEExport(const PnMediaFormat& format)
+    : format_(format),
+      typeCode_(format.moduleSignature),
+      audio_(!format.sequence),
+      sequence_(format.sequence),
+      sequenceRegistration_(format.sequence) {
+  std::snprintf(name_, sizeof name_, "QOR %s", format.key);
+  CopyText(extension_, format.Extension());
+  CopyText(regName_, format.moduleRegistration);
+  CopyText(shortName_, format.key);
 }
 
 CAEExport::~CAEExport() { DeleteWriter(); }
@@ -101,7 +105,7 @@ void CAEExport::Log(const char* text) {
   std::fflush(stdout);
 }
 
-PnMediaFileBase* CAEExport::FileFactory() { return nullptr; }
+PnMediaFileBase* CAEExport::FileFactory() { return format_.create(); }
 
 void CAEExport::CopyXMInfo(AEExportMediaInfo* destination, const AEExportMediaInfo* source) {
   if (!destination) return;

@@ -20,13 +20,14 @@
 #include "hostsdk/ae_suite_handler.h"
 #include "media/pn_media_file_base.h"
 
+struct PnMediaFormat;
+
 class CAEExport {
  public:
-  // typeCode: the module's signature and file type; extension: three
-  // characters; audio: writes its sound into its file; sequence: writes one
-  // file per frame.
-  CAEExport(uint32_t typeCode, const char* name, const char* extension, const char* regName,
-            const char* shortName, bool audio, bool sequence);
+  // The module of a format of the registry: its signature and file type,
+  // its names and extension, its writer; a movie writes its sound into its
+  // file, an image sequence one file per frame.
+  explicit CAEExport(const PnMediaFormat& format);
   virtual ~CAEExport();
   CAEExport(const CAEExport&) = delete;
   CAEExport& operator=(const CAEExport&) = delete;
@@ -69,7 +70,7 @@ class CAEExport {
   virtual A_Err DeathHook(AEGP_GlobalRefcon pluginRefcon, AEGP_DeathRefcon refcon);
   // Writes the text and a line end to standard output.
   virtual void Log(const char* text);
-  // The module's writer, made with new; null in the base.
+  // The module's writer, made with new (the format's handler).
   virtual PnMediaFileBase* FileFactory();
   // Copies a whole record, or writes the defaults when source is null.
   virtual void CopyXMInfo(AEExportMediaInfo* destination, const AEExportMediaInfo* source);
@@ -90,6 +91,7 @@ class CAEExport {
   // render only.
   void TellOnce(AEIO_BasicData* basic, const std::string& text);
 
+  const PnMediaFormat& format_;
   PnMediaFileBase* writer_ = nullptr;
   bool failureTold_ = false;
   char16_t outputPath_[260] = {};

@@ -19,9 +19,10 @@
 
 namespace {
 
-constexpr A_Err kFailed = A_Err_PARAMETER;  // 3: the host shows our message
+// The host's code for every failure of the writer: the words the host
+// shows tell the cause (the writer's own codes are no host's).
+constexpr A_Err kFailed = A_Err_PARAMETER;
 constexpr int32_t kCreateAccess = kPnAccessOpenAlways;
-constexpr int32_t kCreateFileFlags = 31;
 constexpr size_t kPathChars = 260;  // the path the object keeps, terminator included
 
 void Tell(AEIO_BasicData* basic, const char* text) {
@@ -207,7 +208,7 @@ A_Err CAEExport::StartAdding(AEIO_BasicData* basic, AEIO_OutSpecH outH, A_long) 
   if (!AEExportSplitPath(path, &folder, &clip)) return fail(AEIO_Err_BAD_FILENAME);
   const PnErr created = writer_->CreateMediaFile(clip.c_str(), nullptr, folder.c_str(),
                                                  folder.c_str(), &format, kCreateAccess,
-                                                 kCreateFileFlags, 0);
+                                                 kPnMediaWriteFileFlags, 0);
   if (created != kPnErrSuccess) {
     Tell(basic, FailureText(CreateFailureText(created)).c_str());
     return fail(kFailed);
@@ -242,16 +243,14 @@ A_Err CAEExport::WriteFrame(AEIO_BasicData* basic, AEIO_OutSpecH outH, const PF_
   const int32_t height = layer->height;
   int64_t rowBytes = layer->rowbytes;
   uint32_t code = AEExportLayerFormat(rowBytes, width);
-  if (code == 0 || rowBytes < int64_t(AEExportLayerPixelBytes(code)) * width) {
-    return kPnErrVideoFormatNotSupported;
-  }
+  // A layer of no layout the writers take is a parameter the module
+  // cannot use.
+  if (code == 0 || rowBytes < int64_t(AEExportLayerPixelBytes(code)) * width) return A_Err_PARAMETER;
   const uint8_t* pixels = static_cast<const uint8_t*>(layer->data);
   // The host's frame stays as it was: it may go to other outputs too.
   std::vector<uint8_t> work;
   if (AEExportNeedsConversion(code)) {
-    if (!AEExportToARgB(pixels, rowBytes, width, height, code, &work)) {
-      return kPnErrVideoFormatNotSupported;
-    }
+    if (!AEExportToARgB(pixels, rowBytes, width, height, code, &work)) return A_Err_PARAMETER;
     code = kPixFmt_ARgB;
     rowBytes = int64_t(width) * 8;
     pixels = work.data();
@@ -305,8 +304,9 @@ A_Err CAEExport::WriteFrame(AEIO_BasicData* basic, AEIO_OutSpecH outH, const PF_
   }
   const PnErr written = writer_->WriteImageFrame(&request);
   options.Unlock();
-  if (written != kPnErrSuccess) TellOnce(basic, FailureText("The frame could not be written."));
-  return written;
+  if (written == kPnErrSuccess) return A_Err_NONE;
+  TellOnce(basic, FailureText("The frame could not be written."));
+  return kFailed;
 }
 
 A_Err CAEExport::AddSoundChunk(AEIO_BasicData* basic, AEIO_OutSpecH outH, const A_Time*,
@@ -335,8 +335,9 @@ A_Err CAEExport::AddSoundChunk(AEIO_BasicData* basic, AEIO_OutSpecH outH, const 
   request.samples = static_cast<const uint8_t*>(data);
   request.byteCount = int32_t(bytes);
   const PnErr written = writer_->WriteAudioSample(&request);
-  if (written != kPnErrSuccess) TellOnce(basic, FailureText("The sound could not be written."));
-  return written;
+  if (written == kPnErrSuccess) return A_Err_NONE;
+  TellOnce(basic, FailureText("The sound could not be written."));
+  return kFailed;
 }
 
 void CAEExport::TellOnce(AEIO_BasicData* basic, const std::string& text) {
@@ -354,6 +355,7 @@ A_Err CAEExport::EndAdding(AEIO_BasicData* basic, AEIO_OutSpecH, A_long) {
   const PnErr closed = writer_->Close();
   delete writer_;
   writer_ = nullptr;
-  if (closed != kPnErrSuccess) TellOnce(basic, FailureText("The files could not be finished."));
-  return closed;
+  if (closed == kPnErrSuccess) return A_Err_NONE;
+  TellOnce(basic, FailureText("The files could not be finished."));
+  return kFailed;
 }

@@ -1,5 +1,11 @@
 #include "exporter/export_plan.h"
 
+#include <algorithm>
+#include <cwchar>
+#include <vector>
+
+#include "foundation/util_string.h"
+
 namespace {
 
 int64_t MulDivFloor(int64_t a, int64_t b, int64_t c) {
@@ -33,4 +39,31 @@ Ratio WrittenPixelAspect(const FrameSize& size, const Ratio& chosen) {
   }
   if (size.width == 1280 && size.height == 1080) return {3, 2};
   return chosen;
+}
+
+std::wstring FrameFileNames::StartText() const {
+  wchar_t digits[32] = {};
+  std::swprintf(digits, 32, L"%0*lld", width, static_cast<long long>(start));
+  return digits;
+}
+
+std::wstring FrameFileNames::Name(int64_t k) const {
+  wchar_t digits[32] = {};
+  std::swprintf(digits, 32, L"%0*lld", width, static_cast<long long>(start + k));
+  return folder + L"/" + name + digits + L"." + extension;
+}
+
+FrameFileNames PlanFrameFileNames(const std::wstring& folder, const std::wstring& fileName,
+                                  const std::wstring& extension, int64_t frames) {
+  CUtilString name(fileName.c_str());
+  FrameFileNames plan;
+  plan.folder = folder;
+  plan.extension = extension;
+  plan.width = std::max(name.QueryTrailingNumberSize(int(frames)), name.QueryTrailingNumberDigits());
+  plan.start = name.QueryTrailingNumber();
+  name.StripTrailingNumber();
+  std::vector<wchar_t> text(size_t(name.QueryLen()) + 1);
+  name.QueryString(text.data());
+  plan.name = text.data();
+  return plan;
 }

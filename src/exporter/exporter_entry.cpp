@@ -2,12 +2,14 @@
 // announces, and the instance block with the host suites it holds.
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "exporter/exporter_instance.h"
 #include "exporter/exporter_tables.h"
 #include "foundation/pn_text.h"
 #include "foundation/sweet_pea.h"
 #include "hostsdk/pr_export.h"
+#include "media/pn_media_registry.h"
 
 namespace {
 
@@ -52,16 +54,17 @@ SPBasicSuite* BasicSuiteOf(imStdParms* std) {
   return std->piSuites->utilFuncs->getSPBasicSuite();
 }
 
+// ASCII text of the registry as wide text.
+std::wstring Wide(const char* text) { return std::wstring(text, text + std::strlen(text)); }
+
 int32_t Startup(exExporterInfoRec* info) {
   if (!info) return exportReturn_Unsupported;
-  if (info->exportReqIndex < 0 || info->exportReqIndex >= kStartupEntryCount) {
-    return exportReturn_IterateExporterDone;
-  }
-  const StartupEntry& e = StartupEntryTable[info->exportReqIndex];
-  info->fileType = e.fileType;
-  CopyToHostText(info->fileTypeName, e.name);
-  CopyToHostText(info->fileTypeDefaultExtension, e.extension);
-  info->classID = e.classID;
+  const PnMediaFormat* format = PnMediaExportedFormat(info->exportReqIndex);
+  if (!format) return exportReturn_IterateExporterDone;
+  info->fileType = format->fileType;
+  CopyToHostText(info->fileTypeName, (L"QOR " + Wide(format->name)).c_str());
+  CopyToHostText(info->fileTypeDefaultExtension, Wide(format->Extension()).c_str());
+  info->classID = format->exporterClass;
   info->wantsNoProgressBar = 0;
   info->hideInUI = 0;
   info->doesNotSupportAudioOnly = 1;
@@ -113,9 +116,9 @@ int32_t EndInstance(imStdParms* std, exExporterInstanceRec* rec) {
 
 int32_t QueryExportFileExtension(exQueryExportFileExtensionRec* rec) {
   if (!rec) return exportReturn_Unsupported;
-  const StartupEntry* e = FindStartupEntry(rec->fileType);
-  if (!e) return exportReturn_UnknownFileType;
-  CopyToHostText(rec->outFileExtension, e->extension);
+  const PnMediaFormat* format = ExportFormatOf(rec->fileType);
+  if (!format) return exportReturn_UnknownFileType;
+  CopyToHostText(rec->outFileExtension, Wide(format->Extension()).c_str());
   return exportReturn_ErrNone;
 }
 

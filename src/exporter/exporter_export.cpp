@@ -2,6 +2,11 @@
 // one media writer, renders every frame and its sound through the host,
 // converts the pictures into the chosen pixel format, names the frame files
 // of an image sequence, writes everything and reports progress.
+//
+// One export runs in stages, as the output modules' StartAdding, WriteFrame
+// and EndAdding do: read the settings, build the write format, open the
+// writer, then per frame write one picture and one frame's sound, and
+// finish.
 #include <algorithm>
 #include <cstring>
 #include <cwchar>
@@ -18,45 +23,30 @@
 #include "foundation/util_string.h"
 #include "frame/pixel_format_codes.h"
 #include "frame/util_frame.h"
-#include "media/pn_media_bmp.h"
-#include "media/pn_media_cineon.h"
-#include "media/pn_media_dpx.h"
+#include "hostsdk/four_cc.h"
 #include "media/pn_media_file_base.h"
 #include "media/pn_media_formats.h"
-#include "media/pn_media_mov.h"
-#include "media/pn_media_tga.h"
-#include "media/pn_media_tiff.h"
-#include "media/pn_media_yuv.h"
+#include "media/pn_media_registry.h"
 
 namespace {
 
-// The writer of a file type.
-PnMediaFileBase* CreateWriter(uint32_t typeBit) {
-  switch (typeBit) {
-    case kTypeBitMov: return new PnMediaMOV;
-    case kTypeBitDpx: return new PnMediaDPX;
-    case kTypeBitCin: return new PnMediaCIN;
-    case kTypeBitTif: return new PnMediaTIF;
-    case kTypeBitTga: return new PnMediaTGA;
-    case kTypeBitYuv: return new PnMediaYUV;
-    case kTypeBitBmp: return new PnMediaBMP;
-    default: return nullptr;
-  }
-}
-
-// Host UTF-16 text to wide text.
-void WideFromHost(const std::u16string& in, CUtilString* out) {
+// Host UTF-16 text as a string of ours.
+CUtilString FromHost(const std::u16string& in) {
   std::vector<unsigned short> units(in.begin(), in.end());
   units.push_back(0);
-  out->Copy(units.data());
+  CUtilString text;
+  text.Copy(units.data());
+  return text;
 }
 
-// A pixel-format code as its four characters.
-std::string CodeText(uint32_t code) {
-  char text[5] = {};
-  std::memcpy(text, &code, 4);
-  return std::string("'") + text + "'";
+std::wstring WideOf(const CUtilString& text) {
+  std::vector<wchar_t> wide(size_t(text.QueryLen()) + 1);
+  text.QueryString(wide.data());
+  return wide.data();
 }
+
+// A pixel-format code as its four characters, quoted.
+std::string CodeText(uint32_t code) { return "'" + FourCCBytesText(code) + "'"; }
 
 // Every sample of the buffer byte-reversed in place.
 void SwapSamples(uint8_t* data, int64_t bytes, uint32_t bits) {
@@ -92,298 +82,349 @@ bool ConvertAudio(const PrAudioSuite* audio, float** channels, uint32_t count, u
   return true;
 }
 
-}  // namespace
+// A picture the host rendered, handed back to it when it goes.
+class RenderedPicture {
+ public:
+  RenderedPicture(const PrPPixSuite* ppix, PPixHand picture) : ppix_(ppix), picture_(picture) {}
+  ~RenderedPicture() { ppix_->Dispose(picture_); }
+  RenderedPicture(const RenderedPicture&) = delete;
+  RenderedPicture& operator=(const RenderedPicture&) = delete;
 
-int32_t DoExport(ExporterInstance* in, exDoExportRec* rec) {
-  bool video = rec->exportVideo != 0;
-  bool audio = rec->exportAudio != 0;
-  if (!video && !audio) return exportReturn_ErrNone;
-  if (!in->exportParamSuite || !in->exportFileSuite || !in->timeSuite ||
-      !in->sequenceRenderSuite || !in->sequenceAudioSuite || !in->exportProgressSuite ||
-      !in->audioSuite || !in->ppixSuite) {
+ private:
+  const PrPPixSuite* ppix_;
+  PPixHand picture_;
+};
+
+class ExportJob {
+ public:
+  ExportJob(ExporterInstance* in, exDoExportRec* rec)
+      : in_(in), rec_(rec), pluginID_(rec->exporterPluginID), video_(rec->exportVideo != 0),
+        audio_(rec->exportAudio != 0) {}
+
+  int32_t Run();
+
+ private:
+  int32_t Fail(int32_t result, const std::string& words) const {
+    return TellFailure(in_, pluginID_, result, words);
+  }
+
+  // The stages, in order; each answers the export's result when it ends it
+  // early (a non-zero result), else 0.
+  int32_t ReadSettings();
+  void BuildWriteFormat();
+  int32_t Open();
+  void StartRenderers();
+  int32_t WritePicture(int64_t frame, int64_t k);
+  int32_t WriteSound(int64_t frame);
+  int32_t Finish(int32_t result);
+
+  ExporterInstance* in_;
+  exDoExportRec* rec_;
+  uint32_t pluginID_;
+  bool video_;
+  bool audio_;
+
+  // The settings.
+  FrameSize size_{};
+  Ratio rate_{}, chosenAspect_{};
+  uint32_t codec_ = 0;
+  const PnMediaFormat* fileFormat_ = nullptr;
+  bool movie_ = false;
+  PictureSettings picture_{};
+  uint32_t fileCode_ = 0;  // the pixel format handed to the writer
+  uint32_t sources_[6] = {};
+  SequenceRender_ParamsRec request_{};
+  const AudioMapEntry* map_ = nullptr;
+  int32_t channels_ = 2;
+
+  // The writer and what it writes.
+  std::unique_ptr<PnMediaWriteFormat> format_;
+  std::unique_ptr<PnMediaFileBase> writer_;
+  int64_t first_ = 0, last_ = 0;
+  PrTime frameDuration_ = 0;
+  FrameFileNames names_;
+
+  // Per frame.
+  bool videoRenderer_ = false, audioRenderer_ = false;
+  int32_t pitch_ = 0;
+  std::unique_ptr<PnImageWriteFormat> image_;
+  PnAudioWriteFormat sound_{};
+  std::vector<std::vector<float>> channelBuffers_;
+  float* channelPointers_[2] = {};
+  std::vector<uint8_t> interleaved_;
+};
+
+int32_t ExportJob::Run() {
+  if (!video_ && !audio_) return exportReturn_ErrNone;
+  if (!in_->exportParamSuite || !in_->exportFileSuite || !in_->timeSuite || !in_->sequenceRenderSuite ||
+      !in_->sequenceAudioSuite || !in_->exportProgressSuite || !in_->audioSuite || !in_->ppixSuite) {
     return exportReturn_ErrMemory;
   }
-  const uint32_t pluginID = rec->exporterPluginID;
   PnClearLastFailure();
-  ReadAllParams(in, pluginID);
-  const int32_t* v = in->values;
+  ReadAllParams(in_, pluginID_);
+  if (const int32_t r = ReadSettings()) return r;
+  BuildWriteFormat();
+  if (const int32_t r = Open()) return r;
+  StartRenderers();
 
+  int32_t result = exportReturn_ErrNone;
+  for (int64_t f = first_, k = 0; f < last_; ++f, ++k) {
+    result = in_->exportProgressSuite->UpdateProgressPercent(pluginID_, float(f - first_) / float(last_ - first_));
+    if (result != 0) break;
+    if (video_ && (result = WritePicture(f, k)) != 0) break;
+    if (audio_ && (result = WriteSound(f)) != 0) break;
+  }
+  return Finish(result);
+}
+
+int32_t ExportJob::ReadSettings() {
+  const int32_t* v = in_->values;
   // Settings outside their tables (a record from elsewhere) cannot be
   // written; say so rather than read past a table.
-  FrameSize size{};
-  Ratio rate{}, chosenAspect{};
-  if (!FindFrameRes(v[kParamResolution], &size) || !FindFrameRate(v[kParamFrameRate], &rate) ||
-      !FindAspect(v[kParamPixelAspect], &chosenAspect)) {
-    return TellFailure(in, pluginID, exportReturn_ErrOther,
-                       "The settings hold a frame size, frame rate or pixel aspect this exporter "
-                       "does not offer.");
+  if (!FindFrameRes(v[kParamResolution], &size_) || !FindFrameRate(v[kParamFrameRate], &rate_) ||
+      !FindAspect(v[kParamPixelAspect], &chosenAspect_)) {
+    return Fail(exportReturn_ErrOther,
+                "The settings hold a frame size, frame rate or pixel aspect this exporter does not offer.");
   }
-  const uint32_t codec = uint32_t(v[kParamCodec]);
-  const uint32_t typeBit = FileTypeBit(rec->fileType);
-  const bool movie = typeBit == kTypeBitMov;
-  const PictureSettings picture = ReadPictureSettings(v, size, movie);
-  const uint32_t fileCode = WrittenPixelFormat(picture);
+  codec_ = uint32_t(v[kParamCodec]);
+  fileFormat_ = ExportFormatOf(rec_->fileType);
+  movie_ = fileFormat_ && ExportsMovie(*fileFormat_);
+  picture_ = ReadPictureSettings(v, size_, movie_);
+  fileCode_ = WrittenPixelFormat(picture_);
 
-  uint32_t sources[6] = {};
-  const int32_t sourceCount = HostFormatsFor(picture, sources, 6);
+  const int32_t sourceCount = HostFormatsFor(picture_, sources_, 6);
   // Without a host format that converts to the codec there is nothing to
   // render the pictures in: a failure, not an empty success.
-  if (video && sourceCount == 0) {
-    return TellFailure(in, pluginID, exportReturn_ErrBadPixelFormat,
-                       "No picture the host renders converts to the codec " + CodeText(codec) + ".");
+  if (video_ && sourceCount == 0) {
+    return Fail(exportReturn_ErrBadPixelFormat,
+                "No picture the host renders converts to the codec " + CodeText(codec_) + ".");
   }
-
   const int32_t fields = v[kParamFields];
-  SequenceRender_ParamsRec request{};
-  request.inRequestedPixelFormatArray = sources;
-  request.inRequestedPixelFormatArrayCount = sourceCount;
-  request.inWidth = size.width;
-  request.inHeight = size.height;
-  request.inPixelAspectRatioNumerator = chosenAspect.numerator;
-  request.inPixelAspectRatioDenominator = chosenAspect.denominator;
-  request.inRenderQuality = kPrRenderQuality_High;
-  request.inFieldType = fields;
-  request.inDeinterlace = fields == 0 ? 1 : 0;
-  request.inDeinterlaceQuality = 0;
-  request.inCompositeOnBlack = 1;
+  request_.inRequestedPixelFormatArray = sources_;
+  request_.inRequestedPixelFormatArrayCount = sourceCount;
+  request_.inWidth = size_.width;
+  request_.inHeight = size_.height;
+  request_.inPixelAspectRatioNumerator = chosenAspect_.numerator;
+  request_.inPixelAspectRatioDenominator = chosenAspect_.denominator;
+  request_.inRenderQuality = kPrRenderQuality_High;
+  request_.inFieldType = fields;
+  request_.inDeinterlace = fields == 0 ? 1 : 0;
+  request_.inDeinterlaceQuality = 0;
+  request_.inCompositeOnBlack = 1;
 
-  const AudioMapEntry* map = FindAudioMap(v[kParamAudioSize]);
+  map_ = FindAudioMap(v[kParamAudioSize]);
   // A sample size the exporter does not know leaves no way to write the
   // sound; the pictures still go.
-  if (!map) audio = false;
-  auto format = std::make_unique<PnMediaWriteFormat>();
-  std::memset(format.get(), 0, sizeof *format);
-  format->mediaType = video && audio ? (movie ? kPnMediaMovieWithAudio : kPnMediaVideoAudioFiles)
-                                     : video ? kPnMediaVideo : kPnMediaAudio;
-  format->image.pixelFormat = codec;
-  format->image.orientation = picture.bottomToTop ? kPnBottomToTop : kPnTopToBottom;
-  format->image.fieldOrder = fields == 1 ? kPnFieldUpperFirst : fields == 2 ? kPnFieldLowerFirst
-                                                                            : kPnFieldProgressive;
-  format->image.width = size.width;
-  format->image.height = size.height;
-  const Ratio aspect = WrittenPixelAspect(size, chosenAspect);
-  format->image.parNum = aspect.numerator;
-  format->image.parDen = aspect.denominator;
-  format->image.reserved[0] = format->image.reserved[1] = -1;
-  format->openFirst = movie ? 1 : 0;
-  if (map) {
-    format->audio.audioFormat = map->format;
-    format->audio.bits = map->bits;
-    format->audio.bigEndian = map->bigEndian;
-  }
-  const int32_t channels = v[kParamAudioChannels] == 1 ? 1 : 2;
-  format->audio.channels = uint32_t(channels);
-  format->audio.tracks = 1;
-  format->audio.sampleRate = float(v[kParamAudioRate]);
-  format->timeScale = uint32_t(rate.numerator);
-  format->timeRate = uint32_t(rate.denominator);
+  if (!map_) audio_ = false;
+  channels_ = v[kParamAudioChannels] == 1 ? 1 : 2;
+  return exportReturn_ErrNone;
+}
 
-  std::unique_ptr<PnMediaFileBase> writer(CreateWriter(typeBit));
-  if (!writer) return exportReturn_UnknownFileType;
+void ExportJob::BuildWriteFormat() {
+  const int32_t* v = in_->values;
+  format_ = std::make_unique<PnMediaWriteFormat>();
+  PnMediaWriteFormat& f = *format_;
+  std::memset(&f, 0, sizeof f);
+  f.mediaType = video_ && audio_ ? (movie_ ? kPnMediaMovieWithAudio : kPnMediaVideoAudioFiles)
+                : video_         ? kPnMediaVideo
+                                 : kPnMediaAudio;
+  f.image.pixelFormat = codec_;
+  f.image.orientation = picture_.bottomToTop ? kPnBottomToTop : kPnTopToBottom;
+  const int32_t fields = v[kParamFields];
+  f.image.fieldOrder = fields == 1 ? kPnFieldUpperFirst : fields == 2 ? kPnFieldLowerFirst : kPnFieldProgressive;
+  f.image.width = size_.width;
+  f.image.height = size_.height;
+  const Ratio aspect = WrittenPixelAspect(size_, chosenAspect_);
+  f.image.parNum = aspect.numerator;
+  f.image.parDen = aspect.denominator;
+  f.image.reserved[0] = f.image.reserved[1] = -1;
+  f.openFirst = movie_ ? 1 : 0;
+  if (map_) {
+    f.audio.audioFormat = map_->format;
+    f.audio.bits = map_->bits;
+    f.audio.bigEndian = map_->bigEndian;
+  }
+  f.audio.channels = uint32_t(channels_);
+  f.audio.tracks = 1;
+  f.audio.sampleRate = float(v[kParamAudioRate]);
+  f.timeScale = uint32_t(rate_.numerator);
+  f.timeRate = uint32_t(rate_.denominator);
+}
+
+int32_t ExportJob::Open() {
+  writer_.reset(fileFormat_ ? fileFormat_->create() : nullptr);
+  if (!writer_) return exportReturn_UnknownFileType;
 
   // The output path, and the clip's name and folder in it.
   int32_t length = 0;
   std::u16string path16;
-  if (in->exportFileSuite->GetPlatformPath(rec->fileObject, &length, nullptr) == 0 && length > 0) {
+  if (in_->exportFileSuite->GetPlatformPath(rec_->fileObject, &length, nullptr) == 0 && length > 0) {
     path16.assign(size_t(length), u'\0');
-    if (in->exportFileSuite->GetPlatformPath(rec->fileObject, &length, path16.data()) != 0) path16.clear();
+    if (in_->exportFileSuite->GetPlatformPath(rec_->fileObject, &length, path16.data()) != 0) path16.clear();
   }
-  if (path16.empty()) {
-    return TellFailure(in, pluginID, exportReturn_ErrOpenErr, "The host gave no output file.");
-  }
+  if (path16.empty()) return Fail(exportReturn_ErrOpenErr, "The host gave no output file.");
   path16.resize(std::char_traits<char16_t>::length(path16.c_str()));
-  auto path = std::make_unique<CUtilString>();
-  auto name = std::make_unique<CUtilString>();
-  auto folder = std::make_unique<CUtilString>();
-  WideFromHost(path16, path.get());
-  path->ExtractName(*name);
-  path->ExtractDirectory(*folder);
-  {
-    // Renders into a preview folder carry no sound.
-    wchar_t tail[5] = {};
-    const int n = folder->QueryLen();
-    if (n > 4) {
-      std::vector<wchar_t> text(size_t(n) + 1);
-      folder->QueryString(text.data());
-      std::wcsncpy(tail, text.data() + n - 4, 4);
-      if (std::wcscmp(tail, L".PRV") == 0) audio = false;
-    }
-  }
-  if (!audio && format->mediaType != kPnMediaVideo) {
-    format->mediaType = kPnMediaVideo;
-    std::memset(&format->audio, 0, sizeof format->audio);
+  const CUtilString path = FromHost(path16);
+  CUtilString name, folder;
+  path.ExtractName(name);
+  path.ExtractDirectory(folder);
+  // Renders into a preview folder carry no sound.
+  const std::wstring folderPath = WideOf(folder);
+  if (folderPath.size() > 4 && folderPath.compare(folderPath.size() - 4, 4, L".PRV") == 0) audio_ = false;
+  if (!audio_ && format_->mediaType != kPnMediaVideo) {
+    format_->mediaType = kPnMediaVideo;
+    std::memset(&format_->audio, 0, sizeof format_->audio);
   }
 
   PrTime ticksPerSecond = 0;
-  in->timeSuite->GetTicksPerSecond(&ticksPerSecond);
-  if (ticksPerSecond <= 0) {
-    return TellFailure(in, pluginID, exportReturn_ErrOther, "The host's clock could not be read.");
-  }
-  const int64_t first = FrameOfTime(rec->startTime, ticksPerSecond, rate);
-  const int64_t last = FrameOfTime(rec->endTime, ticksPerSecond, rate);
-  const PrTime frameDuration = rate.denominator * (ticksPerSecond / rate.numerator);
+  in_->timeSuite->GetTicksPerSecond(&ticksPerSecond);
+  if (ticksPerSecond <= 0) return Fail(exportReturn_ErrOther, "The host's clock could not be read.");
+  first_ = FrameOfTime(rec_->startTime, ticksPerSecond, rate_);
+  last_ = FrameOfTime(rec_->endTime, ticksPerSecond, rate_);
+  frameDuration_ = rate_.denominator * (ticksPerSecond / rate_.numerator);
 
-  int32_t start = 0, width = 0;
-  wchar_t startText[32] = {};
-  if (!movie) {
-    width = std::max(name->QueryTrailingNumberSize(int(last - first + 1)),
-                     name->QueryTrailingNumberDigits());
-    start = name->QueryTrailingNumber();
-    std::swprintf(startText, 32, L"%0*d", width, start);
-    name->StripTrailingNumber();
-  }
-
-  std::vector<wchar_t> nameText(size_t(name->QueryLen()) + 1), folderText(size_t(folder->QueryLen()) + 1);
-  name->QueryString(nameText.data());
-  folder->QueryString(folderText.data());
   wchar_t extension[16] = {};
-  writer->GetMediaImageExtension(extension);
-  // Refused before anything is made: frame files or a side-car that exist
-  // already, names the file system cannot take.
-  if (!movie && video &&
-      !SequenceTargetsFree(folderText.data(), nameText.data(), start, last - first, width, extension)) {
-    return TellFailure(in, pluginID, exportReturn_ErrOpenErr, PnLastFailureText());
+  writer_->GetMediaImageExtension(extension);
+  std::wstring clipName = WideOf(name), startText;
+  if (!movie_) {
+    names_ = PlanFrameFileNames(folderPath, clipName, extension, last_ - first_ + 1);
+    clipName = names_.name;
+    startText = names_.StartText();
+    // Refused before anything is made: frame files or a side-car that
+    // exist already, names the file system cannot take.
+    if (video_ && !SequenceTargetsFree(names_, last_ - first_))
+      return Fail(exportReturn_ErrOpenErr, PnLastFailureText());
   }
-  writer->SetMetadataSize(rec->reserveMetaDataSpace);
-  if (const PnErr created = writer->CreateMediaFile(nameText.data(), movie ? nullptr : startText,
-                                                    folderText.data(), folderText.data(),
-                                                    format.get(), 4, 31, 1)) {
-    writer->Close();
-    return TellFailure(in, pluginID, exportReturn_ErrOpenErr, PnLastFailureTextOr(PnErrText(created)));
+  writer_->SetMetadataSize(rec_->reserveMetaDataSpace);
+  if (const PnErr created = writer_->CreateMediaFile(clipName.c_str(), movie_ ? nullptr : startText.c_str(),
+                                                     folderPath.c_str(), folderPath.c_str(), format_.get(),
+                                                     kPnAccessCreateNew, kPnMediaWriteFileFlags, 1)) {
+    writer_->Close();
+    return Fail(exportReturn_ErrOpenErr, PnLastFailureTextOr(PnErrText(created)));
   }
+  return exportReturn_ErrNone;
+}
 
+void ExportJob::StartRenderers() {
+  const int32_t* v = in_->values;
   // The pictures.
-  in->videoRenderID = 0;
-  bool videoRenderer = false;
-  if (video) {
-    videoRenderer = in->sequenceRenderSuite->MakeVideoRenderer(pluginID, &in->videoRenderID, frameDuration) == 0;
-    video = videoRenderer;
+  in_->videoRenderID = 0;
+  if (video_) {
+    videoRenderer_ = in_->sequenceRenderSuite->MakeVideoRenderer(pluginID_, &in_->videoRenderID, frameDuration_) == 0;
+    video_ = videoRenderer_;
   }
-  const int32_t pitch = CUtilFrame::FindPitchByType(fileCode, size.width);
-  auto image = std::make_unique<PnImageWriteFormat>();
-  std::memset(image.get(), 0, sizeof *image);
-  image->flags = WrittenFlags(picture);
-  image->pixelFormat = fileCode;
-  image->width = size.width;
-  image->height = uint32_t(size.height);
-  image->bytesPerRow = uint32_t(pitch);
-  image->orientation = kPnTopToBottom;
-  image->matrix = picture.matrix;
-  image->explicitName = movie ? 0 : 1;
-  image->frameMetaData.flags = 0;
-  image->frameMetaData.timeCodeType = 2;
-  image->frameMetaData.dropFrame = 0;
-  image->frameMetaData.timeCodeScale = 30000;
-  image->frameMetaData.timeCodeRate = 1000;
+  pitch_ = CUtilFrame::FindPitchByType(fileCode_, size_.width);
+  image_ = std::make_unique<PnImageWriteFormat>();
+  PnImageWriteFormat& image = *image_;
+  std::memset(&image, 0, sizeof image);
+  image.flags = WrittenFlags(picture_);
+  image.pixelFormat = fileCode_;
+  image.width = size_.width;
+  image.height = uint32_t(size_.height);
+  image.bytesPerRow = uint32_t(pitch_);
+  image.orientation = kPnTopToBottom;
+  image.matrix = picture_.matrix;
+  image.explicitName = movie_ ? 0 : 1;
+  image.frameMetaData.flags = 0;
+  image.frameMetaData.timeCodeType = kPnTimeCodeType30;
+  image.frameMetaData.dropFrame = 0;
+  image.frameMetaData.timeCodeScale = 30000;
+  image.frameMetaData.timeCodeRate = 1000;
 
   // The sound.
-  in->audioRenderID = 0;
-  bool audioRenderer = false;
-  if (audio) {
+  in_->audioRenderID = 0;
+  if (audio_) {
     // The host fills as many channel buffers as the channel type has; ask
     // for the layout of the buffers held here (a Channels value above
     // stereo, from a record made elsewhere, is written as stereo).
-    audioRenderer = in->sequenceAudioSuite->MakeAudioRenderer(
-                        pluginID, rec->startTime, PrAudioChannelType(channels),
-                        kPrAudioSampleType_32BitFloat, float(v[kParamAudioRate]), &in->audioRenderID) == 0;
-    audio = audioRenderer;
+    audioRenderer_ = in_->sequenceAudioSuite->MakeAudioRenderer(
+                         pluginID_, rec_->startTime, PrAudioChannelType(channels_), kPrAudioSampleType_32BitFloat,
+                         float(v[kParamAudioRate]), &in_->audioRenderID) == 0;
+    audio_ = audioRenderer_;
   }
-  PnAudioWriteFormat sound;
-  std::memset(&sound, 0, sizeof sound);
-  sound.track = 0;
-  sound.reserved2[0] = 1;
-  std::memset(sound.reserved2 + 1, 0xFF, 4);
-  const int64_t maxSamples = MaxSamplesPerFrame(v[kParamAudioRate], rate);
-  std::vector<std::vector<float>> channelBuffers(2, std::vector<float>(size_t(audio ? maxSamples : 0)));
-  float* channelPointers[2] = {channelBuffers[0].data(), channelBuffers[1].data()};
-  std::vector<uint8_t> interleaved;
+  std::memset(&sound_, 0, sizeof sound_);
+  sound_.track = 0;
+  sound_.reserved2[0] = 1;
+  std::memset(sound_.reserved2 + 1, 0xFF, 4);
+  const int64_t maxSamples = MaxSamplesPerFrame(v[kParamAudioRate], rate_);
+  channelBuffers_.assign(2, std::vector<float>(size_t(audio_ ? maxSamples : 0)));
+  channelPointers_[0] = channelBuffers_[0].data();
+  channelPointers_[1] = channelBuffers_[1].data();
+}
 
-  int32_t result = exportReturn_ErrNone;
-  const uint32_t fileBytes = format->image.fileBytes;
-  for (int64_t f = first, k = 0; f < last; ++f, ++k) {
-    result = in->exportProgressSuite->UpdateProgressPercent(pluginID, float(f - first) / float(last - first));
-    if (result != 0) break;
-    if (video) {
-      SequenceRender_GetFrameReturnRec rendered{};
-      result = in->sequenceRenderSuite->RenderVideoFrame(in->videoRenderID, PrTime(f * frameDuration),
-                                                         &request, kRenderCacheType_None, &rendered);
-      if (result != 0) {
-        TellFailure(in, pluginID, result,
-                    "The host could not render frame " + std::to_string(f) + " (result " +
-                        std::to_string(result) + ").");
-        break;
-      }
-      CUtilFrame* host = CUtilFrame::Factory(UtilFrameType(1), in->sweetPea);
-      CUtilFrame* file = CUtilFrame::Factory(UtilFrameType(6), in->sweetPea);
-      PnErr written = -2;
-      if (host && file && host->Open(rendered.outFrame, 0, false) &&
-          file->Open(size.width, size.height, pitch, int(fileCode), int(fileBytes)) &&
-          ConvertPicture(picture, host, file)) {
-        std::wstring frameName;
-        if (!movie) {
-          frameName = SequenceFrameName(folderText.data(), nameText.data(), start + k, width, extension);
-          image->explicitWidePath = frameName.data();
-        }
-        image->frameNumber = int32_t(f);
-        image->source = static_cast<const uint8_t*>(file->QueryBuffer());
-        image->sourceSize = fileBytes;
-        written = writer->WriteImageFrame(image.get());
-      }
-      if (host) {
-        host->Close();
-        delete host;
-      }
-      if (file) {
-        file->Close();
-        delete file;
-      }
-      in->ppixSuite->Dispose(rendered.outFrame);
-      // A frame that could not be converted or written fails the export:
-      // a file with frames missing is no success.
-      if (written != 0) {
-        result = TellFailure(in, pluginID, exportReturn_ErrWriteErr,
-                             PnLastFailureTextOr("Frame " + std::to_string(f) +
-                                                 " could not be converted to " + CodeText(codec) + "."));
-        break;
-      }
-    }
-    if (audio) {
-      const int64_t samples = SamplesOfFrame(f, v[kParamAudioRate], rate);
-      result = in->sequenceAudioSuite->GetAudio(in->audioRenderID, uint32_t(samples), channelPointers, 1);
-      if (result != 0) {
-        TellFailure(in, pluginID, result,
-                    "The host could not render the sound of frame " + std::to_string(f) + " (result " +
-                        std::to_string(result) + ").");
-        break;
-      }
-      if (!ConvertAudio(in->audioSuite, channelPointers, uint32_t(channels), uint32_t(samples), *map, &interleaved)) {
-        result = TellFailure(in, pluginID, exportReturn_ErrWriteErr,
-                             "The host could not convert the sound of frame " + std::to_string(f) +
-                                 " to " + std::to_string(map->bits) + "-bit samples.");
-        break;
-      }
-      sound.samples = interleaved.data();
-      sound.byteCount = int32_t(interleaved.size());
-      if (writer->WriteAudioSample(&sound) != 0) {
-        result = TellFailure(in, pluginID, exportReturn_ErrWriteErr,
-                             PnLastFailureTextOr("The sound of frame " + std::to_string(f) +
-                                                 " could not be written."));
-        break;
-      }
-    }
+int32_t ExportJob::WritePicture(int64_t f, int64_t k) {
+  SequenceRender_GetFrameReturnRec rendered{};
+  const int32_t r = in_->sequenceRenderSuite->RenderVideoFrame(in_->videoRenderID, PrTime(f * frameDuration_),
+                                                               &request_, kRenderCacheType_None, &rendered);
+  if (r != 0) {
+    Fail(r, "The host could not render frame " + std::to_string(f) + " (result " + std::to_string(r) + ").");
+    return r;
   }
-  const PnErr closed = writer->Close();
-  if (closed != 0 && result == exportReturn_ErrNone) {
-    result = TellFailure(in, pluginID, exportReturn_ErrWriteErr,
-                         PnLastFailureTextOr("The files could not be finished."));
+  const RenderedPicture picture(in_->ppixSuite, rendered.outFrame);
+  const uint32_t fileBytes = format_->image.fileBytes;
+  const CUtilFrameOwner host = MakeUtilFrame(kUtilFrameTypePix, in_->sweetPea);
+  const CUtilFrameOwner file = MakeUtilFrame(kUtilFrameTypePelion, in_->sweetPea);
+  PnErr written = kPnErrFailure;
+  if (host && file && host->Open(rendered.outFrame, 0, false) &&
+      file->Open(size_.width, size_.height, pitch_, fileCode_, int(fileBytes)) &&
+      ConvertPicture(picture_, host.get(), file.get())) {
+    std::wstring frameName;
+    if (!movie_) {
+      frameName = names_.Name(k);
+      image_->explicitWidePath = frameName.data();
+    }
+    image_->frameNumber = int32_t(f);
+    image_->source = static_cast<const uint8_t*>(file->QueryBuffer());
+    image_->sourceSize = fileBytes;
+    written = writer_->WriteImageFrame(image_.get());
+    image_->explicitWidePath = nullptr;
   }
+  // A frame that could not be converted or written fails the export: a
+  // file with frames missing is no success.
+  if (written != kPnErrSuccess) {
+    return Fail(exportReturn_ErrWriteErr, PnLastFailureTextOr("Frame " + std::to_string(f) +
+                                                             " could not be converted to " + CodeText(codec_) + "."));
+  }
+  return exportReturn_ErrNone;
+}
+
+int32_t ExportJob::WriteSound(int64_t f) {
+  const int32_t rate = in_->values[kParamAudioRate];
+  const int64_t samples = SamplesOfFrame(f, rate, rate_);
+  const int32_t r = in_->sequenceAudioSuite->GetAudio(in_->audioRenderID, uint32_t(samples), channelPointers_, 1);
+  if (r != 0) {
+    Fail(r, "The host could not render the sound of frame " + std::to_string(f) + " (result " + std::to_string(r) +
+                ").");
+    return r;
+  }
+  if (!ConvertAudio(in_->audioSuite, channelPointers_, uint32_t(channels_), uint32_t(samples), *map_, &interleaved_)) {
+    return Fail(exportReturn_ErrWriteErr, "The host could not convert the sound of frame " + std::to_string(f) +
+                                              " to " + std::to_string(map_->bits) + "-bit samples.");
+  }
+  sound_.samples = interleaved_.data();
+  sound_.byteCount = int32_t(interleaved_.size());
+  if (writer_->WriteAudioSample(&sound_) != kPnErrSuccess) {
+    return Fail(exportReturn_ErrWriteErr,
+                PnLastFailureTextOr("The sound of frame " + std::to_string(f) + " could not be written."));
+  }
+  return exportReturn_ErrNone;
+}
+
+int32_t ExportJob::Finish(int32_t result) {
+  const PnErr closed = writer_->Close();
+  if (closed != kPnErrSuccess && result == exportReturn_ErrNone)
+    result = Fail(exportReturn_ErrWriteErr, PnLastFailureTextOr("The files could not be finished."));
   // A movie cut short (cancelled, or a render that failed) is no movie of
   // the sequence: it goes again. (One that could not be finished was
   // never given its name.) The frames of a sequence stay, each whole.
-  if (movie && closed == 0 && result != exportReturn_ErrNone) writer->DeleteLastCreateFile();
-  writer.reset();
-  if (audioRenderer) in->sequenceAudioSuite->ReleaseAudioRenderer(pluginID, in->audioRenderID);
-  if (videoRenderer) in->sequenceRenderSuite->ReleaseVideoRenderer(pluginID, in->videoRenderID);
-  in->audioRenderID = in->videoRenderID = 0;
+  if (movie_ && closed == kPnErrSuccess && result != exportReturn_ErrNone) writer_->DeleteLastCreateFile();
+  writer_.reset();
+  if (audioRenderer_) in_->sequenceAudioSuite->ReleaseAudioRenderer(pluginID_, in_->audioRenderID);
+  if (videoRenderer_) in_->sequenceRenderSuite->ReleaseVideoRenderer(pluginID_, in_->videoRenderID);
+  in_->audioRenderID = in_->videoRenderID = 0;
   return result;
 }
+
+}  // namespace
+
+int32_t DoExport(ExporterInstance* in, exDoExportRec* rec) { return ExportJob(in, rec).Run(); }

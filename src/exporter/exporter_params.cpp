@@ -7,6 +7,7 @@
 
 #include "exporter/exporter_instance.h"
 #include "exporter/exporter_tables.h"
+#include "media/pn_media_registry.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ int32_t GenerateDefaultParams(ExporterInstance* in, exGenerateDefaultParamRec* r
   const PrSDKExportParamSuite* s = in->exportParamSuite;
   if (!s) return exportReturn_ErrMemory;
   const uint32_t id = rec->exporterPluginID;
-  const uint32_t typeBit = FileTypeBit(rec->fileType);
+  const PnMediaFormat* format = ExportFormatOf(rec->fileType);
   int32_t group = kMultiGroup;
   s->AddMultiGroup(id, &group);
   for (const ParamGroupEntry& g : ParamGroupEntryTable) {
@@ -72,15 +73,10 @@ int32_t GenerateDefaultParams(ExporterInstance* in, exGenerateDefaultParamRec* r
       info.paramValues.rangeMin.intValue = e.minimum;
       info.paramValues.rangeMax.intValue = e.maximum;
     }
-    if (p == kParamCodec) {
-      for (const ParamPair& pair : ParamPairTable) {
-        if (pair.param == kParamCodec && (pair.typeMask & typeBit)) {
-          info.paramValues.value.intValue = pair.value;
-          break;
-        }
-      }
-    } else if (p == kParamBottomToTop && (typeBit == kTypeBitDpx || typeBit == kTypeBitCin)) {
-      info.paramValues.value.intValue = 1;  // DPX and Cineon store top row last by tradition
+    if (p == kParamCodec && format && format->CodecCount() > 0) {
+      info.paramValues.value.intValue = int32_t(format->codecs[0].pixelFormat);
+    } else if (p == kParamBottomToTop && format && format->bottomToTopByDefault) {
+      info.paramValues.value.intValue = 1;
     }
     s->AddParam(id, group, e.group, &info);
   }
@@ -92,7 +88,7 @@ int32_t PostProcessParams(ExporterInstance* in, exPostProcessParamsRec* rec) {
   const PrSDKExportParamSuite* s = in->exportParamSuite;
   if (!s) return exportReturn_ErrMemory;
   const uint32_t id = rec->exporterPluginID;
-  const uint32_t typeBit = FileTypeBit(rec->fileType);
+  const PnMediaFormat* format = ExportFormatOf(rec->fileType);
   prUTF16Char text[kExportTextLength];
   for (const ParamGroupEntry& g : ParamGroupEntryTable) {
     CopyToHostText(text, g.name);
@@ -103,12 +99,17 @@ int32_t PostProcessParams(ExporterInstance* in, exPostProcessParamsRec* rec) {
     s->SetParamName(id, kMultiGroup, e.identifier, text);
   }
   for (const ParamEntry& e : ParamEntryTable) s->ClearConstrainedValues(id, kMultiGroup, e.identifier);
-  for (const ParamPair& pair : ParamPairTable) {
-    if (!(pair.typeMask & typeBit) || IsBoolean(pair.param)) continue;
+  const auto addChoice = [&](int32_t param, int32_t v, const wchar_t* label) {
     exOneParamValueRec value{};
-    value.intValue = pair.value;
-    CopyToHostText(text, pair.label);
-    s->AddConstrainedValuePair(id, kMultiGroup, ParamEntryTable[pair.param].identifier, &value, text);
+    value.intValue = v;
+    CopyToHostText(text, label);
+    s->AddConstrainedValuePair(id, kMultiGroup, ParamEntryTable[param].identifier, &value, text);
+  };
+  // The codecs the file type writes, then the choices of the others.
+  for (int i = 0; format && i < format->CodecCount(); ++i)
+    addChoice(kParamCodec, int32_t(format->codecs[i].pixelFormat), format->codecs[i].label);
+  for (const ParamPair& pair : ParamPairTable) {
+    if (ParamOffered(pair, format) && !IsBoolean(pair.param)) addChoice(pair.param, pair.value, pair.label);
   }
   ApplyEnablingRules(in, id);
   ReadAllParams(in, id);

@@ -1,16 +1,12 @@
 #include "exporter/exporter_tables.h"
 
 #include "frame/pixel_format_codes.h"
+#include "media/pn_media_registry.h"
 
 namespace {
 
-constexpr uint32_t HostCode(const char (&s)[5]) {
-  return uint32_t(uint8_t(s[0])) << 24 | uint32_t(uint8_t(s[1])) << 16 |
-         uint32_t(uint8_t(s[2])) << 8 | uint32_t(uint8_t(s[3]));
-}
-
-constexpr uint32_t kMov = kTypeBitMov, kDpx = kTypeBitDpx, kCin = kTypeBitCin, kTif = kTypeBitTif,
-                   kTga = kTypeBitTga, kYuv = kTypeBitYuv, kBmp = kTypeBitBmp, kAll = kTypeBitsAll;
+constexpr ParamOffer kAll = ParamOffer::kAll, kMovies = ParamOffer::kMovies,
+                     kSequences = ParamOffer::kSequences, kNone = ParamOffer::kNone;
 
 constexpr int32_t Code(const char (&s)[5]) { return int32_t(PnFourCC(s)); }
 
@@ -44,65 +40,29 @@ const ParamGroupEntry ParamGroupEntryTable[kParamGroupCount] = {
     {"ADBEAudioTabGroup", "ADBEBasicAudioGroup", L"Audio Parameters"},
 };
 
-const StartupEntry StartupEntryTable[kStartupEntryCount] = {
-    {HostCode("MooV"), HostCode("PNMV"), L"QOR QuickTime Movie", L"mov", kMov},
-    {HostCode("DPX "), HostCode("PNDP"), L"QOR DPX Sequence", L"dpx", kDpx},
-    {HostCode("CIN "), HostCode("PNCN"), L"QOR Cineon Sequence", L"cin", kCin},
-    {HostCode("TIFF"), HostCode("PNTF"), L"QOR TIFF Sequence", L"tif", kTif},
-    {HostCode("TPIC"), HostCode("PNTG"), L"QOR TGA Sequence", L"tga", kTga},
-    {HostCode("YUV "), HostCode("PNYV"), L"QOR YUV Sequence", L"yuv", kYuv},
-    {HostCode("DIBB"), HostCode("PNBP"), L"QOR BMP Sequence", L"bmp", kBmp},
-};
+const PnMediaFormat* ExportFormatOf(uint32_t fileType) { return PnMediaFormatByFileType(fileType); }
 
-const StartupEntry* FindStartupEntry(uint32_t fileType) {
-  for (const auto& e : StartupEntryTable) {
-    if (e.fileType == fileType) return &e;
+bool ExportsMovie(const PnMediaFormat& format) { return !format.sequence; }
+
+bool ParamOffered(const ParamPair& pair, const PnMediaFormat* format) {
+  if (!format) return false;
+  switch (pair.offer) {
+    case ParamOffer::kAll: return true;
+    case ParamOffer::kMovies: return ExportsMovie(*format);
+    case ParamOffer::kSequences: return !ExportsMovie(*format);
+    case ParamOffer::kNone: return false;
   }
-  return nullptr;
-}
-
-uint32_t FileTypeBit(uint32_t fileType) {
-  const StartupEntry* e = FindStartupEntry(fileType);
-  return e ? e->typeBit : 0;
+  return false;
 }
 
 const ParamPair ParamPairTable[kParamPairCount] = {
-    // Codec: movies.
-    {kParamCodec, Code("2vuy"), L"8-bit  YUV  4:2:2 - '2vuy'", kMov},
-    {kParamCodec, Code("v219"), L"10-bit YUV  4:2:2 - 'v210'", kMov},
-    {kParamCodec, Code("rgb "), L"8-bit  RGB  4:4:4 - Apple 'rgb '", kMov},
-    {kParamCodec, Code("bgr "), L"8-bit  RGB  4:4:4 - Win 'bgr '", kMov},
-    {kParamCodec, Code("rgba"), L"8-bit  RGBA 4:4:4:4 - Apple 'rgba'", kMov},
-    {kParamCodec, Code("bgrA"), L"8-bit  RGBA 4:4:4:4 - Win A 'bgrA'", kMov},
-    {kParamCodec, Code("argB"), L"8-bit  RGBA 4:4:4:4 - Win B 'argB'", kMov},
-    {kParamCodec, Code("10rb"), L"10-bit RGB  4:4:4 - Log '10rb'", kMov},
-    {kParamCodec, Code("11rb"), L"10-bit RGB  4:4:4 - Full A '11rb'", kMov},
-    {kParamCodec, Code("11rQ"), L"10-bit RGB  4:4:4 - SMPTE A '11rQ'", kMov},
-    {kParamCodec, Code("RGB "), L"16-bit RGB  4:4:4 - 'b48r'", kMov},
-    {kParamCodec, Code("dv26"), L"Apple  DV25 - 'dv26'", kMov},
-    {kParamCodec, Code("dv51"), L"QOR DV50 - 'dv51'", kMov},
-    {kParamCodec, Code("dvhd"), L"QOR DVCProHD - 'dvhd'", kMov},
-    // Codec: offered by no file type.
-    {kParamCodec, Code("uyv9"), L"8-bit YUV  4:2:2 - 'uyv9'", 0},
-    {kParamCodec, Code("bgr "), L"8-bit RGB  4:4:4 - 'bgr '", 0},
-    {kParamCodec, Code("bgrA"), L"8-bit RGBA 4:4:4:4 - 'bgra'", 0},
-    {kParamCodec, Code("bgr "), L"8-bit RGB  4:4:4 - 'bgr ' - T2B", 0},
-    {kParamCodec, Code("bgrA"), L"8-bit RGBA 4:4:4 - 'bgra' - T2B", 0},
-    // Codec: image sequences.
-    {kParamCodec, Code("10rb"), L"10-bit Log RGB 444(BE)T2B", kDpx},
-    {kParamCodec, Code("10rl"), L"10-bit Log RGB 444(LE)T2B", kDpx},
-    {kParamCodec, Code("11rb"), L"10-bit RGB 444(BE)T2B", kDpx},
-    {kParamCodec, Code("11rl"), L"10-bit RGB 444(LE)T2B", kDpx},
-    {kParamCodec, Code("11rQ"), L"10-bit SMPTE RGB 444(BE)T2B", kDpx},
-    {kParamCodec, Code("10rb"), L"10-bit Log RGB 444(BE)", kCin},
-    {kParamCodec, Code("rgb "), L"8-bit RGB 4:4:4(LE) - T2B", kTif},
-    {kParamCodec, Code("rgba"), L"8-bit RGBA 4:4:4:4(LE) - T2B", kTif},
-    {kParamCodec, Code("rg2b"), L"8-bit RGB 4:4:4(BE) - T2B", kTif},
-    {kParamCodec, Code("rgbb"), L"8-bit RGBA 4:4:4:4(BE) - T2B", kTif},
-    {kParamCodec, Code("RGB "), L"16-bit RGB 4:4:4(LE) - T2B", kTif},
-    {kParamCodec, Code("bgr "), L"8-bit RGB 4:4:4 - T2B", kTga | kBmp},
-    {kParamCodec, Code("bgrA"), L"8-bit RGBA 4:4:4:4 - T2B", kTga | kBmp},
-    {kParamCodec, Code("2vuy"), L"8-bit YUV 4:2:2", kYuv},
+    // Codec: offered by no file type. (The codecs each file type offers are
+    // its row's in the media format registry.)
+    {kParamCodec, Code("uyv9"), L"8-bit YUV  4:2:2 - 'uyv9'", kNone},
+    {kParamCodec, Code("bgr "), L"8-bit RGB  4:4:4 - 'bgr '", kNone},
+    {kParamCodec, Code("bgrA"), L"8-bit RGBA 4:4:4:4 - 'bgra'", kNone},
+    {kParamCodec, Code("bgr "), L"8-bit RGB  4:4:4 - 'bgr ' - T2B", kNone},
+    {kParamCodec, Code("bgrA"), L"8-bit RGBA 4:4:4 - 'bgra' - T2B", kNone},
     // The switches and matrices.
     {kParamRenderYuv, 0, L"Off ", kAll},
     {kParamRenderYuv, 1, L"On ", kAll},
@@ -162,12 +122,12 @@ const ParamPair ParamPairTable[kParamPairCount] = {
     // Sample size: movies carry big-endian samples, the WAV files of the
     // sequences little-endian ones and floats.
     {kParamAudioSize, 3, L"16 bit", kAll},
-    {kParamAudioSize, 4, L"24 bit", kAll & ~kMov},
-    {kParamAudioSize, 5, L"32 bit", kAll & ~kMov},
-    {kParamAudioSize, 6, L"32 bit float", kAll & ~kMov},
-    {kParamAudioSize, 9, L"24 bit (BE)", kMov},
-    {kParamAudioSize, 10, L"32 bit (BE)", kMov},
-    {kParamAudioSize, 11, L"32 bit float (BE)", kMov},
+    {kParamAudioSize, 4, L"24 bit", kSequences},
+    {kParamAudioSize, 5, L"32 bit", kSequences},
+    {kParamAudioSize, 6, L"32 bit float", kSequences},
+    {kParamAudioSize, 9, L"24 bit (BE)", kMovies},
+    {kParamAudioSize, 10, L"32 bit (BE)", kMovies},
+    {kParamAudioSize, 11, L"32 bit float (BE)", kMovies},
     // Resolution.
     {kParamResolution, 0, L"720 w X 480 h", kAll},
     {kParamResolution, 1, L"720 w X 486 h", kAll},

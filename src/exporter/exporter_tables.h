@@ -1,10 +1,13 @@
-// The exporter's fixed tables: its seven file types, its 17 parameters and
-// their groups, the choices each pop-up offers per file type, the values
-// the choices stand for, and the rules that enable a parameter only for
-// some codecs.
+// The exporter's fixed tables: its 17 parameters and their groups, the
+// choices each pop-up offers, the values the choices stand for, and the
+// rules that enable a parameter only for some codecs. The file types it
+// announces, and the codecs each offers, are the exported rows of the
+// media format registry (media/pn_media_registry.h).
 #pragma once
 
 #include <cstdint>
+
+struct PnMediaFormat;
 
 // The parameters, by index; also their order in the instance block.
 enum ParamCtrl : int32_t {
@@ -51,37 +54,28 @@ struct ParamGroupEntry {
 inline constexpr int kParamGroupCount = 5;
 extern const ParamGroupEntry ParamGroupEntryTable[kParamGroupCount];
 
-// The bit of each file type, selecting its rows of ParamPairTable.
-inline constexpr uint32_t kTypeBitMov = 1, kTypeBitDpx = 2, kTypeBitCin = 4, kTypeBitTif = 8,
-                          kTypeBitTga = 16, kTypeBitYuv = 32, kTypeBitBmp = 64;
-inline constexpr uint32_t kTypeBitsAll = 127;
+// The file type a host asks about: its row of the registry, null for a
+// type the exporter does not write.
+const PnMediaFormat* ExportFormatOf(uint32_t fileType);
+// Whether the file type is a movie (sound inside, big-endian samples)
+// rather than an image sequence (sound in WAV files beside it).
+bool ExportsMovie(const PnMediaFormat& format);
 
-// The file types, with the bit that selects their rows of ParamPairTable.
-struct StartupEntry {
-  uint32_t fileType;  // host code, first character in the top byte
-  uint32_t classID;
-  const wchar_t* name;
-  const wchar_t* extension;
-  uint32_t typeBit;
-};
-inline constexpr int kStartupEntryCount = 7;
-extern const StartupEntry StartupEntryTable[kStartupEntryCount];
-
-// The row of a file type, null for a type that is none of the seven.
-const StartupEntry* FindStartupEntry(uint32_t fileType);
-// The file type's bit; 0 for a type that is none of the seven.
-uint32_t FileTypeBit(uint32_t fileType);
+// Which file types offer a choice.
+enum class ParamOffer : uint8_t { kAll, kMovies, kSequences, kNone };
 
 // One choice of a pop-up: the parameter, its value, its label and the file
-// types (bits) that offer it.
+// types that offer it. The codec choices are the registry's.
 struct ParamPair {
   int32_t param;
   int32_t value;
   const wchar_t* label;
-  uint32_t typeMask;
+  ParamOffer offer;
 };
-inline constexpr int kParamPairCount = 105;
+inline constexpr int kParamPairCount = 77;
 extern const ParamPair ParamPairTable[kParamPairCount];
+// Whether the file type offers the choice (none for an unknown type).
+bool ParamOffered(const ParamPair& pair, const PnMediaFormat* format);
 
 // The label of a parameter's value (the first row that has it), null when
 // no row does.

@@ -2,7 +2,8 @@
 // memory, spell its characters in order, so the first character is the least
 // significant byte of the 32-bit value: 'bgra' is 0x61726762. A multi-char
 // literal written in program text would come out byte-reversed on our
-// compilers, so every code is built with PnFourCC instead.
+// compilers, so every code is built with PnFourCC (hostsdk/four_cc.h's
+// FourCCBytes under the name the layers use) instead.
 //
 // Names keep the code's case ('bgra', 'Bgra' and 'BGra' are different
 // layouts); a space in a code is written as '_' in its name ('bgr ' is
@@ -11,10 +12,9 @@
 
 #include <cstdint>
 
-constexpr uint32_t PnFourCC(const char (&s)[5]) {
-  return uint32_t(uint8_t(s[0])) | uint32_t(uint8_t(s[1])) << 8 |
-         uint32_t(uint8_t(s[2])) << 16 | uint32_t(uint8_t(s[3])) << 24;
-}
+#include "hostsdk/four_cc.h"
+
+constexpr uint32_t PnFourCC(const char (&s)[5]) { return FourCCBytes(s); }
 
 // The format of a frame that has not been given one.
 inline constexpr uint32_t kPixFmt_badf = PnFourCC("badf");

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "frame/pixel_format_tables.h"
 
@@ -34,7 +35,8 @@ class CUtilFrame {
   CUtilFrame& operator=(const CUtilFrame&) = delete;
 
   // A new frame of the kind (1 to 7), given the suites and its type; null
-  // for any other value. The caller closes and deletes it.
+  // for any other value. The caller closes and deletes it (CUtilFrameOwner
+  // below does).
   static CUtilFrame* Factory(UtilFrameType type, CSweetPea* suites);
 
   // ---- Opening (true on success; the base forms below the line answer
@@ -148,3 +150,18 @@ class CUtilFrame {
   int32_t mMasterWidth = 0;
   int32_t mMasterHeight = 0;
 };
+
+// The owner of a frame object: closes and deletes it when it goes.
+struct CUtilFrameCloser {
+  void operator()(CUtilFrame* frame) const {
+    if (!frame) return;
+    frame->Close();
+    delete frame;
+  }
+};
+using CUtilFrameOwner = std::unique_ptr<CUtilFrame, CUtilFrameCloser>;
+
+// A new frame of the kind, owned (null as Factory).
+inline CUtilFrameOwner MakeUtilFrame(UtilFrameType type, CSweetPea* suites) {
+  return CUtilFrameOwner(CUtilFrame::Factory(type, suites));
+}

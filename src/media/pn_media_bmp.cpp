@@ -29,7 +29,7 @@ uint64_t PaddedRow(uint64_t bytes) { return (bytes + 3) & ~uint64_t{3}; }
 }  // namespace
 
 PnMediaBMP::PnMediaBMP()
-    : PnMediaSeqHandler("bmp", "BMP Sequence", kPnBgrWriteFormats, kPnBgrWriteFormatCount) {}
+    : PnMediaSeqHandler(PnMediaFormatOf(PnMediaFormatId::BMP), kPnBgrWriteFormats, kPnBgrWriteFormatCount) {}
 
 PnMediaBMP::~PnMediaBMP() = default;
 
@@ -123,7 +123,7 @@ PnErr PnMediaBMP::ParseHeader(const PnMediaPath* sideCar, const uint8_t* h, uint
 PnErr PnMediaBMP::ParseFirstFile(PnFile& file, const PnMediaPath& path, PnMediaReadFormat& clip) {
   uint8_t header[kHeaderBytes];
   const uint32_t size = ReadHead(file, header, kHeaderBytes);
-  const PnMediaPath sideCar = path.WithExtension(".qor");
+  const PnMediaPath sideCar = SideCarOf(path);
   return ParseHeader(&sideCar, header, size, FileLength(file), clip, true);
 }
 

@@ -29,7 +29,7 @@ constexpr uint32_t kUndefinedFloat = 0x7F800000;
 }  // namespace
 
 PnMediaCIN::PnMediaCIN()
-    : PnMediaFilmSeq("cin", "Cineon Sequence", kWriteFormats,
+    : PnMediaFilmSeq(PnMediaFormatOf(PnMediaFormatId::CIN), kWriteFormats,
                      static_cast<int32_t>(sizeof kWriteFormats / sizeof kWriteFormats[0])) {}
 
 PnMediaCIN::~PnMediaCIN() = default;
@@ -122,6 +122,6 @@ PnErr PnMediaCIN::ParseHeader(const PnMediaPath* path, const uint8_t* header, ui
   image.pixelFormat = format.nativeFormat = kPixFmt_10rb;
   SetNames(image.name, image.wideName, kPnMediaNameChars, kLogName);
   image.orientation = orientation == 0 ? kPnTopToBottom : kPnBottomToTop;
-  if (first && path) SeqReadSideCar(path->WithExtension(".qor"), format);
+  if (first && path) SeqReadSideCar(SideCarOf(*path), format);
   return kPnErrSuccess;
 }

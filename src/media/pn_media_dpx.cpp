@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <vector>
 
+#include "media/pn_media_dpx_header.h"
 #include "media/pn_media_io.h"
 #include "media/pn_media_metadata.h"
 
@@ -65,17 +65,10 @@ constexpr PnMediaSeqHandler::WriteFormatRow kWriteFormats[] = {
 constexpr uint32_t kGroupPixels = 48;
 constexpr uint32_t kGroupBytes = 128;
 
-// Header layout.
-constexpr size_t kOrientationAt = 768;
-constexpr size_t kElementAt = 780;  // element 1
-constexpr size_t kElementSize = 72;
-constexpr size_t kAspectAt = 1628;       // horizontal, then vertical
-constexpr size_t kFrameRateAt = 1724;    // film header
-constexpr size_t kTvFrameRateAt = 1940;  // television header: temporal sampling rate
 constexpr uint32_t kUndefined = 0xFFFFFFFF;
-// The industry header's television fields lie here; a file whose pixels
-// start earlier (a generic header only) has none.
-constexpr size_t kTelevisionEnd = 1932;
+// The industry header's television fields lie before here; a file whose
+// pixels start earlier (a generic header only) has none.
+constexpr size_t kTelevisionEnd = PN_DPX_AT(horizontalSampleRate);
 
 // The frame rates a header's rate is read as: by its integral part.
 struct HeaderRate {
@@ -112,7 +105,7 @@ uint32_t SwapBytes(uint32_t v) {
 }  // namespace
 
 PnMediaDPX::PnMediaDPX()
-    : PnMediaFilmSeq("dpx", "DPX Sequence", kWriteFormats,
+    : PnMediaFilmSeq(PnMediaFormatOf(PnMediaFormatId::DPX), kWriteFormats,
                      static_cast<int32_t>(sizeof kWriteFormats / sizeof kWriteFormats[0])) {}
 
 PnMediaDPX::~PnMediaDPX() = default;
@@ -191,71 +184,73 @@ void PnMediaDPX::SetUpHeader(const PnMediaWriteFormat& clip, uint8_t descriptor,
   const PnImageFormatInfo& image = clip.image;
   FilmHeader h(Template(), bigEndian_);
   // File information.
-  h.U32(0, 0x53445058);  // "SDPX" in the file's byte order
-  h.U32(4, FilmHeader::kSize);
-  h.Text(8, 8, "V1.0");
-  h.U32(16, image.fileBytes);
-  h.U32(20, 1);  // ditto key
-  h.U32(24, 1664);
-  h.U32(28, 384);
-  h.U32(32, 0);
+  h.U32(PN_DPX_AT(magic), 0x53445058);  // "SDPX" in the file's byte order
+  h.U32(PN_DPX_AT(imageOffset), FilmHeader::kSize);
+  h.Text(PN_DPX_AT(version), sizeof DpxHeader::version, "V1.0");
+  h.U32(PN_DPX_AT(fileSize), image.fileBytes);
+  h.U32(PN_DPX_AT(dittoKey), 1);
+  h.U32(PN_DPX_AT(genericSize), PN_DPX_AT(filmEdgeCode));
+  h.U32(PN_DPX_AT(industrySize), sizeof(DpxHeader) - PN_DPX_AT(filmEdgeCode));
+  h.U32(PN_DPX_AT(userSize), 0);
   char creator[sizeof clip.metaData.reelName + 1] = "QOR";
   if (clip.metaData.flags & kPnMetaReelName) {
     std::memcpy(creator, clip.metaData.reelName, sizeof clip.metaData.reelName);
     creator[sizeof clip.metaData.reelName] = 0;
   }
-  h.Text(160, 100, creator);
-  h.Text(260, 200, "none");
-  h.U32(660, kUndefined);
+  h.Text(PN_DPX_AT(creator), sizeof DpxHeader::creator, creator);
+  h.Text(PN_DPX_AT(project), sizeof DpxHeader::project, "none");
+  h.U32(PN_DPX_AT(encryptionKey), kUndefined);
   // Image information: one element.
-  h.U16(kOrientationAt, image.orientation == kPnTopToBottom ? 0 : 2);
-  h.U16(770, 1);
-  h.U32(772, static_cast<uint32_t>(image.width));
-  h.U32(776, static_cast<uint32_t>(image.height));
-  h.U32(kElementAt + 0, 0);
-  h.U32(kElementAt + 4, refLow);
-  h.F32(kElementAt + 8, 0.0f);
-  h.U32(kElementAt + 12, refHigh);
-  h.F32(kElementAt + 16, 1023.0f);
-  h.U8(kElementAt + 20, descriptor);
-  h.U8(kElementAt + 21, transfer);
-  h.U8(kElementAt + 22, 0);
-  h.U8(kElementAt + 23, static_cast<uint8_t>(image.bits));
-  h.U16(kElementAt + 24, 1);  // packing: filled to 32-bit words
-  h.U16(kElementAt + 26, 0);
-  h.U32(kElementAt + 28, FilmHeader::kSize);
-  h.U32(kElementAt + 32, lineEndPadding);
-  h.U32(kElementAt + 36, imageEndPadding);
+  h.U16(PN_DPX_AT(orientation), image.orientation == kPnTopToBottom ? 0 : 2);
+  h.U16(PN_DPX_AT(elementCount), 1);
+  h.U32(PN_DPX_AT(pixelsPerLine), static_cast<uint32_t>(image.width));
+  h.U32(PN_DPX_AT(linesPerElement), static_cast<uint32_t>(image.height));
+  h.U32(PN_DPX_ELEMENT_AT(0, dataSign), 0);
+  h.U32(PN_DPX_ELEMENT_AT(0, refLowData), refLow);
+  h.F32(PN_DPX_ELEMENT_AT(0, refLowQuantity), 0.0f);
+  h.U32(PN_DPX_ELEMENT_AT(0, refHighData), refHigh);
+  h.F32(PN_DPX_ELEMENT_AT(0, refHighQuantity), 1023.0f);
+  h.U8(PN_DPX_ELEMENT_AT(0, descriptor), descriptor);
+  h.U8(PN_DPX_ELEMENT_AT(0, transfer), transfer);
+  h.U8(PN_DPX_ELEMENT_AT(0, colorimetric), 0);
+  h.U8(PN_DPX_ELEMENT_AT(0, bitSize), static_cast<uint8_t>(image.bits));
+  h.U16(PN_DPX_ELEMENT_AT(0, packing), 1);  // filled to 32-bit words
+  h.U16(PN_DPX_ELEMENT_AT(0, encoding), 0);
+  h.U32(PN_DPX_ELEMENT_AT(0, dataOffset), FilmHeader::kSize);
+  h.U32(PN_DPX_ELEMENT_AT(0, endOfLinePadding), lineEndPadding);
+  h.U32(PN_DPX_ELEMENT_AT(0, endOfImagePadding), imageEndPadding);
   // Elements 2 to 8 are unused: every field but the description undefined.
-  for (size_t e = 1; e < 8; ++e) h.Fill(kElementAt + e * kElementSize, 40, 0xFF);
+  for (size_t e = 1; e < 8; ++e)
+    h.Fill(PN_DPX_ELEMENT_AT(e, dataSign), offsetof(DpxImageElement, description), 0xFF);
   // Orientation information.
-  h.U32(1408, 0);
-  h.Fill(1412, 20, 0xFF);  // Y offset, centre, full-frame size
-  h.Text(1556, 32, "QOR");
-  h.Fill(1620, 8, 0xFF);  // border validity
-  h.U32(1628, static_cast<uint32_t>(image.parNum));
-  h.U32(1632, static_cast<uint32_t>(image.parDen));
+  h.U32(PN_DPX_AT(xOffset), 0);
+  // Y offset, centres and full-frame size.
+  h.Fill(PN_DPX_AT(yOffset), PN_DPX_AT(sourceFileName) - PN_DPX_AT(yOffset), 0xFF);
+  h.Text(PN_DPX_AT(inputDevice), sizeof DpxHeader::inputDevice, "QOR");
+  h.Fill(PN_DPX_AT(border), sizeof DpxHeader::border, 0xFF);  // border validity
+  h.U32(PN_DPX_AT(aspect[0]), static_cast<uint32_t>(image.parNum));
+  h.U32(PN_DPX_AT(aspect[1]), static_cast<uint32_t>(image.parDen));
   // Film information.
-  h.U32(1712, kUndefined);
-  h.U32(1716, kUndefined);
-  h.U32(1720, 1);  // held count
+  h.U32(PN_DPX_AT(framePosition), kUndefined);
+  h.U32(PN_DPX_AT(sequenceLength), kUndefined);
+  h.U32(PN_DPX_AT(heldCount), 1);
   if (clip.timeRate)
-    h.F32(kFrameRateAt, static_cast<float>(static_cast<double>(clip.timeScale) / clip.timeRate));
+    h.F32(PN_DPX_AT(frameRate), static_cast<float>(static_cast<double>(clip.timeScale) / clip.timeRate));
   else
-    h.U32(kFrameRateAt, kUndefined);
-  h.U32(1728, kUndefined);
-  h.Text(1764, 100, "none");
+    h.U32(PN_DPX_AT(frameRate), kUndefined);
+  h.U32(PN_DPX_AT(shutterAngle), kUndefined);
+  h.Text(PN_DPX_AT(slate), sizeof DpxHeader::slate, "none");
   // Television information: time code and user bits per frame.
-  h.Fill(1928, 3, 0xFF);
-  h.Fill(1932, 40, 0xFF);
+  h.Fill(PN_DPX_AT(interlace), PN_DPX_AT(zero) - PN_DPX_AT(interlace), 0xFF);
+  h.Fill(PN_DPX_AT(horizontalSampleRate), PN_DPX_AT(reserved5) - PN_DPX_AT(horizontalSampleRate), 0xFF);
 }
 
 void PnMediaDPX::StampFrame(const PnImageWriteFormat& request) {
   FilmHeader h(Template(), bigEndian_);
   const PnFrameMetaData& m = request.frameMetaData;
   const bool has = (m.flags & kPnFrameMetaTimeCode) != 0;
-  h.U32(kTimeCodeAt, has ? SwapBytes(m.timeCode) : 0);
-  h.U32(kUserBitsAt, has ? SwapBytes(m.userBits) : 0);
+  h.U32(PN_DPX_AT(timeCode), has ? SwapBytes(m.timeCode) : 0);
+  h.U32(PN_DPX_AT(userBits), has ? SwapBytes(m.userBits) : 0);
 }
 
 uint32_t PnMediaDPX::TargetFormat(const PnImageWriteFormat& request) {
@@ -273,31 +268,32 @@ PnErr PnMediaDPX::ParseHeader(const PnMediaPath* path, const uint8_t* header, ui
   if (!first && big != bigEndian_) return kPnErrFailure;
   const FilmHeader h(header, big);
   PnImageFormatInfo& image = format.image;
-  const uint16_t orientation = h.GetU16(kOrientationAt);
+  const uint16_t orientation = h.GetU16(PN_DPX_AT(orientation));
   if (orientation == 0)
     image.orientation = kPnTopToBottom;
   else if (orientation == 2 || orientation == 6)
     image.orientation = kPnBottomToTop;
   else
     return kPnErrVideoFormatNotSupported;
-  const uint32_t lineEnd = h.GetU32(kElementAt + 32);
-  const uint32_t width = h.GetU32(772);
-  const uint32_t height = h.GetU32(776);
-  if (h.GetU8(kElementAt + 23) != 10 || h.GetU16(kElementAt + 24) != 1 ||
-      (lineEnd != 0 && lineEnd != kUndefined) || h.GetU8(kElementAt + 20) != kDescriptorRgb ||
+  const uint32_t lineEnd = h.GetU32(PN_DPX_ELEMENT_AT(0, endOfLinePadding));
+  const uint32_t width = h.GetU32(PN_DPX_AT(pixelsPerLine));
+  const uint32_t height = h.GetU32(PN_DPX_AT(linesPerElement));
+  if (h.GetU8(PN_DPX_ELEMENT_AT(0, bitSize)) != 10 || h.GetU16(PN_DPX_ELEMENT_AT(0, packing)) != 1 ||
+      (lineEnd != 0 && lineEnd != kUndefined) || h.GetU8(PN_DPX_ELEMENT_AT(0, descriptor)) != kDescriptorRgb ||
       width < 1 || width > kMaxImageSide || height < 1 || height > kMaxImageSide)
     return kPnErrVideoFormatNotSupported;
   image.width = static_cast<int32_t>(width);
   image.height = static_cast<int32_t>(height);
-  const uint32_t dataOffset = h.GetU32(4);
+  const uint32_t dataOffset = h.GetU32(PN_DPX_AT(imageOffset));
   if (!CompleteReadFormat(format, dataOffset, fileLength, first)) return kPnErrVideoFormatNotSupported;
 
   const char* name;
-  if (h.GetU8(kElementAt + 21) == kTransferLog) {
+  if (h.GetU8(PN_DPX_ELEMENT_AT(0, transfer)) == kTransferLog) {
     image.pixelFormat = big ? kPixFmt_10rb : kPixFmt_10rl;
     format.nativeFormat = big ? kPixFmt_10rb : kPixFmt_10RG;
     name = big ? "10-bit Log RGB 444(BE)" : "10-bit Log RGB 444(LE)";
-  } else if (big && h.GetU32(kElementAt + 4) == 64 && h.GetU32(kElementAt + 12) == 940) {
+  } else if (big && h.GetU32(PN_DPX_ELEMENT_AT(0, refLowData)) == 64 &&
+             h.GetU32(PN_DPX_ELEMENT_AT(0, refHighData)) == 940) {
     image.pixelFormat = format.nativeFormat = kPixFmt_11rQ;
     name = "10-bit SMPTE RGB 444(BE)";
   } else if (big) {
@@ -314,8 +310,8 @@ PnErr PnMediaDPX::ParseHeader(const PnMediaPath* path, const uint8_t* header, ui
   SetNames(image.name, image.wideName, kPnMediaNameChars, fullName);
   if (!first) return kPnErrSuccess;
   // The pixel aspect of the orientation header, when the file has one.
-  if (dataOffset >= kAspectAt + 8) {
-    const uint32_t across = h.GetU32(kAspectAt), down = h.GetU32(kAspectAt + 4);
+  if (dataOffset >= PN_DPX_AT(aspect) + sizeof DpxHeader::aspect) {
+    const uint32_t across = h.GetU32(PN_DPX_AT(aspect[0])), down = h.GetU32(PN_DPX_AT(aspect[1]));
     if (across >= 1 && across <= INT32_MAX && down >= 1 && down <= INT32_MAX) {
       image.parNum = static_cast<int32_t>(across);
       image.parDen = static_cast<int32_t>(down);
@@ -323,16 +319,12 @@ PnErr PnMediaDPX::ParseHeader(const PnMediaPath* path, const uint8_t* header, ui
   }
 
   bigEndian_ = big;
-  // The side-car our writer puts beside a clip's first file; then the name
-  // of a clip numbered from 1.
-  if (path && SeqReadSideCar(path->WithExtension(".qor"), format)) return kPnErrSuccess;
-  if (path) {
-    std::vector<wchar_t> name1(path->Length() + 16);
-    const void* raw = path->IsWide() ? static_cast<const void*>(path->Wide().c_str())
-                                     : path->Narrow().c_str();
-    BuildQorName(name1.data(), static_cast<int32_t>(name1.size()), path->IsWide(), raw);
-    if (name1[0] && SeqReadSideCar(PnMediaPath(name1.data(), true), format)) return kPnErrSuccess;
-  }
+  // The side-car our writer puts beside a clip's first file; then that of a
+  // clip numbered from 1 (its number run rewritten as 0...01).
+  if (path && SeqReadSideCar(SideCarOf(*path), format)) return kPnErrSuccess;
+  if (path && path->DigitsBefore(path->ExtensionDot()) > 0 &&
+      SeqReadSideCar(SideCarOf(path->WithNumber(1)), format))
+    return kPnErrSuccess;
   TakeHeaderRateAndTimeCode(header, big, dataOffset, format);
   return kPnErrSuccess;
 }
@@ -340,14 +332,14 @@ PnErr PnMediaDPX::ParseHeader(const PnMediaPath* path, const uint8_t* header, ui
 void PnMediaDPX::TakeHeaderRateAndTimeCode(const uint8_t* header, bool big, uint32_t dataOffset,
                                            PnMediaReadFormat& format) {
   const FilmHeader h(header, big);
-  const HeaderRate* rate = RateAt(h, kFrameRateAt, dataOffset);
-  if (!rate) rate = RateAt(h, kTvFrameRateAt, dataOffset);
+  const HeaderRate* rate = RateAt(h, PN_DPX_AT(frameRate), dataOffset);
+  if (!rate) rate = RateAt(h, PN_DPX_AT(temporalSampleRate), dataOffset);
   if (rate) {
     format.timeScale = rate->scale;
     format.timeRate = rate->rate;
   }
   if (dataOffset < kTelevisionEnd) return;
-  const uint32_t word = h.GetU32(kTimeCodeAt);
+  const uint32_t word = h.GetU32(PN_DPX_AT(timeCode));
   if (word == kUndefined) return;
   PnFileMetaData& m = format.metaData;
   m.flags |= kPnMetaTimeCode;

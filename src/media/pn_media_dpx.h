@@ -3,7 +3,8 @@
 // either byte order, and, for writing only, 10-bit 4:2:2 Y'CbCr and 8-bit
 // RGBA. Each frame's header carries that frame's time code; the clip's
 // start time code, frame rate, field order and metadata also go to the
-// side-car that the sequence engine writes.
+// side-car that the sequence engine writes. The header's fields are named
+// in pn_media_dpx_header.h.
 #pragma once
 
 #include "media/pn_media_film.h"
@@ -18,10 +19,6 @@ class PnMediaDPX : public PnMediaFilmSeq {
   PnErr ReadFrameMetaData(int32_t frame, PnFrameMetaData* meta) override;
   int32_t CanWriteMetaData() override;
   PnErr GetMetaDataWriteDescription(PnMetaDataWriteDescription* out) override;
-
-  // Header offsets callers and tests may want.
-  static constexpr size_t kTimeCodeAt = 1920;
-  static constexpr size_t kUserBitsAt = 1924;
 
  protected:
   PnErr SetUpWriteImage(PnMediaWriteFormat& clip) override;

@@ -33,9 +33,9 @@ void FilmHeader::Fill(size_t at, size_t size, uint8_t v) { std::memset(b_ + at, 
 
 // ---- handler ----
 
-PnMediaFilmSeq::PnMediaFilmSeq(const char* extension, const char* mediaName,
-                               const WriteFormatRow* formats, int32_t formatCount)
-    : PnMediaSeqHandler(extension, mediaName, formats, formatCount) {}
+PnMediaFilmSeq::PnMediaFilmSeq(const PnMediaFormat& format, const WriteFormatRow* formats,
+                               int32_t formatCount)
+    : PnMediaSeqHandler(format, formats, formatCount) {}
 
 PnMediaFilmSeq::~PnMediaFilmSeq() = default;
 

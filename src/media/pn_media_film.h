@@ -71,8 +71,7 @@ class PnMediaFilmSeq : public PnMediaSeqHandler {
   // may carry larger headers.
   static constexpr uint32_t kLaterHeaderRoom = 2048;
 
-  PnMediaFilmSeq(const char* extension, const char* mediaName, const WriteFormatRow* formats,
-                 int32_t formatCount);
+  PnMediaFilmSeq(const PnMediaFormat& format, const WriteFormatRow* formats, int32_t formatCount);
 
   // ---- for the formats ----
   // The header template of the clip being written (kSize bytes, zeroed by

@@ -35,41 +35,51 @@ class PnMediaMOV : public PnMediaFileBase {
   PnMediaMOV();
   ~PnMediaMOV() override;
 
+  // 1: a movie.
   int32_t PnMediaFileID() override;
+
+  // Reading (pn_media_mov_read.cpp).
   PnErr OpenMediaFile(const void* path, uint8_t openAudio, const void* audioFolder,
                       PnMediaReadFormat* format, int32_t access, int32_t fileFlags,
                       int32_t openFlags, uint8_t wide) override;
-  PnErr StartStreaming() override;
-  PnErr StopStreaming() override;
   PnErr ReadImageFrame(PnImageReadFormat* request) override;
   PnErr ReadAudioSample(PnAudioReadFormat* request) override;
+  // The record cleared and -2: the movie's time code is not read back.
   PnErr ReadFrameMetaData(int32_t frame, PnFrameMetaData* meta) override;
   PnErr ReadFileMetaData(PnFileMetaData* meta) override;
   PnErr GetMediaReadFormat(PnMediaReadFormat* format) override;
   PnErr GetAudioChannelDescription(int32_t track, int32_t channel, char* text) override;
   PnErr GetAudioChannelDescription(int32_t track, int32_t channel, wchar_t* text) override;
+  int64_t GetTotalAudioFrames(int32_t track, PnTimeBase base) override;
+  // 0 closes the movie, non-zero opens it again as it was opened.
+  PnErr QuietFile(uint8_t reopen) override;
+  // Nothing to reset: 0.
   PnErr ResetMediaProp(int32_t unused) override;
+
+  // Writing.
   PnErr CreateMediaFile(const void* name, const void* startText, const void* folder,
                         const void* audioFolder, PnMediaWriteFormat* format, int32_t access,
                         int32_t fileFlags, uint8_t wide) override;
   PnErr WriteImageFrame(PnImageWriteFormat* request) override;
   PnErr WriteAudioSample(PnAudioWriteFormat* request) override;
+  // 0: a frame's time code travels inside its write request.
   PnErr WriteFrameMetaData(PnFrameMetaData* meta) override;
+  // -2: the movie takes its metadata at create only.
   PnErr WriteFileMetaData(PnFileMetaData* meta) override;
   PnErr GetMediaWriteFormat(PnMediaWriteFormat* format) override;
-  PnErr CancelAsyncWrite() override;
+  // 0 once frame `frame` is written, -2 before.
   PnErr IsAsyncWriteComplete(int32_t frame) override;
+  PnErr Close() override;
+
   int32_t GetTotalFrames() override;
   int64_t GetTotalSamples(int32_t track) override;
+  // The movie's path; the wide form names only a movie given a wide path.
   PnErr GetVideoFileName(wchar_t* text) override;
   PnErr GetVideoFileName(char* text) override;
   void* GetVideoFileHandle() override;
+  // Empty: the sound has no file of its own.
   PnErr GetAudioFileName(int32_t track, wchar_t* text) override;
   PnErr GetAudioFileName(int32_t track, char* text) override;
-  void* GetAudioFileHandle(int32_t track) override;
-  int64_t GetTotalAudioFrames(int32_t track, PnTimeBase base) override;
-  PnErr QuietFile(uint8_t reopen) override;
-  PnErr Close() override;
   PnErr DeleteLastCreateFile() override;
   PnErr DeleteLastOpenFile() override;
   PnErr GetMediaWriteTypeDescription(PnMediaWriteTypeDescription* out) override;
@@ -81,12 +91,6 @@ class PnMediaMOV : public PnMediaFileBase {
   int32_t GetNumAudioWriteChannels(int32_t audioFormatIndex) override;
   int32_t CanWriteMetaData() override;
   PnErr GetMetaDataWriteDescription(PnMetaDataWriteDescription* out) override;
-  PnErr GetMediaImageExtension(char* text) override;
-  PnErr GetMediaImageExtension(wchar_t* text) override;
-  PnErr GetMediaAudioExtension(char* text) override;
-  PnErr GetMediaAudioExtension(wchar_t* text) override;
-  PnErr GetMediaName(char* text) override;
-  PnErr GetMediaName(wchar_t* text) override;
 
   // The frame rate a create keeps for the movie (exact NTSC pairs stay as
   // they are); exposed for tests.
@@ -94,6 +98,8 @@ class PnMediaMOV : public PnMediaFileBase {
 
  private:
   void Reset();
+  template <typename Char>
+  PnErr DescribeChannel(int32_t track, int32_t channel, Char* text) const;
   PnErr OpenMovieForRead();
   PnErr FillReadFormat();
   // Fetches frame `frame` into `target` (decoded for DV and CineForm).

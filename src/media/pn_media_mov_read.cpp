@@ -6,6 +6,7 @@
 
 #include "frame/dynamic_cineform.h"
 #include "frame/pn_audio_convert.h"
+#include "hostsdk/four_cc.h"
 #include "media/pn_media_io.h"
 #include "media/pn_media_mov.h"
 #include "media/pn_media_mov_tables.h"
@@ -16,10 +17,7 @@ using qor::qt::Code;
 namespace {
 
 // The CineForm library spells its codes as multi-character constants.
-constexpr int32_t Multichar(const char (&s)[5]) {
-  return int32_t(uint32_t(uint8_t(s[0])) << 24 | uint32_t(uint8_t(s[1])) << 16 |
-                 uint32_t(uint8_t(s[2])) << 8 | uint32_t(uint8_t(s[3])));
-}
+constexpr int32_t Multichar(const char (&s)[5]) { return int32_t(FourCCType(s)); }
 
 // A foreign movie can hold larger chunks than our own; the chunk buffer
 // grows for them up to this, larger ones are refused.
@@ -148,21 +146,10 @@ PnErr PnMediaMOV::FillReadFormat() {
       }
     }
     // DVCPRO HD is coded at a narrower raster than the stored picture size.
-    if (storedCode_ == Code("dvh5") || storedCode_ == Code("dvh6") || storedCode_ == Code("dvhp") ||
-        storedCode_ == Code("dvhq")) {
-      if (image.height == 720) {
-        image.width = 960;
-        image.parNum = 4;
-        image.parDen = 3;
-      } else if (storedCode_ == Code("dvh5")) {
-        image.width = 1440;
-        image.parNum = 4;
-        image.parDen = 3;
-      } else {
-        image.width = 1280;
-        image.parNum = 3;
-        image.parDen = 2;
-      }
+    if (const pn_mov::CodedRaster* coded = pn_mov::DVCProHDCodedRaster(storedCode_, image.height)) {
+      image.width = coded->width;
+      image.parNum = coded->parNum;
+      image.parDen = coded->parDen;
       image.bytesPerRow = uint32_t(image.width) * 2;
       const uint64_t decoded = uint64_t(image.bytesPerRow) * uint32_t(image.height);
       if (decoded > image.fileBytes) image.imageBytes = image.fileBytes = uint32_t(decoded);
@@ -224,22 +211,18 @@ PnErr PnMediaMOV::ReadFrameMetaData(int32_t, PnFrameMetaData* meta) {
   return kPnErrFailure;
 }
 
+template <typename Char>
+PnErr PnMediaMOV::DescribeChannel(int32_t track, int32_t channel, Char* text) const {
+  const bool known = openRead_ && hasAudio_ && track >= 0 && uint32_t(track) < read_.audio.tracks;
+  return pn_media::PutChannelDescription(text, known, read_.audio.channels, channel);
+}
+
 PnErr PnMediaMOV::GetAudioChannelDescription(int32_t track, int32_t channel, char* text) {
-  if (!text) return kPnErrInvalidParameter;
-  if (!openRead_ || !hasAudio_ || track < 0 || uint32_t(track) >= read_.audio.tracks)
-    return PutText(text, "Unknown"), kPnErrInvalidParameter;
-  const uint32_t channels = read_.audio.channels;
-  return PutText(text, channels == 2   ? (channel == 0 ? "Stereo (Left)" : "Stereo (Right)")
-                       : channels == 1 ? "Mono"
-                                       : "Unknown");
+  return DescribeChannel(track, channel, text);
 }
 
 PnErr PnMediaMOV::GetAudioChannelDescription(int32_t track, int32_t channel, wchar_t* text) {
-  if (!text) return kPnErrInvalidParameter;
-  char narrow[32];
-  const PnErr r = GetAudioChannelDescription(track, channel, narrow);
-  PutText(text, narrow);
-  return r;
+  return DescribeChannel(track, channel, text);
 }
 
 int64_t PnMediaMOV::GetTotalAudioFrames(int32_t track, PnTimeBase base) {

@@ -54,48 +54,7 @@ PnErr PnMediaRed::Close() {
   return kPnErrSuccess;
 }
 
-int64_t PnMediaRed::GetTotalSamples(int32_t) { return 0; }
-void* PnMediaRed::GetAudioFileHandle(int32_t) { return nullptr; }
-int64_t PnMediaRed::GetTotalAudioFrames(int32_t, PnTimeBase) { return 0; }
-int32_t PnMediaRed::GetNumImageWriteFormats() { return 0; }
-int32_t PnMediaRed::GetNumAudioWriteFormats() { return 0; }
-int32_t PnMediaRed::GetMaxAudioWriteTracks(int32_t) { return 0; }
-int32_t PnMediaRed::GetNumAudioWriteChannels(int32_t) { return 0; }
-int32_t PnMediaRed::CanWriteMetaData() { return 0; }
-
-// Everything else is not offered, and writes nothing.
 PnErr PnMediaRed::StartStreaming() { return kNo; }
 PnErr PnMediaRed::StopStreaming() { return kNo; }
-PnErr PnMediaRed::ReadAudioSample(PnAudioReadFormat*) { return kNo; }
-PnErr PnMediaRed::ReadFrameMetaData(int32_t, PnFrameMetaData*) { return kNo; }
-PnErr PnMediaRed::ReadFileMetaData(PnFileMetaData*) { return kNo; }
-PnErr PnMediaRed::GetAudioChannelDescription(int32_t, int32_t, char*) { return kNo; }
-PnErr PnMediaRed::GetAudioChannelDescription(int32_t, int32_t, wchar_t*) { return kNo; }
-PnErr PnMediaRed::ResetMediaProp(int32_t) { return kNo; }
-PnErr PnMediaRed::CreateMediaFile(const void*, const void*, const void*, const void*,
-                                  PnMediaWriteFormat*, int32_t, int32_t, uint8_t) {
-  return kNo;
-}
-PnErr PnMediaRed::WriteImageFrame(PnImageWriteFormat*) { return kNo; }
-PnErr PnMediaRed::WriteAudioSample(PnAudioWriteFormat*) { return kNo; }
-PnErr PnMediaRed::WriteFrameMetaData(PnFrameMetaData*) { return kNo; }
-PnErr PnMediaRed::WriteFileMetaData(PnFileMetaData*) { return kNo; }
-PnErr PnMediaRed::GetMediaWriteFormat(PnMediaWriteFormat*) { return kNo; }
 PnErr PnMediaRed::CancelAsyncWrite() { return kNo; }
 PnErr PnMediaRed::IsAsyncWriteComplete(int32_t) { return kNo; }
-PnErr PnMediaRed::GetVideoFileName(wchar_t*) { return kNo; }
-PnErr PnMediaRed::GetVideoFileName(char*) { return kNo; }
-PnErr PnMediaRed::GetAudioFileName(int32_t, wchar_t*) { return kNo; }
-PnErr PnMediaRed::GetAudioFileName(int32_t, char*) { return kNo; }
-PnErr PnMediaRed::DeleteLastCreateFile() { return kNo; }
-PnErr PnMediaRed::DeleteLastOpenFile() { return kNo; }
-PnErr PnMediaRed::GetMediaWriteTypeDescription(PnMediaWriteTypeDescription*) { return kNo; }
-PnErr PnMediaRed::GetImageWriteFormatDescription(int32_t, PnImageWriteFormatDescription*) { return kNo; }
-PnErr PnMediaRed::GetAudioWriteFormatDescription(int32_t, PnAudioWriteFormatDescription*) { return kNo; }
-PnErr PnMediaRed::GetMetaDataWriteDescription(PnMetaDataWriteDescription*) { return kNo; }
-PnErr PnMediaRed::GetMediaImageExtension(char*) { return kNo; }
-PnErr PnMediaRed::GetMediaImageExtension(wchar_t*) { return kNo; }
-PnErr PnMediaRed::GetMediaAudioExtension(char*) { return kNo; }
-PnErr PnMediaRed::GetMediaAudioExtension(wchar_t*) { return kNo; }
-PnErr PnMediaRed::GetMediaName(char*) { return kNo; }
-PnErr PnMediaRed::GetMediaName(wchar_t*) { return kNo; }

@@ -11,57 +11,26 @@ class PnMediaRed : public PnMediaFileBase {
   ~PnMediaRed() override;
 
   int32_t PnMediaFileID() override;
+  // Opens nothing: -2.
   PnErr OpenMediaFile(const void* path, uint8_t openAudio, const void* audioFolder,
                       PnMediaReadFormat* format, int32_t access, int32_t fileFlags,
                       int32_t openFlags, uint8_t wide) override;
-  PnErr StartStreaming() override;
-  PnErr StopStreaming() override;
-  PnErr ReadImageFrame(PnImageReadFormat* request) override;
-  PnErr ReadAudioSample(PnAudioReadFormat* request) override;
-  PnErr ReadFrameMetaData(int32_t frame, PnFrameMetaData* meta) override;
-  PnErr ReadFileMetaData(PnFileMetaData* meta) override;
+  // The fixed description, whatever happened before.
   PnErr GetMediaReadFormat(PnMediaReadFormat* format) override;
-  PnErr GetAudioChannelDescription(int32_t track, int32_t channel, char* text) override;
-  PnErr GetAudioChannelDescription(int32_t track, int32_t channel, wchar_t* text) override;
-  PnErr ResetMediaProp(int32_t unused) override;
-  PnErr CreateMediaFile(const void* name, const void* startText, const void* folder,
-                        const void* audioFolder, PnMediaWriteFormat* format, int32_t access,
-                        int32_t fileFlags, uint8_t wide) override;
-  PnErr WriteImageFrame(PnImageWriteFormat* request) override;
-  PnErr WriteAudioSample(PnAudioWriteFormat* request) override;
-  PnErr WriteFrameMetaData(PnFrameMetaData* meta) override;
-  PnErr WriteFileMetaData(PnFileMetaData* meta) override;
-  PnErr GetMediaWriteFormat(PnMediaWriteFormat* format) override;
-  PnErr CancelAsyncWrite() override;
-  PnErr IsAsyncWriteComplete(int32_t unused) override;
   int32_t GetTotalFrames() override;
-  int64_t GetTotalSamples(int32_t track) override;
-  PnErr GetVideoFileName(wchar_t* text) override;
-  PnErr GetVideoFileName(char* text) override;
   void* GetVideoFileHandle() override;
-  PnErr GetAudioFileName(int32_t track, wchar_t* text) override;
-  PnErr GetAudioFileName(int32_t track, char* text) override;
-  void* GetAudioFileHandle(int32_t track) override;
-  int64_t GetTotalAudioFrames(int32_t track, PnTimeBase base) override;
+  // Nothing to read, to quieten or to close: 0.
+  PnErr ReadImageFrame(PnImageReadFormat* request) override;
   PnErr QuietFile(uint8_t reopen) override;
   PnErr Close() override;
-  PnErr DeleteLastCreateFile() override;
-  PnErr DeleteLastOpenFile() override;
-  PnErr GetMediaWriteTypeDescription(PnMediaWriteTypeDescription* out) override;
-  int32_t GetNumImageWriteFormats() override;
-  PnErr GetImageWriteFormatDescription(int32_t index, PnImageWriteFormatDescription* out) override;
-  int32_t GetNumAudioWriteFormats() override;
-  PnErr GetAudioWriteFormatDescription(int32_t index, PnAudioWriteFormatDescription* out) override;
-  int32_t GetMaxAudioWriteTracks(int32_t index) override;
-  int32_t GetNumAudioWriteChannels(int32_t index) override;
-  int32_t CanWriteMetaData() override;
-  PnErr GetMetaDataWriteDescription(PnMetaDataWriteDescription* out) override;
-  PnErr GetMediaImageExtension(char* text) override;
-  PnErr GetMediaImageExtension(wchar_t* text) override;
-  PnErr GetMediaAudioExtension(char* text) override;
-  PnErr GetMediaAudioExtension(wchar_t* text) override;
-  PnErr GetMediaName(char* text) override;
-  PnErr GetMediaName(wchar_t* text) override;
+  // Not even the answers every other handler gives: it streams and writes
+  // nothing (-1).
+  PnErr StartStreaming() override;
+  PnErr StopStreaming() override;
+  PnErr CancelAsyncWrite() override;
+  PnErr IsAsyncWriteComplete(int32_t unused) override;
+  // Everything else is the interface's "unsupported"; it has no row, so
+  // it has no name or extension either.
 
  private:
   int32_t totalFrames_ = 0;

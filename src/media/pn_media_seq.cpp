@@ -66,7 +66,8 @@ void KeepFirstFailure(PnErr* result, PnErr r) {
 
 }  // namespace
 
-PnMediaSeq::PnMediaSeq(const char* extension) : extension_(extension) {}
+PnMediaSeq::PnMediaSeq(const PnMediaFormat& format)
+    : PnMediaFileBase(&format), extension_(format.Extension()) {}
 
 PnMediaSeq::~PnMediaSeq() = default;
 
@@ -312,7 +313,7 @@ PnErr PnMediaSeq::DeleteAudio(bool created) {
   return r;
 }
 
-PnErr PnMediaSeq::DeleteLastCreateFileSeq() {
+PnErr PnMediaSeq::DeleteLastCreateFile() {
   if (openRead_ || openWrite_) return kPnErrFailure;
   const bool any = !base_.Empty() || audio_;
   PnErr result = kPnErrSuccess;
@@ -326,7 +327,7 @@ PnErr PnMediaSeq::DeleteLastCreateFileSeq() {
   return any && result == kPnErrSuccess ? kPnErrSuccess : kPnErrFailure;
 }
 
-PnErr PnMediaSeq::DeleteLastOpenFileSeq() {
+PnErr PnMediaSeq::DeleteLastOpenFile() {
   if (openRead_ || openWrite_) return kPnErrFailure;
   const bool any = !base_.Empty() || audio_;
   PnErr result = kPnErrSuccess;
@@ -346,7 +347,7 @@ PnErr PnMediaSeq::DeleteLastOpenFileSeq() {
 
 // ---- metadata ----
 
-PnErr PnMediaSeq::ReadFrameMetaDataSeq(int32_t frame, PnFrameMetaData* meta) {
+PnErr PnMediaSeq::ReadFrameMetaData(int32_t frame, PnFrameMetaData* meta) {
   if (!openRead_) {
     if (meta) std::memset(meta, 0, sizeof *meta);
     return kPnErrFailure;
@@ -354,7 +355,7 @@ PnErr PnMediaSeq::ReadFrameMetaDataSeq(int32_t frame, PnFrameMetaData* meta) {
   return PnMediaFrameTimeCode(read_->metaData, frame, meta);
 }
 
-PnErr PnMediaSeq::ReadFileMetaDataSeq(PnFileMetaData* meta) {
+PnErr PnMediaSeq::ReadFileMetaData(PnFileMetaData* meta) {
   if (!meta) return kPnErrFailure;
   if (openRead_) {
     *meta = read_->metaData;
@@ -370,7 +371,7 @@ PnErr PnMediaSeq::ReadFileMetaDataSeq(PnFileMetaData* meta) {
   return kPnErrFailure;
 }
 
-PnErr PnMediaSeq::WriteFileMetaDataSeq(PnFileMetaData* meta) {
+PnErr PnMediaSeq::WriteFileMetaData(PnFileMetaData* meta) {
   if (!openRead_ || !meta) return kPnErrFailure;
   const PnFileMetaData kept = read_->metaData;
   if (PnMergeFileMetaData(&read_->metaData, meta) != kPnErrSuccess) return kPnErrFailure;
@@ -402,11 +403,11 @@ PnErr PnMediaSeq::WriteFileMetaDataSeq(PnFileMetaData* meta) {
   return kPnErrSuccess;
 }
 
-PnErr PnMediaSeq::WriteFrameMetaDataSeq(PnFrameMetaData*) { return kPnErrSuccess; }
+PnErr PnMediaSeq::WriteFrameMetaData(PnFrameMetaData*) { return kPnErrSuccess; }
 
 // ---- reading state ----
 
-PnErr PnMediaSeq::ResetMediaPropSeq(int32_t) {
+PnErr PnMediaSeq::ResetMediaProp(int32_t) {
   if (!openRead_) return kPnErrInvalidParameter;
   if (audio_) {
     audio_->Close();
@@ -423,7 +424,7 @@ PnErr PnMediaSeq::ResetMediaPropSeq(int32_t) {
   return kPnErrSuccess;
 }
 
-PnErr PnMediaSeq::QuietFileSeq(uint8_t reopen) {
+PnErr PnMediaSeq::QuietFile(uint8_t reopen) {
   if (!openRead_) return kPnErrFailure;
   PnErr result = kPnErrSuccess;
   if (!reopen) {
@@ -436,24 +437,24 @@ PnErr PnMediaSeq::QuietFileSeq(uint8_t reopen) {
   return result;
 }
 
-PnErr PnMediaSeq::GetMediaReadFormatSeq(PnMediaReadFormat* format) {
+PnErr PnMediaSeq::GetMediaReadFormat(PnMediaReadFormat* format) {
   return CopyRecord(read_.get(), format);
 }
 
-PnErr PnMediaSeq::GetMediaWriteFormatSeq(PnMediaWriteFormat* format) {
+PnErr PnMediaSeq::GetMediaWriteFormat(PnMediaWriteFormat* format) {
   return CopyRecord(write_.get(), format);
 }
 
-int32_t PnMediaSeq::GetTotalFramesSeq() { return openWrite_ ? framesWritten_ : framesFound_; }
+int32_t PnMediaSeq::GetTotalFrames() { return openWrite_ ? framesWritten_ : framesFound_; }
 
 // ---- audio, forwarded to the side files ----
 
-PnErr PnMediaSeq::ReadAudioSampleSeq(PnAudioReadFormat* request) {
+PnErr PnMediaSeq::ReadAudioSample(PnAudioReadFormat* request) {
   if (!openRead_ || !audio_) return kPnErrInvalidParameter;
   return audio_->ReadAudioSample(request);
 }
 
-PnErr PnMediaSeq::WriteAudioSampleSeq(PnAudioWriteFormat* request) {
+PnErr PnMediaSeq::WriteAudioSample(PnAudioWriteFormat* request) {
   if (!openWrite_ || !audio_) return kPnErrInvalidParameter;
   if (writeFailed_) return kPnErrFailure;
   const PnErr r = audio_->WriteAudioSample(request);
@@ -461,107 +462,73 @@ PnErr PnMediaSeq::WriteAudioSampleSeq(PnAudioWriteFormat* request) {
   return r;
 }
 
-int64_t PnMediaSeq::GetTotalSamplesSeq(int32_t track) {
+int64_t PnMediaSeq::GetTotalSamples(int32_t track) {
   return audio_ ? audio_->GetTotalSamples(track) : 0;
 }
 
-PnErr PnMediaSeq::GetAudioFileNameSeq(int32_t track, wchar_t* text) {
+PnErr PnMediaSeq::GetAudioFileName(int32_t track, wchar_t* text) {
   if (audio_) return audio_->GetAudioFileName(track, text);
   return PutText(text, "None");
 }
 
-PnErr PnMediaSeq::GetAudioFileNameSeq(int32_t track, char* text) {
+PnErr PnMediaSeq::GetAudioFileName(int32_t track, char* text) {
   if (audio_) return audio_->GetAudioFileName(track, text);
   return PutText(text, "None");
 }
 
-void* PnMediaSeq::GetAudioFileHandleSeq(int32_t track) {
+void* PnMediaSeq::GetAudioFileHandle(int32_t track) {
   return audio_ ? audio_->GetAudioFileHandle(track) : nullptr;
 }
 
-int64_t PnMediaSeq::GetTotalAudioFramesSeq(int32_t track, PnTimeBase base) {
+int64_t PnMediaSeq::GetTotalAudioFrames(int32_t track, PnTimeBase base) {
   return audio_ ? audio_->GetTotalAudioFrames(track, base) : 0;
 }
 
-PnErr PnMediaSeq::GetAudioChannelDescriptionSeq(int32_t track, int32_t channel, char* text) {
+PnErr PnMediaSeq::GetAudioChannelDescription(int32_t track, int32_t channel, char* text) {
   if (audio_) return audio_->GetAudioChannelDescription(track, channel, text);
-  PutText(text, "Unknown");
-  return kPnErrInvalidParameter;
+  return PutChannelDescription(text, false, 0, channel);
 }
 
-PnErr PnMediaSeq::GetAudioChannelDescriptionSeq(int32_t track, int32_t channel, wchar_t* text) {
+PnErr PnMediaSeq::GetAudioChannelDescription(int32_t track, int32_t channel, wchar_t* text) {
   if (audio_) return audio_->GetAudioChannelDescription(track, channel, text);
-  PutText(text, "Unknown");
-  return kPnErrInvalidParameter;
+  return PutChannelDescription(text, false, 0, channel);
 }
 
-int32_t PnMediaSeq::GetNumAudioWriteFormatsSeq() { return PnMediaWAV().GetNumAudioWriteFormats(); }
+int32_t PnMediaSeq::GetNumAudioWriteFormats() { return PnMediaWAV().GetNumAudioWriteFormats(); }
 
-PnErr PnMediaSeq::GetAudioWriteFormatDescriptionSeq(int32_t index, PnAudioWriteFormatDescription* out) {
+PnErr PnMediaSeq::GetAudioWriteFormatDescription(int32_t index, PnAudioWriteFormatDescription* out) {
   return PnMediaWAV().GetAudioWriteFormatDescription(index, out);
 }
 
-int32_t PnMediaSeq::GetMaxAudioWriteTracksSeq(int32_t index) {
+int32_t PnMediaSeq::GetMaxAudioWriteTracks(int32_t index) {
   return PnMediaWAV().GetMaxAudioWriteTracks(index);
 }
 
-int32_t PnMediaSeq::GetNumAudioWriteChannelsSeq(int32_t index) {
+int32_t PnMediaSeq::GetNumAudioWriteChannels(int32_t index) {
   return PnMediaWAV().GetNumAudioWriteChannels(index);
 }
 
 // ---- names and fixed answers ----
 
-PnErr PnMediaSeq::GetVideoFileNameSeq(wchar_t* text) {
-  if (!text) return kPnErrInvalidParameter;
-  if (base_.Empty()) return PutText(text, "None");
-  std::wstring w;
-  if (!base_.ToWide(w)) return PutText(text, "Cannot Display Name");
-  return PutText(text, w.c_str());
-}
+PnErr PnMediaSeq::GetVideoFileName(wchar_t* text) { return PutPath(text, base_); }
+PnErr PnMediaSeq::GetVideoFileName(char* text) { return PutPath(text, base_); }
 
-PnErr PnMediaSeq::GetVideoFileNameSeq(char* text) {
-  if (!text) return kPnErrInvalidParameter;
-  if (base_.Empty()) return PutText(text, "None");
-  std::string n;
-  if (!base_.ToNarrow(n) || (base_.IsWide() && n.size() > 250))
-    return PutText(text, "Cannot Display Name");
-  return PutText(text, n.c_str());
-}
+void* PnMediaSeq::GetVideoFileHandle() { return baseFile_.GetPnFileHandle(); }
 
-void* PnMediaSeq::GetVideoFileHandleSeq() { return baseFile_.GetPnFileHandle(); }
-
-PnErr PnMediaSeq::GetMediaWriteTypeDescriptionSeq(PnMediaWriteTypeDescription* out) {
+PnErr PnMediaSeq::GetMediaWriteTypeDescription(PnMediaWriteTypeDescription* out) {
   if (!out) return kPnErrInvalidParameter;
   *out = {1, 1, 1, 0};
   return kPnErrSuccess;
 }
 
-PnErr PnMediaSeq::GetMediaAudioExtensionSeq(char* text) { return PutText(text, "wav"); }
-PnErr PnMediaSeq::GetMediaAudioExtensionSeq(wchar_t* text) { return PutText(text, "wav"); }
-PnErr PnMediaSeq::GetMediaImageExtensionSeq(char* text) { return PutText(text, extension_); }
-PnErr PnMediaSeq::GetMediaImageExtensionSeq(wchar_t* text) {
-  return PutText(text, extension_);
+// The sound of a sequence lies in WAV files.
+PnErr PnMediaSeq::GetMediaAudioExtension(char* text) {
+  return PutText(text, PnMediaFormatOf(PnMediaFormatId::WAV).Extension());
+}
+PnErr PnMediaSeq::GetMediaAudioExtension(wchar_t* text) {
+  return PutText(text, PnMediaFormatOf(PnMediaFormatId::WAV).Extension());
 }
 
-void PnMediaSeq::BuildQorName(wchar_t* out, int32_t size, uint8_t wide, const void* path) {
-  if (!out || size <= 0) return;
-  out[0] = 0;
-  if (!path) return;
-  PnMediaPath p(path, wide != 0);
-  std::wstring w;
-  if (!p.ToWide(w)) return;
-  if (w.size() > 4) {
-    w.resize(w.size() - 4);
-    size_t i = w.size();
-    const size_t end = i;
-    while (i > 0 && w[i - 1] >= L'0' && w[i - 1] <= L'9') --i;
-    for (size_t k = i; k < end; ++k) w[k] = k + 1 == end ? L'1' : L'0';
-    w += L".qor";
-  }
-  if (w.size() + 1 > static_cast<size_t>(size)) return;
-  std::copy(w.begin(), w.end(), out);
-  out[w.size()] = 0;
-}
 
 // ---- frames ----
 

@@ -21,6 +21,8 @@
 // and the create/open/close sequence; the handler supplies the hooks and
 // its own WriteImageFrame and ReadImageFrame, built on the frame helpers of
 // PnMediaSeq (SeqWriteFrame, SeqOpenFrameForRead, SeqDeliverFrame ...).
+// Its row in pn_media_registry.inc gives it its name and extension and
+// makes it known to the exporter, the output modules and the media cache.
 #pragma once
 
 #include <cstdint>
@@ -29,65 +31,71 @@
 
 #include "media/pn_media_file_base.h"
 #include "media/pn_media_path.h"
+#include "media/pn_media_registry.h"
 
 class PnMediaWAV;
 
-class PnMediaSeq {
+class PnMediaSeq : public PnMediaFileBase {
  public:
   static constexpr int kRingSize = 5;
 
-  // extension: of the frame files, without the dot ("dpx", "yuv" ...).
-  explicit PnMediaSeq(const char* extension);
-  PnMediaSeq(const PnMediaSeq&) = delete;
-  PnMediaSeq& operator=(const PnMediaSeq&) = delete;
+  // format: the handler's row of the registry; its extension names the
+  // frame files.
+  explicit PnMediaSeq(const PnMediaFormat& format);
 
-  // The PnMediaFileBase operations of the same name without "Seq", with the
-  // same arguments and results, for the parts every sequence shares.
-  virtual PnErr OpenMediaSeq(const void* path, uint8_t openAudio, const void* audioFolder,
-                             PnMediaReadFormat* format, int32_t access, int32_t fileFlags,
-                             int32_t openFlags, uint8_t wide);
-  virtual PnErr ResetMediaPropSeq(int32_t unused);
-  virtual PnErr ReadAudioSampleSeq(PnAudioReadFormat* request);
-  virtual PnErr ReadFrameMetaDataSeq(int32_t frame, PnFrameMetaData* meta);
-  virtual PnErr ReadFileMetaDataSeq(PnFileMetaData* meta);
-  virtual PnErr GetMediaReadFormatSeq(PnMediaReadFormat* format);
-  virtual PnErr GetAudioChannelDescriptionSeq(int32_t track, int32_t channel, char* text);
-  virtual PnErr GetAudioChannelDescriptionSeq(int32_t track, int32_t channel, wchar_t* text);
-  virtual PnErr WriteAudioSampleSeq(PnAudioWriteFormat* request);
-  virtual PnErr WriteFrameMetaDataSeq(PnFrameMetaData* meta);
+  // What every sequence answers alike. The clip as read or written:
+  PnErr GetMediaReadFormat(PnMediaReadFormat* format) override;
+  PnErr GetMediaWriteFormat(PnMediaWriteFormat* format) override;
+  int32_t GetTotalFrames() override;
+  PnErr ReadFrameMetaData(int32_t frame, PnFrameMetaData* meta) override;
+  PnErr ReadFileMetaData(PnFileMetaData* meta) override;
   // Updates the metadata of a clip open for reading and its side-car.
-  virtual PnErr WriteFileMetaDataSeq(PnFileMetaData* meta);
-  virtual PnErr GetMediaWriteFormatSeq(PnMediaWriteFormat* format);
-  virtual int32_t GetTotalFramesSeq();
-  virtual int64_t GetTotalSamplesSeq(int32_t track);
-  virtual PnErr GetVideoFileNameSeq(wchar_t* text);
-  virtual PnErr GetVideoFileNameSeq(char* text);
-  virtual void* GetVideoFileHandleSeq();
-  virtual PnErr GetAudioFileNameSeq(int32_t track, wchar_t* text);
-  virtual PnErr GetAudioFileNameSeq(int32_t track, char* text);
-  virtual void* GetAudioFileHandleSeq(int32_t track);
-  virtual int64_t GetTotalAudioFramesSeq(int32_t track, PnTimeBase base);
-  virtual PnErr QuietFileSeq(uint8_t reopen);
+  PnErr WriteFileMetaData(PnFileMetaData* meta) override;
+  // 0: a frame's time code travels inside its write request.
+  PnErr WriteFrameMetaData(PnFrameMetaData* meta) override;
+  // Drops the sound of a clip open for reading and makes it one frame.
+  PnErr ResetMediaProp(int32_t unused) override;
+  PnErr QuietFile(uint8_t reopen) override;
+  // The first frame file, its name and handle.
+  PnErr GetVideoFileName(wchar_t* text) override;
+  PnErr GetVideoFileName(char* text) override;
+  void* GetVideoFileHandle() override;
+  // Deletes the first frame file, its side-car and the audio files.
+  PnErr DeleteLastCreateFile() override;
+  // Deletes every frame file found at open, the side-car and the audio files.
+  PnErr DeleteLastOpenFile() override;
+  PnErr GetMediaWriteTypeDescription(PnMediaWriteTypeDescription* out) override;
+
+  // The sound lies in WAV side files (PnMediaWAV): these answer as it does,
+  // for its files, its formats and its extension.
+  PnErr ReadAudioSample(PnAudioReadFormat* request) override;
+  PnErr WriteAudioSample(PnAudioWriteFormat* request) override;
+  int64_t GetTotalSamples(int32_t track) override;
+  int64_t GetTotalAudioFrames(int32_t track, PnTimeBase base) override;
+  PnErr GetAudioChannelDescription(int32_t track, int32_t channel, char* text) override;
+  PnErr GetAudioChannelDescription(int32_t track, int32_t channel, wchar_t* text) override;
+  PnErr GetAudioFileName(int32_t track, wchar_t* text) override;
+  PnErr GetAudioFileName(int32_t track, char* text) override;
+  void* GetAudioFileHandle(int32_t track) override;
+  int32_t GetNumAudioWriteFormats() override;
+  PnErr GetAudioWriteFormatDescription(int32_t index, PnAudioWriteFormatDescription* out) override;
+  int32_t GetMaxAudioWriteTracks(int32_t index) override;
+  int32_t GetNumAudioWriteChannels(int32_t index) override;
+  PnErr GetMediaAudioExtension(char* text) override;
+  PnErr GetMediaAudioExtension(wchar_t* text) override;
+
+  // The engine's part of OpenMediaFile, called once the handler has read
+  // the first file's header into its read-format copy (SeqReadFormat()):
+  // finds the rest of the sequence and its sound.
+  PnErr OpenMediaSeq(const void* path, uint8_t openAudio, const void* audioFolder,
+                     PnMediaReadFormat* format, int32_t access, int32_t fileFlags, int32_t openFlags,
+                     uint8_t wide);
   // Closes the clip; after writing at least one frame, writes the side-car.
   // The clip is closed whatever the result; a side-car, audio file or frame
   // file that could not be finished makes it non-zero. After a failed
   // write nothing more is written: the audio files and the side-car are
   // given up, the frames already written whole stay.
-  virtual PnErr CloseSeq();
-  virtual PnErr GetMediaWriteTypeDescriptionSeq(PnMediaWriteTypeDescription* out);
-  virtual int32_t GetNumAudioWriteFormatsSeq();
-  virtual PnErr GetAudioWriteFormatDescriptionSeq(int32_t index, PnAudioWriteFormatDescription* out);
-  virtual int32_t GetMaxAudioWriteTracksSeq(int32_t index);
-  virtual int32_t GetNumAudioWriteChannelsSeq(int32_t index);
-  virtual PnErr GetMediaAudioExtensionSeq(char* text);
-  virtual PnErr GetMediaAudioExtensionSeq(wchar_t* text);
-  // Deletes the first frame file, its side-car and the audio files.
-  virtual PnErr DeleteLastCreateFileSeq();
-  // Deletes every frame file found at open, the side-car and the audio files.
-  virtual PnErr DeleteLastOpenFileSeq();
-  virtual PnErr GetMediaImageExtensionSeq(char* text);
-  virtual PnErr GetMediaImageExtensionSeq(wchar_t* text);
-
+  PnErr CloseSeq();
   // The engine's part of CreateMediaFile, called once the handler has
   // checked the pixel format and completed the image block of its write
   // format copy (SeqWriteFormat()).
@@ -97,16 +105,15 @@ class PnMediaSeq {
   // Finds the sequence the opened file belongs to: the run of numbered
   // files from its own number on. single: the file alone.
   PnErr FindSeq(const void* path, uint8_t wide, uint8_t single, int32_t frameCount);
-  // The side-car name the DPX reader looks for: the path without its
-  // extension, its number run rewritten as 0...01, then ".qor". A path of
-  // four characters or fewer keeps its ending; a result that does not fit
-  // in size characters gives the empty text.
-  static void BuildQorName(wchar_t* out, int32_t size, uint8_t wide, const void* path);
+  // The side-car of a clip whose first file (or any file) is `frame`: its
+  // name with the extension ".qor". The one rule every format names
+  // side-cars by.
+  static PnMediaPath SideCarOf(const PnMediaPath& frame) { return frame.WithExtension(".qor"); }
   // Forgets the clip: names, flags, counters, audio handler. Returns 1.
   int32_t ResetVariables();
 
  protected:
-  ~PnMediaSeq();
+  ~PnMediaSeq() override;
 
   // ---- for the handlers ----
   bool SeqOpenForReading() const { return openRead_; }
@@ -199,7 +206,7 @@ class PnMediaSeq {
   PnErr DeliverFrame(const FrameSource& source, PnImageReadFormat& request, const PnImageFormatInfo& clip,
                      uint32_t sourceFormat, uint64_t dataOffset, uint32_t bytesPerPixel);
   PnMediaPath FramePath(int64_t number) const;
-  PnMediaPath SideCarPath() const { return base_.WithExtension(".qor"); }
+  PnMediaPath SideCarPath() const { return SideCarOf(base_); }
   PnErr WriteSideCar();
   PnErr DeleteAudio(bool created);
   void CloseRing(PnErr* result);
@@ -236,7 +243,7 @@ class PnMediaSeq {
 // engine, with the create, open and close steps every format shares. A
 // format supplies the hooks below and its own WriteImageFrame,
 // ReadImageFrame and write-format table.
-class PnMediaSeqHandler : public PnMediaFileBase, public PnMediaSeq {
+class PnMediaSeqHandler : public PnMediaSeq {
  public:
   // One row of the formats a handler writes.
   struct WriteFormatRow {
@@ -261,57 +268,18 @@ class PnMediaSeqHandler : public PnMediaFileBase, public PnMediaSeq {
                         int32_t fileFlags, uint8_t wide) override;
   // ReleaseClip, then the engine's close (side-car included).
   PnErr Close() override;
-
-  PnErr StartStreaming() override;
-  PnErr StopStreaming() override;
-  PnErr ReadAudioSample(PnAudioReadFormat* request) override;
-  PnErr ReadFrameMetaData(int32_t frame, PnFrameMetaData* meta) override;
-  PnErr ReadFileMetaData(PnFileMetaData* meta) override;
-  PnErr GetMediaReadFormat(PnMediaReadFormat* format) override;
-  PnErr GetAudioChannelDescription(int32_t track, int32_t channel, char* text) override;
-  PnErr GetAudioChannelDescription(int32_t track, int32_t channel, wchar_t* text) override;
-  PnErr ResetMediaProp(int32_t unused) override;
-  PnErr WriteAudioSample(PnAudioWriteFormat* request) override;
-  PnErr WriteFrameMetaData(PnFrameMetaData* meta) override;
-  PnErr WriteFileMetaData(PnFileMetaData* meta) override;
-  PnErr GetMediaWriteFormat(PnMediaWriteFormat* format) override;
-  PnErr CancelAsyncWrite() override;
-  PnErr IsAsyncWriteComplete(int32_t unused) override;
-  int32_t GetTotalFrames() override;
-  int64_t GetTotalSamples(int32_t track) override;
-  PnErr GetVideoFileName(wchar_t* text) override;
-  PnErr GetVideoFileName(char* text) override;
-  void* GetVideoFileHandle() override;
-  PnErr GetAudioFileName(int32_t track, wchar_t* text) override;
-  PnErr GetAudioFileName(int32_t track, char* text) override;
-  void* GetAudioFileHandle(int32_t track) override;
-  int64_t GetTotalAudioFrames(int32_t track, PnTimeBase base) override;
-  PnErr QuietFile(uint8_t reopen) override;
-  PnErr DeleteLastCreateFile() override;
-  PnErr DeleteLastOpenFile() override;
-  PnErr GetMediaWriteTypeDescription(PnMediaWriteTypeDescription* out) override;
   // From the handler's write-format table.
   int32_t GetNumImageWriteFormats() override;
   PnErr GetImageWriteFormatDescription(int32_t index, PnImageWriteFormatDescription* out) override;
-  int32_t GetNumAudioWriteFormats() override;
-  PnErr GetAudioWriteFormatDescription(int32_t index, PnAudioWriteFormatDescription* out) override;
-  int32_t GetMaxAudioWriteTracks(int32_t index) override;
-  int32_t GetNumAudioWriteChannels(int32_t index) override;
-  // 0 and (0, 0, (1, 0), zero pairs); DPX answers otherwise.
-  int32_t CanWriteMetaData() override;
+  // What a sequence keeps beside its frames: (0, 0, (1, 0), zero pairs).
+  // DPX answers otherwise.
   PnErr GetMetaDataWriteDescription(PnMetaDataWriteDescription* out) override;
-  PnErr GetMediaImageExtension(char* text) override;
-  PnErr GetMediaImageExtension(wchar_t* text) override;
-  PnErr GetMediaAudioExtension(char* text) override;
-  PnErr GetMediaAudioExtension(wchar_t* text) override;
-  PnErr GetMediaName(char* text) override;
-  PnErr GetMediaName(wchar_t* text) override;
 
  protected:
-  // extension: of the frame files; mediaName: GetMediaName's text;
-  // formats/count: the rows GetImageWriteFormatDescription reports.
-  PnMediaSeqHandler(const char* extension, const char* mediaName, const WriteFormatRow* formats,
-                    int32_t formatCount);
+  // format: the handler's row of the registry (its name, and the
+  // extension of its frame files); formats/count: the rows
+  // GetImageWriteFormatDescription reports.
+  PnMediaSeqHandler(const PnMediaFormat& format, const WriteFormatRow* formats, int32_t formatCount);
 
   // The read path of a format whose every frame file carries its own
   // header: 100007 for a destination below the clip's file bytes (unless a
@@ -385,7 +353,6 @@ class PnMediaSeqHandler : public PnMediaFileBase, public PnMediaSeq {
   // is open, 1 without a format record.
   PnErr BeginClip(bool haveFormat, int32_t fileFlags);
 
-  const char* mediaName_;
   const WriteFormatRow* formats_;
   int32_t formatCount_;
 };

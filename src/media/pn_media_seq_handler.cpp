@@ -6,9 +6,11 @@
 
 using namespace pn_media;
 
-PnMediaSeqHandler::PnMediaSeqHandler(const char* extension, const char* mediaName,
-                                     const WriteFormatRow* formats, int32_t formatCount)
-    : PnMediaSeq(extension), mediaName_(mediaName), formats_(formats), formatCount_(formatCount) {}
+PnMediaSeqHandler::PnMediaSeqHandler(const PnMediaFormat& format, const WriteFormatRow* formats,
+                                     int32_t formatCount)
+    : PnMediaSeq(format),
+      formats_(formats),
+      formatCount_(formatCount) {}
 
 // The handler's own members free themselves; only the engine's clip needs
 // finishing here.
@@ -85,43 +87,6 @@ PnErr PnMediaSeqHandler::Close() {
   return CloseSeq();
 }
 
-PnErr PnMediaSeqHandler::StartStreaming() { return kPnErrSuccess; }
-PnErr PnMediaSeqHandler::StopStreaming() { return kPnErrSuccess; }
-PnErr PnMediaSeqHandler::ReadAudioSample(PnAudioReadFormat* r) { return ReadAudioSampleSeq(r); }
-PnErr PnMediaSeqHandler::ReadFrameMetaData(int32_t frame, PnFrameMetaData* meta) {
-  return ReadFrameMetaDataSeq(frame, meta);
-}
-PnErr PnMediaSeqHandler::ReadFileMetaData(PnFileMetaData* meta) { return ReadFileMetaDataSeq(meta); }
-PnErr PnMediaSeqHandler::GetMediaReadFormat(PnMediaReadFormat* f) { return GetMediaReadFormatSeq(f); }
-PnErr PnMediaSeqHandler::GetAudioChannelDescription(int32_t t, int32_t c, char* text) {
-  return GetAudioChannelDescriptionSeq(t, c, text);
-}
-PnErr PnMediaSeqHandler::GetAudioChannelDescription(int32_t t, int32_t c, wchar_t* text) {
-  return GetAudioChannelDescriptionSeq(t, c, text);
-}
-PnErr PnMediaSeqHandler::ResetMediaProp(int32_t v) { return ResetMediaPropSeq(v); }
-PnErr PnMediaSeqHandler::WriteAudioSample(PnAudioWriteFormat* r) { return WriteAudioSampleSeq(r); }
-PnErr PnMediaSeqHandler::WriteFrameMetaData(PnFrameMetaData* meta) { return WriteFrameMetaDataSeq(meta); }
-PnErr PnMediaSeqHandler::WriteFileMetaData(PnFileMetaData* meta) { return WriteFileMetaDataSeq(meta); }
-PnErr PnMediaSeqHandler::GetMediaWriteFormat(PnMediaWriteFormat* f) { return GetMediaWriteFormatSeq(f); }
-PnErr PnMediaSeqHandler::CancelAsyncWrite() { return kPnErrSuccess; }
-PnErr PnMediaSeqHandler::IsAsyncWriteComplete(int32_t) { return kPnErrSuccess; }
-int32_t PnMediaSeqHandler::GetTotalFrames() { return GetTotalFramesSeq(); }
-int64_t PnMediaSeqHandler::GetTotalSamples(int32_t t) { return GetTotalSamplesSeq(t); }
-PnErr PnMediaSeqHandler::GetVideoFileName(wchar_t* text) { return GetVideoFileNameSeq(text); }
-PnErr PnMediaSeqHandler::GetVideoFileName(char* text) { return GetVideoFileNameSeq(text); }
-void* PnMediaSeqHandler::GetVideoFileHandle() { return GetVideoFileHandleSeq(); }
-PnErr PnMediaSeqHandler::GetAudioFileName(int32_t t, wchar_t* text) { return GetAudioFileNameSeq(t, text); }
-PnErr PnMediaSeqHandler::GetAudioFileName(int32_t t, char* text) { return GetAudioFileNameSeq(t, text); }
-void* PnMediaSeqHandler::GetAudioFileHandle(int32_t t) { return GetAudioFileHandleSeq(t); }
-int64_t PnMediaSeqHandler::GetTotalAudioFrames(int32_t t, PnTimeBase b) { return GetTotalAudioFramesSeq(t, b); }
-PnErr PnMediaSeqHandler::QuietFile(uint8_t reopen) { return QuietFileSeq(reopen); }
-PnErr PnMediaSeqHandler::DeleteLastCreateFile() { return DeleteLastCreateFileSeq(); }
-PnErr PnMediaSeqHandler::DeleteLastOpenFile() { return DeleteLastOpenFileSeq(); }
-PnErr PnMediaSeqHandler::GetMediaWriteTypeDescription(PnMediaWriteTypeDescription* out) {
-  return GetMediaWriteTypeDescriptionSeq(out);
-}
-
 PnErr PnMediaSeqHandler::ReadUncheckedFrame(PnImageReadFormat* request, uint32_t sourceFormat,
                                             uint64_t dataOffset, uint32_t bytesPerPixel) {
   if (!SeqOpenForReading() || !request) return kPnErrSuccess;
@@ -180,21 +145,7 @@ PnErr PnMediaSeqHandler::GetImageWriteFormatDescription(int32_t index,
   return kPnErrSuccess;
 }
 
-int32_t PnMediaSeqHandler::GetNumAudioWriteFormats() { return GetNumAudioWriteFormatsSeq(); }
-PnErr PnMediaSeqHandler::GetAudioWriteFormatDescription(int32_t i, PnAudioWriteFormatDescription* out) {
-  return GetAudioWriteFormatDescriptionSeq(i, out);
-}
-int32_t PnMediaSeqHandler::GetMaxAudioWriteTracks(int32_t i) { return GetMaxAudioWriteTracksSeq(i); }
-int32_t PnMediaSeqHandler::GetNumAudioWriteChannels(int32_t i) { return GetNumAudioWriteChannelsSeq(i); }
-int32_t PnMediaSeqHandler::CanWriteMetaData() { return 0; }
-
 PnErr PnMediaSeqHandler::GetMetaDataWriteDescription(PnMetaDataWriteDescription* out) {
   return PnMediaDescribeMetaData(PnMetaDataWrites::kSideCar, out);
 }
 
-PnErr PnMediaSeqHandler::GetMediaImageExtension(char* text) { return GetMediaImageExtensionSeq(text); }
-PnErr PnMediaSeqHandler::GetMediaImageExtension(wchar_t* text) { return GetMediaImageExtensionSeq(text); }
-PnErr PnMediaSeqHandler::GetMediaAudioExtension(char* text) { return GetMediaAudioExtensionSeq(text); }
-PnErr PnMediaSeqHandler::GetMediaAudioExtension(wchar_t* text) { return GetMediaAudioExtensionSeq(text); }
-PnErr PnMediaSeqHandler::GetMediaName(char* text) { return PutText(text, mediaName_); }
-PnErr PnMediaSeqHandler::GetMediaName(wchar_t* text) { return PutText(text, mediaName_); }

@@ -31,7 +31,7 @@ constexpr uint8_t kTopLeft = 0x20;
 }  // namespace
 
 PnMediaTGA::PnMediaTGA()
-    : PnMediaSeqHandler("tga", "TGA Sequence", kPnBgrWriteFormats, kPnBgrWriteFormatCount) {}
+    : PnMediaSeqHandler(PnMediaFormatOf(PnMediaFormatId::TGA), kPnBgrWriteFormats, kPnBgrWriteFormatCount) {}
 
 PnMediaTGA::~PnMediaTGA() = default;
 
@@ -140,7 +140,7 @@ PnErr PnMediaTGA::ParseHeader(const PnMediaPath* sideCar, const uint8_t* h, uint
 PnErr PnMediaTGA::ParseFirstFile(PnFile& file, const PnMediaPath& path, PnMediaReadFormat& clip) {
   uint8_t header[kFieldBytes];
   const uint32_t size = ReadHead(file, header, kFieldBytes);
-  const PnMediaPath sideCar = path.WithExtension(".qor");
+  const PnMediaPath sideCar = SideCarOf(path);
   return ParseHeader(&sideCar, header, size, FileLength(file), clip, true, runLength_);
 }
 

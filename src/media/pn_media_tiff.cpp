@@ -203,7 +203,7 @@ PnErr WalkDirectories(PnFile& file, uint64_t length, const ByteOrder& order, uin
 
 }  // namespace
 
-PnMediaTIF::PnMediaTIF() : PnMediaSeqHandler("tif", "TIFF Sequence", kWriteFormats, 10) {}
+PnMediaTIF::PnMediaTIF() : PnMediaSeqHandler(PnMediaFormatOf(PnMediaFormatId::TIF), kWriteFormats, 10) {}
 
 PnMediaTIF::~PnMediaTIF() = default;
 
@@ -343,7 +343,7 @@ PnErr PnMediaTIF::ParseHeader(PnFile& file, const PnMediaPath* sideCar, PnMediaR
 }
 
 PnErr PnMediaTIF::ParseFirstFile(PnFile& file, const PnMediaPath& path, PnMediaReadFormat& clip) {
-  const PnMediaPath sideCar = path.WithExtension(".qor");
+  const PnMediaPath sideCar = SideCarOf(path);
   return ParseHeader(file, &sideCar, clip);
 }
 

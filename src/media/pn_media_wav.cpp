@@ -8,6 +8,7 @@
 #include "frame/pn_audio_convert.h"
 #include "media/pn_media_io.h"
 #include "media/pn_media_metadata.h"
+#include "media/pn_media_registry.h"
 
 using namespace pn_media;
 
@@ -125,7 +126,7 @@ int PnBuildWavHeader(const PnAudioFormatInfo& audio, uint64_t dataBytes, uint8_t
   return static_cast<int>(headerSize);
 }
 
-PnMediaWAV::PnMediaWAV() = default;
+PnMediaWAV::PnMediaWAV() : PnMediaFileBase(&PnMediaFormatOf(PnMediaFormatId::WAV)) {}
 
 PnMediaWAV::~PnMediaWAV() { Close(); }
 
@@ -151,7 +152,8 @@ PnMediaPath PnMediaWAV::TrackPath(const PnMediaPath& folder, const PnMediaPath& 
     std::snprintf(text, sizeof text, "_A%d", suffix);
     path.Append(text);
   }
-  path.Append(".wav");
+  path.Append(".");
+  path.Append(RowExtension());
   return path;
 }
 
@@ -624,7 +626,6 @@ PnErr PnMediaWAV::WriteFileMetaData(PnFileMetaData* meta) {
   return kPnErrFailure;
 }
 
-PnErr PnMediaWAV::WriteFrameMetaData(PnFrameMetaData*) { return kPnErrUnsupportedRequest; }
 
 PnErr PnMediaWAV::GetMediaReadFormat(PnMediaReadFormat* format) {
   if (!format) return kPnErrInvalidParameter;
@@ -667,15 +668,9 @@ PnErr PnMediaWAV::DeleteLastOpenFile() { return DeleteFiles(); }
 // ---- queries ----
 
 int32_t PnMediaWAV::PnMediaFileID() { return kPnMediaIdFile; }
-PnErr PnMediaWAV::StartStreaming() { return kPnErrSuccess; }
-PnErr PnMediaWAV::StopStreaming() { return kPnErrSuccess; }
 PnErr PnMediaWAV::ReadImageFrame(PnImageReadFormat*) { return kPnErrParameterNotSupported; }
 PnErr PnMediaWAV::WriteImageFrame(PnImageWriteFormat*) { return kPnErrFailure; }
 PnErr PnMediaWAV::ResetMediaProp(int32_t) { return kPnErrSuccess; }
-PnErr PnMediaWAV::CancelAsyncWrite() { return kPnErrSuccess; }
-PnErr PnMediaWAV::IsAsyncWriteComplete(int32_t) { return kPnErrSuccess; }
-int32_t PnMediaWAV::GetTotalFrames() { return 0; }
-void* PnMediaWAV::GetVideoFileHandle() { return nullptr; }
 PnErr PnMediaWAV::GetVideoFileName(wchar_t* text) { return PutText(text, "None"); }
 PnErr PnMediaWAV::GetVideoFileName(char* text) { return PutText(text, "None"); }
 
@@ -687,21 +682,11 @@ int64_t PnMediaWAV::GetTotalSamples(int32_t track) {
 }
 
 PnErr PnMediaWAV::GetAudioFileName(int32_t track, wchar_t* text) {
-  if (!text) return kPnErrInvalidParameter;
-  if (track < 0 || track >= kMaxTracks || tracks_[track].path.Empty()) return PutText(text, "None");
-  std::wstring w;
-  if (!tracks_[track].path.ToWide(w)) return PutText(text, "Cannot Display Name");
-  return PutText(text, w.c_str());
+  return PutPath(text, track >= 0 && track < kMaxTracks ? tracks_[track].path : PnMediaPath());
 }
 
 PnErr PnMediaWAV::GetAudioFileName(int32_t track, char* text) {
-  if (!text) return kPnErrInvalidParameter;
-  if (track < 0 || track >= kMaxTracks || tracks_[track].path.Empty()) return PutText(text, "None");
-  const PnMediaPath& p = tracks_[track].path;
-  std::string n;
-  // A wide path is shown narrow only when it converts whole within 250 bytes.
-  if (!p.ToNarrow(n) || (p.IsWide() && n.size() > 250)) return PutText(text, "Cannot Display Name");
-  return PutText(text, n.c_str());
+  return PutPath(text, track >= 0 && track < kMaxTracks ? tracks_[track].path : PnMediaPath());
 }
 
 void* PnMediaWAV::GetAudioFileHandle(int32_t track) {
@@ -709,25 +694,18 @@ void* PnMediaWAV::GetAudioFileHandle(int32_t track) {
   return tracks_[track].file.GetPnFileHandle();
 }
 
+template <typename Char>
+PnErr PnMediaWAV::DescribeChannel(int32_t track, int32_t channel, Char* text) const {
+  const bool known = openRead_ && audioValid_ && track >= 0 && track < trackCount_;
+  return PutChannelDescription(text, known, known ? read_->audio.channels : 0, channel);
+}
+
 PnErr PnMediaWAV::GetAudioChannelDescription(int32_t track, int32_t channel, wchar_t* text) {
-  char narrow[32];
-  const PnErr r = GetAudioChannelDescription(track, channel, narrow);
-  if (!text) return kPnErrInvalidParameter;
-  PutText(text, narrow);
-  return r;
+  return DescribeChannel(track, channel, text);
 }
 
 PnErr PnMediaWAV::GetAudioChannelDescription(int32_t track, int32_t channel, char* text) {
-  if (!text) return kPnErrInvalidParameter;
-  if (!openRead_ || !audioValid_ || track < 0 || track >= trackCount_) {
-    std::strcpy(text, "Unknown");
-    return kPnErrInvalidParameter;
-  }
-  const uint32_t channels = read_->audio.channels;
-  std::strcpy(text, channels == 2 ? (channel == 0 ? "Stereo (Left)" : "Stereo (Right)")
-                    : channels == 1 ? "Mono"
-                                    : "Unknown");
-  return kPnErrSuccess;
+  return DescribeChannel(track, channel, text);
 }
 
 PnErr PnMediaWAV::GetMediaWriteTypeDescription(PnMediaWriteTypeDescription* out) {
@@ -736,10 +714,6 @@ PnErr PnMediaWAV::GetMediaWriteTypeDescription(PnMediaWriteTypeDescription* out)
   return kPnErrSuccess;
 }
 
-int32_t PnMediaWAV::GetNumImageWriteFormats() { return 0; }
-PnErr PnMediaWAV::GetImageWriteFormatDescription(int32_t, PnImageWriteFormatDescription*) {
-  return kPnErrUnsupportedRequest;
-}
 int32_t PnMediaWAV::GetNumAudioWriteFormats() { return kNumWriteFormats; }
 
 PnErr PnMediaWAV::GetAudioWriteFormatDescription(int32_t index, PnAudioWriteFormatDescription* out) {
@@ -764,22 +738,16 @@ int32_t PnMediaWAV::GetNumAudioWriteChannels(int32_t index) {
   return index >= 0 && index < kNumWriteFormats ? static_cast<int32_t>(kWriteFormats[index].channels) : 1;
 }
 
-int32_t PnMediaWAV::CanWriteMetaData() { return 0; }
-
 PnErr PnMediaWAV::GetMetaDataWriteDescription(PnMetaDataWriteDescription* out) {
   return PnMediaDescribeMetaData(PnMetaDataWrites::kNone, out);
 }
 
 PnErr PnMediaWAV::GetMediaImageExtension(char* text) {
-  return PutText(text, "wav") == kPnErrSuccess ? kPnErrUnsupportedRequest : kPnErrInvalidParameter;
+  return PutText(text, RowExtension()) == kPnErrSuccess ? kPnErrUnsupportedRequest : kPnErrInvalidParameter;
 }
 PnErr PnMediaWAV::GetMediaImageExtension(wchar_t* text) {
-  return PutText(text, "wav") == kPnErrSuccess ? kPnErrUnsupportedRequest : kPnErrInvalidParameter;
+  return PutText(text, RowExtension()) == kPnErrSuccess ? kPnErrUnsupportedRequest : kPnErrInvalidParameter;
 }
-PnErr PnMediaWAV::GetMediaAudioExtension(char* text) { return PutText(text, "wav"); }
-PnErr PnMediaWAV::GetMediaAudioExtension(wchar_t* text) { return PutText(text, "wav"); }
-PnErr PnMediaWAV::GetMediaName(char* text) { return PutText(text, "WAV Audio File"); }
-PnErr PnMediaWAV::GetMediaName(wchar_t* text) { return PutText(text, "WAV Audio File"); }
 
 int64_t PnMediaWAV::GetTotalAudioFrames(int32_t track, PnTimeBase base) {
   if (track < 0 || track >= trackCount_ || !openRead_) return 0;

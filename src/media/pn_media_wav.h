@@ -21,49 +21,35 @@ class PnMediaWAV : public PnMediaFileBase {
   ~PnMediaWAV() override;
 
   int32_t PnMediaFileID() override;
-  // path: in search mode (openAudio non-zero) the clip name without
-  // extension, looked for in audioFolder; otherwise the one track file.
+
+  // Reading: path in search mode (openAudio non-zero) is the clip name
+  // without extension, looked for in audioFolder; otherwise the one track
+  // file.
   PnErr OpenMediaFile(const void* path, uint8_t openAudio, const void* audioFolder,
                       PnMediaReadFormat* format, int32_t access, int32_t fileFlags,
                       int32_t openFlags, uint8_t wide) override;
-  PnErr StartStreaming() override;
-  PnErr StopStreaming() override;
-  PnErr ReadImageFrame(PnImageReadFormat* request) override;
   PnErr ReadAudioSample(PnAudioReadFormat* request) override;
+  PnErr GetMediaReadFormat(PnMediaReadFormat* format) override;
   PnErr ReadFrameMetaData(int32_t frame, PnFrameMetaData* meta) override;
   PnErr ReadFileMetaData(PnFileMetaData* meta) override;
-  PnErr GetMediaReadFormat(PnMediaReadFormat* format) override;
-  PnErr GetAudioChannelDescription(int32_t track, int32_t channel, char* text) override;
-  PnErr GetAudioChannelDescription(int32_t track, int32_t channel, wchar_t* text) override;
-  PnErr ResetMediaProp(int32_t unused) override;
-  // name: the clip name; the tracks go into audioFolder. startText and
-  // folder are not used. Each track file is written whole: it takes its
-  // name at Close, once complete. An existing file of a track's name is
-  // replaced then when the access mode is open-or-create (bit 1), and
-  // refused here otherwise.
-  PnErr CreateMediaFile(const void* name, const void* startText, const void* folder,
-                        const void* audioFolder, PnMediaWriteFormat* format, int32_t access,
-                        int32_t fileFlags, uint8_t wide) override;
-  PnErr WriteImageFrame(PnImageWriteFormat* request) override;
-  PnErr WriteAudioSample(PnAudioWriteFormat* request) override;
-  PnErr WriteFrameMetaData(PnFrameMetaData* meta) override;
   // Merges into the metadata of a clip open for reading (a later
   // ReadFileMetaData returns it); nothing is written to any file, so the
   // result is always -2.
   PnErr WriteFileMetaData(PnFileMetaData* meta) override;
-  PnErr GetMediaWriteFormat(PnMediaWriteFormat* format) override;
-  PnErr CancelAsyncWrite() override;
-  PnErr IsAsyncWriteComplete(int32_t unused) override;
-  int32_t GetTotalFrames() override;
-  int64_t GetTotalSamples(int32_t track) override;
-  PnErr GetVideoFileName(wchar_t* text) override;
-  PnErr GetVideoFileName(char* text) override;
-  void* GetVideoFileHandle() override;
-  PnErr GetAudioFileName(int32_t track, wchar_t* text) override;
-  PnErr GetAudioFileName(int32_t track, char* text) override;
-  void* GetAudioFileHandle(int32_t track) override;
-  int64_t GetTotalAudioFrames(int32_t track, PnTimeBase base) override;
   PnErr QuietFile(uint8_t reopen) override;
+  // Nothing to reset: 0.
+  PnErr ResetMediaProp(int32_t unused) override;
+
+  // Writing: name is the clip name; the tracks go into audioFolder.
+  // startText and folder are not used. Each track file is written whole:
+  // it takes its name at Close, once complete. An existing file of a
+  // track's name is replaced then when the access mode is open-or-create
+  // (bit 1), and refused here otherwise.
+  PnErr CreateMediaFile(const void* name, const void* startText, const void* folder,
+                        const void* audioFolder, PnMediaWriteFormat* format, int32_t access,
+                        int32_t fileFlags, uint8_t wide) override;
+  PnErr WriteAudioSample(PnAudioWriteFormat* request) override;
+  PnErr GetMediaWriteFormat(PnMediaWriteFormat* format) override;
   // Writing: completes the track files and puts them in place; after a
   // failed write they are given up instead and the result is -2.
   PnErr Close() override;
@@ -73,21 +59,33 @@ class PnMediaWAV : public PnMediaFileBase {
   PnErr Abandon();
   PnErr DeleteLastCreateFile() override;
   PnErr DeleteLastOpenFile() override;
+
+  // A WAV file has no pictures: 2 for a read, -2 for a write; "None" for
+  // the name of the video file; "wav" written as the image extension but
+  // -1 answered.
+  PnErr ReadImageFrame(PnImageReadFormat* request) override;
+  PnErr WriteImageFrame(PnImageWriteFormat* request) override;
+  PnErr GetVideoFileName(wchar_t* text) override;
+  PnErr GetVideoFileName(char* text) override;
+  PnErr GetMediaImageExtension(char* text) override;
+  PnErr GetMediaImageExtension(wchar_t* text) override;
+
+  // The tracks.
+  int64_t GetTotalSamples(int32_t track) override;
+  int64_t GetTotalAudioFrames(int32_t track, PnTimeBase base) override;
+  PnErr GetAudioChannelDescription(int32_t track, int32_t channel, char* text) override;
+  PnErr GetAudioChannelDescription(int32_t track, int32_t channel, wchar_t* text) override;
+  PnErr GetAudioFileName(int32_t track, wchar_t* text) override;
+  PnErr GetAudioFileName(int32_t track, char* text) override;
+  void* GetAudioFileHandle(int32_t track) override;
+
+  // What it writes.
   PnErr GetMediaWriteTypeDescription(PnMediaWriteTypeDescription* out) override;
-  int32_t GetNumImageWriteFormats() override;
-  PnErr GetImageWriteFormatDescription(int32_t index, PnImageWriteFormatDescription* out) override;
   int32_t GetNumAudioWriteFormats() override;
   PnErr GetAudioWriteFormatDescription(int32_t index, PnAudioWriteFormatDescription* out) override;
   int32_t GetMaxAudioWriteTracks(int32_t audioFormatIndex) override;
   int32_t GetNumAudioWriteChannels(int32_t audioFormatIndex) override;
-  int32_t CanWriteMetaData() override;
   PnErr GetMetaDataWriteDescription(PnMetaDataWriteDescription* out) override;
-  PnErr GetMediaImageExtension(char* text) override;
-  PnErr GetMediaImageExtension(wchar_t* text) override;
-  PnErr GetMediaAudioExtension(char* text) override;
-  PnErr GetMediaAudioExtension(wchar_t* text) override;
-  PnErr GetMediaName(char* text) override;
-  PnErr GetMediaName(wchar_t* text) override;
 
   // Sample frames that lie before video frame `frame` at a frame rate of
   // timeScale / timeRate, following the five-frame cadences of the NTSC
@@ -125,6 +123,8 @@ class PnMediaWAV : public PnMediaFileBase {
   };
 
   void ForgetClip();
+  template <typename Char>
+  PnErr DescribeChannel(int32_t track, int32_t channel, Char* text) const;
   // folder/name.wav, or folder/name_A<suffix>.wav for a suffix above 0.
   PnMediaPath TrackPath(const PnMediaPath& folder, const PnMediaPath& name, int suffix) const;
   PnErr OpenTrack(int track, const PnMediaPath& path);

@@ -28,7 +28,7 @@ constexpr FrameSize kFrameSizes[] = {
 
 }  // namespace
 
-PnMediaYUV::PnMediaYUV() : PnMediaSeqHandler("yuv", "YUV Sequence", kWriteFormats, 1) {}
+PnMediaYUV::PnMediaYUV() : PnMediaSeqHandler(PnMediaFormatOf(PnMediaFormatId::YUV), kWriteFormats, 1) {}
 
 PnMediaYUV::~PnMediaYUV() = default;
 
@@ -70,7 +70,7 @@ PnErr PnMediaYUV::ParseHeader(const PnMediaPath& path, uint64_t length, PnMediaR
   image.imageBytes = image.fileBytes = size->length;
   image.headerBytes = 0;
 
-  SeqReadSideCar(path.WithExtension(".qor"), format);
+  SeqReadSideCar(SideCarOf(path), format);
   return kPnErrSuccess;
 }
 

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "hostsdk/four_cc.h"
+
 namespace qor::qt {
 
-constexpr uint32_t Code(const char (&s)[5]) {
-  return uint32_t(uint8_t(s[0])) | uint32_t(uint8_t(s[1])) << 8 |
-         uint32_t(uint8_t(s[2])) << 16 | uint32_t(uint8_t(s[3])) << 24;
-}
+// Atom and codec codes as the file's bytes spell them.
+constexpr uint32_t Code(const char (&s)[5]) { return FourCCBytes(s); }
 // The code whose file bytes are the big-endian form of a 32-bit number
 // (some stored codes are numbers, such as 24 for packed 24-bit RGB).
 constexpr uint32_t CodeFromNumber(uint32_t n) {

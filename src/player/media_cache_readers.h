@@ -1,7 +1,6 @@
 // The media readers the player's media cache opens, chosen by a file's
-// extension. The one place that knows which handler reads which files:
-// when the media layer describes its formats in one registry, this is what
-// reads it.
+// extension from the media format registry (media/pn_media_registry.h):
+// every format there is read.
 #pragma once
 
 class CUtilString;

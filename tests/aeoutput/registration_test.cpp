@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "ae_fixture.h"
+#include "hostsdk/four_cc.h"
 
 namespace {
 
@@ -29,8 +30,9 @@ const ModuleCase kModules[] = {
 };
 
 uint32_t TypeCode(const char* text) {
-  return uint32_t(uint8_t(text[0])) << 24 | uint32_t(uint8_t(text[1])) << 16 |
-         uint32_t(uint8_t(text[2])) << 8 | uint32_t(uint8_t(text[3]));
+  uint32_t code = 0;
+  ParseFourCCType(text, &code);
+  return code;
 }
 
 int16_t Get16(const std::vector<uint8_t>& b, size_t at) {

@@ -398,7 +398,8 @@ TEST_F(AeRenderTest, AFailedWriteIsTheCallbacksResult) {
   host::AeLayer layer;
   ASSERT_TRUE(host::MakeAeLayer(host::SyntheticPicture(64, 48, 0), 32, &layer));
   host_->SetFramePath(out, host::AeFramePath(s.path, 0));
-  EXPECT_NE(m->callbacks.AEIO_OutputFrame(&basic_, out, &layer.world), A_Err_NONE);
+  // The host's own code for a failure it has the words of, not the writer's.
+  EXPECT_EQ(m->callbacks.AEIO_OutputFrame(&basic_, out, &layer.world), A_Err_PARAMETER);
   host_->SetFramePath(out, "");
   m->callbacks.AEIO_EndAdding(&basic_, out, 0);
   EXPECT_FALSE(fs::exists(Path("gone")));

@@ -66,4 +66,26 @@ TEST(ExportPlan, AnamorphicSizesCarryTheirOwnPixelAspect) {
   }
 }
 
+TEST(ExportPlan, FrameFilesAreNumberedOnFromTheName) {
+  struct Case {
+    const wchar_t* fileName;
+    int64_t frames;
+    const wchar_t* name;  // the clip name without its number
+    const wchar_t* startText;
+    const wchar_t* lastFile;  // of frames - 1 files
+  };
+  const Case cases[] = {
+      {L"shot0100", 49, L"shot", L"0100", L"/out/shot0147.dpx"},
+      {L"shot", 49, L"shot", L"00", L"/out/shot47.dpx"},  // digits enough for the count
+      {L"roll99", 4, L"roll", L"99", L"/out/roll101.dpx"},  // outgrows its digits
+      {L"take_7", 2, L"take_", L"7", L"/out/take_7.dpx"},
+  };
+  for (const Case& c : cases) {
+    const FrameFileNames names = PlanFrameFileNames(L"/out", c.fileName, L"dpx", c.frames);
+    EXPECT_EQ(names.name, c.name);
+    EXPECT_EQ(names.StartText(), c.startText);
+    EXPECT_EQ(names.Name(c.frames - 2), c.lastFile);
+  }
+}
+
 }  // namespace

@@ -1,10 +1,7 @@
 // The PnMediaCIN reader: the input is a clip's cin file.
 #include "fuzz_clip.h"
-#include "media/pn_media_cineon.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string path = qor_fuzz::PutFile("clip_000000.cin", data, size);
-  PnMediaCIN handler;
-  qor_fuzz::ReadClip(handler, path);
+  qor_fuzz::ReadInputAs(PnMediaFormatId::CIN, data, size);
   return 0;
 }

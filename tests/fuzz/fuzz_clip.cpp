@@ -143,6 +143,18 @@ std::string PutFile(const std::string& name, const uint8_t* data, size_t size) {
 
 std::wstring Wide(const std::string& path) { return std::filesystem::path(path).wstring(); }
 
+std::string ClipFileName(const PnMediaFormat& format) {
+  return std::string(format.sequence ? "clip_000000." : "clip.") + format.Extension();
+}
+
+void ReadInputAs(PnMediaFormatId id, const uint8_t* data, size_t size) {
+  const PnMediaFormat& format = PnMediaFormatOf(id);
+  const std::string path = PutFile(ClipFileName(format), data, size);
+  std::unique_ptr<PnMediaFileBase> handler(format.create());
+  if (!handler) std::abort();
+  ReadClip(*handler, path);
+}
+
 bool ReadClip(PnMediaFileBase& handler, const std::string& path) {
   const std::wstring wide = Wide(path);
   auto format = std::make_unique<PnMediaReadFormat>();

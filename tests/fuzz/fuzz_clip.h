@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <string>
 
+#include "media/pn_media_registry.h"
+
 class PnMediaFileBase;
 
 namespace qor_fuzz {
@@ -36,6 +38,14 @@ inline constexpr int kMaxAudioFrames = 512;
 // Opens `path` with the handler as the media cache does and reads the clip
 // through; the handler is closed afterwards. True when the clip opened.
 bool ReadClip(PnMediaFileBase& handler, const std::string& path);
+
+// The file name a clip of the format is read from: the first frame file of
+// a sequence ("clip_000000.dpx"), the whole clip of any other ("clip.mov").
+std::string ClipFileName(const PnMediaFormat& format);
+
+// The input as a clip file of the format, read through by the format's
+// handler (the registry's, as the media cache makes it).
+void ReadInputAs(PnMediaFormatId format, const uint8_t* data, size_t size);
 
 }  // namespace qor_fuzz
 

@@ -1,10 +1,7 @@
 // The PnMediaTGA reader: the input is a clip's tga file.
 #include "fuzz_clip.h"
-#include "media/pn_media_tga.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string path = qor_fuzz::PutFile("clip_000000.tga", data, size);
-  PnMediaTGA handler;
-  qor_fuzz::ReadClip(handler, path);
+  qor_fuzz::ReadInputAs(PnMediaFormatId::TGA, data, size);
   return 0;
 }

@@ -1,10 +1,7 @@
 // The PnMediaTIF reader: the input is a clip's tif file.
 #include "fuzz_clip.h"
-#include "media/pn_media_tiff.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string path = qor_fuzz::PutFile("clip_000000.tif", data, size);
-  PnMediaTIF handler;
-  qor_fuzz::ReadClip(handler, path);
+  qor_fuzz::ReadInputAs(PnMediaFormatId::TIF, data, size);
   return 0;
 }

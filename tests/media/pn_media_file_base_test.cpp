@@ -4,8 +4,11 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "media/pn_media_red.h"
+#include "media/pn_media_registry.h"
 #include "media/pn_media_wav.h"
 #include "media/pn_media_yuv.h"
 #include "media_test_util.h"
@@ -171,6 +174,72 @@ TEST(MediaRed, RefusesToOpenAndDescribesAFixedFrame) {
   EXPECT_EQ(red->GetVideoFileHandle(), nullptr);
   EXPECT_EQ(red->Close(), 0);
   EXPECT_EQ(red->DeleteLastOpenFile(), kPnErrUnsupportedRequest);
+  EXPECT_EQ(red->StartStreaming(), kPnErrUnsupportedRequest);
+  EXPECT_EQ(red->IsAsyncWriteComplete(0), kPnErrUnsupportedRequest);
+}
+
+// What a handler does not override answers "unsupported" and writes
+// nothing: a new format states only what it does.
+class BareHandler : public PnMediaFileBase {
+ public:
+  explicit BareHandler(const PnMediaFormat* row = nullptr) : PnMediaFileBase(row) {}
+  int32_t PnMediaFileID() override { return kPnMediaIdFile; }
+};
+
+TEST(MediaDefaults, WhatAHandlerDoesNotDoIsUnsupportedAndWritesNothing) {
+  BareHandler h;
+  auto rf = EmptyRead();
+  auto wf = Zeroed<PnMediaWriteFormat>();
+  auto ir = Zeroed<PnImageReadFormat>();
+  auto iw = Zeroed<PnImageWriteFormat>();
+  auto ar = Zeroed<PnAudioReadFormat>();
+  auto aw = Zeroed<PnAudioWriteFormat>();
+  auto meta = Zeroed<PnFrameMetaData>();
+  auto file = std::make_unique<PnFileMetaData>();
+  const std::vector<std::pair<const char*, std::function<PnErr()>>> refused = {
+      {"open", [&] { return h.OpenMediaFile("/x/clip.dpx", 0, nullptr, &rf, 1, 13, 0, 0); }},
+      {"create", [&] { return h.CreateMediaFile("clip", nullptr, "/x", "/x", &wf, 4, 31, 0); }},
+      {"read image", [&] { return h.ReadImageFrame(&ir); }},
+      {"read audio", [&] { return h.ReadAudioSample(&ar); }},
+      {"write image", [&] { return h.WriteImageFrame(&iw); }},
+      {"write audio", [&] { return h.WriteAudioSample(&aw); }},
+      {"frame metadata", [&] { return h.ReadFrameMetaData(0, &meta); }},
+      {"file metadata", [&] { return h.ReadFileMetaData(file.get()); }},
+      {"read format", [&] { return h.GetMediaReadFormat(&rf); }},
+      {"write format", [&] { return h.GetMediaWriteFormat(&wf); }},
+      {"quiet", [&] { return h.QuietFile(0); }},
+      {"close", [&] { return h.Close(); }},
+      {"delete", [&] { return h.DeleteLastCreateFile(); }},
+  };
+  for (const auto& [what, call] : refused) EXPECT_EQ(call(), kPnErrUnsupportedRequest) << what;
+  char text[8] = "keep";
+  wchar_t wide[8] = L"keep";
+  EXPECT_EQ(h.GetMediaName(text), kPnErrUnsupportedRequest);
+  EXPECT_EQ(h.GetMediaImageExtension(wide), kPnErrUnsupportedRequest);
+  EXPECT_EQ(h.GetVideoFileName(text), kPnErrUnsupportedRequest);
+  EXPECT_STREQ(text, "keep");
+  EXPECT_EQ(std::wstring(wide), L"keep");
+  EXPECT_EQ(h.GetTotalFrames(), 0);
+  EXPECT_EQ(h.GetTotalSamples(0), 0);
+  EXPECT_EQ(h.GetNumImageWriteFormats(), 0);
+  EXPECT_EQ(h.GetVideoFileHandle(), nullptr);
+  // Nothing to start or wait for in a handler that writes as it is called.
+  EXPECT_EQ(h.StartStreaming(), 0);
+  EXPECT_EQ(h.IsAsyncWriteComplete(0), 0);
+}
+
+TEST(MediaDefaults, AHandlerWithARowIsNamedByIt) {
+  static constexpr PnMediaFormat kRow{.key = "XYZ", .name = "XYZ Clip", .extensions = {"xyz", "xy"}};
+  BareHandler h(&kRow);
+  char text[kPnMediaTextChars];
+  wchar_t wide[kPnMediaTextChars];
+  ASSERT_EQ(h.GetMediaName(text), 0);
+  EXPECT_STREQ(text, "XYZ Clip");
+  ASSERT_EQ(h.GetMediaImageExtension(wide), 0);
+  EXPECT_EQ(std::wstring(wide), L"xyz");
+  ASSERT_EQ(h.GetMediaAudioExtension(text), 0);
+  EXPECT_STREQ(text, "xyz");
+  EXPECT_EQ(h.GetMediaName(static_cast<char*>(nullptr)), kPnErrInvalidParameter);
 }
 
 }  // namespace

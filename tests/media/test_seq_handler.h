@@ -15,7 +15,7 @@ class TestSeqHandler : public PnMediaSeqHandler {
  public:
   static constexpr uint32_t kHeader = 16;
 
-  TestSeqHandler() : PnMediaSeqHandler("tst", "Test Sequence", kFormats, 2) {}
+  TestSeqHandler() : PnMediaSeqHandler(kRow, kFormats, 2) {}
 
   PnErr WriteImageFrame(PnImageWriteFormat* request) override {
     if (!SeqOpenForWriting() || !request || !SeqHasVideo()) return kPnErrFailure;
@@ -75,7 +75,7 @@ class TestSeqHandler : public PnMediaSeqHandler {
     image.fieldOrder = kPnFieldUnknown;
     image.bits = 8;
     clip.timeScale = clip.timeRate = UINT32_MAX;
-    const PnMediaPath sideCar = path.WithExtension(".qor");
+    const PnMediaPath sideCar = SideCarOf(path);
     auto data = std::make_unique<PnQORFileData>();
     PnDataQOR q;
     if (q.OpenDataFile(sideCar.IsWide() ? static_cast<const void*>(sideCar.Wide().c_str())
@@ -99,6 +99,8 @@ class TestSeqHandler : public PnMediaSeqHandler {
     pn_media::PutLE32(h + 12, clip.orientation);
   }
 
+  static constexpr PnMediaFormat kRow{.key = "TST", .name = "Test Sequence", .extensions = {"tst"},
+                                      .sequence = true};
   static constexpr WriteFormatRow kFormats[] = {
       {kPixFmt_bgrA, "8-bit BGRA T2B", kPnTopToBottom, 8},
       {kPixFmt_bgrA, "8-bit BGRA B2T", kPnBottomToTop, 8},

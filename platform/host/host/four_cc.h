@@ -8,23 +8,15 @@
 #include <string>
 #include <string_view>
 
+#include "hostsdk/four_cc.h"
+
 namespace host {
 
-// A pixel-format code from its four characters, spelled in memory order.
-constexpr uint32_t PixelCode(const char (&text)[5]) {
-  return uint32_t(uint8_t(text[0])) | uint32_t(uint8_t(text[1])) << 8 |
-         uint32_t(uint8_t(text[2])) << 16 | uint32_t(uint8_t(text[3])) << 24;
-}
-
-// A host file type or class identifier from its four characters.
-constexpr uint32_t TypeCode(const char (&text)[5]) {
-  return uint32_t(uint8_t(text[0])) << 24 | uint32_t(uint8_t(text[1])) << 16 |
-         uint32_t(uint8_t(text[2])) << 8 | uint32_t(uint8_t(text[3]));
-}
-
-// The four characters of a code (non-printable bytes as '?').
-std::string PixelCodeText(uint32_t code);
-std::string TypeCodeText(uint32_t code);
+// The host's names for the codes of hostsdk/four_cc.h.
+constexpr uint32_t PixelCode(const char (&text)[5]) { return FourCCBytes(text); }
+constexpr uint32_t TypeCode(const char (&text)[5]) { return FourCCType(text); }
+inline std::string PixelCodeText(uint32_t code) { return FourCCBytesText(code); }
+inline std::string TypeCodeText(uint32_t code) { return FourCCTypeText(code); }
 
 // A parameter value as a user would write it: a pixel-format code in quotes
 // when its four bytes spell printable characters with a letter among them
@@ -33,7 +25,7 @@ std::string ParamValueText(int32_t value);
 
 // Parses four characters (shorter text is padded with blanks); false when
 // the text is longer than four characters or empty.
-bool ParsePixelCode(std::string_view text, uint32_t* code);
-bool ParseTypeCode(std::string_view text, uint32_t* code);
+inline bool ParsePixelCode(std::string_view text, uint32_t* code) { return ParseFourCCBytes(text, code); }
+inline bool ParseTypeCode(std::string_view text, uint32_t* code) { return ParseFourCCType(text, code); }
 
 }  // namespace host

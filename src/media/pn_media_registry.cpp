@@ -1,0 +1,73 @@
+#include "media/pn_media_registry.h"
+
+#include <strings.h>
+
+#include "frame/pixel_format_codes.h"
+#include "hostsdk/four_cc.h"
+#include "media/pn_media_bmp.h"
+#include "media/pn_media_cineon.h"
+#include "media/pn_media_dpx.h"
+#include "media/pn_media_mov.h"
+#include "media/pn_media_tga.h"
+#include "media/pn_media_tiff.h"
+#include "media/pn_media_wav.h"
+#include "media/pn_media_yuv.h"
+
+namespace {
+
+constexpr PnMediaFormat kFormats[] = {
+#define PN_MEDIA_FORMAT(Key, ...) PnMediaFormat{.id = PnMediaFormatId::Key, .key = #Key, __VA_ARGS__},
+#include "media/pn_media_registry.inc"
+};
+
+// Each row stands at the index of its id, and each names an extension and
+// the name it goes by. (That each names a handler the registry test checks:
+// a sanitizer build cannot compare a function's address at compile time.)
+constexpr bool RowsInOrder() {
+  for (size_t i = 0; i < std::size(kFormats); ++i) {
+    const PnMediaFormat& f = kFormats[i];
+    if (static_cast<size_t>(f.id) != i || !f.extensions[0] || !f.name) return false;
+    if (f.Exported() && (!f.exporterClass || !f.moduleSignature || !f.moduleRegistration || !f.codecs[0].label))
+      return false;
+  }
+  return true;
+}
+static_assert(RowsInOrder());
+
+}  // namespace
+
+int PnMediaFormat::CodecCount() const {
+  int n = 0;
+  while (n < kMaxCodecs && codecs[n].pixelFormat != 0) ++n;
+  return n;
+}
+
+bool PnMediaFormat::HasExtension(const char* extension) const {
+  if (!extension) return false;
+  for (const char* e : extensions)
+    if (e && ::strcasecmp(e, extension) == 0) return true;
+  return false;
+}
+
+std::span<const PnMediaFormat> PnMediaFormats() { return kFormats; }
+
+const PnMediaFormat& PnMediaFormatOf(PnMediaFormatId id) { return kFormats[static_cast<size_t>(id)]; }
+
+const PnMediaFormat* PnMediaFormatByExtension(const char* extension) {
+  for (const PnMediaFormat& f : kFormats)
+    if (f.HasExtension(extension)) return &f;
+  return nullptr;
+}
+
+const PnMediaFormat* PnMediaFormatByFileType(uint32_t fileType) {
+  if (fileType == 0) return nullptr;
+  for (const PnMediaFormat& f : kFormats)
+    if (f.fileType == fileType) return &f;
+  return nullptr;
+}
+
+const PnMediaFormat* PnMediaExportedFormat(int index) {
+  for (const PnMediaFormat& f : kFormats)
+    if (f.Exported() && index-- == 0) return &f;
+  return nullptr;
+}

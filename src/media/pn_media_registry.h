@@ -1,0 +1,96 @@
+// The format registry: one row per file format the system reads or writes
+// (pn_media_registry.inc), after FFmpeg's list of muxers and OpenImageIO's
+// table of plug-ins. A row says what the format is called, the extensions
+// of its files, the four-character codes it writes, how the hosts know it,
+// and which handler reads and writes it. Everything that chooses a format
+// reads the rows: the handlers take their name and extension from their
+// own row, the exporter announces its file types and makes its writer from
+// them, the output modules are made one per exported row, and the player's
+// media cache picks its reader by extension.
+//
+// Adding a format: write its handler (see pn_media_file_base.h; an image
+// sequence derives from PnMediaSeq, see pn_media_seq.h), include its
+// header in pn_media_registry.cpp, and add its row to
+// pn_media_registry.inc. Nothing else names a format.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <span>
+
+class PnMediaFileBase;
+
+// The formats by key, in the order of their rows.
+enum class PnMediaFormatId : int32_t {
+#define PN_MEDIA_FORMAT(Key, ...) Key,
+#include "media/pn_media_registry.inc"
+};
+
+// One code a format writes, with the words the exporter's codec menu shows
+// for it.
+struct PnMediaCodec {
+  uint32_t pixelFormat = 0;  // spelled by its bytes (PnFourCC); 0 ends the list
+  const wchar_t* label = nullptr;
+};
+
+struct PnMediaFormat {
+  static constexpr int kMaxExtensions = 4;
+  static constexpr int kMaxCodecs = 16;
+
+  PnMediaFormatId id{};
+  // The short name, the row's key ("DPX"): what the output module is
+  // called after "QOR ", and the end of its entry's name.
+  const char* key = nullptr;
+  // What the handler calls the format (GetMediaName); hosts show it after
+  // "QOR ".
+  const char* name = nullptr;
+  // The extensions of its files without the dot, compared without regard
+  // to case; the first is the one written. The rest are null.
+  const char* extensions[kMaxExtensions] = {};
+  // One file per frame (an image sequence) rather than one file per clip.
+  bool sequence = false;
+  // A new handler of the format, made with new (null when memory runs
+  // out); the caller owns it.
+  PnMediaFileBase* (*create)() = nullptr;
+  // The codes the exporter offers for the format, in its menu's order;
+  // the first is the default.
+  PnMediaCodec codecs[kMaxCodecs] = {};
+  // How the hosts know the files (host codes, first character on top):
+  // the exporter's file type and class; the output module's signature and
+  // the name it registers under. 0 and null for a format no host writes.
+  uint32_t fileType = 0;
+  uint32_t exporterClass = 0;
+  uint32_t moduleSignature = 0;
+  const char* moduleRegistration = nullptr;
+  // Rows stored bottom first unless the user says otherwise (the exporter's
+  // default for "Bottom to Top"): the tradition of film scans.
+  bool bottomToTopByDefault = false;
+
+  // The extension written.
+  constexpr const char* Extension() const { return extensions[0]; }
+  // Whether the exporter and the output modules offer the format.
+  constexpr bool Exported() const { return fileType != 0; }
+  int CodecCount() const;
+  // Whether a file with this extension (without the dot, any case) is of
+  // the format.
+  bool HasExtension(const char* extension) const;
+};
+
+// Every row, in order.
+std::span<const PnMediaFormat> PnMediaFormats();
+const PnMediaFormat& PnMediaFormatOf(PnMediaFormatId id);
+// The format of files with this extension (without the dot, any case);
+// null when no row has it.
+const PnMediaFormat* PnMediaFormatByExtension(const char* extension);
+// The exported format of a host file type; null for any other type.
+const PnMediaFormat* PnMediaFormatByFileType(uint32_t fileType);
+// The exported formats in the order the exporter announces them: index
+// `index` of them, or null past the last.
+const PnMediaFormat* PnMediaExportedFormat(int index);
+
+// The factory of a row: a new handler of type Handler.
+template <typename Handler>
+PnMediaFileBase* PnMediaNew() {
+  return new (std::nothrow) Handler();
+}
