@@ -7,6 +7,7 @@
 
 #include "device/qmx2_board_caps.h"
 #include "device/qmx2_card.h"
+#include "device/qmx2_signal_utils.h"
 
 namespace {
 
@@ -225,6 +226,15 @@ bool CQMX2Card::IsBufferSizeChangeRequired(QMX2Channel, QMX2FrameGeometry geomet
 
 // ---- What the standard implies --------------------------------------------------------
 
+// The raster of a standard, read from the frame layout table in its full-
+// size 8-bit 4:2:2 row: every standard has a layout there, so no lines means
+// a standard the card does not know. The 2K buffer holds its ancillary
+// lines whether or not they are captured.
+static QMX2FormatDescriptor StandardRaster(QMX2Standard standard, bool wide2K, bool withBuffer2KVanc) {
+  const bool vanc = withBuffer2KVanc && standard == QMX2_STANDARD_2K;
+  return GetFormatDescriptor(standard, QMX2_FBF_8BIT_YCBCR, vanc, wide2K, false);
+}
+
 bool CQMX2Card::GetActiveFramebufferSize(SIZE* size) {
   if (!size) return false;
   if (!IsXilinxProgrammed()) {
@@ -235,54 +245,29 @@ bool CQMX2Card::GetActiveFramebufferSize(SIZE* size) {
   QMX2FrameGeometry geometry = QMX2_FG_1920x1080;
   if (!GetStandard(&standard)) return false;
   GetFrameGeometry(&geometry);
-  switch (standard) {
-    case QMX2_STANDARD_720:
-      *size = SIZE{1280, 720};
-      return true;
-    case QMX2_STANDARD_525:
-      *size = SIZE{720, 486};
-      return true;
-    case QMX2_STANDARD_625:
-      *size = SIZE{720, 576};
-      return true;
-    case QMX2_STANDARD_2K:
-      *size = SIZE{2048, 1588};
-      return true;
-    case QMX2_STANDARD_1080:
-    case QMX2_STANDARD_1080p:
-      *size = SIZE{geometry == QMX2_FG_2048x1080 ? 2048 : 1920, 1080};
-      return true;
-    default:
-      DisplayQMX2Error(kUnsupportedStandard);
-      return false;
+  const bool wide2K = (standard == QMX2_STANDARD_1080 || standard == QMX2_STANDARD_1080p) &&
+                      geometry == QMX2_FG_2048x1080;
+  const QMX2FormatDescriptor raster = StandardRaster(standard, wide2K, true);
+  if (raster.numLines == 0) {
+    DisplayQMX2Error(kUnsupportedStandard);
+    return false;
   }
+  *size = SIZE{static_cast<decltype(size->cx)>(raster.numPixels),
+               static_cast<decltype(size->cy)>(raster.numLines)};
+  return true;
 }
 
 bool CQMX2Card::GetNumberActiveLines(unsigned* lines) {
   if (!lines) return false;
   QMX2Standard standard = QMX2_STANDARD_UNKNOWN;
   if (!GetStandard(&standard)) return false;
-  switch (standard) {
-    case QMX2_STANDARD_720:
-      *lines = 720;
-      return true;
-    case QMX2_STANDARD_525:
-      *lines = 486;
-      return true;
-    case QMX2_STANDARD_625:
-      *lines = 576;
-      return true;
-    case QMX2_STANDARD_2K:
-      *lines = 1556;
-      return true;
-    case QMX2_STANDARD_1080:
-    case QMX2_STANDARD_1080p:
-      *lines = 1080;
-      return true;
-    default:
-      DisplayQMX2Error(kUnsupportedStandard);
-      return false;
+  const QMX2FormatDescriptor raster = StandardRaster(standard, false, false);
+  if (raster.numLines == 0) {
+    DisplayQMX2Error(kUnsupportedStandard);
+    return false;
   }
+  *lines = raster.numLines;
+  return true;
 }
 
 bool CQMX2Card::IsSDStandard(bool* sd) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "foundation/pn_failure.h"
 #include "foundation/pn_time_code.h"
@@ -21,16 +22,6 @@ using pn_media::PutText;
 namespace {
 
 
-// DV encoder flags.
-constexpr uint32_t kEncDV25 = 2, kEncDV50 = 266, kEncHD = 1026, kEncHD50 = 1090, kEncWide = 4;
-
-bool DVRasterAllowed(pn_mov::Kind kind, int w, int h) {
-  if (kind == pn_mov::kDV) return w == 720 && (h == 480 || h == 576);
-  if (kind == pn_mov::kDVCProHD)
-    return (h == 1080 && (w == 1280 || w == 1440 || w == 1920)) ||
-           (h == 720 && (w == 1280 || w == 960));
-  return true;
-}
 
 // Whether a call into the movie library met a failed write. The library
 // does not always report one (a full disk among them): its buffered writes
@@ -40,13 +31,19 @@ bool MetWriteFailure(int result, int osError) {
   return result != 0 || osError == ENOSPC || osError == EDQUOT || osError == EFBIG || osError == EIO;
 }
 
-// The refusal of a DV frame size in words.
-void NoteDVRasterRefused(uint32_t code, pn_mov::Kind kind, int w, int h) {
-  const char* codec = code == PnFourCC("dv51") ? "DV50" : kind == pn_mov::kDV ? "DV25" : "DVCPRO HD";
-  const char* sizes = kind == pn_mov::kDV ? "720x480 and 720x576"
-                                          : "1280x1080, 1440x1080, 1920x1080, 1280x720 and 960x720";
+// The refusal of a DV frame size in words, with the sizes the codec does
+// encode ("720x480 and 720x576").
+void NoteDVRasterRefused(const pn_mov::DVCodec& codec, int w, int h) {
+  std::string sizes;
+  int count = 0;
+  for (const pn_mov::Raster& r : codec.rasters) count += r.width > 0;
+  for (int i = 0; i < count; ++i) {
+    if (i > 0) sizes += i + 1 == count ? " and " : ", ";
+    sizes += std::to_string(codec.rasters[i].width) + "x" + std::to_string(codec.rasters[i].height);
+  }
   char text[160];
-  std::snprintf(text, sizeof text, "%s cannot encode %dx%d: it encodes only %s.", codec, w, h, sizes);
+  std::snprintf(text, sizeof text, "%s cannot encode %dx%d: it encodes only %s.", codec.name, w, h,
+                sizes.c_str());
   PnNoteFailure(text);
 }
 
@@ -159,7 +156,7 @@ PnErr PnMediaMOV::GetImageWriteFormatDescription(int32_t index,
   out->oneFilePerFrame = 0;
   out->flags[0] = 1;
   out->flags[2] = 1;
-  if (row.kind == pn_mov::kDV || row.kind == pn_mov::kDVCProHD) {
+  if (row.dv) {
     out->group2Flag = 1;
     out->group2[0] = 0;
     out->group2[1] = 4;
@@ -246,8 +243,8 @@ PnErr PnMediaMOV::CreateMediaFile(const void* name, const void*, const void* fol
         image.height > 0xffff || timeScale_ == 0 || timeRate_ == 0 ||
         timeScale_ > uint32_t(INT32_MAX) || timeRate_ > uint32_t(INT32_MAX))
       return kPnErrVideoFormatNotSupported;
-    if (!DVRasterAllowed(row->kind, image.width, image.height)) {
-      NoteDVRasterRefused(image.pixelFormat, row->kind, image.width, image.height);
+    if (row->dv && !row->dv->Encodes(image.width, image.height)) {
+      NoteDVRasterRefused(*row->dv, image.width, image.height);
       return kPnErrEncodeResolution;
     }
     pn_media::SetNames(image.name, image.wideName, kPnMediaNameChars, row->name);
@@ -284,7 +281,7 @@ PnErr PnMediaMOV::CreateMediaFile(const void* name, const void*, const void* fol
   }
 
   // The encoder comes before the movie, so that a failure leaves nothing.
-  if (row && (row->kind == pn_mov::kDV || row->kind == pn_mov::kDVCProHD)) {
+  if (row && row->dv) {
     dvEncoder_ = DVNewEnc();
     if (!dvEncoder_) {
       Reset();
@@ -327,12 +324,9 @@ PnErr PnMediaMOV::CreateMediaFile(const void* name, const void*, const void* fol
     if (movie_->AddVideoTrack(image.width, image.height, int(timeRate_), int(timeScale_),
                               storedCode_, pn_mov::StoredVideoDepth(storedCode_, image.pixelFormat)) != 0)
       failure = kPnErrCreateVideoFile;
-    else if (image.fieldOrder == kPnFieldLowerFirst)
-      movie_->SetField(2, 14);
-    else if (image.fieldOrder == kPnFieldUpperFirst)
-      movie_->SetField(2, 9);
     else
-      movie_->SetField(1, 0);
+      movie_->SetField(pn_mov::FieldCodesOf(image.fieldOrder).fields,
+                       pn_mov::FieldCodesOf(image.fieldOrder).detail);
     if (!failure && image.parNum > 0 && image.parDen > 0)
       movie_->SetPixelAspect(image.parNum, image.parDen);
   }
@@ -381,7 +375,7 @@ PnErr PnMediaMOV::WriteImageFrame(PnImageWriteFormat* request) {
   if (!hasVideo_) return kPnErrInvalidParameter;
   const PnImageFormatInfo& image = write_.image;
   const auto* row = pn_mov::FindImageFormat(image.pixelFormat);
-  const bool dv = row->kind == pn_mov::kDV || row->kind == pn_mov::kDVCProHD;
+  const pn_mov::DVCodec* dv = row->dv;
 
   // The first frame with a time code starts the time-code track; the track
   // counts frames, the request carries packed BCD. A time code that does
@@ -409,8 +403,7 @@ PnErr PnMediaMOV::WriteImageFrame(PnImageWriteFormat* request) {
                             request->orientation == kPnTopToBottom;
   const bool wholeSource = request->source && request->sourceOffset == int32_t(image.headerBytes) &&
                            request->sourceSize == image.fileBytes;
-  const bool precompressed = dv && code == pn_mov::PrecompressedCode(image.pixelFormat) &&
-                             sameGeometry && wholeSource;
+  const bool precompressed = dv && code == dv->precompressed && sameGeometry && wholeSource;
   const bool uyvy = code == PnFourCC("2vuy") || code == PnFourCC("2Vuy") ||
                     code == PnFourCC("uyv9") || code == image.pixelFormat;
   const bool directDV = dv && !precompressed && uyvy && request->source &&
@@ -418,9 +411,9 @@ PnErr PnMediaMOV::WriteImageFrame(PnImageWriteFormat* request) {
                         uint64_t(request->sourceOffset) + image.fileBytes <= request->sourceSize;
   // A DVCPRO HD movie also takes a 4:2:2 source at the full 1920 or 1280
   // raster; the encoder narrows it.
-  const int fullWidth = image.height == 1080 ? 1920 : 1280;
-  const bool fullRaster = row->kind == pn_mov::kDVCProHD && !precompressed && uyvy &&
-                          request->source && request->width == fullWidth &&
+  const pn_mov::Raster* full = dv ? dv->FullRaster(image.height) : nullptr;
+  const int fullWidth = full ? full->width : 0;
+  const bool fullRaster = full && !precompressed && uyvy && request->source && request->width == fullWidth &&
                           request->height == uint32_t(image.height) && request->sourceOffset >= 0 &&
                           request->bytesPerRow >= uint32_t(fullWidth) * 2 &&
                           request->orientation == kPnTopToBottom &&
@@ -488,14 +481,11 @@ PnErr PnMediaMOV::StoreFrame(const uint8_t* source, int32_t sourcePitch, bool pr
     pn_mov::SwapWords16(convert_.data(), size_t(sourceSize));
     bytes = convert_.data();
   }
-  if (!precompressed && (row->kind == pn_mov::kDV || row->kind == pn_mov::kDVCProHD)) {
-    uint32_t flags = image.pixelFormat == PnFourCC("dv51")   ? kEncDV50
-                     : image.pixelFormat == PnFourCC("dv26") ? kEncDV25
-                     : fiftyHertz_                           ? kEncHD50
-                                                             : kEncHD;
+  if (!precompressed && row->dv) {
+    uint32_t flags = fiftyHertz_ ? row->dv->flags50 : row->dv->flags60;
     if (image.parNum > 0 && image.parDen > 0 &&
         std::fabs(float(image.parNum) / float(image.parDen) - 1.2f) <= 0.01f)
-      flags |= kEncWide;
+      flags |= pn_mov::kDVWide;
     const int32_t pitch = fullRaster ? sourcePitch : image.width * 2;
     const int32_t coded = DVCompressBuffer(dvEncoder_, source, pitch, coded_.data(),
                                            int32_t(coded_.size()), image.width, image.height,

@@ -146,21 +146,10 @@ PnErr PnMediaMOV::FillReadFormat() {
       }
     }
     // DVCPRO HD is coded at a narrower raster than the stored picture size.
-    if (storedCode_ == Code("dvh5") || storedCode_ == Code("dvh6") || storedCode_ == Code("dvhp") ||
-        storedCode_ == Code("dvhq")) {
-      if (image.height == 720) {
-        image.width = 960;
-        image.parNum = 4;
-        image.parDen = 3;
-      } else if (storedCode_ == Code("dvh5")) {
-        image.width = 1440;
-        image.parNum = 4;
-        image.parDen = 3;
-      } else {
-        image.width = 1280;
-        image.parNum = 3;
-        image.parDen = 2;
-      }
+    if (const pn_mov::CodedRaster* coded = pn_mov::DVCProHDCodedRaster(storedCode_, image.height)) {
+      image.width = coded->width;
+      image.parNum = coded->parNum;
+      image.parDen = coded->parDen;
       image.bytesPerRow = uint32_t(image.width) * 2;
       const uint64_t decoded = uint64_t(image.bytesPerRow) * uint32_t(image.height);
       if (decoded > image.fileBytes) image.imageBytes = image.fileBytes = uint32_t(decoded);

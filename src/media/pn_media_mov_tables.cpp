@@ -1,6 +1,7 @@
 #include "media/pn_media_mov_tables.h"
 
 #include "frame/pixel_format_codes.h"
+#include "media/pn_media_formats.h"
 #include "media/qt_atoms.h"
 
 #include <utility>
@@ -91,24 +92,69 @@ const AudioRow kAudioRows[] = {
 
 uint32_t Reversed(uint32_t c) { return CodeFromNumber(c); }
 
+constexpr DVCodec kDV25Codec{"DV25", 2, 2, PnFourCC("dv2c"), {{720, 480}, {720, 576}}, {}};
+constexpr DVCodec kDV50Codec{"DV50", 266, 266, PnFourCC("dv5c"), {{720, 480}, {720, 576}}, {}};
+constexpr DVCodec kDVCProHDCodec{"DVCPRO HD", 1026, 1090, PnFourCC("dvhc"),
+                            {{1280, 1080}, {1440, 1080}, {1920, 1080}, {1280, 720}, {960, 720}},
+                            {{1920, 1080}, {1280, 720}}};
+
+const CodedRaster kCodedRasters[] = {
+    {Code("dvh5"), 720, 960, 4, 3},  {Code("dvh5"), 0, 1440, 4, 3},
+    {Code("dvh6"), 720, 960, 4, 3},  {Code("dvh6"), 0, 1280, 3, 2},
+    {Code("dvhp"), 720, 960, 4, 3},  {Code("dvhp"), 0, 1280, 3, 2},
+    {Code("dvhq"), 720, 960, 4, 3},  {Code("dvhq"), 0, 1280, 3, 2},
+};
+
+// Two fields a frame, the bottom one first (14) or the top one (9); or a
+// progressive frame.
+constexpr FieldCodes kFieldCodes[] = {
+    {kPnFieldLowerFirst, 2, 14},
+    {kPnFieldUpperFirst, 2, 9},
+    {kPnFieldProgressive, 1, 0},
+};
+
 }  // namespace
 
+bool DVCodec::Encodes(int width, int height) const {
+  for (const Raster& r : rasters)
+    if (r.width == width && r.height == height && r.width > 0) return true;
+  return false;
+}
+
+const Raster* DVCodec::FullRaster(int height) const {
+  for (const Raster& r : fullRasters)
+    if (r.height == height && r.width > 0) return &r;
+  return nullptr;
+}
+
+const CodedRaster* DVCProHDCodedRaster(uint32_t stored, int height) {
+  for (const CodedRaster& r : kCodedRasters)
+    if (r.stored == stored && (r.height == 0 || r.height == height)) return &r;
+  return nullptr;
+}
+
+const FieldCodes& FieldCodesOf(int32_t fieldOrder) {
+  for (const FieldCodes& f : kFieldCodes)
+    if (f.fieldOrder == fieldOrder) return f;
+  return kFieldCodes[2];  // anything else is written progressive
+}
+
 const ImageFormat kImageFormats[kNumImageFormats] = {
-    {PnFourCC("bgr "), 8, 3, 1, "8-bit RGB 4:4:4 - Win", kPlain},
-    {PnFourCC("rgb "), 8, 3, 1, "8-bit RGB 4:4:4 - Apple", kPlain},
-    {PnFourCC("bgrA"), 8, 4, 1, "8-bit RGBA 4:4:4:4 - Win A", kPlain},
-    {PnFourCC("argB"), 8, 4, 1, "8-bit RGBA 4:4:4:4 - Win B", kPlain},
-    {PnFourCC("rgba"), 8, 4, 1, "8-bit RGBA 4:4:4:4 - Apple", kPlain},
-    {PnFourCC("RGB "), 16, 6, 1, "16-bit RGB 4:4:4 - 'b48r'", kPlain},
-    {PnFourCC("10rb"), 10, 4, 1, "10-bit RGB 4:4:4 - Log", kPlain},
-    {PnFourCC("11rb"), 10, 4, 1, "10-bit RGB 4:4:4 - Full A", kPlain},
-    {PnFourCC("11rQ"), 10, 4, 1, "10-bit RGB 4:4:4 - SMPTE A", kPlain},
-    {PnFourCC("2vuy"), 8, 2, 1, "8-bit YUV 4:2:2 - '2vuy'", kPlain},
-    {PnFourCC("yuy2"), 8, 2, 1, "8-bit YUV 4:2:2 - 'yuy2'", kPlain},
-    {PnFourCC("v219"), 10, 8, 3, "10-bit YUV 4:2:2 - 'v210'", kPadded422},
-    {PnFourCC("dv26"), 8, 2, 1, "8-bit YUV 4:2:2 - 'dv25'", kDV},
-    {PnFourCC("dv51"), 8, 2, 1, "QOR DV50", kDV},
-    {PnFourCC("dvhd"), 8, 2, 1, "QOR DVCProHD", kDVCProHD},
+    {PnFourCC("bgr "), 8, 3, 1, "8-bit RGB 4:4:4 - Win", kPlain, nullptr},
+    {PnFourCC("rgb "), 8, 3, 1, "8-bit RGB 4:4:4 - Apple", kPlain, nullptr},
+    {PnFourCC("bgrA"), 8, 4, 1, "8-bit RGBA 4:4:4:4 - Win A", kPlain, nullptr},
+    {PnFourCC("argB"), 8, 4, 1, "8-bit RGBA 4:4:4:4 - Win B", kPlain, nullptr},
+    {PnFourCC("rgba"), 8, 4, 1, "8-bit RGBA 4:4:4:4 - Apple", kPlain, nullptr},
+    {PnFourCC("RGB "), 16, 6, 1, "16-bit RGB 4:4:4 - 'b48r'", kPlain, nullptr},
+    {PnFourCC("10rb"), 10, 4, 1, "10-bit RGB 4:4:4 - Log", kPlain, nullptr},
+    {PnFourCC("11rb"), 10, 4, 1, "10-bit RGB 4:4:4 - Full A", kPlain, nullptr},
+    {PnFourCC("11rQ"), 10, 4, 1, "10-bit RGB 4:4:4 - SMPTE A", kPlain, nullptr},
+    {PnFourCC("2vuy"), 8, 2, 1, "8-bit YUV 4:2:2 - '2vuy'", kPlain, nullptr},
+    {PnFourCC("yuy2"), 8, 2, 1, "8-bit YUV 4:2:2 - 'yuy2'", kPlain, nullptr},
+    {PnFourCC("v219"), 10, 8, 3, "10-bit YUV 4:2:2 - 'v210'", kPadded422, nullptr},
+    {PnFourCC("dv26"), 8, 2, 1, "8-bit YUV 4:2:2 - 'dv25'", kDV, &kDV25Codec},
+    {PnFourCC("dv51"), 8, 2, 1, "QOR DV50", kDV, &kDV50Codec},
+    {PnFourCC("dvhd"), 8, 2, 1, "QOR DVCProHD", kDVCProHD, &kDVCProHDCodec},
 };
 
 const ImageFormat* FindImageFormat(uint32_t code) {
@@ -161,15 +207,13 @@ void SwapWords16(uint8_t* data, size_t bytes) {
 }
 
 bool IsDVCode(uint32_t internal) {
-  return internal == PnFourCC("dv26") || internal == PnFourCC("dv51") ||
-         internal == PnFourCC("dvhd");
+  const ImageFormat* row = FindImageFormat(internal);
+  return row && row->dv;
 }
 
 uint32_t PrecompressedCode(uint32_t internal) {
-  if (internal == PnFourCC("dv26")) return PnFourCC("dv2c");
-  if (internal == PnFourCC("dv51")) return PnFourCC("dv5c");
-  if (internal == PnFourCC("dvhd")) return PnFourCC("dvhc");
-  return 0;
+  const ImageFormat* row = FindImageFormat(internal);
+  return row && row->dv ? row->dv->precompressed : 0;
 }
 
 uint32_t StoredAudioCode(uint32_t audioFormat, bool bigEndian) {

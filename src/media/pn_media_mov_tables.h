@@ -1,6 +1,9 @@
-// The movie handler's tables: the pixel formats it writes, the codes stored
-// in a movie's sample descriptions for them (and back), and the stored
-// audio codes of its PCM formats.
+// The movie handler's tables: the pixel formats it writes with the DV
+// codecs behind three of them (encoder flags, the frame sizes each encodes,
+// the code of a frame handed over already coded), the codes stored in a
+// movie's sample descriptions for them (and back, with the raster DVCPRO HD
+// is coded at), the field codes of the 'fiel' atom, and the stored audio
+// codes of its PCM formats.
 #pragma once
 
 #include <cstddef>
@@ -16,12 +19,35 @@ enum Kind : int {
   kDVCProHD = 3,    // DVCPRO HD, encoded
 };
 
+struct Raster {
+  int width, height;
+};
+
+// A DV codec: how the encoder is asked for it and what it takes.
+struct DVCodec {
+  const char* name;  // in messages
+  uint32_t flags60;  // encoder flags at the 60-Hz field rates
+  uint32_t flags50;  // and at 25 and 50 frames per second
+  uint32_t precompressed;  // the code of a frame handed over already coded
+  Raster rasters[5];       // the frame sizes it encodes; the rest zero
+  // Full-width 4:2:2 sources the encoder narrows itself, by height (DVCPRO
+  // HD); zero for none.
+  Raster fullRasters[2];
+
+  bool Encodes(int width, int height) const;
+  // The full-width source raster of a picture height; null for none.
+  const Raster* FullRaster(int height) const;
+};
+// Encoder flag: a picture of 16:9 pixel aspect (1.2, as DV stores it).
+inline constexpr uint32_t kDVWide = 4;
+
 struct ImageFormat {
   uint32_t code;
   uint32_t bits;
   uint32_t bppNum, bppDen;  // bytes per pixel as a fraction
   const char* name;
   Kind kind;
+  const DVCodec* dv;  // the codec of kDV and kDVCProHD rows; null otherwise
 };
 
 inline constexpr int kNumImageFormats = 15;
@@ -48,6 +74,25 @@ bool StoresBigEndianWords(uint32_t internal);
 void SwapWords16(uint8_t* data, size_t bytes);
 bool IsDVCode(uint32_t internal);           // 'dv26', 'dv51', 'dvhd'
 uint32_t PrecompressedCode(uint32_t internal);  // 'dv2c', 'dv5c', 'dvhc'; 0 otherwise
+
+// The raster a DVCPRO HD picture of a stored code and height is coded at,
+// narrower than the stored size, and its pixel aspect; null for another
+// code.
+struct CodedRaster {
+  uint32_t stored;
+  int height;  // 0: any height the rows before did not take
+  int width;
+  int32_t parNum, parDen;
+};
+const CodedRaster* DVCProHDCodedRaster(uint32_t stored, int height);
+
+// The 'fiel' atom of a field order: fields per frame and the detail code.
+struct FieldCodes {
+  int32_t fieldOrder;
+  int fields;
+  int detail;
+};
+const FieldCodes& FieldCodesOf(int32_t fieldOrder);
 
 // Stored audio code of a PCM format and byte order.
 uint32_t StoredAudioCode(uint32_t audioFormat, bool bigEndian);

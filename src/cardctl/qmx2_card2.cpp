@@ -1,0 +1,379 @@
+#include "cardctl/qmx2_card2.h"
+
+#include <cstring>
+#include <string>
+
+#include "cardctl/qmx2_record_text.h"
+#include "device/qmx2_board_caps.h"
+#include "frame/ip_kernels.h"
+
+namespace {
+
+constexpr const char* kBoardNotOpened = "Board Not Opened";
+constexpr unsigned kRegRS422Control = 72;
+constexpr unsigned kSerialControlEnabled = 1u << 8;
+constexpr unsigned kRegSerialLow = 54, kRegSerialHigh = 55;
+// The scan appends " - <board number>" to the display name.
+constexpr size_t kScanNumberSuffix = 3;
+
+// The display name's type text: a few scanned names read better under the
+// names the cards are sold as.
+std::string ShownTypeText(const std::string& typeText) {
+  if (typeText == "PYRA RuRovaruv  ") return "RuRovaruv  ";
+  if (typeText == "PYRA 2K  ") return "Tavi 3  ";
+  return typeText;
+}
+
+void ReplaceFirst(std::string& text, const char* from, const char* to) {
+  const size_t at = text.find(from);
+  if (at != std::string::npos) text.replace(at, std::strlen(from), to);
+}
+
+bool SerialCharacter(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ' ||
+         c == '-';
+}
+
+// The identity LUT (entry i = i in each of the three 1024-entry tables) in
+// the card's packed layout: word j of a block holds entry 2j in bits 6-15
+// and entry 2j + 1 in bits 22-31.
+void StoreIdentityLut(QMX2Card2Settings& settings) {
+  for (int block = 0; block < 3; ++block) {
+    for (uint32_t j = 0; j < 512; ++j) {
+      const uint32_t word = ((2 * j + 1) << 22) | ((2 * j) << 6);
+      std::memcpy(reinterpret_cast<uint8_t*>(settings.lut) + 4 * (block * 512 + j), &word, 4);
+    }
+  }
+}
+
+void SetOverlayDefaults(QMX2Card2Settings& s) {
+  s.overlayEnable = 0;
+  s.overlayFrameAddress = 0;
+  s.overlayWidth = 0;
+  s.overlayHeight = 0;
+  s.mixerLevel = 100.0f;
+  s.overlayBackgroundEnable = 0;
+  s.overlayFrameBufferFormat = QMX2_FBF_ARGB;
+  s.overlayOrientation = 0;
+}
+
+}  // namespace
+
+CQMX2Card2::CQMX2Card2() {
+  routing_.clear();
+  SetRecordText(boardTypeText_, "No Type.");
+}
+
+CQMX2Card2::~CQMX2Card2() {
+  if (BoardOpened()) CQMX2Card::Close();
+}
+
+// ---- Open and close -----------------------------------------------------------------
+
+bool CQMX2Card2::OpenCard2(int usageMode, const OurBoardInfo* board, uint32_t boardIndex) {
+  if (!board) {
+    SetLastError("Could Not Open Board");
+    return false;
+  }
+  const auto number = static_cast<unsigned short>(board->boardNumber & 0xFFFF);
+  if (!Open(number, false, board->boardType, nullptr)) {
+    SetLastError("Could Not Open Board");
+    return false;
+  }
+
+  identity_ = QMX2Card2Identity{};
+  identity_.version = kQMX2Card2Version;
+  identity_.boardID = board->boardID;
+  identity_.boardType = board->boardType;
+  identity_.boardNumber = board->boardNumber;
+  identity_.captureChannel = QMX2_CHANNEL1;
+  identity_.constant2 = 2;
+  identity_.constant0 = 0;
+  identity_.boardIndex = boardIndex;
+
+  // The scanned name is "<display name> - <number>", which may fill its
+  // field; it is read within the field and the caller's record is left as
+  // it was.
+  std::string typeText(board->description, RecordTextLength(board->description));
+  typeText.resize(typeText.size() >= kScanNumberSuffix ? typeText.size() - kScanNumberSuffix : 0);
+  SetRecordText(boardTypeText_, typeText.c_str());
+
+  std::string display =
+      "Board: " + std::to_string(uint64_t{boardIndex} + 1) + " Type: " + ShownTypeText(typeText);
+  ReplaceFirst(display, "TAVI", "Tavi");
+  ReplaceFirst(display, "PYRA", "Tavi");
+  SetRecordText(identity_.displayName, display.c_str());
+  SetRecordText(identity_.displayName2, display.c_str());
+
+  const QMX2BoardID id = board->boardID;
+  hasAnalogVideoOutput_ = board->numAnlgVideoOutputs != 0;
+  hasAnalogVideoInput_ = board->numAnlgVideoInputs != 0;
+  hasLUT_ = board->canDoColorCorrection;
+  hasOverlayMixer_ = id == BOARD_ID_TAVI3 || id == BOARD_ID_ZAZ;
+  hasDownConverter_ = board->numDownConverters != 0;
+  hasUpConverter_ = board->numUpConverters != 0;
+  passThruEnabled_ = false;
+  usageMode_ = usageMode;
+
+  unsigned serial = 0;
+  serialPortControlled_ = ReadRegister(kRegRS422Control, &serial, kSerialControlEnabled, 8) &&
+                          serial != 0;
+  needsRoutingTable_ = QMX2BoardNeedsRoutingSetup(id);
+  rp188Supported_ = QMX2BoardCanDoRP188(id);
+
+  FillDefaultQMX2Card2Settings(settings_);
+  IpInitialize();
+  return true;
+}
+
+bool CQMX2Card2::CloseCard2() {
+  CQMX2Card::Close();
+  return true;
+}
+
+// ---- Identity and settings ----------------------------------------------------------
+
+bool CQMX2Card2::CheckOpen() {
+  if (BoardOpened()) return true;
+  SetLastError(kBoardNotOpened);
+  return false;
+}
+
+void CQMX2Card2::SetLastError(const char* text) { SetRecordText(lastError_, text); }
+
+bool CQMX2Card2::GetQMX2Card2Identity(QMX2Card2Identity* identity) {
+  if (!CheckOpen() || !identity) return false;
+  *identity = identity_;
+  return true;
+}
+
+bool CQMX2Card2::GetQMX2Card2Settings(QMX2Card2Settings* settings) {
+  if (!CheckOpen() || !settings) return false;
+  std::memcpy(settings, &settings_, sizeof settings_);
+  return true;
+}
+
+bool CQMX2Card2::FillQMX2Card2Settings(const QMX2Card2Settings* settings) {
+  if (!CheckOpen() || !settings) return false;
+  std::memcpy(&settings_, settings, sizeof settings_);
+  return true;
+}
+
+template <typename Desc, typename StoreIndex>
+bool CQMX2Card2::FillDefaultStep(bool (CQMX2Card2::*fill)(unsigned&, Desc&), Desc& desc,
+                                 unsigned index, StoreIndex store) {
+  if (!BoardOpened()) {
+    SetLastError(kBoardNotOpened);
+    SetRecordText(desc.name, "Not a Valid Board ID.");
+    return false;
+  }
+  const bool ok = (this->*fill)(index, desc);
+  store(index);
+  return ok;
+}
+
+bool CQMX2Card2::FillDefaultQMX2Card2Settings(QMX2Card2Settings& settings) {
+  if (!CheckOpen()) return false;
+  settings.version = kQMX2Card2Version;
+  settings_.version = kQMX2Card2Version;
+  settings.reserved = 0;
+  settings.driverServices = 0;
+
+  // Each default reads the choices filled before it from the current
+  // settings. The record is packed, so its indices travel by value.
+  auto& r = settings;
+  if (!FillDefaultStep(&CQMX2Card2::FillVideoFormatDefault, r.videoFormat, r.videoFormatIndex,
+                       [&r](unsigned i) { r.videoFormatIndex = i; }) ||
+      !FillDefaultStep(&CQMX2Card2::FillSecondVideoInputFormatDefault, r.secondVideoInputFormat,
+                       r.secondVideoInputFormatIndex,
+                       [&r](unsigned i) { r.secondVideoInputFormatIndex = i; }) ||
+      !FillDefaultStep(&CQMX2Card2::FillSecondVideoOutputFormatDefault,
+                       r.secondVideoOutputFormat, r.secondVideoOutputFormatIndex,
+                       [&r](unsigned i) { r.secondVideoOutputFormatIndex = i; }) ||
+      !FillDefaultStep(&CQMX2Card2::FillConvertVideoModeDefault, r.convertVideoMode,
+                       r.convertVideoModeIndex,
+                       [&r](unsigned i) { r.convertVideoModeIndex = i; }) ||
+      !FillDefaultStep(&CQMX2Card2::FillVideoInputDefault, r.videoInput, r.videoInputIndex,
+                       [&r](unsigned i) { r.videoInputIndex = i; }) ||
+      !FillDefaultStep(&CQMX2Card2::FillTimeCodeInputDefault, r.timeCodeInput,
+                       r.timeCodeInputIndex, [&r](unsigned i) { r.timeCodeInputIndex = i; }) ||
+      !FillDefaultStep(&CQMX2Card2::FillSDI1OutputDefault, r.sdi1Output, r.sdi1OutputIndex,
+                       [&r](unsigned i) { r.sdi1OutputIndex = i; }) ||
+      !FillDefaultStep(&CQMX2Card2::FillSDI2OutputDefault, r.sdi2Output, r.sdi2OutputIndex,
+                       [&r](unsigned i) { r.sdi2OutputIndex = i; }) ||
+      !FillDefaultStep(&CQMX2Card2::FillAnalogOutputDefault, r.analogOutput,
+                       r.analogOutputIndex, [&r](unsigned i) { r.analogOutputIndex = i; })) {
+    return false;
+  }
+
+  // The choices every board starts from, whatever its lists hold.
+  FillDefaultStep(&CQMX2Card2::FillVideoSyncOutputDefault, r.videoSyncOutput, 0,
+                  [&r](unsigned i) { r.videoSyncOutputIndex = i; });
+  FillDefaultStep(&CQMX2Card2::FillReferenceDefault, r.reference, 0,
+                  [&r](unsigned i) { r.referenceIndex = i; });
+  settings.vOffset = 0;
+  settings.hOffset = 0;
+  FillDefaultStep(&CQMX2Card2::FillVideoLimiterDefault, r.videoLimiter, 0,
+                  [&r](unsigned i) { r.videoLimiterIndex = i; });
+  FillDefaultStep(&CQMX2Card2::FillRGBLevelDefault, r.rgbLevel, 0,
+                  [&r](unsigned i) { r.rgbLevelIndex = i; });
+  FillDefaultStep(&CQMX2Card2::FillAudioLevelDefault, r.audioLevel, 0,
+                  [&r](unsigned i) { r.audioLevelIndex = i; });
+  if (!FillDefaultStep(&CQMX2Card2::FillAudioInputDefault, r.audioInput, r.audioInputIndex,
+                       [&r](unsigned i) { r.audioInputIndex = i; })) {
+    return false;
+  }
+
+  SetOverlayDefaults(settings);
+  SetOverlayDefaults(settings_);
+  FillDefaultStep(&CQMX2Card2::FillOverlayVFGDefault, r.overlayForeground, 0,
+                  [&r](unsigned i) { r.overlayForegroundIndex = i; });
+  FillDefaultStep(&CQMX2Card2::FillOverlayVBGDefault, r.overlayBackground, 0,
+                  [&r](unsigned i) { r.overlayBackgroundIndex = i; });
+
+  settings.lutEnable = 0;
+  settings_.lutEnable = 0;
+  StoreIdentityLut(settings);
+  StoreIdentityLut(settings_);
+  return true;
+}
+
+bool CQMX2Card2::GetLastError(char* text) {
+  if (!text) return true;
+  if (!BoardOpened()) SetLastError(kBoardNotOpened);
+  CopyRecordText(text, lastError_);
+  return true;
+}
+
+uint32_t CQMX2Card2::GetBoardIDNumber() {
+  if (!CheckOpen()) return 0;
+  return identity_.boardIndex;
+}
+
+// ---- Capabilities ---------------------------------------------------------------------
+
+bool CQMX2Card2::HasOverlay() { return CheckOpen() && hasOverlayMixer_; }
+bool CQMX2Card2::HasLUT() { return CheckOpen() && hasLUT_; }
+bool CQMX2Card2::IsRP188TimeCodeSupported() { return CheckOpen() && rp188Supported_; }
+bool CQMX2Card2::IsOverlayEnabled() { return CheckOpen() && settings_.overlayEnable != 0; }
+bool CQMX2Card2::IsLUTEnabled() { return CheckOpen() && settings_.lutEnable != 0; }
+bool CQMX2Card2::CanConvert1440HDV() const { return QMX2BoardCanDoHDV(BoardID()); }
+bool CQMX2Card2::CanConvertDVCProHD() const { return QMX2BoardCanDoDVCProHD(BoardID()); }
+
+bool CQMX2Card2::CanDoRGBFrameBuffer() {
+  return CheckOpen() && !IsBoard(BOARD_ID_MARLO1) && !IsBoard(BOARD_ID_RUROVARUV);
+}
+bool CQMX2Card2::NeedsFixForBug1301() { return CheckOpen() && IsBoard(BOARD_ID_ZAZ); }
+bool CQMX2Card2::IsRuRovaruv() { return CheckOpen() && IsBoard(BOARD_ID_RUROVARUV); }
+bool CQMX2Card2::IsVideo2HDMI() {
+  return CheckOpen() && (IsBoard(BOARD_ID_ZAZ) || IsBoard(BOARD_ID_RUROVARUV));
+}
+
+// ---- Identity readouts --------------------------------------------------------------------
+
+uint32_t CQMX2Card2::GetSerialNumberLow() {
+  unsigned word = 0;
+  if (!CheckOpen()) return 0;
+  return ReadRegister(kRegSerialLow, &word) ? word : 0;
+}
+
+uint32_t CQMX2Card2::GetSerialNumberHigh() {
+  unsigned word = 0;
+  if (!CheckOpen()) return 0;
+  return ReadRegister(kRegSerialHigh, &word) ? word : 0;
+}
+
+bool CQMX2Card2::GetSerialNumberString(char* text) {
+  if (!text) return false;
+  unsigned low = 0, high = 0;
+  if (!CheckOpen()) {
+    text[0] = 0;
+    return false;
+  }
+  if (!ReadRegister(kRegSerialLow, &low)) low = 0;
+  if (!ReadRegister(kRegSerialHigh, &high)) high = 0;
+  for (int i = 0; i < 4; ++i) {
+    text[i] = static_cast<char>((low >> (8 * i)) & 0xFF);
+    text[4 + i] = static_cast<char>((high >> (8 * i)) & 0xFF);
+  }
+  text[8] = 0;
+  for (int i = 0; i < 8 && text[i] != 0; ++i) {
+    if (!SerialCharacter(static_cast<unsigned char>(text[i]))) return false;
+  }
+  return true;
+}
+
+bool CQMX2Card2::GetQORDriverInfo(QMX2QORDriverInfo& info) {
+  info = QMX2QORDriverInfo{};
+  if (!CheckOpen()) return false;
+  BITFILE_INFO_STRUCT block{};
+  if (!DriverGetBitFileInformation(block, QMX2T2BitFileType(0))) return false;
+  SetRecordField(info.date, block.date);
+  SetRecordField(info.time, block.time);
+  SetRecordField(info.designName, block.designName);
+  return true;
+}
+
+// ---- Names, labels, offsets -------------------------------------------------------------------
+
+bool CQMX2Card2::GetBoardName(char* text) {
+  if (!text) return false;
+  if (!CheckOpen()) {
+    std::strcpy(text, "Board Not Opened.");
+    return false;
+  }
+  CopyRecordText(text, identity_.displayName);
+  return true;
+}
+
+bool CQMX2Card2::GetBoardTypeName(char* text) {
+  if (!text) return false;
+  if (!CheckOpen()) {
+    std::strcpy(text, "Board Not Opened.");
+    return false;
+  }
+  CopyRecordText(text, boardTypeText_);
+  return true;
+}
+
+const char* CQMX2Card2::GetVideoInput1Label() {
+  return IsBoard(BOARD_ID_TAVI3) || IsBoard(BOARD_ID_TAVI2) ? "Single Link SDI 1"
+                                                            : "Single Link SDI";
+}
+
+const char* CQMX2Card2::GetVideoOutput2Label() {
+  return IsBoard(BOARD_ID_ZAZ) || IsBoard(BOARD_ID_RUROVARUV) ? "HDMI Output" : "SDI2 Output";
+}
+
+bool CQMX2Card2::GetVideoOutput2Label(char* text) {
+  if (!text) return false;
+  std::strcpy(text, GetVideoOutput2Label());
+  return true;
+}
+
+bool CQMX2Card2::FillVOffset(unsigned& offset) {
+  offset = 0;
+  return true;
+}
+
+bool CQMX2Card2::FillHOffset(unsigned& offset) {
+  offset = 0;
+  return true;
+}
+
+bool CQMX2Card2::GetVOffset(unsigned& offset) {
+  offset = 0;
+  if (!CheckOpen()) return false;
+  offset = settings_.vOffset;
+  return true;
+}
+
+bool CQMX2Card2::GetHOffset(unsigned& offset) {
+  offset = 0;
+  if (!CheckOpen()) return false;
+  offset = settings_.hOffset;
+  return true;
+}
+
+QMX2VideoFormat CQMX2Card2::PrimaryFormat() const { return settings_.videoFormat.videoFormat; }
+double CQMX2Card2::PrimaryTimeScale() const { return settings_.videoFormat.timeScale; }

@@ -1,0 +1,494 @@
+// What the outputs carry while capturing: SDI 1, SDI 2 (the HDMI output on
+// the ZAz and the RuRovaruv) and the analog output. When a second format is
+// in use an output can show either format ("- Primary", "- Secondary"), and
+// the analog list adds the second format's modes after the primary ones.
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "cardctl/qmx2_card2.h"
+#include "cardctl/qmx2_record_text.h"
+
+namespace {
+
+constexpr const char* kNotValidBoard = "Not a Valid Board ID.";
+constexpr const char* kUnknownBoardType = "Unknown Board Type";
+
+QMX2SDIOutputDescription Sdi(const char* name, uint32_t kind) {
+  QMX2SDIOutputDescription d{};
+  SetRecordText(d.name, name);
+  d.outputKind = kind;
+  return d;
+}
+
+using SdiRows = std::vector<QMX2SDIOutputDescription>;
+
+bool In(uint32_t value, std::initializer_list<uint32_t> set) {
+  for (uint32_t v : set)
+    if (v == value) return true;
+  return false;
+}
+
+bool Is2K1556(uint32_t c) { return c == QMX2_FORMAT_2K_1498 || c == QMX2_FORMAT_2K_1500; }
+
+bool IsDualLinkSwitchBoard(QMX2BoardID id) {
+  return id == BOARD_ID_HDQMX2 || id == BOARD_ID_HDQMX2_MM || id == BOARD_ID_TAVI_HD22 ||
+         id == BOARD_ID_TAVI_HD22_MM || id == BOARD_ID_TAVI_SD22 || id == BOARD_ID_TAVI_SD22_MM;
+}
+
+// Boards whose SDI choices never carry over: they are chosen anew.
+bool ChoosesOutputsAnew(QMX2BoardID id) {
+  return id == BOARD_ID_TAVI2 || id == BOARD_ID_TAVI3 || id == BOARD_ID_TAVILH ||
+         id == BOARD_ID_ZAZ || id == BOARD_ID_RUROVARUV;
+}
+
+// On the Tavi 3, Tavi 2 and ZAz an output shows the second format only
+// with these primary formats: SD, 720p 50 and codes 1 to 6.
+bool SecondPathFormat(uint32_t c) { return In(c, {32, 33, 17, 1, 2, 3, 4, 5, 6}); }
+
+const SdiRows& VideoKeyRows() {
+  static const SdiRows rows = {Sdi("Video + Key (V)", QMX2_SDIOUTPUT_VIDEO_KEY),
+                               Sdi("Video + Key (K)", QMX2_SDIOUTPUT_KEY_VIDEO)};
+  return rows;
+}
+
+// ---- Analog blocks ----------------------------------------------------------------
+
+QMX2AnalogOutputDescription Analog(const std::string& name, uint32_t dac, uint32_t kind,
+                                   uint32_t ntscJ = 0) {
+  QMX2AnalogOutputDescription d{};
+  SetRecordText(d.name, name.c_str());
+  d.dacMode = QMX2T2VideoDACMode(dac);
+  d.analogKind = kind;
+  d.ntscJ = ntscJ;
+  return d;
+}
+
+using AnalogRows = std::vector<QMX2AnalogOutputDescription>;
+
+// The DAC modes of one HD raster: SMPTE, RGB, XVGA.
+struct HDModes {
+  uint32_t smpte, rgb, xvga;
+};
+
+bool HDBlockModes(uint32_t c, HDModes& modes) {
+  if (In(c, {1, 2, 3})) modes = {12, 9, 15};
+  else if (In(c, {6, 7, 8, 9, 10, 11, 12})) modes = {13, 10, 16};
+  else if (In(c, {4, 5, 17})) modes = {14, 11, 17};
+  else if (In(c, {13, 14, 15, 16})) modes = {19, 18, 20};
+  else return false;
+  return true;
+}
+
+AnalogRows HDBlock(const HDModes& m, const char* smpteSuffix, const char* rgbSuffix,
+                   const char* xvgaSuffix) {
+  return {Analog(std::string("Component SMPTE") + smpteSuffix, m.smpte, QMX2_ANALOGOUTPUT_SMPTE),
+          Analog(std::string("Component RGB") + rgbSuffix, m.rgb, QMX2_ANALOGOUTPUT_RGB),
+          Analog(std::string("Component XVGA") + xvgaSuffix, m.xvga, QMX2_ANALOGOUTPUT_XVGA)};
+}
+
+// The SD blocks; `sdSuffix` marks the SMPTE and RGB entries when HD modes
+// are listed beside them.
+AnalogRows PalBlock(const char* sdSuffix) {
+  return {Analog("Composite + S-Video", 8, QMX2_ANALOGOUTPUT_COMPOSITE),
+          Analog(std::string("Component SMPTE") + sdSuffix, 7, QMX2_ANALOGOUTPUT_SMPTE),
+          Analog(std::string("Component RGB") + sdSuffix, 6, QMX2_ANALOGOUTPUT_RGB)};
+}
+
+AnalogRows NtscBlock(const char* sdSuffix) {
+  return {Analog("Composite + S-Video NTSC", 4, QMX2_ANALOGOUTPUT_COMPOSITE),
+          Analog("Composite + S-Video NTSC-J", 5, QMX2_ANALOGOUTPUT_COMPOSITE, 1),
+          Analog("Component Betacam NTSC", 2, QMX2_ANALOGOUTPUT_BETACAM),
+          Analog("Component Betacam NTSC-J", 3, QMX2_ANALOGOUTPUT_BETACAM, 1),
+          Analog(std::string("Component SMPTE") + sdSuffix, 1, QMX2_ANALOGOUTPUT_SMPTE),
+          Analog(std::string("Component RGB") + sdSuffix, 0, QMX2_ANALOGOUTPUT_RGB)};
+}
+
+// The SD block again for the second channel of the same standard. The
+// texts are the ones users have always seen, stray parentheses included.
+AnalogRows SecondPalBlock() {
+  return {Analog("Composite + S-Video (2)", 8, QMX2_ANALOGOUTPUT_COMPOSITE),
+          Analog("Component SMPTE (2)", 7, QMX2_ANALOGOUTPUT_SMPTE),
+          Analog("Component RGB (2)", 6, QMX2_ANALOGOUTPUT_RGB)};
+}
+
+AnalogRows SecondNtscBlock() {
+  return {Analog("Composite + S-Video NTSC (2)", 4, QMX2_ANALOGOUTPUT_COMPOSITE),
+          Analog("Composite + S-Video NTSC-J 2)", 5, QMX2_ANALOGOUTPUT_COMPOSITE, 1),
+          Analog("Component Betacam NTSC 2)", 2, QMX2_ANALOGOUTPUT_BETACAM),
+          Analog("Component Betacam NTSC-J (2)", 3, QMX2_ANALOGOUTPUT_BETACAM, 1),
+          Analog("Component SMPTE (2)", 1, QMX2_ANALOGOUTPUT_SMPTE),
+          Analog("Component RGB (2)", 0, QMX2_ANALOGOUTPUT_RGB)};
+}
+
+AnalogRows SDBlock(uint32_t c, const char* sdSuffix) {
+  return c == QMX2_FORMAT_625_5000 ? PalBlock(sdSuffix) : NtscBlock(sdSuffix);
+}
+
+const char* RasterSuffix(uint32_t c) { return In(c, {4, 5, 17}) ? " (720)" : " (1080)"; }
+
+AnalogRows Join(AnalogRows a, const AnalogRows& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+QMX2AnalogOutputDescription NoAnalogOutput() {
+  return Analog("No Analog Output", 4, QMX2_ANALOGOUTPUT_COMPOSITE);
+}
+
+// A primary format without analog modes.
+QMX2AnalogOutputDescription AnalogNotAvailable(uint32_t c) {
+  return Is2K1556(c) ? Analog("Not Available", 13, QMX2_ANALOGOUTPUT_SMPTE)
+                     : Analog("Not Available", 4, QMX2_ANALOGOUTPUT_COMPOSITE);
+}
+
+}  // namespace
+
+// ---- SDI 1 ---------------------------------------------------------------------------
+
+std::vector<QMX2SDIOutputDescription> CQMX2Card2::SDI1OutputList() const {
+  const QMX2BoardID id = BoardID();
+  const uint32_t c = PrimaryFormat();
+  const bool mainGroup = id == BOARD_ID_TAVI3 || id == BOARD_ID_TAVI2 || id == BOARD_ID_ZAZ;
+  const bool secondPath = HasSecondPath() && (!mainGroup || SecondPathFormat(c));
+  const SdiRows videoKey = usageMode_ == 2 ? VideoKeyRows() : SdiRows{};
+  auto withVideoKey = [&videoKey](SdiRows rows) {
+    rows.insert(rows.end(), videoKey.begin(), videoKey.end());
+    return rows;
+  };
+
+  if (IsDualLinkSwitchBoard(id)) {
+    return {Sdi("Single Link SDI", QMX2_SDIOUTPUT_SINGLELINK),
+            Sdi("Dual Link SDI", QMX2_SDIOUTPUT_DUALLINK)};
+  }
+  if (id == BOARD_ID_TAVI3 && Is2K1556(c)) return {Sdi("HSDL", QMX2_SDIOUTPUT_DUALLINK)};
+  if (id == BOARD_ID_TAVI3 && In(c, {18, 19, 20})) {
+    return {Sdi("Dual Link SDI", QMX2_SDIOUTPUT_DUALLINK)};
+  }
+  if (id == BOARD_ID_TAVI3 || id == BOARD_ID_TAVI2) {
+    if (!secondPath) {
+      return withVideoKey({Sdi("Single Link SDI", QMX2_SDIOUTPUT_SINGLELINK),
+                           Sdi("Dual Link SDI", QMX2_SDIOUTPUT_DUALLINK)});
+    }
+    SdiRows rows = {Sdi("Single Link SDI - Primary", QMX2_SDIOUTPUT_SINGLELINK),
+                    Sdi("Dual Link SDI - Primary", QMX2_SDIOUTPUT_DUALLINK),
+                    Sdi("Single Link SDI - Secondary", QMX2_SDIOUTPUT_SINGLELINK)};
+    if (id == BOARD_ID_TAVI3) rows.push_back(Sdi("Dual Link SDI - Secondary", QMX2_SDIOUTPUT_DUALLINK));
+    return withVideoKey(rows);
+  }
+  if (id == BOARD_ID_ZAZ || id == BOARD_ID_TAVILH || id == BOARD_ID_RUROVARUV) {
+    if (secondPath) {
+      return {Sdi("Single Link SDI - Primary", QMX2_SDIOUTPUT_SINGLELINK),
+              Sdi("Single Link SDI - Secondary", QMX2_SDIOUTPUT_SINGLELINK)};
+    }
+    return {Sdi("Single Link SDI", QMX2_SDIOUTPUT_SINGLELINK)};
+  }
+  // The LS's text has always ended in a blank.
+  if (id == BOARD_ID_TAVILS) return {Sdi("Single Link SDI ", QMX2_SDIOUTPUT_SINGLELINK)};
+  return {Sdi("Single Link SDI", QMX2_SDIOUTPUT_SINGLELINK)};
+}
+
+bool CQMX2Card2::SDIOutputDescription(const std::vector<QMX2SDIOutputDescription>& rows,
+                                      unsigned index, QMX2SDIOutputDescription& desc) {
+  if (index < rows.size()) {
+    desc = rows[index];
+    return true;
+  }
+  desc = Sdi("Not a Valid SDI Output.", QMX2_SDIOUTPUT_SINGLELINK);
+  SetLastError("SDI Format Not Found");
+  return false;
+}
+
+int CQMX2Card2::GetNumberofSDI1Outputs() {
+  if (!CheckOpen()) return 0;
+  return static_cast<int>(SDI1OutputList().size());
+}
+
+bool CQMX2Card2::GetSDI1OutputDescription(unsigned index, QMX2SDIOutputDescription& desc) {
+  if (!CheckOpen()) {
+    desc = Sdi(kNotValidBoard, 0);
+    return false;
+  }
+  return SDIOutputDescription(SDI1OutputList(), index, desc);
+}
+
+bool CQMX2Card2::FillSDI1OutputDefault(unsigned& index, QMX2SDIOutputDescription& desc) {
+  index = 0;
+  if (!CheckOpen()) {
+    desc = Sdi(kNotValidBoard, 0);
+    return false;
+  }
+  desc = SDI1OutputList().front();
+  if (IsBoard(BOARD_ID_TAVILS)) desc = Sdi("Single Link SDI", QMX2_SDIOUTPUT_SINGLELINK);
+  return true;
+}
+
+bool CQMX2Card2::SDIOutputPrev(uint32_t previousKind, const char* dualLinkName, unsigned& index,
+                               QMX2SDIOutputDescription& desc) {
+  if (!CheckOpen()) {
+    index = 0;
+    desc = Sdi(kNotValidBoard, 0);
+    return false;
+  }
+  const QMX2BoardID id = BoardID();
+  if (IsDualLinkSwitchBoard(id)) {
+    if (previousKind == QMX2_SDIOUTPUT_SINGLELINK) {
+      index = 0;
+      desc = Sdi("Single Link SDI", QMX2_SDIOUTPUT_SINGLELINK);
+      return true;
+    }
+    if (previousKind == QMX2_SDIOUTPUT_DUALLINK) {
+      index = 1;
+      desc = Sdi(dualLinkName, QMX2_SDIOUTPUT_DUALLINK);
+      return true;
+    }
+    SetLastError(kUnknownBoardType);
+    return false;
+  }
+  if (ChoosesOutputsAnew(id)) return false;
+  index = 0;
+  desc = Sdi("Single Link SDI", QMX2_SDIOUTPUT_SINGLELINK);
+  return true;
+}
+
+bool CQMX2Card2::FillSDI1OutputPrev(unsigned& index, QMX2SDIOutputDescription& desc) {
+  return SDIOutputPrev(settings_.sdi1Output.outputKind, "Dual Link SDI", index, desc);
+}
+
+bool CQMX2Card2::GetSDI1Output(unsigned& index) {
+  return StoredIndex(settings_.sdi1OutputIndex, index);
+}
+
+// ---- SDI 2 (or HDMI) -------------------------------------------------------------------
+
+std::vector<QMX2SDIOutputDescription> CQMX2Card2::SDI2OutputList() const {
+  const QMX2BoardID id = BoardID();
+  const uint32_t c = PrimaryFormat();
+  const bool mainGroup = id == BOARD_ID_TAVI3 || id == BOARD_ID_TAVI2 || id == BOARD_ID_ZAZ;
+  const bool secondPath = HasSecondPath() && (!mainGroup || SecondPathFormat(c));
+
+  if (IsDualLinkSwitchBoard(id)) {
+    return {Sdi("Single Link SDI", QMX2_SDIOUTPUT_SINGLELINK),
+            Is2K1556(c) ? Sdi("HSDL", QMX2_SDIOUTPUT_DUALLINK)
+                        : Sdi("Dual Link SDI", QMX2_SDIOUTPUT_DUALLINK)};
+  }
+  if (id == BOARD_ID_TAVI3 || id == BOARD_ID_TAVI2) {
+    // The second output follows the first: the other link of a dual link,
+    // the other half of video and key, or the same single-link choice.
+    const QMX2SDIOutputDescription& sdi1 = settings_.sdi1Output;
+    switch (sdi1.outputKind) {
+      case QMX2_SDIOUTPUT_DUALLINK: return {sdi1};
+      case QMX2_SDIOUTPUT_VIDEO_KEY: return {Sdi("Video + Key (K)", QMX2_SDIOUTPUT_VIDEO_KEY)};
+      case QMX2_SDIOUTPUT_KEY_VIDEO: return {Sdi("Video + Key (V)", QMX2_SDIOUTPUT_KEY_VIDEO)};
+      default: break;
+    }
+    if (RecordTextEndsWith(sdi1.name, " - Primary") || RecordTextEndsWith(sdi1.name, " - Secondary")) {
+      return {Sdi("Single Link SDI - Primary", QMX2_SDIOUTPUT_SINGLELINK),
+              Sdi("Single Link SDI - Secondary", QMX2_SDIOUTPUT_SINGLELINK)};
+    }
+    return {Sdi("Single Link SDI", QMX2_SDIOUTPUT_SINGLELINK)};
+  }
+  if (id == BOARD_ID_ZAZ || id == BOARD_ID_RUROVARUV) {
+    if (secondPath) {
+      return {Sdi("HDMI - Primary", QMX2_SDIOUTPUT_HDMI), Sdi("HDMI - Secondary", QMX2_SDIOUTPUT_HDMI)};
+    }
+    return {Sdi("HDMI", QMX2_SDIOUTPUT_HDMI)};
+  }
+  if (id == BOARD_ID_TAVILH && secondPath) {
+    return {Sdi("Single Link SDI - Primary", QMX2_SDIOUTPUT_SINGLELINK),
+            Sdi("Single Link SDI - Secondary", QMX2_SDIOUTPUT_SINGLELINK)};
+  }
+  if (id == BOARD_ID_TAVILS) return {Sdi("Single Link SDI ", QMX2_SDIOUTPUT_SINGLELINK)};
+  return {Sdi("Single Link SDI", QMX2_SDIOUTPUT_SINGLELINK)};
+}
+
+int CQMX2Card2::GetNumberofSDI2Outputs() {
+  if (!CheckOpen()) return 0;
+  return static_cast<int>(SDI2OutputList().size());
+}
+
+bool CQMX2Card2::GetSDI2OutputDescription(unsigned index, QMX2SDIOutputDescription& desc) {
+  if (!CheckOpen()) {
+    desc = Sdi(kNotValidBoard, 0);
+    return false;
+  }
+  return SDIOutputDescription(SDI2OutputList(), index, desc);
+}
+
+bool CQMX2Card2::FillSDI2OutputDefault(unsigned& index, QMX2SDIOutputDescription& desc) {
+  index = 0;
+  if (!CheckOpen()) {
+    desc = Sdi(kNotValidBoard, 0);
+    return false;
+  }
+  desc = SDI2OutputList().front();
+  return true;
+}
+
+bool CQMX2Card2::FillSDI2OutputPrev(unsigned& index, QMX2SDIOutputDescription& desc) {
+  return SDIOutputPrev(settings_.sdi2Output.outputKind,
+                       Is2K1556(PrimaryFormat()) ? "HSDL" : "Dual Link SDI", index, desc);
+}
+
+bool CQMX2Card2::GetSDI2Output(unsigned& index) {
+  return StoredIndex(settings_.sdi2OutputIndex, index);
+}
+
+// ---- Analog output ------------------------------------------------------------------------
+
+bool CQMX2Card2::AnalogOutputList(std::vector<QMX2AnalogOutputDescription>& rows) const {
+  const QMX2BoardID id = BoardID();
+  const uint32_t c = PrimaryFormat();
+  const bool sdPrimary = c == QMX2_FORMAT_525_5994 || c == QMX2_FORMAT_625_5000;
+  HDModes primaryModes{};
+  const bool hdPrimary = HDBlockModes(c, primaryModes);
+  if (!sdPrimary && !hdPrimary) return false;  // 1080p 50-60, 2048x1556 and the like
+
+  // The second format whose modes are listed after the primary ones.
+  uint32_t second = 0;
+  bool hasSecond = false;
+  if (id == BOARD_ID_ZAZ || id == BOARD_ID_TAVILH) {
+    if (settings_.secondVideoInputFormatIndex != 0) {
+      second = settings_.secondVideoInputFormat.videoFormat;
+    } else if (settings_.secondVideoOutputFormatIndex != 0) {
+      second = settings_.secondVideoOutputFormat.videoFormat;
+    }
+    // Only an SD second format is shown here.
+    hasSecond = (second == 32 && In(c, {2, 4, 6})) || (second == 33 && In(c, {1, 17}));
+  } else if (id == BOARD_ID_TAVI3 || id == BOARD_ID_TAVI2) {
+    uint32_t input = 0, output = 0;
+    bool fromInput = false;
+    SecondFormatInfo(input, output, fromInput);
+    if (input != 0 && fromInput) {
+      second = settings_.secondVideoInputFormat.videoFormat;
+    } else if (output != 0) {
+      second = settings_.secondVideoOutputFormat.videoFormat;
+    }
+    const bool hdCross = (c == 17 && second == 1) || (c == 1 && second == 17) ||
+                         (c == 4 && second == 2) || (c == 2 && second == 4) ||
+                         (c == 5 && second == 3) || (c == 3 && second == 5);
+    hasSecond = (second == 32 && In(c, {2, 4, 6, 32})) || (second == 33 && In(c, {1, 17, 33})) ||
+                hdCross || (c == 32 && In(second, {2, 4})) || (c == 33 && In(second, {1, 17}));
+  }
+
+  if (!hasSecond) {
+    rows = sdPrimary ? SDBlock(c, "") : HDBlock(primaryModes, "", "", "");
+    return true;
+  }
+  const bool sdSecond = second == 32 || second == 33;
+  HDModes secondModes{};
+  HDBlockModes(second, secondModes);
+  if (hdPrimary && sdSecond) {
+    rows = Join(HDBlock(primaryModes, " (HD)", " (HD)", " (HD)"), SDBlock(second, " (SD)"));
+  } else if (hdPrimary) {
+    rows = Join(HDBlock(primaryModes, RasterSuffix(c), RasterSuffix(c), RasterSuffix(c)),
+                HDBlock(secondModes, RasterSuffix(second), RasterSuffix(second),
+                        RasterSuffix(second)));
+  } else if (!sdSecond) {
+    rows = Join(SDBlock(c, " (SD)"), HDBlock(secondModes, " (HD)", " (HD)", ""));
+  } else {
+    rows = Join(SDBlock(c, ""), c == QMX2_FORMAT_625_5000 ? SecondPalBlock() : SecondNtscBlock());
+  }
+  return true;
+}
+
+int CQMX2Card2::GetNumberofAnalogOutputs() {
+  if (!CheckOpen() || !hasAnalogVideoOutput_) return 0;
+  AnalogRows rows;
+  return AnalogOutputList(rows) ? static_cast<int>(rows.size()) : 0;
+}
+
+bool CQMX2Card2::GetAnalogOutputDescription(unsigned index, QMX2AnalogOutputDescription& desc) {
+  if (!CheckOpen()) {
+    desc = Analog(kNotValidBoard, 0, 0);
+    return false;
+  }
+  if (!hasAnalogVideoOutput_) {
+    desc = NoAnalogOutput();
+    return true;
+  }
+  AnalogRows rows;
+  if (!AnalogOutputList(rows)) {
+    desc = AnalogNotAvailable(PrimaryFormat());
+    return true;
+  }
+  if (index < rows.size()) {
+    desc = rows[index];
+    return true;
+  }
+  desc = Analog("Not a Valid Analog Output.", 4, QMX2_ANALOGOUTPUT_COMPOSITE);
+  SetLastError("Analog Format Not Found");
+  return false;
+}
+
+bool CQMX2Card2::FillAnalogOutputDefault(unsigned& index, QMX2AnalogOutputDescription& desc) {
+  index = 0;
+  if (!CheckOpen()) {
+    desc = Analog(kNotValidBoard, 0, 0);
+    return false;
+  }
+  if (!hasAnalogVideoOutput_) {
+    desc = NoAnalogOutput();
+    return true;
+  }
+  AnalogRows rows;
+  if (!AnalogOutputList(rows)) {
+    desc = AnalogNotAvailable(PrimaryFormat());
+    return true;
+  }
+  // 525 lines start at component SMPTE, after the composite and Betacam
+  // choices.
+  index = PrimaryFormat() == QMX2_FORMAT_525_5994 ? 4 : 0;
+  desc = rows[index];
+  return true;
+}
+
+bool CQMX2Card2::FillAnalogOutputPrev(unsigned& index, QMX2AnalogOutputDescription& desc) {
+  if (!CheckOpen()) {
+    index = 0;
+    desc = Analog(kNotValidBoard, 0, 0);
+    return false;
+  }
+  if (!hasAnalogVideoOutput_) {
+    index = 0;
+    desc = NoAnalogOutput();
+    return true;
+  }
+  const uint32_t c = PrimaryFormat();
+  if (Is2K1556(c)) {
+    index = 0;
+    desc = AnalogNotAvailable(c);
+    return true;
+  }
+  const uint32_t kind = settings_.analogOutput.analogKind;
+  const uint32_t ntscJ = settings_.analogOutput.ntscJ;
+  HDModes modes{};
+  AnalogRows block;
+  int at = -1;
+  if (c == QMX2_FORMAT_625_5000) {
+    block = PalBlock(" (SD)");
+    static constexpr int kPal[] = {0, 1, 1, 2, -1};
+    at = kind < 5 ? kPal[kind] : -1;
+  } else if (c == QMX2_FORMAT_525_5994) {
+    block = NtscBlock(" (SD)");
+    static constexpr int kNtsc[] = {0, 4, 2, 5, -1};
+    at = kind < 5 ? kNtsc[kind] : -1;
+    if (ntscJ && (at == 0 || at == 2)) ++at;  // the NTSC-J row follows its plain one
+  } else if (HDBlockModes(c, modes)) {
+    block = HDBlock(modes, "", "", "");
+    static constexpr int kHD[] = {-1, 0, 0, 1, 2};
+    at = kind < 5 ? kHD[kind] : -1;
+  } else {
+    index = 0;
+    desc = NoAnalogOutput();
+    return false;
+  }
+  if (at < 0) return false;
+  index = static_cast<unsigned>(at);
+  desc = block[at];
+  return true;
+}
+
+bool CQMX2Card2::GetAnalogOutput(unsigned& index) {
+  return StoredIndex(settings_.analogOutputIndex, index);
+}

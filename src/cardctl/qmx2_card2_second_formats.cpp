@@ -1,0 +1,505 @@
+// Second formats and conversion modes. Boards with an up- or down-converter
+// can take a signal in another format and convert it to the primary one
+// ("(I)" choices, conversion at the input) or convert the primary picture
+// for an output ("(O)" choices), besides a second output format. Which
+// second formats exist follows from the board and the primary format; which
+// conversion modes (letterbox, crop, pillarbox, zoom ...) are offered
+// follows from the direction the chosen second formats imply.
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "cardctl/qmx2_card2.h"
+#include "cardctl/qmx2_record_text.h"
+
+namespace {
+
+constexpr const char* kNotAvailable = "Not Available";
+constexpr const char* kSecondFormatNotFound = "Second Video Format Not Found";
+constexpr const char* kConvertModeNotFound = "Convert Video Mode Not Found";
+
+// The formats the rows name.
+constexpr const char* k720p60 = "1280x720 @ 60.00p";
+constexpr const char* k720p5994 = "1280x720 @ 59.94p";
+constexpr const char* k720p50 = "1280x720 @ 50.00p";
+constexpr const char* k1080i30 = "1920x1080 @ 30.00i";
+constexpr const char* k1080i2997 = "1920x1080 @ 29.97i";
+constexpr const char* k1080i25 = "1920x1080 @ 25.00i";
+constexpr const char* k1080sf2398 = "1920x1080 @ 23.976sF";
+constexpr const char* k486 = "720x486 @ 29.97i";
+constexpr const char* k576 = "720x576 @ 25.00i";
+
+constexpr QMX2VideoFormat F(uint32_t code) { return static_cast<QMX2VideoFormat>(code); }
+
+// "(I)" and "(O)" rows spell the format with the direction appended.
+struct Directed {
+  const char* name;
+  const char* suffix;
+  QMX2VideoFormat format;
+};
+
+template <typename Desc>
+Desc SecondRecord(const char* name, const char* suffix, QMX2VideoFormat format) {
+  Desc d{};
+  std::string text = name;
+  text += suffix;
+  SetRecordText(d.name, text.c_str());
+  d.videoFormat = format;
+  return d;
+}
+
+template <typename Desc>
+Desc NotAvailable() {
+  return SecondRecord<Desc>(kNotAvailable, "", F(2));
+}
+
+struct SecondLists {
+  std::vector<Directed> input;   // empty: not available
+  std::vector<Directed> output;
+};
+
+Directed None(uint32_t value) { return {"None", "", F(value)}; }
+Directed In(const char* name, uint32_t value) { return {name, " (I)", F(value)}; }
+Directed Out(const char* name, uint32_t value) { return {name, " (O)", F(value)}; }
+Directed Plain(const char* name, uint32_t value) { return {name, "", F(value)}; }
+
+// The Tavi 3 and ZAz, by primary format code c and clip time scale r.
+SecondLists MainGroupLists(uint32_t c, double r) {
+  switch (c) {
+    case QMX2_FORMAT_1080i_6000:
+      return {{None(32), In(k720p60, 5), Out(k720p60, 5)}, {None(5), Plain(k720p60, 5)}};
+    case QMX2_FORMAT_1080i_5994:
+      return {{None(32), In(k720p5994, 4), In(k486, 32), Out(k720p5994, 4), Out(k486, 32)},
+              {None(32), Plain(k486, 32), Plain(k720p5994, 4)}};
+    case QMX2_FORMAT_1080i_5000:
+      return {{None(33), In(k720p50, 17), In(k576, 33), Out(k720p50, 17), Out(k576, 33)},
+              {None(33), Plain(k576, 33), Plain(k720p50, 17)}};
+    case QMX2_FORMAT_1080psf_2398:
+      return {{None(33), Out(k486, 32)}, {None(32), Plain(k486, 32)}};
+    case QMX2_FORMAT_720p_6000:
+      if (r == 60000.0)
+        return {{None(32), In(k1080i30, 3), Out(k1080i30, 3)}, {None(3), Plain(k1080i30, 3)}};
+      // 720p 30 and 24 from a 60-frame raster: converted only on the way out.
+      return {{None(32), Out(k1080i30, 3)}, {None(3), Plain(k1080i30, 3)}};
+    case QMX2_FORMAT_720p_5994:
+      if (r == 60000.0)
+        return {{None(32), In(k1080i2997, 2), In(k486, 32), Out(k1080i2997, 2), Out(k486, 32)},
+                {None(32), Plain(k486, 32), Plain(k1080i2997, 2)}};
+      return {{None(32), Out(k1080i2997, 2), Out(k486, 32)},
+              {None(32), Plain(k486, 32), Plain(k1080i2997, 2)}};
+    case QMX2_FORMAT_720p_5000:
+      if (r == 50000.0)
+        return {{None(33), In(k1080i25, 1), In(k576, 33), Out(k1080i25, 1), Out(k576, 33)},
+                {None(33), Plain(k576, 33), Plain(k1080i25, 1)}};
+      return {{None(33), Out(k1080i25, 1), Out(k576, 33)},
+              {None(33), Plain(k576, 33), Plain(k1080i25, 1)}};
+    case QMX2_FORMAT_625_5000:
+      return {{None(1), In(k1080i25, 1), In(k720p50, 17), In(k576, 33), Out(k1080i25, 1),
+               Out(k720p50, 17), Out(k576, 33)},
+              {None(1), Plain(k1080i25, 1), Plain(k720p50, 17), Plain(k576, 33)}};
+    case QMX2_FORMAT_525_5994:
+      return {{None(2), In(k1080i2997, 2), In(k1080sf2398, 6), In(k720p5994, 4), In(k486, 32),
+               Out(k1080i2997, 2), Out(k720p5994, 4), Out(k486, 32)},
+              {None(2), Plain(k1080i2997, 2), Plain(k720p5994, 4), Plain(k486, 32)}};
+    default:
+      return {};
+  }
+}
+
+// The Tavi 2 converts only between HD and SD.
+SecondLists Tavi2Lists(uint32_t c, double r) {
+  switch (c) {
+    case QMX2_FORMAT_1080i_6000: return {{}, {None(5)}};
+    case QMX2_FORMAT_720p_6000: return {{}, {None(3)}};
+    case QMX2_FORMAT_1080i_5994:
+    case QMX2_FORMAT_720p_5994:
+      return {{None(32), In(k486, 32), Out(k486, 32)}, {None(32), Plain(k486, 32)}};
+    case QMX2_FORMAT_1080i_5000:
+    case QMX2_FORMAT_720p_5000:
+      return {{None(33), In(k576, 33), Out(k576, 33)}, {None(33), Plain(k576, 33)}};
+    case QMX2_FORMAT_1080psf_2398:
+    case QMX2_FORMAT_525_5994:
+    case QMX2_FORMAT_625_5000: return MainGroupLists(c, r);
+    default: return {};
+  }
+}
+
+// The LH has a down-converter only.
+SecondLists TaviLHLists(uint32_t c) {
+  switch (c) {
+    case QMX2_FORMAT_1080i_5994:
+    case QMX2_FORMAT_720p_5994: return {{None(32), Out(k486, 32)}, {None(32), Plain(k486, 32)}};
+    case QMX2_FORMAT_1080i_5000:
+    case QMX2_FORMAT_720p_5000: return {{None(33), Out(k576, 33)}, {None(33), Plain(k576, 33)}};
+    case QMX2_FORMAT_625_5000: return {{None(1), In(k1080i25, 1), In(k720p50, 17)}, {}};
+    case QMX2_FORMAT_525_5994: return {{None(2), In(k1080i2997, 2), In(k720p5994, 4)}, {}};
+    default: return {};
+  }
+}
+
+SecondLists RuRovaruvLists(uint32_t c) {
+  SecondLists lists;
+  if (c == QMX2_FORMAT_525_5994) {
+    lists.input = {None(2), In(k1080i2997, 2), In(k1080sf2398, 6), In(k720p5994, 4)};
+  } else if (c == QMX2_FORMAT_625_5000) {
+    lists.input = {None(1), In(k1080i25, 1)};
+  }
+  if (c == 2 || c == 4 || c == 6) {
+    lists.output = {None(32), Plain(k486, 32)};
+  } else if (c == 1 || c == 17) {
+    lists.output = {None(33), Plain(k576, 33)};
+  }
+  return lists;
+}
+
+SecondLists ListsFor(QMX2BoardID board, uint32_t c, double r) {
+  switch (board) {
+    case BOARD_ID_TAVI3:
+    case BOARD_ID_ZAZ: return MainGroupLists(c, r);
+    case BOARD_ID_TAVI2: return Tavi2Lists(c, r);
+    case BOARD_ID_TAVILH: return TaviLHLists(c);
+    case BOARD_ID_RUROVARUV: return RuRovaruvLists(c);
+    default: return {};
+  }
+}
+
+bool InMainGroup(QMX2BoardID board) {
+  return board == BOARD_ID_TAVI3 || board == BOARD_ID_ZAZ || board == BOARD_ID_TAVI2;
+}
+
+bool In(uint32_t value, std::initializer_list<uint32_t> set) {
+  for (uint32_t v : set)
+    if (v == value) return true;
+  return false;
+}
+
+template <typename Desc>
+std::vector<Desc> Records(const std::vector<Directed>& rows) {
+  std::vector<Desc> out;
+  for (const Directed& row : rows) out.push_back(SecondRecord<Desc>(row.name, row.suffix, row.format));
+  return out;
+}
+
+// Conversion-mode lists (up, down, iso).
+struct ModeRow {
+  const char* name;
+  uint32_t up, down, iso;
+};
+constexpr ModeRow kDownModes[] = {
+    {"LetterBox", 0, 0, 0}, {"Crop", 0, 1, 0}, {"Anamorphic", 0, 2, 0}};
+constexpr ModeRow kUpModes[] = {{"Anamorphic", 0, 0, 0},     {"Pillarbox 4x3", 1, 1, 0},
+                                {"Zoom 14x9", 2, 2, 0},      {"Zoom Letterbox", 3, 1, 0},
+                                {"Zoom Wide", 4, 2, 0}};
+constexpr ModeRow kIsoModes[] = {{"16x9->4x3 LetterBox", 0, 0, 0},
+                                 {"16x9->4x3 H-Crop", 0, 0, 1},
+                                 {"4x3->16x9 PillarBox", 0, 0, 2},
+                                 {"4x3->16x9 V-Crop", 0, 0, 3}};
+
+QMX2ConvertVideoModeDescription ModeRecord(const char* name, uint32_t up = 0, uint32_t down = 0,
+                                           uint32_t iso = 0) {
+  QMX2ConvertVideoModeDescription d{};
+  SetRecordText(d.name, name);
+  d.upConvertMode = QMX2T2UpConvertMode(up);
+  d.downConvertMode = QMX2T2DownConvertMode(down);
+  d.isoConvertMode = QMX2T2IsoConvertMode(iso);
+  return d;
+}
+
+template <size_t N>
+std::vector<QMX2ConvertVideoModeDescription> ModeRecords(const ModeRow (&rows)[N]) {
+  std::vector<QMX2ConvertVideoModeDescription> out;
+  for (const ModeRow& r : rows) out.push_back(ModeRecord(r.name, r.up, r.down, r.iso));
+  return out;
+}
+
+}  // namespace
+
+// ---- Whether a second format is in use ---------------------------------------------
+
+void CQMX2Card2::SecondFormatInfo(uint32_t& input, uint32_t& output, bool& secondFormat) const {
+  input = 0;
+  output = 0;
+  secondFormat = false;
+  const QMX2BoardID id = BoardID();
+  if (!InMainGroup(id)) return;
+  input = settings_.secondVideoInputFormatIndex;
+  output = settings_.secondVideoOutputFormatIndex;
+  const uint32_t i = input;
+  const uint32_t f = PrimaryFormat();
+  const double r = PrimaryTimeScale();
+  // Rate-compatible: the second input is an "(I)" row, converted to the
+  // primary format at the input.
+  bool compatible = (i >= 1 && i <= 4 && f == 32) || (i >= 1 && i <= 3 && f == 33);
+  if (id == BOARD_ID_TAVI2) {
+    compatible = compatible || (i == 1 && (f == 1 || f == 2 || (f == 17 && r == 50000.0) ||
+                                           (f == 4 && r == 60000.0)));
+  } else {
+    compatible = compatible ||
+                 ((i == 1 || i == 2) &&
+                  (f == 1 || f == 2 || (f == 17 && r == 50000.0) || (f == 4 && r == 60000.0))) ||
+                 (i == 1 && (f == 3 || (f == 5 && r == 60000.0)));
+  }
+  secondFormat = i != 0 && (!compatible || settings_.videoInputIndex >= 3);
+}
+
+bool CQMX2Card2::GetSecondFormatInfo(uint32_t& secondInputIndex, uint32_t& secondOutputIndex,
+                                     bool& secondFormat) {
+  SecondFormatInfo(secondInputIndex, secondOutputIndex, secondFormat);
+  return true;
+}
+
+// ---- Second input and output formats -------------------------------------------------
+
+std::vector<QMX2SecondVideoInputFormatDescription> CQMX2Card2::SecondInputList() const {
+  return Records<QMX2SecondVideoInputFormatDescription>(
+      ListsFor(BoardID(), PrimaryFormat(), PrimaryTimeScale()).input);
+}
+
+std::vector<QMX2SecondVideoOutputFormatDescription> CQMX2Card2::SecondOutputList() const {
+  return Records<QMX2SecondVideoOutputFormatDescription>(
+      ListsFor(BoardID(), PrimaryFormat(), PrimaryTimeScale()).output);
+}
+
+namespace {
+
+// Boards whose converters the lists know; the other converter boards offer
+// nothing and say so.
+bool ConverterBoard(QMX2BoardID board) {
+  return InMainGroup(board) || board == BOARD_ID_TAVILH || board == BOARD_ID_RUROVARUV;
+}
+
+// The "None" row a default names, by primary format code only; its value
+// is the format the second channel falls back to.
+template <typename Desc>
+Desc SecondDefault(bool found, uint32_t value) {
+  return found ? SecondRecord<Desc>("None", "", F(value)) : NotAvailable<Desc>();
+}
+
+bool Lookup(uint32_t code, std::initializer_list<std::pair<uint32_t, uint32_t>> table,
+            uint32_t& value) {
+  for (auto [c, v] : table) {
+    if (c == code) {
+      value = v;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+int CQMX2Card2::GetNumberofSecondVideoInputFormats() {
+  if (!CheckOpen()) return 0;
+  return HasConverter() ? static_cast<int>(SecondInputList().size()) : 0;
+}
+
+int CQMX2Card2::GetNumberofSecondVideoOutputFormats() {
+  if (!CheckOpen()) return 0;
+  return HasConverter() ? static_cast<int>(SecondOutputList().size()) : 0;
+}
+
+template <typename Desc>
+bool CQMX2Card2::SecondFormatDescription(const std::vector<Desc>& rows, unsigned index,
+                                         Desc& desc) {
+  desc = NotAvailable<Desc>();
+  if (!CheckOpen()) return false;
+  if (!HasConverter()) return true;
+  if (ConverterBoard(BoardID()) && index < rows.size()) {
+    desc = rows[index];
+  } else {
+    SetLastError(kSecondFormatNotFound);
+  }
+  return true;
+}
+
+bool CQMX2Card2::GetSecondVideoInputFormatDescription(
+    unsigned index, QMX2SecondVideoInputFormatDescription& desc) {
+  return SecondFormatDescription(SecondInputList(), index, desc);
+}
+
+bool CQMX2Card2::GetSecondVideoOutputFormatDescription(
+    unsigned index, QMX2SecondVideoOutputFormatDescription& desc) {
+  return SecondFormatDescription(SecondOutputList(), index, desc);
+}
+
+bool CQMX2Card2::SecondFormatDefault(bool output, uint32_t& value) const {
+  const uint32_t c = PrimaryFormat();
+  const QMX2BoardID id = BoardID();
+  if (InMainGroup(id)) {
+    return output ? Lookup(c, {{2, 32}, {4, 32}, {6, 32}, {1, 33}, {17, 33}, {3, 5}, {5, 3},
+                               {32, 2}, {33, 1}},
+                           value)
+                  : Lookup(c, {{33, 1}, {32, 2}, {2, 32}, {3, 32}, {4, 32}, {5, 32}, {6, 32},
+                               {1, 33}, {17, 33}},
+                           value);
+  }
+  if (id == BOARD_ID_TAVILH) {
+    return output ? Lookup(c, {{2, 32}, {4, 32}, {1, 33}, {17, 33}}, value)
+                  : Lookup(c, {{33, 1}, {32, 2}, {2, 32}, {4, 32}, {1, 33}, {17, 33}}, value);
+  }
+  if (id == BOARD_ID_RUROVARUV) {
+    return output ? Lookup(c, {{2, 32}, {4, 32}, {6, 32}, {1, 33}, {17, 33}}, value)
+                  : Lookup(c, {{32, 2}, {33, 1}}, value);
+  }
+  return false;
+}
+
+bool CQMX2Card2::FillSecondVideoInputFormatDefault(unsigned& index,
+                                                   QMX2SecondVideoInputFormatDescription& desc) {
+  using Desc = QMX2SecondVideoInputFormatDescription;
+  index = 0;
+  desc = NotAvailable<Desc>();
+  if (!CheckOpen()) return false;
+  uint32_t value = 0;
+  const bool found = SecondFormatDefault(false, value);
+  desc = SecondDefault<Desc>(found, value);
+  return true;
+}
+
+bool CQMX2Card2::FillSecondVideoOutputFormatDefault(
+    unsigned& index, QMX2SecondVideoOutputFormatDescription& desc) {
+  using Desc = QMX2SecondVideoOutputFormatDescription;
+  index = 0;
+  desc = NotAvailable<Desc>();
+  if (!CheckOpen()) return false;
+  uint32_t value = 0;
+  const bool found = SecondFormatDefault(true, value);
+  desc = SecondDefault<Desc>(found, value);
+  return true;
+}
+
+// A new primary format always resets the second formats to their defaults.
+bool CQMX2Card2::FillSecondVideoInputFormatPrev(unsigned& index,
+                                                QMX2SecondVideoInputFormatDescription& desc) {
+  CheckOpen();
+  index = 0;
+  desc = NotAvailable<QMX2SecondVideoInputFormatDescription>();
+  return false;
+}
+
+bool CQMX2Card2::FillSecondVideoOutputFormatPrev(unsigned& index,
+                                                 QMX2SecondVideoOutputFormatDescription& desc) {
+  CheckOpen();
+  index = 0;
+  desc = NotAvailable<QMX2SecondVideoOutputFormatDescription>();
+  return false;
+}
+
+bool CQMX2Card2::GetSecondVideoInputFormat(unsigned& index) {
+  return StoredIndex(settings_.secondVideoInputFormatIndex, index);
+}
+
+bool CQMX2Card2::GetSecondVideoOutputFormat(unsigned& index) {
+  return StoredIndex(settings_.secondVideoOutputFormatIndex, index);
+}
+
+// ---- Conversion modes -------------------------------------------------------------------
+
+std::vector<QMX2ConvertVideoModeDescription> CQMX2Card2::ConvertModeList() const {
+  const QMX2BoardID id = BoardID();
+  if (id == BOARD_ID_TAVILH || id == BOARD_ID_RUROVARUV) return ModeRecords(kDownModes);
+  if (!InMainGroup(id)) return {};
+  const uint32_t c = PrimaryFormat();
+  const double r = PrimaryTimeScale();
+  const uint32_t a = settings_.secondVideoInputFormatIndex;
+  const uint32_t b = settings_.secondVideoOutputFormatIndex;
+  const bool tavi2 = id == BOARD_ID_TAVI2;
+  // The row index of the HD-from-SD "(I)" row, and of the SD "(O)" row.
+  const uint32_t a1 = tavi2 ? 1 : 2;
+  const uint32_t a4 = tavi2 ? 2 : 4;
+  const bool convertible = In(c, {1, 2, 4, 6, 17, 32, 33});
+  const bool input = a > 0 && convertible;
+  const bool output = b > 0 && convertible;
+  const bool sd = c == 32 || c == 33;
+  if (!input && !output) return {};
+  if (!input) {
+    if (sd) return b == 3 ? ModeRecords(kIsoModes) : ModeRecords(kUpModes);
+    if (In(c, {1, 2, 4, 17}) && b != 1) return {};
+    return ModeRecords(kDownModes);
+  }
+  if (c == 32) {
+    if (In(a, {1, 2, 3})) return ModeRecords(kDownModes);
+    if (In(a, {4, 7})) return ModeRecords(kIsoModes);
+    if (In(a, {5, 6})) return ModeRecords(kUpModes);
+    return {};
+  }
+  if (c == 33) {
+    if (In(a, {1, 2})) return ModeRecords(kDownModes);
+    if (In(a, {3, 6})) return ModeRecords(kIsoModes);
+    if (In(a, {4, 5})) return ModeRecords(kUpModes);
+    return {};
+  }
+  // An HD primary: the rule goes by the row index, so with the sub-rate 720p
+  // primaries (which have no "(I)" rows) the SD "(O)" rows convert nothing.
+  if (a == a1 && (c == 1 || c == 2 || (c == 4 && r == 60000.0) || (c == 17 && r == 50000.0))) {
+    return ModeRecords(kUpModes);
+  }
+  if (a == a4 && In(c, {1, 2, 4, 17})) return ModeRecords(kDownModes);
+  if (a == 1 && c == 6) return ModeRecords(kDownModes);
+  return {};
+}
+
+int CQMX2Card2::GetNumberofConvertVideoModes() {
+  if (!CheckOpen()) return 0;
+  if (!InMainGroup(BoardID())) return 3;
+  return static_cast<int>(ConvertModeList().size());
+}
+
+bool CQMX2Card2::GetConvertVideoModeDescription(unsigned index,
+                                                QMX2ConvertVideoModeDescription& desc) {
+  desc = ModeRecord(kNotAvailable);
+  if (!CheckOpen()) return false;
+  if (!HasConverter()) {
+    // Three rows that offer nothing.
+    if (index < 3) return true;
+    SetLastError(kConvertModeNotFound);
+    return false;
+  }
+  if (!ConverterBoard(BoardID())) {
+    SetLastError(kConvertModeNotFound);
+    return false;
+  }
+  const auto rows = ConvertModeList();
+  if (rows.empty()) {
+    desc = ModeRecord("None");
+    return true;
+  }
+  if (index < rows.size()) {
+    desc = rows[index];
+    return true;
+  }
+  SetLastError(kConvertModeNotFound);
+  return false;
+}
+
+bool CQMX2Card2::FillConvertVideoModeDefault(unsigned& index,
+                                             QMX2ConvertVideoModeDescription& desc) {
+  index = 0;
+  desc = ModeRecord(kNotAvailable);
+  if (!CheckOpen()) return false;
+  const QMX2BoardID id = BoardID();
+  if (id == BOARD_ID_TAVILH || id == BOARD_ID_RUROVARUV) {
+    desc = ModeRecord("LetterBox");
+  } else if (InMainGroup(id)) {
+    // The first row of the list offered, named by the list's length.
+    switch (ConvertModeList().size()) {
+      case 3: desc = ModeRecord("LetterBox"); break;
+      case 4: desc = ModeRecord("16x9->4x3 LetterBox"); break;
+      case 5: desc = ModeRecord("Anamorphic"); break;
+      default: desc = ModeRecord("None"); break;
+    }
+  }
+  return true;
+}
+
+bool CQMX2Card2::FillConvertVideoModePrev(unsigned& index, QMX2ConvertVideoModeDescription& desc) {
+  if (!CheckOpen()) {
+    index = 0;
+    desc = ModeRecord(kNotAvailable);
+  }
+  return false;
+}
+
+bool CQMX2Card2::GetConvertVideoMode(unsigned& index) {
+  return StoredIndex(settings_.convertVideoModeIndex, index);
+}
