@@ -8,12 +8,14 @@
 // else the temporary folder), pictures only. ffmpeg reads the same host
 // pictures from a raw file there, looped, one thread each side.
 //
-// Reported per run: ms_per_frame, ffmpeg_ms_per_frame, ratio (ours over
-// ffmpeg's; below 1 is faster), faults_per_frame and
-// ffmpeg_faults_per_frame (minor page faults). Each type runs 60, 300 and
-// 600 frames: the cost per frame should not grow with the length.
-// ffmpeg's time holds its start-up; without ffmpeg the reference is
-// skipped and the label says so.
+// Reported per run: ms_per_frame and ffmpeg_ms_per_frame (wall clock),
+// ratio (ours over ffmpeg's; below 1 is faster), the same in processor
+// time (cpu_ms_per_frame, ffmpeg_cpu_ms_per_frame, cpu_ratio: user and
+// system, steadier than the wall clock on a busy machine), and
+// faults_per_frame and ffmpeg_faults_per_frame (minor page faults). Each
+// type runs 60, 300 and 600 frames: the cost per frame should not grow
+// with the length. ffmpeg's figures hold its start-up; without ffmpeg the
+// reference is skipped and the label says so.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -88,10 +90,18 @@ void EmptyFolder(const fs::path& folder) {
   fs::create_directories(folder, ec);
 }
 
-long MinorFaults() {
+double Seconds(const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; }
+
+// Minor page faults and processor seconds (user and system) so far.
+struct Usage {
+  long faults = 0;
+  double cpu = 0;
+};
+
+Usage OwnUsage() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_minflt;
+  return {usage.ru_minflt, Seconds(usage.ru_utime) + Seconds(usage.ru_stime)};
 }
 
 bool HaveFfmpeg() {
@@ -103,6 +113,7 @@ bool HaveFfmpeg() {
 struct ChildRun {
   bool ok = false;
   double seconds = 0;
+  double cpu = 0;
   long faults = 0;
 };
 
@@ -126,6 +137,7 @@ ChildRun RunQuietly(const std::vector<std::string>& args) {
   if (wait4(pid, &status, 0, &usage) != pid) return run;
   run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   run.faults = usage.ru_minflt;
+  run.cpu = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
   run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return run;
 }
@@ -185,22 +197,25 @@ class ExportBench {
     if (!ExportOnce(kKept)) return Fail(state, "the warm-up export failed");
     const host::RenderRecord first = host_->Renders().front();
 
-    double seconds = 0;
+    double seconds = 0, cpu = 0;
     long faults = 0;
     for (auto _ : state) {
       EmptyFolder(folder_ / "ours");
-      const long before = MinorFaults();
+      const Usage before = OwnUsage();
       const auto start = std::chrono::steady_clock::now();
       const bool ok = ExportOnce(frames_);
       seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      faults = MinorFaults() - before;
+      const Usage after = OwnUsage();
+      faults = after.faults - before.faults;
+      cpu = after.cpu - before.cpu;
       if (!ok) return Fail(state, "the export failed");
       state.SetIterationTime(seconds);
     }
     const double n = double(frames_);
     state.counters["ms_per_frame"] = seconds * 1000 / n;
+    state.counters["cpu_ms_per_frame"] = cpu * 1000 / n;
     state.counters["faults_per_frame"] = double(faults) / n;
-    Reference(state, first, seconds);
+    Reference(state, first, seconds, cpu);
     fs::remove_all(folder_);
   }
 
@@ -242,7 +257,7 @@ class ExportBench {
   }
 
   // ffmpeg writing the same container and codec from the same pictures.
-  void Reference(benchmark::State& state, const host::RenderRecord& render, double ours) {
+  void Reference(benchmark::State& state, const host::RenderRecord& render, double ours, double oursCpu) {
     if (!case_.ffmpeg) return state.SetLabel("ffmpeg has no encoder for this type: no reference");
     if (!HaveFfmpeg()) return state.SetLabel("ffmpeg is not installed: no reference");
     const int32_t w = render.params.inWidth, h = render.params.inHeight;
@@ -267,7 +282,9 @@ class ExportBench {
     const double n = double(frames_);
     state.counters["ffmpeg_ms_per_frame"] = run.seconds * 1000 / n;
     state.counters["ffmpeg_faults_per_frame"] = double(run.faults) / n;
+    state.counters["ffmpeg_cpu_ms_per_frame"] = run.cpu * 1000 / n;
     state.counters["ratio"] = ours / run.seconds;
+    state.counters["cpu_ratio"] = oursCpu / run.cpu;
   }
 
   const ExportCase& case_;
