@@ -152,6 +152,7 @@ class ExportJob {
   // pixels at the writer's header bytes, so a writer that takes it as it
   // is writes it without a copy.
   CUtilFrameOwner file_;
+  bool bottomFirst_ = false;  // the files hold their rows bottom first
   uint8_t* fileImage_ = nullptr;
   uint32_t fileImageBytes_ = 0;
   std::unique_ptr<PnImageWriteFormat> image_;
@@ -330,7 +331,9 @@ void ExportJob::StartRenderers() {
   image.width = size_.width;
   image.height = uint32_t(size_.height);
   image.bytesPerRow = uint32_t(pitch_);
-  image.orientation = kPnTopToBottom;
+  // Rows go in the files' order, so the writer takes the image as it is.
+  bottomFirst_ = format_->image.orientation == kPnBottomToTop;
+  image.orientation = bottomFirst_ ? kPnBottomToTop : kPnTopToBottom;
   image.matrix = picture_.matrix;
   image.explicitName = movie_ ? 0 : 1;
   image.frameMetaData.flags = 0;
@@ -392,6 +395,7 @@ int32_t ExportJob::WritePicture(int64_t f, int64_t k) {
   PnErr written = kPnErrFailure;
   if (host && file_ && host->Open(rendered.outFrame, 0, false) &&
       ConvertPicture(picture_, host.get(), file_.get())) {
+    if (bottomFirst_) file_->Flip();
     std::wstring frameName;
     if (!movie_) {
       frameName = names_.Name(k);
