@@ -20,12 +20,13 @@ constexpr PnMediaFormat kFormats[] = {
 #include "media/pn_media_registry.inc"
 };
 
-// Each row stands at the index of its id, and each names a handler, an
-// extension and the name it goes by.
+// Each row stands at the index of its id, and each names an extension and
+// the name it goes by. (That each names a handler the registry test checks:
+// a sanitizer build cannot compare a function's address at compile time.)
 constexpr bool RowsInOrder() {
   for (size_t i = 0; i < std::size(kFormats); ++i) {
     const PnMediaFormat& f = kFormats[i];
-    if (static_cast<size_t>(f.id) != i || !f.create || !f.extensions[0] || !f.name) return false;
+    if (static_cast<size_t>(f.id) != i || !f.extensions[0] || !f.name) return false;
     if (f.Exported() && (!f.exporterClass || !f.moduleSignature || !f.moduleRegistration || !f.codecs[0].label))
       return false;
   }
