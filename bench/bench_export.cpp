@@ -5,7 +5,8 @@
 // beforehand (the host draws a few distinct frames once and shows them
 // again), so the time is the plug-in's: asking for a picture, converting
 // it, writing the file. Both write into a memory-backed folder (/dev/shm,
-// else the temporary folder), pictures only. ffmpeg reads the same host
+// else the temporary folder), pictures only, one side's files at a time
+// (up to 600 frames of 16 bytes a pixel pair: 7.5 GB for 16-bit RGB). ffmpeg reads the same host
 // pictures from a raw file there, looped, one thread each side.
 //
 // Reported per run: ms_per_frame and ffmpeg_ms_per_frame (wall clock),
@@ -21,6 +22,7 @@
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -188,6 +190,14 @@ class ExportBench {
     entry_ = reinterpret_cast<ExportEntryFunc>(module_.Symbol(kExportEntryName));
     folder_ = MemoryFolder();
     if (!entry_ || folder_.empty()) return state.SkipWithError("no exporter entry or no folder to write in");
+    // One side's files at a time lie in the folder, at most 8 bytes a pixel;
+    // a folder without room for them twice over is skipped.
+    struct statvfs room {};
+    if (statvfs(folder_.c_str(), &room) == 0 &&
+        double(room.f_bavail) * double(room.f_frsize) < 2.0 * 8 * 1920 * 1080 * double(frames_)) {
+      fs::remove_all(folder_);
+      return state.SkipWithError("too little room in the memory-backed folder for this many frames");
+    }
     sequence_.frames = frames_;
     sequence_.audioChannels = 0;
     host_ = std::make_unique<host::ExportHost>(sequence_);
@@ -210,6 +220,8 @@ class ExportBench {
       cpu = after.cpu - before.cpu;
       if (!ok) return Fail(state, "the export failed");
       state.SetIterationTime(seconds);
+      // The files go at once: a long export of large frames fills memory.
+      EmptyFolder(folder_ / "ours");
     }
     const double n = double(frames_);
     state.counters["ms_per_frame"] = seconds * 1000 / n;
@@ -278,6 +290,7 @@ class ExportBench {
       args.push_back(w);
     args.push_back((folder_ / "ffmpeg" / case_.output).string());
     const ChildRun run = RunQuietly(args);
+    EmptyFolder(folder_ / "ffmpeg");
     if (!run.ok) return state.SetLabel("ffmpeg failed: no reference");
     const double n = double(frames_);
     state.counters["ffmpeg_ms_per_frame"] = run.seconds * 1000 / n;
