@@ -1,6 +1,8 @@
 // Running programs from tests (our command-line programs, and the
-// independent tools that judge exported files: ffprobe, ffmpeg,
-// ImageMagick, tiffinfo, sox), and reading their answers.
+// independent tools that judge what we write: ffprobe, ffmpeg, ImageMagick,
+// tiffinfo, sox, xmllint, iconv), and reading their answers. Every test runs
+// an outside program through RunTool; tool_test.h adds the fixture that
+// gives such a test its own folder.
 #pragma once
 
 #include <stdlib.h>
@@ -8,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
@@ -34,6 +37,20 @@ inline bool HaveTool(const std::string& name) {
   return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
 }
 
+// ImageMagick's own convert (a different program of that name may come
+// first on the path); "" when it is not installed.
+inline std::string ImageMagickConvert() {
+  for (const char* p : {"/usr/bin/convert-im6.q16", "/usr/bin/convert-im7.q16", "/usr/bin/magick"})
+    if (std::filesystem::exists(p)) return p;
+  return RunTool("convert -version").out.find("ImageMagick") != std::string::npos ? "convert" : "";
+}
+
+// Skips the test when a program it needs is missing, naming it.
+#define SKIP_WITHOUT_TOOL(name)                                                                   \
+  do {                                                                                            \
+    if (!HaveTool(name)) GTEST_SKIP() << (name) << " is not installed; scripts/install-deps installs it"; \
+  } while (0)
+
 // "key=value" lines, as ffprobe -of default=nw=1 and soxi print them.
 inline std::map<std::string, std::string> KeyValues(const std::string& text) {
   std::map<std::string, std::string> out;
@@ -46,4 +63,26 @@ inline std::map<std::string, std::string> KeyValues(const std::string& text) {
   return out;
 }
 
-inline std::string Quote(const std::string& path) { return "'" + path + "'"; }
+// A word for the shell, whatever it holds.
+inline std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+// The value of the first "key=value" line after the line "[STREAM]" number
+// `stream` (0-based) of ffprobe's -show_streams output; "" when absent.
+inline std::string StreamValue(const std::string& probe, int stream, const std::string& key) {
+  size_t at = 0;
+  for (int i = 0; i <= stream; ++i) {
+    at = probe.find("[STREAM]", at);
+    if (at == std::string::npos) return "";
+    at += 8;
+  }
+  const size_t end = probe.find("[/STREAM]", at);
+  const std::string want = "\n" + key + "=";
+  size_t k = probe.find(want, at);
+  if (k == std::string::npos || k > end) return "";
+  k += want.size();
+  return probe.substr(k, probe.find('\n', k) - k);
+}

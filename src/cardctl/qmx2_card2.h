@@ -3,6 +3,13 @@
 // records that the host stores with its project, and describes every card
 // setting as a board-dependent list of choices for the settings dialog.
 //
+// Where things live: the records the host stores in qmx2_card2_records.h;
+// one qmx2_card2_*.cpp per family of lists (video formats, second formats,
+// video inputs, outputs, other settings); the video-format rows the lists
+// are read from in qmx2_video_format_table.h; record texts in
+// qmx2_record_text.h. A new choice of an existing setting is a table row;
+// a new setting is one family of members below and its list file.
+//
 // How the lists work (one family of members per setting X):
 //   GetNumberofX()            the rows the dialog offers (0 when closed)
 //   GetXDescription(i, rec)   row i; always writes a readable record

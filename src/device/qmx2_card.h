@@ -3,6 +3,21 @@
 // DMA between host memory and the card's frame buffers, and the Carousel
 // frame ring. The register accessors build on ReadRegister and
 // WriteRegister.
+//
+// Where things live: the field accessors are rows of
+// qmx2_register_fields.inc (listed by name in qmx2_register_accessors.txt,
+// which scripts/list-register-accessors writes); one qmx2_card_*.cpp per
+// group of operations (format, routing, DMA, Carousel, interrupts, timing,
+// LUTs, converters, input); enumerations and their texts in qmx2_enums.h
+// and qmx2_enum_tables.cpp; what each board model can do in
+// qmx2_board_caps; frame layouts per standard and frame-buffer format, and
+// the line makers, in qmx2_signal_utils.h; the driver calls behind it all
+// in qmx2_driver_interface.h.
+//
+// Adding a register field: one row in qmx2_register_fields.inc, then run
+// scripts/list-register-accessors. A frame-buffer format or standard: its
+// column in qmx2_signal_utils.cpp's layout table, its row in
+// qmx2_board_caps.cpp.
 #pragma once
 
 #include <type_traits>

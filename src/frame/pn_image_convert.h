@@ -7,6 +7,20 @@
 // and 'yuy2' order, the DV working codes), 10-bit 4:2:2 ('v210'/'v219'
 // packing and the DPX '10yb' packing) and the RGB layouts of
 // pn_pixel_layout.h. Y'CbCr <-> RGB uses a PnYUVMatrix.
+//
+// Where things live in this layer: pixel-format codes in
+// pixel_format_codes.h; which kernel turns one layout into another, and the
+// bytes a row of a layout takes, in pixel_format_tables.h; RGB layouts in
+// pn_pixel_layout.h; the
+// line converters behind this file in pn_convert_rows.h, and the fast
+// whole-frame paths in pn_fast_convert.h; the vectorised kernels (scale,
+// colour, paint, copy) in ip_kernels*.h behind ip_dispatch.h; audio sample
+// conversion in pn_audio_convert.h and audio_sample_convert.h; the DV and
+// optional codec wrappers in codec_dv.h and dynamic_cineform.h.
+//
+// Adding a pixel format: its code in pixel_format_codes.h, its rows in
+// pixel_format_tables.cpp, and its line readers and writers beside those
+// of its family in pn_convert_rows.cpp.
 #pragma once
 
 #include <cstdint>

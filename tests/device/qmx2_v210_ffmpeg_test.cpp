@@ -14,17 +14,16 @@
 #include <vector>
 
 #include "device/qmx2_signal_utils.h"
+#include "tool_runner.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-bool HaveFfmpeg() { return std::system("command -v ffmpeg >/dev/null 2>&1") == 0; }
-
 class V210AgainstFfmpeg : public testing::Test {
  protected:
   void SetUp() override {
-    if (!HaveFfmpeg())
+    if (!HaveTool("ffmpeg"))
       GTEST_SKIP() << "ffmpeg is not installed: cannot check v210 packing against its codec "
                       "(scripts/install-deps installs it)";
     std::string pattern = (fs::path(testing::TempDir()) / "qor-v210-XXXXXX").string();
@@ -35,16 +34,12 @@ class V210AgainstFfmpeg : public testing::Test {
     if (!dir_.empty()) fs::remove_all(dir_);
   }
 
-  // Runs ffmpeg single-threaded and quiet; its messages go to a log that is
-  // shown when it fails.
+  // Runs ffmpeg single-threaded and quiet; its messages are shown when it
+  // fails.
   void Ffmpeg(const std::string& args) {
-    const fs::path log = dir_ / "ffmpeg.log";
-    const std::string cmd =
-        "ffmpeg -nostdin -hide_banner -v error -threads 1 -y " + args + " >'" + log.string() + "' 2>&1";
-    const int rc = std::system(cmd.c_str());
-    std::ifstream in(log);
-    const std::string messages((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_EQ(rc, 0) << cmd << "\n" << messages;
+    const std::string cmd = "ffmpeg -nostdin -hide_banner -v error -threads 1 -y " + args;
+    const ToolRun ffmpeg = RunTool(cmd);
+    ASSERT_EQ(ffmpeg.status, 0) << cmd << "\n" << ffmpeg.out;
   }
 
   fs::path Path(const std::string& name) const { return dir_ / name; }

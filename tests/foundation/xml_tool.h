@@ -7,13 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "tool_runner.h"
+
 // xmllint, when installed, judges the XML the system writes.
 class XmlTool {
  public:
-  static bool Available() { return std::system("command -v xmllint >/dev/null 2>&1") == 0; }
+  static bool Available() { return HaveTool("xmllint"); }
 
   static bool WellFormed(const std::string& file) {
-    return std::system(("xmllint --noout " + Quote(file) + " 2>/dev/null").c_str()) == 0;
+    return RunTool("xmllint --noout " + Quote(file)).status == 0;
   }
 
   // The names of the element children of the element at path, comma-separated.
@@ -34,22 +36,8 @@ class XmlTool {
   }
 
   static std::string XPath(const std::string& file, const std::string& expr) {
-    const std::string cmd = "xmllint --xpath " + Quote(expr) + " " + Quote(file) + " 2>&1";
-    std::string out;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-      char buf[4096];
-      size_t n;
-      while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-      pclose(p);
-    }
+    std::string out = RunTool("xmllint --xpath " + Quote(expr) + " " + Quote(file)).out;
     if (!out.empty() && out.back() == '\n') out.pop_back();
     return out;
-  }
-
- private:
-  static std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
   }
 };

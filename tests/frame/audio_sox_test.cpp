@@ -13,7 +13,7 @@
 #include "../foundation/temp_dir.h"
 #include "frame/pn_audio_convert.h"
 #include "frame/util_audio.h"
-#include "tool_run.h"
+#include "tool_runner.h"
 
 namespace {
 
@@ -96,8 +96,9 @@ Stats Measure(const std::string& path, const CadenceRun& run, int channel) {
                               " -e signed -b 32 -c 8 -L '" + path + "' -n remix " +
                               std::to_string(channel + 1) +
                               " stat sinc 6k trim 0.05 0.3 stat";
-  std::string text;
-  EXPECT_EQ(RunTool(command, &text), 0) << text;
+  const ToolRun sox = RunTool(command);
+  EXPECT_EQ(sox.status, 0) << sox.out;
+  const std::string& text = sox.out;
   Stats s;
   s.amplitude = std::max(Field(text, "Maximum amplitude", 0), -Field(text, "Minimum amplitude", 0));
   s.frequency = Field(text, "Rough   frequency", 0);

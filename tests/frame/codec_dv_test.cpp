@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "dv/dv_codec.h"
-#include "tool_run.h"
+#include "tool_runner.h"
 
 namespace {
 
@@ -119,12 +119,9 @@ class CodecDvTools : public ::testing::Test {
       outputs += " -map '[o" + n + "]' -r " + s.rate +
                  " -frames:v 1 -c:v dvvideo -f rawvideo '" + Path("ffmpeg" + n + ".dv") + "'";
     }
-    std::string out;
-    ASSERT_EQ(RunTool("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=1920x1080:rate=25 "
-                      "-filter_complex '" + graph + "'" + outputs,
-                      &out),
-              0)
-        << out;
+    const ToolRun out = RunTool("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=1920x1080:rate=25 "
+                                "-filter_complex '" + graph + "'" + outputs);
+    ASSERT_EQ(out.status, 0) << out.out;
     std::vector<std::string> names;
     for (size_t i = 0; i < std::size(kSizes); ++i) names.push_back("ffmpeg" + std::to_string(i));
     ASSERT_NO_FATAL_FAILURE(FfmpegDecode(names));
@@ -138,8 +135,8 @@ class CodecDvTools : public ::testing::Test {
       outputs += " -map " + std::to_string(i) + ":v -frames:v 1 -f rawvideo -pix_fmt uyvy422 '" +
                  Path(names[i] + ".uyvy") + "'";
     }
-    std::string out;
-    ASSERT_EQ(RunTool("ffmpeg -nostdin -v error -y" + inputs + outputs, &out), 0) << out;
+    const ToolRun out = RunTool("ffmpeg -nostdin -v error -y" + inputs + outputs);
+    ASSERT_EQ(out.status, 0) << out.out;
   }
 
   static std::string dir_;
@@ -283,8 +280,8 @@ TEST_F(CodecDvTools, FramesWeEncodeAreReadByFfprobeAndFfmpeg) {
               Path(names.back() + ".probe") + "' 2>&1 & ";
   }
   DVDoneEnc(encoder);
-  std::string out;
-  ASSERT_EQ(RunTool(probes + "wait", &out), 0) << out;
+  const ToolRun out = RunTool(probes + "wait");
+  ASSERT_EQ(out.status, 0) << out.out;
   ASSERT_NO_FATAL_FAILURE(FfmpegDecode(names));
 
   for (size_t i = 0; i < cases.size(); ++i) {

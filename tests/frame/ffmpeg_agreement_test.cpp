@@ -16,17 +16,16 @@
 #include "frame/pixel_format_codes.h"
 #include "frame/pn_fast_convert.h"
 #include "frame/pn_image_convert.h"
+#include "tool_runner.h"
 
 namespace {
 
 constexpr int kW = 96, kH = 32;  // v210 rows of 256 bytes, as ffmpeg's reader expects
 
-bool HaveFfmpeg() { return std::system("ffmpeg -version >/dev/null 2>&1") == 0; }
-
 class Ffmpeg : public testing::Test {
  protected:
   void SetUp() override {
-    if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed; scripts/install-deps installs it";
+    if (!HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed; scripts/install-deps installs it";
     std::string pattern = testing::TempDir() + "qor_ffmpeg_XXXXXX";
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
@@ -46,7 +45,8 @@ class Ffmpeg : public testing::Test {
     const std::string cmd = "ffmpeg -nostdin -hide_banner -loglevel error -threads 1 -y " + inputOptions +
                             " -s " + std::to_string(kW) + "x" + std::to_string(kH) + " -i '" + in +
                             "' -vf '" + filter + "' -f rawvideo -pix_fmt " + outPixFmt + " '" + out + "'";
-    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    const ToolRun ffmpeg = RunTool(cmd);
+    EXPECT_EQ(ffmpeg.status, 0) << cmd << "\n" << ffmpeg.out;
     std::ifstream f(out, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
   }

@@ -75,7 +75,7 @@ class FrameRoad : public FrameTest, public ::testing::WithParamInterface<RoadCas
 
 TEST_P(FrameRoad, HostPictureToCardToPreviewAgreesWithImageMagick) {
   const RoadCase& c = GetParam();
-  const std::string convert = ip_test::ImageMagickConvert();
+  const std::string convert = ImageMagickConvert();
   if (convert.empty()) GTEST_SKIP() << "ImageMagick is not installed; scripts/install-deps installs it";
   const bool haveFont = !ui::BitmapContext::FontFileFor("Helvetica").empty();
 
@@ -159,10 +159,10 @@ TEST_P(FrameRoad, HostPictureToCardToPreviewAgreesWithImageMagick) {
   }
   ip_test::TempDir dir;
   ip_test::WriteFile(dir / "field.ppm", Ppm(field, c.width, fieldRows));
-  ASSERT_TRUE(ip_test::Run(convert + " " + (dir / "field.ppm") + " -interpolate bilinear -interpolative-resize " +
+  ASSERT_EQ(RunTool(convert + " " + (dir / "field.ppm") + " -interpolate bilinear -interpolative-resize " +
                            std::to_string(pw) + "x" + std::to_string(ph) +
                            "! -gamma 0.666667 -channel G -evaluate multiply 0.901961 -channel B "
-                           "-evaluate multiply 0.784314 +channel -depth 8 " + (dir / "preview.ppm")));
+                           "-evaluate multiply 0.784314 +channel -depth 8 " + (dir / "preview.ppm")).status, 0);
   const Bytes reference = PpmPixels(ip_test::ReadFile(dir / "preview.ppm"), pw, ph);
   ASSERT_FALSE(reference.empty()) << "unreadable ImageMagick output";
 
@@ -232,11 +232,11 @@ TEST_P(FrameRoad, HostPictureToCardToPreviewAgreesWithImageMagick) {
   EXPECT_LT(far, compared * 3 / 1000) << c.name;  // under 0.1 % of the samples
 
   if (!haveFont) GTEST_SKIP() << "DejaVu Sans is not installed; text not compared";
-  ASSERT_TRUE(ip_test::Run(convert + " -size " + std::to_string(pw) + "x" + std::to_string(ph) +
+  ASSERT_EQ(RunTool(convert + " -size " + std::to_string(pw) + "x" + std::to_string(ph) +
                            " xc:black -type TrueColor -depth 8 -font " + ui::BitmapContext::FontFileFor("Helvetica") +
                            " -density 72 -pointsize 16 -fill white -annotate +" +
                            std::to_string(textX) + "+" + std::to_string(textBaseline) +
-                           " 'QOR 01:02:03:04' " + (dir / "text.ppm")));
+                           " 'QOR 01:02:03:04' " + (dir / "text.ppm")).status, 0);
   const Bytes theirsText = PpmPixels(ip_test::ReadFile(dir / "text.ppm"), pw, ph);
   ASSERT_FALSE(theirsText.empty());
   Text theirs;

@@ -28,7 +28,7 @@ int MaxDifference(const std::vector<std::uint8_t>& a, const std::vector<std::uin
 }
 
 TEST(ColourAgainstFfmpeg, BgraToUyvy) {
-  if (!ip_test::HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed; colour not cross-checked";
+  if (!HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed; colour not cross-checked";
   for (int h : {576, 1080}) {
     ip_test::TempDir dir;
     Picture src(4 * kW, h);
@@ -41,9 +41,9 @@ TEST(ColourAgainstFfmpeg, BgraToUyvy) {
       }
     }
     ip_test::WriteFile(dir / "in.raw", src.Rows());
-    ASSERT_TRUE(ip_test::Run("ffmpeg -v error -y -f rawvideo -pix_fmt bgra -s " + Size(h) + " -i " + (dir / "in.raw") +
+    ASSERT_EQ(RunTool("ffmpeg -v error -y -f rawvideo -pix_fmt bgra -s " + Size(h) + " -i " + (dir / "in.raw") +
                              " -vf scale=out_color_matrix=" + Matrix(h) + ":out_range=tv:flags=accurate_rnd+full_chroma_int"
-                             " -pix_fmt uyvy422 -f rawvideo " + (dir / "out.raw")));
+                             " -pix_fmt uyvy422 -f rawvideo " + (dir / "out.raw")).status, 0);
     Picture ours(2 * kW, h);
     IpFrame_Copy_BGRA8_To_CbYCrY8(ours.First(false), ours.pitch, src.First(false), src.pitch, kW, h);
     const auto theirs = ip_test::ReadFile(dir / "out.raw");
@@ -53,7 +53,7 @@ TEST(ColourAgainstFfmpeg, BgraToUyvy) {
 }
 
 TEST(ColourAgainstFfmpeg, UyvyAndV210ToBgra) {
-  if (!ip_test::HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed; colour not cross-checked";
+  if (!HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed; colour not cross-checked";
   for (int h : {576, 1080}) {
     ip_test::TempDir dir;
     Picture uyvy(2 * kW, h);
@@ -68,8 +68,8 @@ TEST(ColourAgainstFfmpeg, UyvyAndV210ToBgra) {
     }
     ip_test::WriteFile(dir / "in.raw", uyvy.Rows());
     const std::string scale = " -vf scale=in_color_matrix=" + Matrix(h) + ":in_range=tv:flags=accurate_rnd+full_chroma_int -pix_fmt bgra -f rawvideo ";
-    ASSERT_TRUE(ip_test::Run("ffmpeg -v error -y -f rawvideo -pix_fmt uyvy422 -s " + Size(h) + " -i " + (dir / "in.raw") +
-                             scale + (dir / "uyvy.bgra")));
+    ASSERT_EQ(RunTool("ffmpeg -v error -y -f rawvideo -pix_fmt uyvy422 -s " + Size(h) + " -i " + (dir / "in.raw") +
+                             scale + (dir / "uyvy.bgra")).status, 0);
     Picture ours(4 * kW, h);
     IpFrame_Copy_CbYCrY8_To_BGRA8(ours.First(false), ours.pitch, uyvy.First(false), uyvy.pitch, kW, h);
     auto theirs = ip_test::ReadFile(dir / "uyvy.bgra");
@@ -81,8 +81,8 @@ TEST(ColourAgainstFfmpeg, UyvyAndV210ToBgra) {
     IpFrame_Copy_YCbYCr8_To_CbYCrY8(yuyv.First(false), yuyv.pitch, uyvy.First(false), uyvy.pitch, kW, h);
     IpFrame_Copy_YCbYCr8_To_v210(v210.First(false), v210.pitch, yuyv.First(false), yuyv.pitch, kW, h);
     ip_test::WriteFile(dir / "in.v210", v210.Rows());
-    ASSERT_TRUE(ip_test::Run("ffmpeg -v error -y -f v210 -video_size " + Size(h) + " -i " + (dir / "in.v210") +
-                             scale + (dir / "v210.bgra")));
+    ASSERT_EQ(RunTool("ffmpeg -v error -y -f v210 -video_size " + Size(h) + " -i " + (dir / "in.v210") +
+                             scale + (dir / "v210.bgra")).status, 0);
     Picture fromV210(4 * kW, h);
     IpFrame_Copy_v210_To_BGRA8(fromV210.First(false), fromV210.pitch, v210.First(false), v210.pitch, kW, h);
     theirs = ip_test::ReadFile(dir / "v210.bgra");

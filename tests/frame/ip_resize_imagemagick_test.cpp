@@ -50,7 +50,7 @@ Bytes PpmPixels(const Bytes& file, int w, int h) {
 }
 
 TEST(ResizeAgainstImageMagick, RgbAndBgraScalers) {
-  const std::string convert = ip_test::ImageMagickConvert();
+  const std::string convert = ImageMagickConvert();
   if (convert.empty()) GTEST_SKIP() << "ImageMagick is not installed; resize not cross-checked";
   Picture src = SmoothRgb();
   Picture bgra(4 * kSrcW, kSrcH);
@@ -65,8 +65,8 @@ TEST(ResizeAgainstImageMagick, RgbAndBgraScalers) {
   struct Size { int w, h; int tolerance; };
   for (const Size s : {Size{100, 75, 3}, Size{40, 30, 6}, Size{32, 24, 6}, Size{128, 24, 6}}) {
     const std::string out = dir / ("out" + std::to_string(s.w) + ".ppm");
-    ASSERT_TRUE(ip_test::Run(convert + " " + (dir / "in.ppm") + " -filter Triangle -resize " + std::to_string(s.w) + "x" +
-                             std::to_string(s.h) + "! " + out));
+    ASSERT_EQ(RunTool(convert + " " + (dir / "in.ppm") + " -filter Triangle -resize " + std::to_string(s.w) + "x" +
+                             std::to_string(s.h) + "! " + out).status, 0);
     const Bytes theirs = PpmPixels(ip_test::ReadFile(out), s.w, s.h);
     ASSERT_FALSE(theirs.empty()) << "unreadable ImageMagick output";
 

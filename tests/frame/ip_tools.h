@@ -1,6 +1,6 @@
 #pragma once
-// Running the independent tools (ffmpeg, ImageMagick) that judge the
-// kernels' output, in a private temporary folder.
+// Files for the independent tools (ffmpeg, ImageMagick) that judge the
+// kernels' output, in a private temporary folder; tool_runner.h runs them.
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -9,19 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "tool_runner.h"
+
 namespace ip_test {
-
-inline bool HaveTool(const std::string& name) {
-  return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// ImageMagick's own convert (a different program of that name may come
-// first on the path).
-inline std::string ImageMagickConvert() {
-  for (const char* p : {"/usr/bin/convert-im6.q16", "/usr/bin/convert-im7.q16", "/usr/bin/magick"})
-    if (std::filesystem::exists(p)) return p;
-  return std::system("convert -version 2>/dev/null | grep -q ImageMagick") == 0 ? "convert" : "";
-}
 
 struct TempDir {
   std::filesystem::path path;
@@ -35,10 +25,6 @@ struct TempDir {
   }
   std::string operator/(const std::string& name) const { return (path / name).string(); }
 };
-
-inline bool Run(const std::string& command) {
-  return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 inline void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),

@@ -16,7 +16,7 @@ using ip_test::Picture;
 constexpr int kW = 1280, kH = 8, kPitch = 3456, kWhole = 1278;
 
 TEST(V210AgainstFfmpeg, UnpacksWhatFfmpegPacks) {
-  if (!ip_test::HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed; v210 not cross-checked";
+  if (!HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed; v210 not cross-checked";
   ip_test::TempDir dir;
   std::mt19937 rng(21);
   // Planar 4:2:2 10-bit: Y, Cb, Cr planes.
@@ -27,8 +27,8 @@ TEST(V210AgainstFfmpeg, UnpacksWhatFfmpegPacks) {
   for (auto* plane : {&y, &cb, &cr})
     for (auto v : *plane) { planar.push_back(std::uint8_t(v)); planar.push_back(std::uint8_t(v >> 8)); }
   ip_test::WriteFile(dir / "in.yuv", planar);
-  ASSERT_TRUE(ip_test::Run("ffmpeg -v error -y -f rawvideo -pix_fmt yuv422p10le -s 1280x8 -i " +
-                           (dir / "in.yuv") + " -c:v v210 -f rawvideo " + (dir / "out.v210")));
+  ASSERT_EQ(RunTool("ffmpeg -v error -y -f rawvideo -pix_fmt yuv422p10le -s 1280x8 -i " +
+                           (dir / "in.yuv") + " -c:v v210 -f rawvideo " + (dir / "out.v210")).status, 0);
   const auto v210 = ip_test::ReadFile(dir / "out.v210");
   ASSERT_EQ(static_cast<size_t>(kPitch * kH), v210.size());
 
@@ -44,7 +44,7 @@ TEST(V210AgainstFfmpeg, UnpacksWhatFfmpegPacks) {
 }
 
 TEST(V210AgainstFfmpeg, FfmpegDecodesWhatWePack) {
-  if (!ip_test::HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed; v210 not cross-checked";
+  if (!HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed; v210 not cross-checked";
   ip_test::TempDir dir;
   Picture yuv(2 * kW, kH);
   yuv.Randomise(22);
@@ -53,8 +53,8 @@ TEST(V210AgainstFfmpeg, FfmpegDecodesWhatWePack) {
   std::vector<std::uint8_t> v210(kPitch * kH, 0);
   IpFrame_Copy_YCbYCr8_To_v210(v210.data(), kPitch, yuv.First(false), yuv.pitch, kW, kH);
   ip_test::WriteFile(dir / "in.v210", v210);
-  ASSERT_TRUE(ip_test::Run("ffmpeg -v error -y -f v210 -video_size 1280x8 -i " + (dir / "in.v210") +
-                           " -f rawvideo -pix_fmt yuv422p10le " + (dir / "out.yuv")));
+  ASSERT_EQ(RunTool("ffmpeg -v error -y -f v210 -video_size 1280x8 -i " + (dir / "in.v210") +
+                           " -f rawvideo -pix_fmt yuv422p10le " + (dir / "out.yuv")).status, 0);
   const auto planar = ip_test::ReadFile(dir / "out.yuv");
   ASSERT_EQ(static_cast<size_t>(kW * kH * 4), planar.size());
   const auto at = [&](size_t index) { return planar[2 * index] | planar[2 * index + 1] << 8; };

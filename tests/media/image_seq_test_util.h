@@ -1,5 +1,7 @@
 // Pieces the tests of the RGB image-sequence handlers (BMP, TGA, TIFF)
-// share: patterned pictures, writing and reading whole clips, and decoding
+// share: patterned pictures, writing and reading whole clips, the round
+// trip of a two-frame clip (film_test_util.h has the one of the 10-bit
+// film formats, DPX and Cineon), and decoding
 // files with ImageMagick and ffmpeg to compare pixels.
 #pragma once
 
@@ -66,14 +68,71 @@ inline std::vector<uint8_t> ReadFrame(PnMediaFileBase& handler, const PnMediaRea
   return dst;
 }
 
+// What a round trip through an RGB image-sequence format expects.
+struct SeqRoundTrip {
+  const char* extension;  // of the frame files, "bmp"
+  uint32_t code;          // written in
+  uint32_t readCode;      // what the files read back as
+  int width, height, bpp;
+  uint32_t orientation;
+  uint32_t headerBytes;    // before the pixels of a written file
+  uint32_t bytesPerRow;    // of a stored row, padding included
+  uint32_t readFileBytes;  // the largest frame file the reader allows for
+};
+
+// Writes two patterned frames as a new clip "clip" in dir and opens it
+// again (left open, its read format in *rf, the pictures in *pictures).
+// Checks the sizes the writer completes (files padded to 512 bytes), what
+// the reader reports (frame count, format, geometry, and the rate and field
+// order the side-car kept), and that both frames read back as written. The
+// format's own header checks are the caller's.
+inline void RoundTripTwoFrames(PnMediaFileBase& h, const fs::path& dir, const SeqRoundTrip& c,
+                               PnMediaReadFormat* rf, std::vector<std::vector<uint8_t>>* pictures) {
+  *pictures = {Pattern(c.width, c.height, c.bpp, 1), Pattern(c.width, c.height, c.bpp, 2)};
+  auto f = ImageFormat(c.code, c.width, c.height, c.orientation);
+  WriteClip(h, dir, f, *pictures, c.code, c.bpp);
+  const uint32_t imageBytes = c.bytesPerRow * static_cast<uint32_t>(c.height);
+  const uint32_t fileBytes = (c.headerBytes + imageBytes + 511) / 512 * 512;
+  EXPECT_EQ(V(f.image.headerBytes), c.headerBytes);
+  EXPECT_EQ(V(f.image.bytesPerRow), c.bytesPerRow);
+  EXPECT_EQ(V(f.image.imageBytes), imageBytes);
+  EXPECT_EQ(V(f.image.fileBytes), fileBytes);
+  for (const char* name : {"clip_000000.", "clip_000001."})
+    EXPECT_EQ(fs::file_size(dir / (name + std::string(c.extension))), fileBytes) << name;
+
+  *rf = EmptyRead();
+  const std::string first = (dir / ("clip_000000." + std::string(c.extension))).string();
+  ASSERT_EQ(h.OpenMediaFile(first.c_str(), 0, nullptr, rf, 1, 13, 0, 0), 0);
+  EXPECT_EQ(V(rf->frameCount), 2u);
+  EXPECT_EQ(V(rf->compressed), 0);
+  EXPECT_EQ(V(rf->image.pixelFormat), c.readCode);
+  EXPECT_EQ(V(rf->nativeFormat), c.readCode);
+  EXPECT_EQ(V(rf->image.orientation), c.orientation);
+  EXPECT_EQ(V(rf->image.width), c.width);
+  EXPECT_EQ(V(rf->image.height), c.height);
+  EXPECT_EQ(V(rf->image.bytesPerRow), c.bytesPerRow);
+  EXPECT_EQ(V(rf->image.headerBytes), c.headerBytes);
+  EXPECT_EQ(V(rf->image.fileBytes), c.readFileBytes);
+  EXPECT_STREQ(rf->image.name, f.image.name);
+  EXPECT_EQ(V(rf->timeScale), 30000u);
+  EXPECT_EQ(V(rf->timeRate), 1001u);
+  EXPECT_EQ(V(rf->image.fieldOrder), kPnFieldLowerFirst);
+  for (int k = 0; k < 2; ++k) {
+    PnErr r = -1;
+    EXPECT_TRUE(ReadFrame(h, *rf, c.readCode, c.bpp, k, &r) == (*pictures)[static_cast<size_t>(k)])
+        << "frame " << k;
+    EXPECT_EQ(r, 0);
+  }
+}
+
 inline bool HaveMagick() {
-  return RunCapture("convert -version 2>/dev/null").find("ImageMagick") != std::string::npos &&
+  return RunTool("convert -version").out.find("ImageMagick") != std::string::npos &&
          HaveTool("identify");
 }
 
 // What `identify -verbose` says of a file.
 inline std::string Identify(const std::string& path) {
-  return RunCommand("identify -verbose " + Quote(path));
+  return RunTool("identify -verbose " + Quote(path)).out;
 }
 
 // The value of "  Key: value" in identify's output ("" when absent).
@@ -91,7 +150,7 @@ inline std::string IdentifyValue(const std::string& text, const std::string& key
 inline std::vector<uint8_t> MagickPixels(const std::string& path, const std::string& map, int depth = 8,
                                          const std::string& options = "") {
   const std::string out = path + "." + map;
-  RunCommand("convert " + Quote(path) + " " + options + " -endian LSB -depth " + std::to_string(depth) + " " +
+  RunTool("convert " + Quote(path) + " " + options + " -endian LSB -depth " + std::to_string(depth) + " " +
              map + ":" + Quote(out));
   return ReadBytes(out);
 }
@@ -99,7 +158,7 @@ inline std::vector<uint8_t> MagickPixels(const std::string& path, const std::str
 // The file's pixels as ffmpeg decodes them, in its pixel format pixFmt.
 inline std::vector<uint8_t> FfmpegPixels(const std::string& path, const std::string& pixFmt) {
   const std::string out = path + "." + pixFmt;
-  RunCommand("ffmpeg -nostdin -v error -y -i " + Quote(path) + " -f rawvideo -pix_fmt " + pixFmt + " " +
+  RunTool("ffmpeg -nostdin -v error -y -i " + Quote(path) + " -f rawvideo -pix_fmt " + pixFmt + " " +
              Quote(out));
   return ReadBytes(out);
 }
@@ -107,7 +166,7 @@ inline std::vector<uint8_t> FfmpegPixels(const std::string& path, const std::str
 // ffprobe's description of a file's streams ([STREAM] blocks of
 // key=value lines, for StreamValue).
 inline std::string Probe(const std::string& path) {
-  return RunCapture("ffprobe -v error -show_streams " + Quote(path) + " 2>/dev/null");
+  return RunTool("ffprobe -v error -show_streams " + Quote(path), false).out;
 }
 
 }  // namespace media_test

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "media/pn_media_file_base.h"
-#include "tool_run.h"
+#include "tool_runner.h"
 
 namespace media_test {
 
@@ -36,11 +36,6 @@ inline uint32_t LE32(const std::vector<uint8_t>& b, size_t at) {
 }
 inline uint16_t LE16(const std::vector<uint8_t>& b, size_t at) {
   return static_cast<uint16_t>(b[at] | b[at + 1] << 8);
-}
-
-// Runs a shell command; what it printed (errors included) as text.
-inline std::string RunCommand(const std::string& command, int* status = nullptr) {
-  return RunCapture(command + " 2>&1", status);
 }
 
 class MediaTest : public ::testing::Test {

@@ -38,41 +38,18 @@ class BmpRoundTrip : public MediaTest, public ::testing::WithParamInterface<BmpC
 TEST_P(BmpRoundTrip, FramesReadBackAsWritten) {
   const BmpCase& c = GetParam();
   const int bpp = Bpp(c.code);
-  const std::vector<std::vector<uint8_t>> pictures = {Pattern(c.width, c.height, bpp, 1),
-                                                      Pattern(c.width, c.height, bpp, 2)};
-  PnMediaBMP h;
-  auto f = ImageFormat(c.code, c.width, c.height, c.orientation);
-  WriteClip(h, dir_, f, pictures, c.code, bpp);
   const uint32_t imageBytes = c.rowBytes * static_cast<uint32_t>(c.height);
-  EXPECT_EQ(V(f.image.bytesPerRow), c.rowBytes);
-  EXPECT_EQ(V(f.image.imageBytes), imageBytes);
-  EXPECT_EQ(V(f.image.headerBytes), 512u);
-  EXPECT_EQ(V(f.image.fileBytes), (512 + imageBytes + 511) / 512 * 512);
-
+  PnMediaBMP h;
+  PnMediaReadFormat rf;
+  std::vector<std::vector<uint8_t>> pictures;
+  const SeqRoundTrip clip{"bmp", c.code, c.code, c.width, c.height, bpp, c.orientation,
+                          512, c.rowBytes, 512 + imageBytes + 512};
+  ASSERT_NO_FATAL_FAILURE(RoundTripTwoFrames(h, dir_, clip, &rf, &pictures));
   const auto file = ReadBytes(dir_ / "clip_000001.bmp");
-  ASSERT_EQ(file.size(), V(f.image.fileBytes));
   EXPECT_EQ(static_cast<int32_t>(LE32(file, 22)), c.orientation == kPnTopToBottom ? -c.height : c.height);
   EXPECT_EQ(LE16(file, 28), bpp * 8);
   EXPECT_EQ(LE32(file, 34), imageBytes);
 
-  auto rf = EmptyRead();
-  ASSERT_EQ(h.OpenMediaFile(Path("clip_000000.bmp").c_str(), 0, nullptr, &rf, 1, 13, 0, 0), 0);
-  EXPECT_EQ(V(rf.frameCount), 2u);
-  EXPECT_EQ(V(rf.image.pixelFormat), c.code);
-  EXPECT_EQ(V(rf.nativeFormat), c.code);
-  EXPECT_EQ(V(rf.image.orientation), c.orientation);
-  EXPECT_EQ(V(rf.image.width), c.width);
-  EXPECT_EQ(V(rf.image.height), c.height);
-  EXPECT_EQ(V(rf.image.bytesPerRow), c.rowBytes);
-  EXPECT_EQ(V(rf.image.headerBytes), 512u);
-  EXPECT_EQ(V(rf.image.fileBytes), 512 + imageBytes + 512);
-  EXPECT_EQ(V(rf.timeScale), 30000u);  // from the side-car
-  EXPECT_EQ(V(rf.image.fieldOrder), kPnFieldLowerFirst);
-  for (int k = 0; k < 2; ++k) {
-    PnErr r = -1;
-    EXPECT_TRUE(ReadFrame(h, rf, c.code, bpp, k, &r) == pictures[static_cast<size_t>(k)]) << "frame " << k;
-    EXPECT_EQ(r, 0);
-  }
   // Unconverted: the whole file, pixels at the reported offset in the
   // clip's own row order and padding.
   std::vector<uint8_t> raw(V(rf.image.fileBytes));
@@ -366,9 +343,8 @@ TEST_F(BmpToolTest, WeReadWhatImageMagickAndFfmpegWrite) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    int status = 0;
-    const std::string out = RunCommand(c.command, &status);
-    ASSERT_EQ(status, 0) << out;
+    const ToolRun out = RunTool(c.command);
+    ASSERT_EQ(out.status, 0) << out.out;
     PnMediaBMP h;
     auto rf = EmptyRead();
     ASSERT_EQ(h.OpenMediaFile(Path(c.file).c_str(), 0, nullptr, &rf, 1, 13, 0, 0), 0);

@@ -408,11 +408,9 @@ TEST_F(DpxTest, HeaderRateFromEitherHeaderAndPixelAspect) {
 // ImageMagick writes a 25 fps clip's rate into the television header only.
 TEST_F(DpxTest, ReadsTheRateImageMagickWrites) {
   if (!HaveTool("convert")) GTEST_SKIP() << "ImageMagick is not installed";
-  int status = 0;
-  RunCapture("convert -size 16x8 gradient:red-blue -depth 10 -define dpx:television.frame_rate=25 " +
-                 Quote(Path("im_000000.dpx")) + " 2>&1",
-             &status);
-  ASSERT_EQ(status, 0);
+  const ToolRun made = RunTool("convert -size 16x8 gradient:red-blue -depth 10 -define dpx:television.frame_rate=25 " +
+                               Quote(Path("im_000000.dpx")));
+  ASSERT_EQ(made.status, 0) << made.out;
   PnMediaDPX dpx;
   PnMediaReadFormat rf;
   ASSERT_EQ(Open(dpx, "im_000000.dpx", &rf), 0);

@@ -154,12 +154,9 @@ TEST_F(FilmTools, FourTwoTwoRowsAreV210Rows) {
       std::memcpy(&v210[at], &turned, 4);
     }
     WriteBytes(dir_ / "rows.v210", v210);
-    int status = 0;
-    const std::string out =
-        RunCommand("ffmpeg -nostdin -v error -y -f v210 -s " + std::to_string(w) + "x4 -i " +
-                       Quote(Path("rows.v210")) + " -f rawvideo -pix_fmt yuv422p10le " + Quote(Path("rows.yuv")),
-                   &status);
-    ASSERT_EQ(status, 0) << out;
+    const ToolRun out = RunTool("ffmpeg -nostdin -v error -y -f v210 -s " + std::to_string(w) + "x4 -i " +
+                       Quote(Path("rows.v210")) + " -f rawvideo -pix_fmt yuv422p10le " + Quote(Path("rows.yuv")));
+    ASSERT_EQ(out.status, 0) << out.out;
     const auto planes = ReadBytes(dir_ / "rows.yuv");
     ASSERT_EQ(planes.size(), static_cast<size_t>(w) * h * 4);
     const auto sample = [&](size_t i) { return static_cast<uint16_t>(planes[2 * i] | planes[2 * i + 1] << 8); };
@@ -200,9 +197,8 @@ TEST_P(DpxTheyWrite, OurReaderReadsThem) {
   for (auto [key, value] : {std::pair<std::string, std::string>{"{in}", Quote(Path("in.rgb48"))},
                             {"{out}", Quote(Path(c.file))}, {"{size}", size}})
     cmd.replace(cmd.find(key), key.size(), value);
-  int status = 0;
-  const std::string out = RunCommand(cmd, &status);
-  ASSERT_EQ(status, 0) << cmd << "\n" << out;
+  const ToolRun out = RunTool(cmd);
+  ASSERT_EQ(out.status, 0) << cmd << "\n" << out.out;
 
   std::unique_ptr<PnMediaFileBase> h;
   if (std::string(c.file).ends_with(".cin"))

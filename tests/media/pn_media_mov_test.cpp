@@ -14,14 +14,10 @@
 #include "foundation/temp_dir.h"
 #include "media/pn_media_mov_tables.h"
 #include "media/qt_atoms.h"
-#include "media/tool_run.h"
+#include "tool_runner.h"
 
 namespace {
 
-using media_test::HaveTool;
-using media_test::Quote;
-using media_test::RunCapture;
-using media_test::StreamValue;
 
 std::vector<uint8_t> Pattern(size_t n, int seed) {
   std::vector<uint8_t> v(n);
@@ -44,7 +40,7 @@ std::vector<uint8_t> Uyvy(int w, int h, int seed) {
 }
 
 std::string Md5Hex(const std::string& path) {
-  return RunCapture("md5sum " + Quote(path) + " | cut -c1-32");
+  return RunTool("md5sum " + Quote(path) + " | cut -c1-32", false).out;
 }
 
 std::string Md5Of(const std::vector<uint8_t>& bytes, const std::string& scratch) {
@@ -77,7 +73,7 @@ std::vector<std::string> FrameMd5s(const std::string& out) {
 
 // ffmpeg's decode of a movie's video as raw frames of the given layout.
 std::vector<uint8_t> FfmpegRaw(const std::string& movie, const char* pixFmt, const std::string& out) {
-  RunCapture("ffmpeg -v error -y -threads 1 -i " + Quote(movie) + " -map 0:v -f rawvideo -pix_fmt " +
+  RunTool("ffmpeg -v error -y -threads 1 -i " + Quote(movie) + " -map 0:v -f rawvideo -pix_fmt " +
              pixFmt + " " + Quote(out));
   std::ifstream in(out, std::ios::binary);
   return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), {});
@@ -632,7 +628,7 @@ TEST_F(MovTest, FfprobeReadsWhatWeWrite) {
     EXPECT_EQ((+meta.flags & kPnMetaTimeCode) != 0, c.scale / c.rate < 40);
     ASSERT_EQ(writer.Close(), 0);
 
-    const std::string out = RunCapture("ffprobe -v error -show_streams " + Quote(Movie("probe")));
+    const std::string out = RunTool("ffprobe -v error -show_streams " + Quote(Movie("probe")), false).out;
     EXPECT_EQ(StreamValue(out, 0, "codec_tag_string"), c.tag) << out;
     EXPECT_EQ(StreamValue(out, 0, "r_frame_rate"), c.rFrameRate);
     EXPECT_EQ(StreamValue(out, 0, "time_base"), "1/" + std::to_string(c.scale == 25 || c.scale == 50 ? c.scale * 1000 : c.scale));
@@ -731,7 +727,7 @@ TEST_F(MovTest, FfmpegDecodesOurPixels) {
     }
     if (v210) {
       const std::string raw = Path("v210.yuv");
-      RunCapture("ffmpeg -v error -y -threads 1 -i " + Quote(Movie("dec")) +
+      RunTool("ffmpeg -v error -y -threads 1 -i " + Quote(Movie("dec")) +
                  " -f rawvideo -pix_fmt yuv422p10le " + Quote(raw));
       std::ifstream in(raw, std::ios::binary);
       std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), {});
@@ -752,8 +748,8 @@ TEST_F(MovTest, FfmpegDecodesOurPixels) {
       }
       continue;
     }
-    const std::string out = RunCapture("ffmpeg -v error -threads 1 -i " + Quote(Movie("dec")) +
-                                       " -f framemd5 -pix_fmt " + c.pixFmt + " -");
+    const std::string out = RunTool("ffmpeg -v error -threads 1 -i " + Quote(Movie("dec")) +
+                                       " -f framemd5 -pix_fmt " + c.pixFmt + " -", false).out;
     EXPECT_EQ(FrameMd5s(out), expected) << out;
   }
 }
@@ -789,12 +785,10 @@ TEST_F(MovTest, ReadsMoviesFfmpegMade) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.video);
     const std::string movie = Path("ff.mov");
-    int status = 0;
-    RunCapture("ffmpeg -v error -y -threads 1 -f lavfi -i testsrc2=size=" + std::to_string(c.w) + "x" +
-                   std::to_string(c.h) + ":rate=25:duration=0.4 -f lavfi -i sine=frequency=440:sample_rate=48000:duration=0.4 -ac 2 " +
-                   c.video + " -c:a " + c.audio + " " + Quote(movie) + " 2>&1",
-               &status);
-    ASSERT_EQ(status, 0);
+    const ToolRun made = RunTool("ffmpeg -v error -y -threads 1 -f lavfi -i testsrc2=size=" + std::to_string(c.w) + "x" +
+                                 std::to_string(c.h) + ":rate=25:duration=0.4 -f lavfi -i sine=frequency=440:sample_rate=48000:duration=0.4 -ac 2 " +
+                                 c.video + " -c:a " + c.audio + " " + Quote(movie));
+    ASSERT_EQ(made.status, 0) << made.out;
 
     PnMediaMOV reader;
     PnMediaReadFormat rf{};
@@ -820,8 +814,8 @@ TEST_F(MovTest, ReadsMoviesFfmpegMade) {
       }
     } else {
       // v210 is stored as is: our frames equal the stored packets.
-      const std::string out = RunCapture("ffmpeg -v error -i " + Quote(movie) +
-                                         " -map 0:v -c copy -f framemd5 -");
+      const std::string out = RunTool("ffmpeg -v error -i " + Quote(movie) +
+                                         " -map 0:v -c copy -f framemd5 -", false).out;
       auto md5s = FrameMd5s(out);
       ASSERT_EQ(md5s.size(), +rf.frameCount);
       std::vector<uint8_t> got;
@@ -832,7 +826,7 @@ TEST_F(MovTest, ReadsMoviesFfmpegMade) {
 
     // Audio, in several chunks, sample for sample.
     const std::string raw = Path("ff.pcm");
-    RunCapture("ffmpeg -v error -y -i " + Quote(movie) + " -map 0:a -f " + c.sampleFmt + " " + Quote(raw));
+    RunTool("ffmpeg -v error -y -i " + Quote(movie) + " -map 0:a -f " + c.sampleFmt + " " + Quote(raw));
     std::ifstream in(raw, std::ios::binary);
     std::vector<uint8_t> want((std::istreambuf_iterator<char>(in)), {});
     ASSERT_FALSE(want.empty());
@@ -868,11 +862,9 @@ TEST_F(MovTest, CineformMovieWithoutTheDecoderDoesNotOpen) {
 TEST_F(MovTest, RefusesVideoCodesItCannotRead) {
   if (!HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
   const std::string movie = Path("mp4v.mov");
-  int status = 0;
-  RunCapture("ffmpeg -v error -y -f lavfi -i testsrc2=size=64x48:rate=25:duration=0.2 -c:v mpeg4 " +
-                 Quote(movie),
-             &status);
-  ASSERT_EQ(status, 0);
+  const ToolRun made =
+      RunTool("ffmpeg -v error -y -f lavfi -i testsrc2=size=64x48:rate=25:duration=0.2 -c:v mpeg4 " + Quote(movie));
+  ASSERT_EQ(made.status, 0) << made.out;
   PnMediaMOV reader;
   PnMediaReadFormat rf{};
   EXPECT_EQ(Open(reader, movie, rf), kPnErrOpenVideoFile);

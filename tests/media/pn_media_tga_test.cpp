@@ -33,37 +33,17 @@ class TgaRoundTrip : public MediaTest, public ::testing::WithParamInterface<TgaC
 TEST_P(TgaRoundTrip, FramesReadBackAsWritten) {
   const TgaCase& c = GetParam();
   const int bpp = Bpp(c.code);
-  const std::vector<std::vector<uint8_t>> pictures = {Pattern(c.width, c.height, bpp, 1),
-                                                      Pattern(c.width, c.height, bpp, 2)};
+  const uint32_t rowBytes = static_cast<uint32_t>(c.width * bpp);
   PnMediaTGA h;
-  auto f = ImageFormat(c.code, c.width, c.height, c.orientation);
-  WriteClip(h, dir_, f, pictures, c.code, bpp);
-  const uint32_t imageBytes = static_cast<uint32_t>(c.width * c.height * bpp);
-  EXPECT_EQ(V(f.image.headerBytes), 128u);
-  EXPECT_EQ(V(f.image.bytesPerRow), static_cast<uint32_t>(c.width * bpp));
-  EXPECT_EQ(V(f.image.fileBytes), (128 + imageBytes + 511) / 512 * 512);
+  PnMediaReadFormat rf;
+  std::vector<std::vector<uint8_t>> pictures;
+  const SeqRoundTrip clip{"tga", c.code, c.code, c.width, c.height, bpp, c.orientation,
+                          128, rowBytes, 128 + rowBytes * static_cast<uint32_t>(c.height) + 4180};
+  ASSERT_NO_FATAL_FAILURE(RoundTripTwoFrames(h, dir_, clip, &rf, &pictures));
   const auto file = ReadBytes(dir_ / "clip_000001.tga");
-  ASSERT_EQ(file.size(), V(f.image.fileBytes));
+  ASSERT_GT(file.size(), 17u);
   EXPECT_EQ(file[17], c.orientation == kPnTopToBottom ? 32 : 0);
   EXPECT_EQ(file[16], bpp * 8);
-
-  auto rf = EmptyRead();
-  ASSERT_EQ(h.OpenMediaFile(Path("clip_000000.tga").c_str(), 0, nullptr, &rf, 1, 13, 0, 0), 0);
-  EXPECT_EQ(V(rf.frameCount), 2u);
-  EXPECT_EQ(V(rf.compressed), 0);
-  EXPECT_EQ(V(rf.image.pixelFormat), c.code);
-  EXPECT_EQ(V(rf.image.orientation), c.orientation);
-  EXPECT_EQ(V(rf.image.width), c.width);
-  EXPECT_EQ(V(rf.image.height), c.height);
-  EXPECT_EQ(V(rf.image.headerBytes), 128u);
-  EXPECT_EQ(V(rf.image.fileBytes), 128 + imageBytes + 4180);
-  EXPECT_STREQ(rf.image.name, f.image.name);
-  EXPECT_EQ(V(rf.timeRate), 1001u);  // from the side-car
-  for (int k = 0; k < 2; ++k) {
-    PnErr r = -1;
-    EXPECT_TRUE(ReadFrame(h, rf, c.code, bpp, k, &r) == pictures[static_cast<size_t>(k)]) << "frame " << k;
-    EXPECT_EQ(r, 0);
-  }
   EXPECT_EQ(h.Close(), 0);
 }
 
@@ -384,9 +364,8 @@ TEST_F(TgaToolTest, WeReadWhatImageMagickAndFfmpegWrite) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    int status = 0;
-    const std::string out = RunCommand(c.command, &status);
-    ASSERT_EQ(status, 0) << out;
+    const ToolRun out = RunTool(c.command);
+    ASSERT_EQ(out.status, 0) << out.out;
     PnMediaTGA t;
     auto rf = EmptyRead();
     ASSERT_EQ(t.OpenMediaFile(Path(c.file).c_str(), 0, nullptr, &rf, 1, 13, 0, 0), 0);

@@ -44,36 +44,17 @@ class TifRoundTrip : public MediaTest, public ::testing::WithParamInterface<TifC
 
 TEST_P(TifRoundTrip, FramesReadBackAsWritten) {
   const TifCase& c = GetParam();
-  const std::vector<std::vector<uint8_t>> pictures = {Pattern(c.width, c.height, c.bpp, 1),
-                                                      Pattern(c.width, c.height, c.bpp, 2)};
+  const uint32_t rowBytes = static_cast<uint32_t>(c.width * c.bpp);
   PnMediaTIF h;
-  auto f = ImageFormat(c.code, c.width, c.height, c.orientation);
-  WriteClip(h, dir_, f, pictures, c.code, c.bpp);
-  const uint32_t imageBytes = static_cast<uint32_t>(c.width * c.height * c.bpp);
-  EXPECT_EQ(V(f.image.fileBytes), (512 + imageBytes + 511) / 512 * 512);
-  EXPECT_EQ(V(f.image.bits), c.code == kPixFmt_RGB_ ? 16u : 8u);
+  PnMediaReadFormat rf;
+  std::vector<std::vector<uint8_t>> pictures;
+  const SeqRoundTrip clip{"tif", c.code, c.readCode, c.width, c.height, c.bpp, c.orientation,
+                          512, rowBytes, 512 + rowBytes * static_cast<uint32_t>(c.height)};
+  ASSERT_NO_FATAL_FAILURE(RoundTripTwoFrames(h, dir_, clip, &rf, &pictures));
+  EXPECT_EQ(V(rf.image.bits), c.code == kPixFmt_RGB_ ? 16u : 8u);
   const auto file = ReadBytes(dir_ / "clip_000001.tif");
-  ASSERT_EQ(file.size(), V(f.image.fileBytes));
+  ASSERT_FALSE(file.empty());
   EXPECT_EQ(file[0], c.bigEndian ? 'M' : 'I');
-
-  auto rf = EmptyRead();
-  ASSERT_EQ(h.OpenMediaFile(Path("clip_000000.tif").c_str(), 0, nullptr, &rf, 1, 13, 0, 0), 0);
-  EXPECT_EQ(V(rf.frameCount), 2u);
-  EXPECT_EQ(V(rf.image.pixelFormat), c.readCode);
-  EXPECT_EQ(V(rf.nativeFormat), c.readCode);
-  EXPECT_EQ(V(rf.image.orientation), c.orientation);
-  EXPECT_EQ(V(rf.image.width), c.width);
-  EXPECT_EQ(V(rf.image.height), c.height);
-  EXPECT_EQ(V(rf.image.bytesPerRow), static_cast<uint32_t>(c.width * c.bpp));
-  EXPECT_EQ(V(rf.image.headerBytes), 512u);
-  EXPECT_EQ(V(rf.image.fileBytes), 512 + imageBytes);
-  EXPECT_EQ(V(rf.timeScale), 30000u);  // from the side-car
-  for (int k = 0; k < 2; ++k) {
-    PnErr r = -1;
-    EXPECT_TRUE(ReadFrame(h, rf, c.readCode, c.bpp, k, &r) == pictures[static_cast<size_t>(k)])
-        << "frame " << k;
-    EXPECT_EQ(r, 0);
-  }
   EXPECT_EQ(h.Close(), 0);
 }
 
@@ -493,11 +474,10 @@ TEST_F(TifToolTest, LibtiffImageMagickAndFfmpegReadWhatWeWrite) {
     const bool alpha = c.bpp == 4;
     const bool wide = c.bpp == 6;
 
-    int status = 0;
-    const std::string info = RunCommand("tiffinfo " + Quote(file), &status);
-    EXPECT_EQ(status, 0) << info;
-    EXPECT_EQ(info.find("Warning"), std::string::npos) << info;
-    const auto entries = DumpEntries(RunCommand("tiffdump " + Quote(file)));
+    const ToolRun info = RunTool("tiffinfo " + Quote(file));
+    EXPECT_EQ(info.status, 0) << info.out;
+    EXPECT_EQ(info.out.find("Warning"), std::string::npos) << info.out;
+    const auto entries = DumpEntries(RunTool("tiffdump " + Quote(file)).out);
     const std::string w = std::to_string(c.width), hgt = std::to_string(c.height);
     const std::string bits = wide ? "16" : "8";
     std::map<int, std::string> want = {
@@ -564,9 +544,8 @@ TEST_F(TifToolTest, WeReadSingleStripFilesImageMagickWritesAndRefuseTheOthers) {
     const Case& c = cases[i];
     SCOPED_TRACE(c.label);
     const std::string file = Path("im" + std::to_string(i) + ".tif");
-    int status = 0;
-    const std::string out = RunCommand(src + c.options + " " + Quote(file), &status);
-    ASSERT_EQ(status, 0) << out;
+    const ToolRun out = RunTool(src + c.options + " " + Quote(file));
+    ASSERT_EQ(out.status, 0) << out.out;
     PnMediaTIF t;
     auto rf = EmptyRead();
     ASSERT_EQ(t.OpenMediaFile(file.c_str(), 0, nullptr, &rf, 1, 13, 0, 0), c.result);

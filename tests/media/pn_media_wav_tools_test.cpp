@@ -28,17 +28,6 @@ void PutSample(uint32_t code, double v, uint8_t* out) {
   for (int i = 0; i < bits / 8; ++i) out[i] = static_cast<uint8_t>(s >> (8 * i));
 }
 
-std::map<std::string, std::string> Fields(const std::string& text) {
-  std::map<std::string, std::string> out;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) {
-    const auto eq = line.find('=');
-    if (eq != std::string::npos) out[line.substr(0, eq)] = line.substr(eq + 1);
-  }
-  return out;
-}
-
 struct OurFile {
   uint32_t code, bits, channels;
   float rate;
@@ -85,21 +74,21 @@ TEST_P(WavWeWrite, SoxAndFfprobeReadThem) {
   const std::string file = Path("tone.wav");
   ASSERT_EQ(fs::file_size(file), (c.bits == 16 ? 44u : 68u) + data.size() + 4096);
 
-  const auto soxi = [&](const char* opt) { return RunCommand("soxi -V1 " + std::string(opt) + " '" + file + "'"); };
+  const auto soxi = [&](const char* opt) { return RunTool("soxi -V1 " + std::string(opt) + " '" + file + "'").out; };
   EXPECT_EQ(std::stoul(soxi("-r")), rate);
   EXPECT_EQ(std::stoul(soxi("-b")), c.bits);
   EXPECT_EQ(std::stoul(soxi("-c")), c.channels);
   EXPECT_EQ(std::stoul(soxi("-s")), samples);
   EXPECT_NE(soxi("-e").find(c.soxEncoding), std::string::npos) << soxi("-e");
-  const std::string stat = RunCommand("sox -V1 '" + file + "' -n remix 1 stat");
+  const std::string stat = RunTool("sox -V1 '" + file + "' -n remix 1 stat").out;
   const auto at = stat.find("Rough   frequency:");
   ASSERT_NE(at, std::string::npos) << stat;
   EXPECT_NEAR(std::stod(stat.substr(at + 18)), kTone, kTone * 0.02) << stat;
 
-  int status = 0;
-  const auto probe = Fields(RunCommand("ffprobe -v error -show_entries stream=codec_name,sample_rate,channels,"
-                                "duration_ts -of default=nw=1 '" + file + "'", &status));
-  ASSERT_EQ(status, 0);
+  const ToolRun probed = RunTool("ffprobe -v error -show_entries stream=codec_name,sample_rate,channels,"
+                                 "duration_ts -of default=nw=1 '" + file + "'");
+  ASSERT_EQ(probed.status, 0) << probed.out;
+  const auto probe = KeyValues(probed.out);
   EXPECT_EQ(probe.at("codec_name"), c.ffmpegCodec);
   EXPECT_EQ(std::stoul(probe.at("sample_rate")), rate);
   EXPECT_EQ(std::stoul(probe.at("channels")), c.channels);
@@ -133,9 +122,8 @@ class WavTheyWrite : public MediaTest, public ::testing::WithParamInterface<Thei
 
 TEST_P(WavTheyWrite, OurReaderTakesWhatThePartTakes) {
   const TheirFile& c = GetParam();
-  int status = 0;
-  const std::string made = RunCommand("cd '" + dir_.string() + "' && " + c.command, &status);
-  ASSERT_EQ(status, 0) << c.command << "\n" << made;
+  const ToolRun made = RunTool("cd '" + dir_.string() + "' && " + c.command);
+  ASSERT_EQ(made.status, 0) << c.command << "\n" << made.out;
   PnMediaWAV wav;
   auto rf = EmptyRead();
   const PnErr r = wav.OpenMediaFile(Path("out.wav").c_str(), 0, nullptr, &rf, 1, 13, 0, 0);
@@ -152,9 +140,9 @@ TEST_P(WavTheyWrite, OurReaderTakesWhatThePartTakes) {
   // ffmpeg copies the samples out as they are stored.
   const char* raw = c.code == kPnAudio16au ? "s16le" : c.code == kPnAudio24au ? "s24le"
                   : c.code == kPnAudio32au ? "s32le" : "f32le";
-  const std::string extracted = RunCommand("ffmpeg -nostdin -v error -i '" + Path("out.wav") + "' -c:a copy -f " +
-                                           raw + " '" + Path("out.raw") + "'", &status);
-  ASSERT_EQ(status, 0) << extracted;
+  const ToolRun extracted = RunTool("ffmpeg -nostdin -v error -i '" + Path("out.wav") + "' -c:a copy -f " + raw +
+                                    " '" + Path("out.raw") + "'");
+  ASSERT_EQ(extracted.status, 0) << extracted.out;
   const std::vector<uint8_t> samples = ReadBytes(dir_ / "out.raw");
   const uint32_t frameBytes = c.channels * c.bits / 8;
   EXPECT_EQ(static_cast<uint64_t>(V(rf.audioLengths[0])), samples.size() / frameBytes);

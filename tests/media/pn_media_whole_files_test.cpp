@@ -108,8 +108,8 @@ TEST_F(WholeFilesTest, AMovieFillingTheDiskIsGivenUpAndTheOlderOneStays) {
   EXPECT_EQ(Files(), std::vector<std::string>{"clip.mov"});
   EXPECT_EQ(ReadBytes(dir_ / "clip.mov"), older);
   if (HaveTool("ffprobe")) {
-    EXPECT_EQ(RunCapture("ffprobe -v error -select_streams v:0 -show_entries stream=nb_frames,width "
-                         "-of csv=p=0 " + Quote(Path("clip.mov"))),
+    EXPECT_EQ(RunTool("ffprobe -v error -select_streams v:0 -show_entries stream=nb_frames,width "
+                         "-of csv=p=0 " + Quote(Path("clip.mov")), false).out,
               "64,3\n");
   }
 }

@@ -288,11 +288,9 @@ TEST_F(YuvTest, FfmpegDecodesTheFramesWeWrite) {
   auto req = WriteRequest(bgra, kPixFmt_bgrA, w, h, w * 4, kPnTopToBottom);
   ASSERT_EQ(writer.WriteImageFrame(&req), 0);
   ASSERT_EQ(writer.Close(), 0);
-  int status = 0;
-  const std::string out = RunCommand("ffmpeg -nostdin -v error -y -f rawvideo -pix_fmt uyvy422 -s 720x486 -i '" +
-                                     Path("bars_000000.yuv") + "' -f rawvideo -pix_fmt rgb24 '" + Path("out.rgb") + "'",
-                                     &status);
-  ASSERT_EQ(status, 0) << out;
+  const ToolRun out = RunTool("ffmpeg -nostdin -v error -y -f rawvideo -pix_fmt uyvy422 -s 720x486 -i '" +
+                                     Path("bars_000000.yuv") + "' -f rawvideo -pix_fmt rgb24 '" + Path("out.rgb") + "'");
+  ASSERT_EQ(out.status, 0) << out.out;
   const auto rgb = ReadBytes(dir_ / "out.rgb");
   ASSERT_EQ(rgb.size(), static_cast<size_t>(w) * h * 3);
   for (int bar = 0; bar < 8; ++bar)

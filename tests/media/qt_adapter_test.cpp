@@ -15,7 +15,7 @@
 
 #include "foundation/temp_dir.h"
 #include "media/qt_atoms.h"
-#include "media/tool_run.h"
+#include "tool_runner.h"
 
 using qor::qt::Code;
 using qor::qt::CodeFromNumber;
@@ -207,11 +207,10 @@ TEST_F(QtAdapterTest, XmpReservationLeadsTheUserData) {
 }
 
 TEST_F(QtAdapterTest, XmpReservationSeenByFfprobe) {
-  if (!media_test::HaveTool("ffprobe")) GTEST_SKIP() << "ffprobe is not installed";
+  if (!HaveTool("ffprobe")) GTEST_SKIP() << "ffprobe is not installed";
   const std::string path = Path("trace.mov");
   WriteMovie(path, Code("2vuy"), 16, 8, 1, 16 * 8 * 2, {}, {}, 4096);
-  std::string trace =
-      media_test::RunCapture("ffprobe -v trace " + media_test::Quote(path) + " 2>&1");
+  std::string trace = RunTool("ffprobe -v trace " + Quote(path)).out;
   size_t udta = trace.find("type:'udta'");
   ASSERT_NE(udta, std::string::npos) << trace;
   size_t xmp = trace.find("type:'XMP_'", udta);

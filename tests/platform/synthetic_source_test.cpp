@@ -16,6 +16,7 @@
 
 #include "host/four_cc.h"
 #include "host/host_pixel_formats.h"
+#include "tool_runner.h"
 
 namespace {
 
@@ -120,7 +121,7 @@ TEST(SyntheticPicture, BottomUpRowsLandInReverse) {
 class SyntheticAgainstFfmpeg : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) {
+    if (!HaveTool("ffmpeg")) {
       GTEST_SKIP() << "ffmpeg is not installed: cannot check the host's Y'CbCr pictures "
                       "(scripts/install-deps installs it)";
     }
@@ -164,7 +165,7 @@ TEST_F(SyntheticAgainstFfmpeg, YCbCrPicturesDecodeToTheSourceColours) {
       std::memcpy(swapped.data() + (u - buf.data()), v, size_t(rowBytes / 2) * (c.height / 2));
       buf.swap(swapped);
     }
-    const fs::path in = dir_ / "in.raw", out = dir_ / "out.rgb", log = dir_ / "log";
+    const fs::path in = dir_ / "in.raw", out = dir_ / "out.rgb";
     std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(buf.data()), std::streamsize(buf.size()));
     const char* matrix = host::HostUsesHdMatrix(c.height) ? "bt709" : "bt470bg";
     const std::string cmd = std::string("ffmpeg -nostdin -hide_banner -v error -y ") + c.input +
@@ -172,8 +173,9 @@ TEST_F(SyntheticAgainstFfmpeg, YCbCrPicturesDecodeToTheSourceColours) {
                             " -colorspace " + matrix + " -color_range tv -i '" + in.string() +
                             "' -vf scale=in_color_matrix=" + matrix +
                             ":in_range=tv:out_range=pc:flags=neighbor+accurate_rnd+full_chroma_int"
-                            " -f rawvideo -pix_fmt rgb24 '" + out.string() + "' 2>'" + log.string() + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+                            " -f rawvideo -pix_fmt rgb24 '" + out.string() + "'";
+    const ToolRun ffmpeg = RunTool(cmd);
+    ASSERT_EQ(ffmpeg.status, 0) << cmd << "\n" << ffmpeg.out;
     std::ifstream rgbIn(out, std::ios::binary);
     const std::vector<uint8_t> rgb((std::istreambuf_iterator<char>(rgbIn)), {});
     ASSERT_EQ(rgb.size(), size_t(3 * c.width * c.height));

@@ -11,6 +11,7 @@
 
 #include "ui/test_hooks.h"
 #include "ui/toolkit.h"
+#include "tool_runner.h"
 
 namespace {
 
@@ -174,7 +175,7 @@ TEST_F(ToolkitTest, ContextDrawsInContentCoordinatesGrowingUpwards) {
 
 // The PNG a test saves must be read back as drawn by an independent reader.
 TEST_F(ToolkitTest, SavedPngReadsBackWithImageMagick) {
-  if (std::system("identify -version 2>/dev/null | grep -q ImageMagick") != 0) {
+  if (RunTool("identify -version").out.find("ImageMagick") == std::string::npos) {
     GTEST_SKIP() << "ImageMagick's identify is not installed";
   }
   auto window = MakeWindow(20, 10);
@@ -185,14 +186,10 @@ TEST_F(ToolkitTest, SavedPngReadsBackWithImageMagick) {
   ASSERT_TRUE(t::SavePng(t::Render(*window), path.string(), &error)) << error;
   window->Close();
 
-  std::string cmd = "identify -format '%w %h %[pixel:p{0,0}] %[pixel:p{19,9}]' '" + path.string() + "'";
-  FILE* p = popen(cmd.c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  char buf[256] = {};
-  size_t n = fread(buf, 1, sizeof buf - 1, p);
-  pclose(p);
+  const ToolRun identify =
+      RunTool("identify -format '%w %h %[pixel:p{0,0}] %[pixel:p{19,9}]' " + Quote(path.string()), false);
   std::filesystem::remove(path);
-  EXPECT_EQ(std::string(buf, n), "20 10 srgba(10,20,30,1) srgba(200,100,50,1)");
+  EXPECT_EQ(identify.out, "20 10 srgba(10,20,30,1) srgba(200,100,50,1)");
 }
 
 TEST_F(ToolkitTest, SavePngReportsAFolderThatIsNotThere) {

@@ -66,7 +66,7 @@ std::unique_ptr<CPlayRec> Record(unsigned offset, int seed, bool bottomToTop = f
 // by ImageMagick with a triangle filter. RGB bytes, rows top first; empty
 // when ImageMagick is missing or fails.
 std::vector<uint8_t> Reference(const ip_test::TempDir& dir, int seed, bool bottomToTop) {
-  const std::string convert = ip_test::ImageMagickConvert();
+  const std::string convert = ImageMagickConvert();
   if (convert.empty()) return {};
   const int fieldRows = kSourceH / 2;
   std::string head = "P6\n" + std::to_string(kSourceW) + " " + std::to_string(fieldRows) + "\n255\n";
@@ -83,8 +83,8 @@ std::vector<uint8_t> Reference(const ip_test::TempDir& dir, int seed, bool botto
   }
   const std::string name = "field" + std::to_string(seed) + (bottomToTop ? "b" : "t");
   ip_test::WriteFile(dir / (name + ".ppm"), ppm);
-  if (!ip_test::Run(convert + " " + (dir / (name + ".ppm")) + " -filter Triangle -resize " +
-                    std::to_string(kDisplayW) + "x" + std::to_string(kDisplayH) + "! " + (dir / (name + "_out.ppm"))))
+  if (RunTool(convert + " " + (dir / (name + ".ppm")) + " -filter Triangle -resize " +
+                    std::to_string(kDisplayW) + "x" + std::to_string(kDisplayH) + "! " + (dir / (name + "_out.ppm"))).status != 0)
     return {};
   const std::vector<uint8_t> file = ip_test::ReadFile(dir / (name + "_out.ppm"));
   const size_t bytes = size_t(3) * kDisplayW * kDisplayH;

@@ -1,6 +1,7 @@
-// Tests that let an independent program judge our output: a fresh folder,
-// raw files in and out, and the program run through the shell. A test that
-// needs a program the machine lacks skips with the program's name.
+// The fixture of tests that let an independent program judge our output: a
+// fresh folder, raw files in and out, and the program run there through the
+// shell (RunTool). A test that needs a program the machine lacks skips with
+// the program's name (SKIP_WITHOUT_TOOL).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,17 +15,13 @@
 #include <vector>
 
 #include "foundation/temp_dir.h"
+#include "tool_runner.h"
 
 class ToolTest : public TempDirTest {
  protected:
-  static bool HaveTool(const std::string& name) {
-    return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
-  }
-
   // Runs a shell command inside the test's folder; true when it exits 0.
   bool Run(const std::string& command) const {
-    const std::string line = "cd '" + dir_.string() + "' && " + command;
-    return std::system(line.c_str()) == 0;
+    return RunTool("cd " + Quote(dir_.string()) + " && " + command).status == 0;
   }
 
   template <typename T>
@@ -41,8 +38,3 @@ class ToolTest : public TempDirTest {
     return data;
   }
 };
-
-#define SKIP_WITHOUT_TOOL(name)                                                    \
-  do {                                                                             \
-    if (!HaveTool(name)) GTEST_SKIP() << (name) << " is not installed; run scripts/install-deps"; \
-  } while (0)
