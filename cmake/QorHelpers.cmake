@@ -42,10 +42,12 @@ function(qor_layer target)
   target_link_libraries(${target} ${scope} qor_options ${ARG_DEPENDS})
 endfunction()
 
-# qor_test(<target> [DEPENDS <libs>...] [SOURCES <files>...])
+# qor_test(<target> [DEPENDS <libs>...] [SOURCES <files>...] [PROPERTIES <name> <value>...])
 # One test executable; without SOURCES it takes every *.cpp in the folder.
+# PROPERTIES are set on every test it holds (RESOURCE_LOCK for tests that
+# bind fixed ports, say).
 function(qor_test target)
-  cmake_parse_arguments(ARG "" "" "DEPENDS;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPENDS;SOURCES;PROPERTIES" ${ARGN})
   if(NOT ARG_SOURCES)
     file(GLOB_RECURSE ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   endif()
@@ -60,5 +62,5 @@ function(qor_test target)
     target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
   endif()
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 300)
+                       PROPERTIES TIMEOUT 300 ${ARG_PROPERTIES})
 endfunction()

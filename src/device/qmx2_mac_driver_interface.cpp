@@ -123,7 +123,10 @@ bool CQMX2MacDriverInterface::Open(unsigned short boardNumber, bool displayError
     if (boardNumber_ == boardNumber) return true;
     Close();
   }
-  auto shared = sOpenBoards.find(boardNumber);
+  // The table holds this host's boards: a board asked for on another host
+  // is never one of them, whatever its number.
+  const bool remote = hostName && *hostName;
+  auto shared = remote ? sOpenBoards.end() : sOpenBoards.find(boardNumber);
   if (shared != sOpenBoards.end() && shared->second.boardType == boardType) {
     ++shared->second.referenceCount;
     masterPort_ = shared->second.masterPort;
@@ -131,7 +134,7 @@ bool CQMX2MacDriverInterface::Open(unsigned short boardNumber, bool displayError
     connection_ = shared->second.connection;
     boardType_ = boardType;
     boardOpened_ = true;
-  } else if (hostName && *hostName) {
+  } else if (remote) {
     if (!OpenRemote(boardNumber, displayErrors, boardType, hostName)) {
       DisplayQMX2Error("Failed to open board on remote host.");
       return false;

@@ -61,6 +61,9 @@ void Make8BitLine(uint8_t* line, uint8_t y, uint8_t cb, uint8_t cr, uint16_t pix
 // ---------------------------------------------------------------------------
 // Frame layout
 
+// Whether a frame-buffer format holds RGB pixels (every other one Y'CbCr).
+bool IsRGBFrameBufferFormat(QMX2FrameBufferFormat format);
+
 struct QMX2FormatDescriptor {
   uint32_t numLines;         // lines in the frame
   uint32_t numPixels;        // pixels per line

@@ -346,21 +346,7 @@ bool CAvStreamQmx2::QuerySupportedFormat(int format) {
 }
 
 bool CAvStreamQmx2::IsFrameBufferFormatRGB(int format) {
-  switch (format) {
-    case QMX2_FBF_ARGB:
-    case QMX2_FBF_RGBA:
-    case QMX2_FBF_10BIT_RGB:
-    case QMX2_FBF_ABGR:
-    case QMX2_FBF_10BIT_DPX:
-    case QMX2_FBF_24BIT_RGB:
-    case QMX2_FBF_24BIT_BGR:
-    case QMX2_FBF_10BIT_DPX_LITTLEENDIAN:
-    case QMX2_FBF_48BIT_RGB:
-    case QMX2_FBF_10BIT_RGB_PACKED:
-      return true;
-    default:
-      return false;
-  }
+  return IsRGBFrameBufferFormat(QMX2FrameBufferFormat(format));
 }
 
 int CAvStreamQmx2::OfferedLayouts(int* formats) {

@@ -1,0 +1,300 @@
+// Replies a nub should never send: each must make the request fail with
+// its code, without reading outside what came and, where the reply is not
+// the request's, without touching the caller's outputs.
+#include <gtest/gtest.h>
+
+#include "device/qmx2_card.h"
+#include "device/qmx2_nub_client.h"
+#include "device/qmx2_nub_exchange.h"
+#include "nub_peer.h"
+
+namespace {
+
+using nubtest::Bytes;
+using nubtest::Packet;
+using nubtest::PutBE;
+using nubtest::ScriptedPeer;
+using nubtest::Step;
+
+constexpr int kHandle = 5;
+constexpr unsigned kUntouched = 0xDEADBEEF;
+
+Bytes GoodRead(uint32_t value) {
+  return Packet(3, 5, "Read1R", 24, {{0, kHandle}, {8, value}, {20, 1}});
+}
+
+Bytes Cut(Bytes b, size_t size) {
+  b.resize(size);
+  return b;
+}
+
+Bytes WithWord(Bytes b, size_t at, uint32_t word) {
+  PutBE(b, at, word);
+  return b;
+}
+
+struct FaultCase {
+  const char* name;
+  Step step;
+  int expected;
+  bool outputTouched;  // the reply was the request's, so its value is used
+};
+
+TEST(NubReplyFaults, MalformedShortAndOversizedRepliesFailTheRequest) {
+  const Bytes good = GoodRead(0x42);
+  Bytes noNul = Packet(3, 5, "Read1R", 0);
+  noNul.pop_back();  // the text's NUL
+  PutBE(noNul, 8, 6);
+  const FaultCase cases[] = {
+      {"63 bytes", {Cut(good, 63), 0, true}, kQMX2NubShortReply, false},
+      {"a header whose data never comes", {Cut(good, 64), 0, true}, kQMX2NubShortReply, false},
+      {"data cut short", {Cut(good, good.size() - 1), 0, true}, kQMX2NubShortReply, false},
+      {"nothing before the nub closes", {{}, 0, true}, kQMX2NubClosed, false},
+      {"data length over 8192", {WithWord(good, 8, 8193), 0, true}, kQMX2NubOversizedReply, false},
+      {"data length of 4 GiB",
+       {WithWord(good, 8, 0xFFFFFFFF), 0, true},
+       kQMX2NubOversizedReply,
+       false},
+      {"version 0", {WithWord(good, 0, 0), 0, true}, kQMX2NubReadWrongType, false},
+      {"version 4", {WithWord(good, 0, 4), 0, true}, kQMX2NubReadWrongType, false},
+      {"type beyond the table",
+       {WithWord(good, 4, 0x1000005), 0, true},
+       kQMX2NubReadWrongType,
+       false},
+      {"a write reply",
+       {Packet(3, 7, "Write1R", 24, {{20, 1}}), 0, true},
+       kQMX2NubReadWrongType,
+       false},
+      {"the right type with another text",
+       {Packet(3, 5, "Read1X", 24, {{8, 1}, {20, 1}}), 0, true},
+       kQMX2NubReadWrongType,
+       false},
+      {"a text without its NUL", {noNul, 0, true}, kQMX2NubReadWrongType, false},
+      {"a version-2 text of a version-1 packet",
+       {WithWord(good, 0, 1), 0, true},
+       kQMX2NubReadWrongType,
+       false},
+      {"a payload too short for its fields",
+       {Packet(3, 5, "Read1R", 20, {{8, 1}}), 0, true},
+       kQMX2NubShortReply,
+       false},
+      {"the nub reports failure",
+       {Packet(3, 5, "Read1R", 24, {{8, 1}}), 0, true},
+       kQMX2NubReadFailed,
+       false},
+      {"the invalid handle",
+       {Packet(3, 5, "Read1R", 24, {{0, 0xFFFFFFFF}, {8, 0x42}, {20, 1}}), 0, true},
+       kQMX2NubGotInvalidHandle,
+       true},
+      {"a reply in two pieces", {good, 30, true}, kQMX2NubSuccess, true},
+      {"a reply split inside its header", {good, 7, true}, kQMX2NubSuccess, true},
+  };
+  for (const FaultCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const unsigned ignoredBefore = QMX2NubIgnoredReplies(QMX2NubReadRegisterResp);
+    ScriptedPeer peer({c.step});
+    unsigned value = kUntouched;
+    EXPECT_EQ(QMX2ReadRegisterRemote(peer.ClientSocket(), kHandle, 3, 1, &value, ~0u, 0),
+              c.expected);
+    EXPECT_EQ(value, c.outputTouched ? 0x42u : kUntouched);
+    const bool wrongType = c.expected == kQMX2NubReadWrongType;
+    EXPECT_EQ(QMX2NubIgnoredReplies(QMX2NubReadRegisterResp), ignoredBefore + (wrongType ? 1 : 0));
+  }
+}
+
+// Bytes after a reply, and a reply that comes after its request gave up,
+// are not taken for the answer to the next request.
+TEST(NubReplyFaults, LeftoverAndLateRepliesAreNotTakenForTheNextAnswer) {
+  Bytes doubled = GoodRead(1);
+  const Bytes second = GoodRead(2);
+  doubled.insert(doubled.end(), second.begin(), second.end());
+  Step late{GoodRead(3)};
+  late.waitForGo = true;
+  ScriptedPeer peer({{doubled}, late, {GoodRead(4)}});
+  const int s = peer.ClientSocket();
+  unsigned value = 0;
+  EXPECT_EQ(QMX2ReadRegisterRemote(s, kHandle, 3, 1, &value, ~0u, 0), 0);
+  EXPECT_EQ(value, 1u);
+  value = kUntouched;
+  EXPECT_EQ(QMX2ReadRegisterRemote(s, kHandle, 3, 1, &value, ~0u, 0), kQMX2NubTimedOut);
+  EXPECT_EQ(value, kUntouched);
+  peer.Go();  // the late reply arrives now
+  EXPECT_EQ(QMX2ReadRegisterRemote(s, kHandle, 3, 1, &value, ~0u, 0), 0);
+  EXPECT_EQ(value, 4u);
+}
+
+TEST(NubReplyFaults, SeveralRegistersNeedEveryEntryTheyClaim) {
+  QMX2ReadWriteRegisterSingle entries[3] = {
+      {50, kUntouched, ~0u, 0}, {21, kUntouched, ~0u, 0}, {22, kUntouched, ~0u, 0}};
+  unsigned failing = kUntouched;
+  // Success with only two of the three entries.
+  ScriptedPeer shortPeer({{Packet(3, 17, "ReadMR", 48, {{8, 1}, {12, 3}}), 0, true}});
+  EXPECT_EQ(QMX2ReadRegisterMultiRemote(shortPeer.ClientSocket(), kHandle, 3, 3, &failing, entries),
+            kQMX2NubShortReply);
+  for (const auto& e : entries) EXPECT_EQ(e.registerValue, kUntouched);
+  EXPECT_EQ(failing, kUntouched);
+}
+
+// A failure on the third register: the first two keep what the nub read,
+// the third and any after it are never read.
+TEST(NubReplyFaults, SeveralRegistersFailingOnOneKeepTheValuesBeforeIt) {
+  QMX2ReadWriteRegisterSingle entries[4] = {
+      {50, 0, ~0u, 0}, {21, 0, ~0u, 0}, {5000, kUntouched, ~0u, 0}, {22, kUntouched, ~0u, 0}};
+  unsigned failing = 0;
+  ScriptedPeer peer({{Packet(3, 17, "ReadMR", 80,
+                             {{8, 0},
+                              {12, 5000},
+                              {16, 50},
+                              {20, 11},
+                              {32, 21},
+                              {36, 12},
+                              {48, 5000},
+                              {52, 13},
+                              {64, 22},
+                              {68, 14}}),
+                      0, true}});
+  EXPECT_EQ(QMX2ReadRegisterMultiRemote(peer.ClientSocket(), kHandle, 3, 4, &failing, entries),
+            kQMX2NubReadMultiFailed);
+  EXPECT_EQ(failing, 5000u);
+  EXPECT_EQ(entries[0].registerValue, 11u);
+  EXPECT_EQ(entries[1].registerValue, 12u);
+  EXPECT_EQ(entries[2].registerValue, kUntouched);
+  EXPECT_EQ(entries[3].registerValue, kUntouched);
+}
+
+// Each request kind: the nub's failure word gives that kind's failure code.
+TEST(NubReplyFaults, EveryRequestReportsTheNubsFailure) {
+  struct Case {
+    const char* name;
+    Bytes reply;
+    std::function<int(int)> call;
+    int expected;
+  };
+  static CAROUSEL_STATUS_STRUCT status;
+  const Case cases[] = {
+      {"write", Packet(3, 7, "Write1R", 24),
+       [](int s) { return QMX2WriteRegisterRemote(s, kHandle, 3, 1, 1, ~0u, 0); },
+       kQMX2NubWriteFailed},
+      {"wait", Packet(3, 11, "WaitIntR", 16),
+       [](int s) {
+         return QMX2WaitForInterruptRemote(s, kHandle, 3, QMX2_INTERRUPT_OUTPUT_VERTICAL, 0);
+       },
+       kQMX2NubWaitFailed},
+      {"Carousel control", Packet(3, 21, "ACCtrlR", 8),
+       [](int s) {
+         CAROUSEL_DATA d{};
+         d.command = QMX2_CAROUSEL_STOP;
+         return QMX2CarouselRemote(s, kHandle, 3, d);
+       },
+       kQMX2NubCarouselControlFailed},
+      {"Carousel status", Packet(3, 9, "GetACR", 104),
+       [](int s) {
+         CAROUSEL_DATA d{};
+         d.command = QMX2_CAROUSEL_GET_STATUS;
+         d.address[0] = reinterpret_cast<uintptr_t>(&status);
+         return QMX2CarouselRemote(s, kHandle, 3, d);
+       },
+       kQMX2NubCarouselStatusFailed},
+      {"Carousel status too short", Packet(3, 9, "GetACR", 100, {{4, 1}}),
+       [](int s) {
+         CAROUSEL_DATA d{};
+         d.command = QMX2_CAROUSEL_GET_STATUS;
+         d.address[0] = reinterpret_cast<uintptr_t>(&status);
+         return QMX2CarouselRemote(s, kHandle, 3, d);
+       },
+       kQMX2NubShortReply},
+      {"Carousel control answered as status", Packet(3, 9, "GetACR", 104, {{4, 1}}),
+       [](int s) {
+         CAROUSEL_DATA d{};
+         d.command = QMX2_CAROUSEL_START;
+         return QMX2CarouselRemote(s, kHandle, 3, d);
+       },
+       kQMX2NubCarouselWrongType},
+      {"driver version", Packet(3, 19, "GetDVR", 12),
+       [](int s) {
+         unsigned v = 0;
+         return QMX2GetDriverVersionRemote(s, kHandle, 3, &v);
+       },
+       kQMX2NubDriverVersionFailed},
+      {"bit-file information", Packet(3, 13, "GetBFIR", 1036),
+       [](int s) {
+         BITFILE_INFO_STRUCT i{};
+         return QMX2DriverGetBitFileInformationRemote(s, kHandle, 3, i, QMX2_BITFILE_NONE);
+       },
+       kQMX2NubBitFileFailed},
+      {"bit-file information too short", Packet(3, 13, "GetBFIR", 99, {{4, 1}}),
+       [](int s) {
+         BITFILE_INFO_STRUCT i{};
+         return QMX2DriverGetBitFileInformationRemote(s, kHandle, 3, i, QMX2_BITFILE_NONE);
+       },
+       kQMX2NubShortReply},
+      {"build information", Packet(3, 23, "GetBIR", 2056),
+       [](int s) {
+         BUILD_INFO_STRUCT i{};
+         return QMX2DriverGetBuildInformationRemote(s, kHandle, 3, i);
+       },
+       kQMX2NubBuildInfoFailed},
+      {"build information too short", Packet(3, 23, "GetBIR", 1039, {{4, 1}}),
+       [](int s) {
+         BUILD_INFO_STRUCT i{};
+         return QMX2DriverGetBuildInformationRemote(s, kHandle, 3, i);
+       },
+       kQMX2NubShortReply},
+      {"test pattern", Packet(3, 15, "DLTPR", 8),
+       [](int s) { return QMX2DownloadTestPatternRemote(s, kHandle, 3, 1, 0, 7, true, 0); },
+       kQMX2NubTestPatternFailed},
+      {"open answered as a read", Packet(3, 5, "Read1R", 24, {{20, 1}}),
+       [](int s) {
+         int h = 0;
+         unsigned v = 0;
+         return QMX2OpenRemoteCard(s, 0, 8, &h, &v);
+       },
+       kQMX2NubOpenWrongType},
+      {"open refused", Packet(3, 3, "QMX2OpenR", 12, {{8, 0xFFFFFFFF}}),
+       [](int s) {
+         int h = 0;
+         unsigned v = 0;
+         return QMX2OpenRemoteCard(s, 0, 2, &h, &v);
+       },
+       kQMX2NubGotInvalidHandle},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedPeer peer({{c.reply, 0, true}});
+    EXPECT_EQ(c.call(peer.ClientSocket()), c.expected);
+  }
+}
+
+// The card object on a nub that misbehaves: every failed request is a
+// false result, never a success.
+TEST(NubReplyFaults, ACardOnAFailingNubReportsFalse) {
+  class PeerCard : public CQMX2Card {
+   public:
+    void Attach(int socket) {
+      nubSocket_ = socket;
+      remoteHandle_ = kHandle;
+      nubProtocolVersion_ = 3;
+      boardOpened_ = true;
+    }
+    void Detach() {
+      nubSocket_ = -1;
+      remoteHandle_ = -1;
+      boardOpened_ = false;
+    }
+  };
+  ScriptedPeer peer({{Packet(3, 5, "Read1R", 24, {{8, 7}})},
+                     {Packet(3, 7, "Write1R", 24)},
+                     {Packet(3, 11, "WaitIntR", 16)},
+                     {Packet(3, 21, "ACCtrlR", 8)}});
+  PeerCard card;
+  card.Attach(peer.ClientSocket());
+  unsigned value = kUntouched;
+  EXPECT_FALSE(card.ReadRegister(1, &value));
+  EXPECT_EQ(value, kUntouched);
+  EXPECT_FALSE(card.WriteRegister(1, 2));
+  EXPECT_FALSE(card.WaitForVerticalInterrupt());
+  EXPECT_FALSE(card.StartCarousel(QMX2CROSSPOINT_CHANNEL1));
+  card.Detach();  // the socket is the peer's to close
+}
+
+}  // namespace
