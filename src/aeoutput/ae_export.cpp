@@ -50,6 +50,7 @@ void CAEExport::DeleteWriter() {
   writer_->Close();
   delete writer_;
   writer_ = nullptr;
+  work_ = {};
 }
 
 A_Err CAEExport::Open(const SPBasicSuite* basic, AEGP_PluginID pluginId) {

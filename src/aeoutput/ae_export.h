@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "aeoutput/ae_export_media_info.h"
 #include "hostsdk/ae_io.h"
@@ -93,6 +94,8 @@ class CAEExport {
 
   const PnMediaFormat& format_;
   PnMediaFileBase* writer_ = nullptr;
+  // Converted or re-ordered frames of the writer's render, kept with it.
+  std::vector<uint8_t> work_;
   bool failureTold_ = false;
   char16_t outputPath_[260] = {};
   AEGP_PluginID pluginId_ = 0;

@@ -73,8 +73,10 @@ bool AEExportToARgB(const uint8_t* pixels, int64_t rowBytes, int32_t width, int3
     return false;
   }
   const int component = l->floats ? 4 : 2;
-  std::vector<uint8_t> converted(size_t(width) * 8 * size_t(height));
-  uint8_t* d = converted.data();
+  // Written into out as it is: a caller that keeps it for every frame
+  // touches no new memory.
+  out->resize(size_t(width) * 8 * size_t(height));
+  uint8_t* d = out->data();
   for (int32_t y = 0; y < height; ++y) {
     const uint8_t* s = pixels + y * rowBytes;
     for (int32_t x = 0; x < width; ++x, s += l->pixelBytes, d += 8) {
@@ -87,6 +89,5 @@ bool AEExportToARgB(const uint8_t* pixels, int64_t rowBytes, int32_t width, int3
       std::memcpy(d, v, 8);
     }
   }
-  out->swap(converted);
   return true;
 }

@@ -23,5 +23,6 @@ bool AEExportNeedsConversion(uint32_t code);
 // 16-bit A, R, G, B of 0..32768, values above clamped, floats of 0..1
 // scaled and clamped (not-a-number as 0), alpha full where the layer has
 // none. False (out untouched) for another code or rows too short for it.
+// out's memory is reused when it is large enough.
 bool AEExportToARgB(const uint8_t* pixels, int64_t rowBytes, int32_t width, int32_t height,
                     uint32_t code, std::vector<uint8_t>* out);

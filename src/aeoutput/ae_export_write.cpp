@@ -248,9 +248,12 @@ A_Err CAEExport::WriteFrame(AEIO_BasicData* basic, AEIO_OutSpecH outH, const PF_
   if (code == 0 || rowBytes < int64_t(AEExportLayerPixelBytes(code)) * width) return A_Err_PARAMETER;
   const uint8_t* pixels = static_cast<const uint8_t*>(layer->data);
   // The host's frame stays as it was: it may go to other outputs too.
-  std::vector<uint8_t> work;
+  // Work goes into a buffer kept for the whole render.
+  std::vector<uint8_t>& work = work_;
+  bool working = false;
   if (AEExportNeedsConversion(code)) {
     if (!AEExportToARgB(pixels, rowBytes, width, height, code, &work)) return A_Err_PARAMETER;
+    working = true;
     code = kPixFmt_ARgB;
     rowBytes = int64_t(width) * 8;
     pixels = work.data();
@@ -267,7 +270,7 @@ A_Err CAEExport::WriteFrame(AEIO_BasicData* basic, AEIO_OutSpecH outH, const PF_
       const A_Err err = io->AEGP_GetOutSpecInterlaceLabel(outH, &interlace);
       if (err != A_Err_NONE) return err;
       if (interlace.type == FIEL_Type_INTERLACED && interlace.order == FIEL_Order_UPPER_FIRST) {
-        if (work.empty()) work.assign(pixels, pixels + bytes);
+        if (!working) work.assign(pixels, pixels + bytes);
         ReverseFields(work.data(), width, height, code, int(rowBytes), true);
         pixels = work.data();
       }

@@ -114,6 +114,7 @@ class ExportJob {
   void BuildWriteFormat();
   int32_t Open();
   void StartRenderers();
+  void OpenFileImage();
   int32_t WritePicture(int64_t frame, int64_t k);
   int32_t WriteSound(int64_t frame);
   int32_t Finish(int32_t result);
@@ -144,9 +145,16 @@ class ExportJob {
   PrTime frameDuration_ = 0;
   FrameFileNames names_;
 
-  // Per frame.
+  // Per frame; the buffers are made once and serve every frame.
   bool videoRenderer_ = false, audioRenderer_ = false;
   int32_t pitch_ = 0;
+  // The frame handed to the writer: a whole frame file's image, the
+  // pixels at the writer's header bytes, so a writer that takes it as it
+  // is writes it without a copy.
+  CUtilFrameOwner file_;
+  bool bottomFirst_ = false;  // the files hold their rows bottom first
+  uint8_t* fileImage_ = nullptr;
+  uint32_t fileImageBytes_ = 0;
   std::unique_ptr<PnImageWriteFormat> image_;
   PnAudioWriteFormat sound_{};
   std::vector<std::vector<float>> channelBuffers_;
@@ -314,6 +322,7 @@ void ExportJob::StartRenderers() {
     video_ = videoRenderer_;
   }
   pitch_ = CUtilFrame::FindPitchByType(fileCode_, size_.width);
+  if (video_) OpenFileImage();
   image_ = std::make_unique<PnImageWriteFormat>();
   PnImageWriteFormat& image = *image_;
   std::memset(&image, 0, sizeof image);
@@ -322,7 +331,9 @@ void ExportJob::StartRenderers() {
   image.width = size_.width;
   image.height = uint32_t(size_.height);
   image.bytesPerRow = uint32_t(pitch_);
-  image.orientation = kPnTopToBottom;
+  // Rows go in the files' order, so the writer takes the image as it is.
+  bottomFirst_ = format_->image.orientation == kPnBottomToTop;
+  image.orientation = bottomFirst_ ? kPnBottomToTop : kPnTopToBottom;
   image.matrix = picture_.matrix;
   image.explicitName = movie_ ? 0 : 1;
   image.frameMetaData.flags = 0;
@@ -352,6 +363,25 @@ void ExportJob::StartRenderers() {
   channelPointers_[1] = channelBuffers_[1].data();
 }
 
+void ExportJob::OpenFileImage() {
+  const PnImageFormatInfo& clip = format_->image;
+  const uint64_t rows = uint64_t(uint32_t(pitch_)) * uint32_t(size_.height);
+  const uint64_t bytes = std::max<uint64_t>(clip.fileBytes, uint64_t(clip.headerBytes) + rows);
+  file_ = MakeUtilFrame(kUtilFrameTypePelion, in_->sweetPea);
+  if (!file_ || bytes > uint64_t(INT32_MAX) ||
+      !file_->Open(size_.width, size_.height, pitch_, fileCode_, int(bytes))) {
+    file_.reset();
+    return;
+  }
+  fileImage_ = file_->QueryBuffer();
+  fileImageBytes_ = uint32_t(bytes);
+  // Whatever the pictures leave alone (the header's room, row and file
+  // padding) is written as zeros, once.
+  std::memset(fileImage_, 0, bytes);
+  file_->SetBitmapOffset(int(fileImage_ - reinterpret_cast<uint8_t*>(file_->QueryBuffer2())) +
+                         int(clip.headerBytes));
+}
+
 int32_t ExportJob::WritePicture(int64_t f, int64_t k) {
   SequenceRender_GetFrameReturnRec rendered{};
   const int32_t r = in_->sequenceRenderSuite->RenderVideoFrame(in_->videoRenderID, PrTime(f * frameDuration_),
@@ -361,21 +391,20 @@ int32_t ExportJob::WritePicture(int64_t f, int64_t k) {
     return r;
   }
   const RenderedPicture picture(in_->ppixSuite, rendered.outFrame);
-  const uint32_t fileBytes = format_->image.fileBytes;
   const CUtilFrameOwner host = MakeUtilFrame(kUtilFrameTypePix, in_->sweetPea);
-  const CUtilFrameOwner file = MakeUtilFrame(kUtilFrameTypePelion, in_->sweetPea);
   PnErr written = kPnErrFailure;
-  if (host && file && host->Open(rendered.outFrame, 0, false) &&
-      file->Open(size_.width, size_.height, pitch_, fileCode_, int(fileBytes)) &&
-      ConvertPicture(picture_, host.get(), file.get())) {
+  if (host && file_ && host->Open(rendered.outFrame, 0, false) &&
+      ConvertPicture(picture_, host.get(), file_.get())) {
+    if (bottomFirst_) file_->Flip();
     std::wstring frameName;
     if (!movie_) {
       frameName = names_.Name(k);
       image_->explicitWidePath = frameName.data();
     }
     image_->frameNumber = int32_t(f);
-    image_->source = static_cast<const uint8_t*>(file->QueryBuffer());
-    image_->sourceSize = fileBytes;
+    image_->source = fileImage_;
+    image_->sourceOffset = int32_t(format_->image.headerBytes);
+    image_->sourceSize = fileImageBytes_;
     written = writer_->WriteImageFrame(image_.get());
     image_->explicitWidePath = nullptr;
   }

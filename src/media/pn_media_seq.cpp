@@ -546,10 +546,14 @@ bool PnMediaSeq::SeqIsCompleteImage(const PnImageWriteFormat& r, const PnImageFo
 
 uint8_t* PnMediaSeq::SeqImageBuffer(const PnImageWriteFormat& request, uint32_t size) {
   if (request.output && request.outputSize == size) return request.output;
-  try {
-    imageBuffer_.assign(size, 0);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
+  // Made zeroed once for the clip: every frame writes the same header and
+  // pixel bytes into it, so what they leave stays zero.
+  if (imageBuffer_.size() != size) {
+    try {
+      imageBuffer_.assign(size, 0);
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
   }
   return imageBuffer_.data();
 }

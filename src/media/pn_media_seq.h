@@ -140,7 +140,8 @@ class PnMediaSeq : public PnMediaFileBase {
   // size, rows, orientation, offset = header bytes, size = file bytes).
   static bool SeqIsCompleteImage(const PnImageWriteFormat& request, const PnImageFormatInfo& clip);
   // Where to build a frame file image of `size` bytes: the caller's output
-  // buffer when it is exactly that size, else a zeroed buffer of the engine.
+  // buffer when it is exactly that size, else the engine's own, zeroed
+  // when made and kept for the clip's later frames.
   uint8_t* SeqImageBuffer(const PnImageWriteFormat& request, uint32_t size);
   // Converts the request's pixels into the clip's geometry at dst (fit with
   // aspect kept, flipped when orientations differ, black around): 0 or the

@@ -1,5 +1,5 @@
 // Legal-range limits of Y'CbCr frames, 8-bit and v210 (a 1280-pixel row,
-// whose last group is partly used, included).
+// whose last group is partly used, and rows of whole groups, included).
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -24,6 +24,11 @@ TEST(PnYuvLevels, LimitsUnlessSuperWhitesOrBlacksAreAllowed) {
       {kPixFmt_yuy2, 6, 250, 2, false, true, 235, 2},
       {kPixFmt_v219, 1280, 1010, 8, false, false, 940, 64},
       {kPixFmt_v219, 1280, 1010, 8, true, true, 1010, 8},
+      // Whole pairs and whole v210 groups: clamped where the samples lie.
+      {kPixFmt_2vuy, 1920, 250, 2, false, false, 235, 16},
+      {kPixFmt_v219, 1920, 1010, 8, false, false, 940, 64},
+      {kPixFmt_v219, 1920, 1023, 0, true, false, 1023, 64},
+      {kPixFmt_yuy2, 1920, 250, 2, false, false, 235, 16},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.width);

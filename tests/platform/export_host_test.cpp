@@ -135,6 +135,35 @@ TEST_F(RenderTest, RendersTheFrameAtATimeInTheFirstFormatItKnows) {
   EXPECT_NE(render_->MakeVideoRenderer(7, &id, 100), 0);
 }
 
+// Kept pictures (for timing a plug-in alone): frame f shows frame
+// f % count, drawn once; each render is still a picture of its own.
+TEST_F(RenderTest, KeptPicturesAreDrawnOnceAndShownAgain) {
+  h_.KeepRenderedPictures(2);
+  uint32_t id = 0;
+  ASSERT_EQ(render_->MakeVideoRenderer(7, &id, h_.Sequence().TicksPerFrame()), 0);
+  const PrPixelFormat formats[] = {PixelCode("uyvy")};
+  SequenceRender_ParamsRec params{formats, 1, 64, 36, 1, 1, kPrRenderQuality_High, 0, 1, 0, 1};
+  std::vector<std::vector<uint8_t>> shown;
+  std::vector<PPixHand> handles;
+  for (int64_t frame : {0, 1, 2}) {
+    SequenceRender_GetFrameReturnRec got{};
+    ASSERT_EQ(render_->RenderVideoFrame(id, frame * h_.Sequence().TicksPerFrame(), &params, 0, &got), 0);
+    char* pixels = nullptr;
+    ppix_->GetPixels(got.outFrame, 0, &pixels);
+    shown.emplace_back(pixels, pixels + 64 * 2 * 36);
+    handles.push_back(got.outFrame);
+  }
+  std::vector<uint8_t> want(64 * 2 * 36);
+  host::RenderPicture(host::SyntheticPicture(64, 36, 0), PixelCode("uyvy"), want.data(), 128);
+  EXPECT_EQ(shown[0], want);
+  EXPECT_EQ(shown[2], want);  // frame 2 shows frame 0
+  EXPECT_NE(shown[1], want);
+  EXPECT_NE(handles[0], handles[2]);
+  for (PPixHand h : handles) EXPECT_EQ(ppix_->Dispose(h), 0);
+  EXPECT_EQ(render_->ReleaseVideoRenderer(7, id), 0);
+  EXPECT_TRUE(h_.Pictures().Problems().empty());
+}
+
 TEST(ExportHost, SoundContinuesFromTheStartTimeAcrossReads) {
   host::SequenceSpec seq;
   seq.frames = 30;  // about a second at 29.97

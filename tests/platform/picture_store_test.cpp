@@ -130,6 +130,28 @@ TEST_F(PictureStoreTest, LedgerCatchesLeaksDoubleDisposalAndForeignHandles) {
   EXPECT_EQ(log_.Count("Dispose"), 3);
 }
 
+// A host that renders every frame anew makes no new memory for each: a
+// disposed picture's buffer serves the next picture of its size.
+TEST_F(PictureStoreTest, DisposedBuffersServeTheNextPicturesOfTheirSize) {
+  PPixHand a = store_.Create(64, 8, PixelCode("bgra"));
+  uint8_t* const first = store_.Plane(a, 0, nullptr);
+  ASSERT_NE(first, nullptr);
+  ASSERT_EQ(store_.Dispose(a), 0);
+  PPixHand other = store_.Create(32, 8, PixelCode("bgra"));  // another size: a buffer of its own
+  EXPECT_NE(store_.Plane(other, 0, nullptr), first);
+  PPixHand b = store_.Create(64, 8, PixelCode("bgra"));
+  EXPECT_EQ(store_.Plane(b, 0, nullptr), first);
+  EXPECT_NE(b, a);
+  // The disposed handle stays disposed; the ledger counts every picture.
+  int32_t rowBytes = 0;
+  EXPECT_NE(ppix_->GetRowBytes(a, &rowBytes), 0);
+  EXPECT_EQ(store_.Created(), 3);
+  EXPECT_EQ(store_.Live(), 2);
+  store_.Dispose(b);
+  store_.Dispose(other);
+  EXPECT_TRUE(store_.Problems().empty());
+}
+
 TEST_F(PictureStoreTest, RowOrderAnswerFollowsThePicturesTheHostMakes) {
   struct Case { const char* format; int32_t topDown; };
   for (const Case& c : {Case{"bgra", 0}, Case{"Bgra", 0}, Case{"uyvy", 1}, Case{"v210", 1},

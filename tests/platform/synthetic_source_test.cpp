@@ -199,6 +199,79 @@ TEST_F(SyntheticAgainstFfmpeg, YCbCrPicturesDecodeToTheSourceColours) {
   }
 }
 
+// The Y'CbCr pictures are drawn with integer weights; each code is the one
+// the floating-point formulas give for the picture's colours (ToYpbpr and
+// the code functions), off by one only where the two round a value near a
+// half differently.
+TEST(SyntheticPicture, YCbCrCodesAreTheFormulasRounded) {
+  struct Case {
+    const char* code;
+    int32_t width, height;
+  };
+  for (const Case& c : {Case{"uyvy", 97, 54}, Case{"vuya", 64, 48}, Case{"v210", 96, 720},
+                        Case{"yv12", 66, 50}}) {
+    SCOPED_TRACE(std::string(c.code) + " " + std::to_string(c.width) + "x" + std::to_string(c.height));
+    uint32_t code = 0;
+    host::ParsePixelCode(c.code, &code);
+    const SyntheticPicture pic(c.width, c.height, 29);
+    const bool hd = host::HostUsesHdMatrix(c.height);
+    const int32_t rowBytes = host::HostRowBytes(code, c.width);
+    const int32_t chromaRow = (rowBytes + 1) / 2, chromaRows = (c.height + 1) / 2;
+    std::vector<uint8_t> buf(size_t(host::HostPictureBytes(code, c.height, rowBytes)));
+    uint8_t* v = buf.data() + size_t(rowBytes) * c.height;
+    uint8_t* u = v + size_t(chromaRow) * chromaRows;
+    ASSERT_TRUE(host::RenderPicture(pic, code, buf.data(), rowBytes, v, chromaRow, u, chromaRow));
+    const bool ten = code == PixelCode("v210");
+    auto at = [&](int32_t x, int32_t y) {
+      return host::ToYpbpr(pic.At(std::min(x, c.width - 1), std::min(y, c.height - 1)), hd);
+    };
+    auto luma = [&](float y) { return ten ? int(host::LumaCode10(y)) : int(host::LumaCode8(y)); };
+    auto chroma = [&](float d) { return ten ? int(host::ChromaCode10(d)) : int(host::ChromaCode8(d)); };
+    // Every sample as drawn and as the formulas give it.
+    std::vector<std::pair<int, int>> samples;
+    for (int32_t y = 0; y < c.height; ++y) {
+      const uint8_t* row = buf.data() + size_t(rowBytes) * y;
+      for (int32_t x = 0; x < c.width; ++x) {
+        const host::Ypbpr p = at(x, y);
+        if (code == PixelCode("vuya")) {
+          samples.push_back({row[4 * x], chroma(p.pr)});
+          samples.push_back({row[4 * x + 1], chroma(p.pb)});
+          samples.push_back({row[4 * x + 2], luma(p.y)});
+        } else if (code == PixelCode("uyvy")) {
+          samples.push_back({row[2 * x + 1], luma(p.y)});
+          if (x % 2 == 0) {
+            const host::Ypbpr q = at(x + 1, y);
+            samples.push_back({row[2 * x], chroma((p.pb + q.pb) / 2)});
+            samples.push_back({row[2 * x + 2], chroma((p.pr + q.pr) / 2)});
+          }
+        } else if (code == PixelCode("yv12")) {
+          samples.push_back({row[x], luma(p.y)});
+          if (x % 2 == 0 && y % 2 == 0) {
+            const host::Ypbpr q = at(x + 1, y), r = at(x, y + 1), s = at(x + 1, y + 1);
+            samples.push_back({u[size_t(chromaRow) * (y / 2) + x / 2], chroma((p.pb + q.pb + r.pb + s.pb) / 4)});
+            samples.push_back({v[size_t(chromaRow) * (y / 2) + x / 2], chroma((p.pr + q.pr + r.pr + s.pr) / 4)});
+          }
+        } else if (x % 6 == 0) {
+          // v210: the group's first word holds Cb, Y0, Cr.
+          uint32_t word;
+          std::memcpy(&word, row + 16 * (x / 6), 4);
+          const host::Ypbpr q = at(x + 1, y);
+          samples.push_back({int(word & 0x3FF), chroma((p.pb + q.pb) / 2)});
+          samples.push_back({int(word >> 10 & 0x3FF), luma(p.y)});
+          samples.push_back({int(word >> 20 & 0x3FF), chroma((p.pr + q.pr) / 2)});
+        }
+      }
+    }
+    int off = 0, worst = 0;
+    for (const auto& [got, want] : samples) {
+      worst = std::max(worst, std::abs(got - want));
+      off += got != want;
+    }
+    EXPECT_LE(worst, 1);
+    EXPECT_LT(off, int(samples.size() / 50)) << off << " of " << samples.size();
+  }
+}
+
 TEST(SyntheticSound, EachChannelCarriesItsOwnTone) {
   // Zero crossings over one second count twice the frequency.
   for (int channel = 0; channel < 2; ++channel) {

@@ -55,7 +55,9 @@ bool MakeAeLayer(const SyntheticPicture& picture, int16_t depth, AeLayer* layer)
   const int components = d->alpha ? 4 : 3;
   const int pixelBytes = components * d->bytesPerComponent;
   const int32_t rowBytes = (w * pixelBytes + 15) / 16 * 16;
-  layer->bytes.assign(size_t(rowBytes) * size_t(h), 0);
+  // A layer of the same size is drawn over: every pixel is written and
+  // the row padding stays as the first layer left it (zero).
+  if (layer->bytes.size() != size_t(rowBytes) * size_t(h)) layer->bytes.assign(size_t(rowBytes) * size_t(h), 0);
   std::vector<Rgb> row(size_t(std::max(w, 1)));
   for (int32_t y = 0; y < h; ++y) {
     picture.Row(y, row.data());

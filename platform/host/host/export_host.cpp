@@ -320,7 +320,20 @@ PrSuiteError ExportHost::RenderVideoFrame(uint32_t id, PrTime time,
       PictureOptions options;
       options.aspectNumerator = uint32_t(std::max(1, params->inPixelAspectRatioNumerator));
       options.aspectDenominator = uint32_t(std::max(1, params->inPixelAspectRatioDenominator));
-      PPixHand picture = self->pictures_.Create(w, h, record.rendered, options);
+      // A kept picture is drawn at its first render only.
+      bool draw = true;
+      if (self->keepPictures_ > 0) {
+        auto& kept = self->keptPictures_[{record.rendered, w, h, record.sequenceFrame % self->keepPictures_}];
+        draw = !kept;
+        if (!kept) {
+          const int64_t bytes = PictureStore::BytesFor(w, h, record.rendered, options);
+          if (bytes > 0) kept.reset(new (std::nothrow) uint8_t[size_t(bytes)]);
+        }
+        options.pixels = kept.get();
+      }
+      PPixHand picture = self->keepPictures_ > 0 && !options.pixels
+                             ? nullptr
+                             : self->pictures_.Create(w, h, record.rendered, options);
       if (!picture) {
         result = kPrSuiteErrorOutOfMemory;
       } else {
@@ -328,8 +341,10 @@ PrSuiteError ExportHost::RenderVideoFrame(uint32_t id, PrTime time,
         uint8_t* p0 = self->pictures_.Plane(picture, 0, &rb0);
         uint8_t* p1 = self->pictures_.Plane(picture, 1, &rb1);
         uint8_t* p2 = self->pictures_.Plane(picture, 2, &rb2);
-        RenderPicture(SyntheticPicture(w, h, record.sequenceFrame), record.rendered, p0, rb0, p1,
-                      rb1, p2, rb2);
+        if (draw) {
+          RenderPicture(SyntheticPicture(w, h, record.sequenceFrame), record.rendered, p0, rb0, p1,
+                        rb1, p2, rb2);
+        }
         frame->outFrame = picture;
         frame->returnVal = 0;
         frame->repeatCount = 1;

@@ -12,8 +12,10 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "hostsdk/pr_export.h"
@@ -103,6 +105,11 @@ class ExportHost {
   void CancelAtProgress(int call) { cancelAtProgress_ = call; }
   void RefuseVideoRenderer(bool refuse) { refuseVideoRenderer_ = refuse; }
   void RefuseAudioRenderer(bool refuse) { refuseAudioRenderer_ = refuse; }
+  // Pictures drawn once and shown again, for timing a plug-in alone: with
+  // a count above 0, frame f shows the picture of frame f % count, drawn
+  // at its first render and kept (per size and format) for the host's
+  // life; 0 draws every frame afresh.
+  void KeepRenderedPictures(int count) { keepPictures_ = count; }
   // Called with each progress value the plug-in reports.
   std::function<void(float)> onProgress;
 
@@ -186,6 +193,9 @@ class ExportHost {
   int cancelAtProgress_ = -1;
   bool refuseVideoRenderer_ = false;
   bool refuseAudioRenderer_ = false;
+  int keepPictures_ = 0;
+  // Kept pictures by format, width, height and frame.
+  std::map<std::tuple<PrPixelFormat, int32_t, int32_t, int64_t>, std::unique_ptr<uint8_t[]>> keptPictures_;
 };
 
 }  // namespace host

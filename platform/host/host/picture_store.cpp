@@ -10,6 +10,15 @@
 #include "host/live_stack.h"
 #include "host/suite_broker.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define QOR_POISON(address, size) ASAN_POISON_MEMORY_REGION(address, size)
+#define QOR_UNPOISON(address, size) ASAN_UNPOISON_MEMORY_REGION(address, size)
+#else
+#define QOR_POISON(address, size) ((void)(address), (void)(size))
+#define QOR_UNPOISON(address, size) ((void)(address), (void)(size))
+#endif
+
 // The opaque picture record the handles point at. Plug-ins never look
 // inside; the host recognises its own by the map of handles.
 struct PPixRec {
@@ -20,6 +29,20 @@ namespace host {
 
 namespace {
 
+
+// Enough for the pictures a plug-in holds at once (a frame, the next
+// one, a field pair).
+constexpr size_t kMaxSpares = 4;
+
+int32_t PictureRowBytes(int32_t width, PrPixelFormat format, const PictureOptions& options) {
+  int32_t rowBytes = options.rowBytes;
+  if (rowBytes == 0) {
+    rowBytes = HostRowBytes(format, width);
+    if (rowBytes == 0) return 0;
+    rowBytes += options.extraRowBytes;
+  }
+  return std::abs(rowBytes);
+}
 
 constexpr char kPPix[] = "Premiere PPix Suite";
 constexpr char kPPix2[] = "Premiere PPix 2 Suite";
@@ -37,7 +60,7 @@ struct PictureStore::Entry {
   PPixRec rec{};
   PPixRec* master = nullptr;  // the handle points here
   PictureInfo info;
-  std::unique_ptr<uint8_t[]> pixels;
+  std::unique_ptr<uint8_t[]> pixels;  // null for the caller's memory
   int64_t size = 0;
   uint8_t* top = nullptr;  // the picture's top row
   uint8_t* planes[3] = {};
@@ -60,7 +83,10 @@ PictureStore::PictureStore(CallLog* log) : log_(log) {
   LiveStack<PictureStore>::Push(this);
 }
 
-PictureStore::~PictureStore() { LiveStack<PictureStore>::Remove(this); }
+PictureStore::~PictureStore() {
+  LiveStack<PictureStore>::Remove(this);
+  for (auto& [size, pixels] : spares_) QOR_UNPOISON(pixels.get(), size_t(size));
+}
 
 PictureStore* PictureStore::Current() { return LiveStack<PictureStore>::Current(); }
 
@@ -88,23 +114,41 @@ void PictureStore::SetTopDown(PrPixelFormat format, bool topDown) {
   topDown_[format] = topDown;
 }
 
+int64_t PictureStore::BytesFor(int32_t width, int32_t height, PrPixelFormat format,
+                               const PictureOptions& options) {
+  if (width <= 0 || height <= 0) return 0;
+  const int32_t rowBytes = PictureRowBytes(width, format, options);
+  return rowBytes ? HostPictureBytes(format, height, rowBytes) : 0;
+}
+
 PPixHand PictureStore::Create(int32_t width, int32_t height, PrPixelFormat format,
                               const PictureOptions& options) {
-  if (width <= 0 || height <= 0) return nullptr;
-  int32_t rowBytes = options.rowBytes;
-  if (rowBytes == 0) {
-    rowBytes = HostRowBytes(format, width);
-    if (rowBytes == 0) return nullptr;
-    rowBytes += options.extraRowBytes;
-  }
-  rowBytes = std::abs(rowBytes);
+  const int64_t size = BytesFor(width, height, format, options);
+  if (size <= 0) return nullptr;
+  const int32_t rowBytes = PictureRowBytes(width, format, options);
   const bool bottomUp = options.order == RowOrder::kFormatDefault ? !IsTopDown(format)
                                                                   : options.order == RowOrder::kBottomUp;
   auto entry = std::make_unique<Entry>();
-  entry->size = HostPictureBytes(format, height, rowBytes);
-  entry->pixels.reset(new (std::nothrow) uint8_t[size_t(entry->size)]());
-  if (!entry->pixels) return nullptr;
-  uint8_t* base = entry->pixels.get();
+  entry->size = size;
+  uint8_t* base = options.pixels;
+  if (!base) {
+    {
+      std::lock_guard lock(mutex_);
+      for (auto it = spares_.begin(); it != spares_.end(); ++it) {
+        if (it->first != size) continue;
+        entry->pixels = std::move(it->second);
+        spares_.erase(it);
+        break;
+      }
+    }
+    if (entry->pixels) {
+      QOR_UNPOISON(entry->pixels.get(), size_t(size));
+    } else {
+      entry->pixels.reset(new (std::nothrow) uint8_t[size_t(size)]());
+      if (!entry->pixels) return nullptr;
+    }
+    base = entry->pixels.get();
+  }
   entry->top = bottomUp ? base + int64_t(height - 1) * rowBytes : base;
   entry->info = {width, height, format, bottomUp ? -rowBytes : rowBytes,
                  options.aspectNumerator, options.aspectDenominator};
@@ -156,7 +200,15 @@ PrSuiteError PictureStore::Dispose(PPixHand picture) {
     return kPrSuiteErrorInvalidParms;
   }
   e->disposed = true;
-  e->pixels.reset();  // a plug-in that reads on after disposal reads freed memory
+  // A plug-in that reads on after disposal reads freed (or poisoned) memory.
+  if (e->pixels) {
+    if (spares_.size() == kMaxSpares) {
+      QOR_UNPOISON(spares_.front().second.get(), size_t(spares_.front().first));
+      spares_.erase(spares_.begin());
+    }
+    QOR_POISON(e->pixels.get(), size_t(e->size));
+    spares_.emplace_back(e->size, std::move(e->pixels));
+  }
   e->top = nullptr;
   for (auto& p : e->planes) p = nullptr;
   --live_;

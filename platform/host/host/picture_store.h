@@ -38,6 +38,10 @@ struct PictureOptions {
   int32_t extraRowBytes = 0;
   uint32_t aspectNumerator = 1;
   uint32_t aspectDenominator = 1;
+  // Memory of the caller's, BytesFor() bytes, that the picture shows
+  // instead of a buffer of the store's (a host's cache of rendered frames);
+  // the caller keeps it until the picture is disposed.
+  uint8_t* pixels = nullptr;
 };
 
 struct PictureInfo {
@@ -63,10 +67,18 @@ class PictureStore {
   const PrPPix2Suite* PPix2Suite() const { return &ppix2_; }
   const PrImageProcessingSuite* ImageProcessingSuite() const { return &imageProcessing_; }
 
-  // A new picture, zero-filled; null for a non-positive size or an unknown
-  // format without explicit row bytes.
+  // A new picture; null for a non-positive size or an unknown format
+  // without explicit row bytes. Its buffer comes from the store's spares
+  // when one of its size is free (holding what it held: the host draws
+  // every picture it hands out), else it is new and zero-filled; either
+  // way a picture of every frame costs no freshly mapped memory once the
+  // spares are filled.
   PPixHand Create(int32_t width, int32_t height, PrPixelFormat format,
                   const PictureOptions& options = {});
+  // The bytes of the buffer Create makes for such a picture; 0 when it
+  // makes none.
+  static int64_t BytesFor(int32_t width, int32_t height, PrPixelFormat format,
+                          const PictureOptions& options = {});
   // As the PPix suite's dispose: 0, or kPrSuiteErrorInvalidParms for a
   // handle that is disposed already or was never made here (both counted).
   PrSuiteError Dispose(PPixHand picture);
@@ -119,6 +131,10 @@ class PictureStore {
   PrImageProcessingSuite imageProcessing_{};
   mutable std::mutex mutex_;
   std::vector<std::unique_ptr<Entry>> entries_;
+  // Buffers of disposed pictures, for the next pictures of their size;
+  // kept poisoned under AddressSanitizer, so a plug-in that reads a
+  // picture after disposing of it is still caught.
+  std::vector<std::pair<int64_t, std::unique_ptr<uint8_t[]>>> spares_;
   std::map<PPixHand, Entry*> byHandle_;
   std::map<PrPixelFormat, bool> topDown_;
   int live_ = 0;

@@ -29,6 +29,12 @@ uint16_t ChromaCode10(float c);
 // the frame number, and a dark box holding the frame number (at least four
 // digits) in light glyphs. The box and the glyph cells lie on even pixel
 // columns and rows so 4:2:2 and 4:2:0 chroma pairs never straddle an edge.
+//
+// Components are held as integers of 1/32768 (kOne is 1.0): red by column,
+// green by row, blue as the sum of two products of a column's and a row's
+// wave (sin(a + b) split by angle), so a row is a few integer multiplies
+// per pixel that the compiler vectorises, and every format draws from the
+// same numbers that At() reports.
 class SyntheticPicture {
  public:
   SyntheticPicture(int32_t width, int32_t height, int64_t frame);
@@ -36,9 +42,13 @@ class SyntheticPicture {
   int32_t Width() const { return width_; }
   int32_t Height() const { return height_; }
   int64_t Frame() const { return frame_; }
+  static constexpr int32_t kOne = 32768;
+
   Rgb At(int32_t x, int32_t y) const;
   // The whole row y, Width() values.
   void Row(int32_t y, Rgb* out) const;
+  // The whole row y as integers of 1/kOne, Width() values each.
+  void RowFixed(int32_t y, int32_t* red, int32_t* green, int32_t* blue) const;
   // The number box: left, top, right, bottom (right and bottom exclusive).
   void NumberBox(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) const;
   // The glyph cell size in pixels.
@@ -47,12 +57,15 @@ class SyntheticPicture {
  private:
   bool InBox(int32_t x, int32_t y) const;
   bool GlyphAt(int32_t x, int32_t y) const;
+  int32_t BlueAt(int32_t x, int32_t y) const;
 
   int32_t width_, height_;
   int64_t frame_;
-  std::vector<float> red_;                     // by column
-  std::vector<float> green_;                   // by row
-  std::vector<float> sinX_, cosX_, sinY_, cosY_;  // blue wave, split by angle sum
+  std::vector<int32_t> red_;     // by column, 1/kOne
+  std::vector<int32_t> green_;   // by row, 1/kOne
+  // The blue wave's amplitude times sin and cos of the column's angle, and
+  // sin and cos of the row's angle, 1/kOne each.
+  std::vector<int32_t> sinX_, cosX_, sinY_, cosY_;
   int32_t cell_, boxLeft_, boxTop_, boxRight_, boxBottom_;
   std::vector<int> digits_;
 };
