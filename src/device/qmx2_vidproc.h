@@ -10,19 +10,11 @@
 #include <cstdint>
 
 #include "device/qmx2_pixels.h"
+#include "device/qmx2_register_types.h"
 #include "device/qmx2_test_pattern.h"
 
-// Register 12 bits 30-31.
-enum QMX2SplitMode : uint32_t {
-  QMX2_SPLITMODE_HORIZONTAL_SPLIT = 0,
-  QMX2_SPLITMODE_VERTICAL_SPLIT = 1,
-  QMX2_SPLITMODE_HORIZONTAL_SLIT = 2,
-  QMX2_SPLITMODE_VERTICAL_SLIT = 3,
-};
-// Channel 1's processing mode, 0 to 2 (register codes 5, 9 and 1).
-enum QMX2Ch1VidProcMode : uint32_t {};
-// Register 9 bits 8-9: 1 or 2, any other mode 0.
-enum QMX2Ch2OutputMode : uint32_t {};
+// The wipe, channel 1's processing mode and channel 2's output are the
+// register model's own enumerations (device/qmx2_register_types.h).
 // Register 9 bits 20-21 (channel 1) or 22-23 (channel 2).
 enum Pyra2VidProcInputControl : uint32_t {};
 // Register 9 bits 24-25.

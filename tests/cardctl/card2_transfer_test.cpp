@@ -230,7 +230,7 @@ TEST_F(Card2TransferTest, CaptureFrameReportsWhereA480LinePictureStarts) {
 // and convert it: the same samples through ffmpeg give the same picture.
 // Chroma stays constant along a line so that the two chroma filters agree.
 TEST_F(Card2TransferTest, CapturedRGBAMatchesFfmpegsConversionOfTheSameSamples) {
-  if (!ip_test::HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed; scripts/install-deps";
+  if (!HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed; scripts/install-deps";
   CQMX2Card2& card = Use(BOARD_ID_RUROVARUV);
   constexpr uint32_t kW = 96, kH = 64;
   SetRegister(RegCh1PCIAccessFrame, 2);
@@ -265,11 +265,11 @@ TEST_F(Card2TransferTest, CapturedRGBAMatchesFfmpegsConversionOfTheSameSamples) 
     EXPECT_EQ(format, QMX2_FBF_8BIT_YCBCR_YUY2);
     EXPECT_EQ(offset, 0u);
     const std::string out = dir / (std::string("out.") + c.pixFmt);
-    ASSERT_TRUE(ip_test::Run(
+    ASSERT_EQ(RunTool(
         "ffmpeg -v error -y -f rawvideo -pix_fmt yuyv422 -s " + std::to_string(kW) + "x" +
         std::to_string(kH) + " -i " + in +
         " -vf scale=in_color_matrix=bt601:in_range=tv:flags=accurate_rnd+full_chroma_int"
-        " -pix_fmt " + c.pixFmt + " -f rawvideo " + out));
+        " -pix_fmt " + c.pixFmt + " -f rawvideo " + out).status, 0);
     const std::vector<uint8_t> theirs = ip_test::ReadFile(out);
     ASSERT_EQ(theirs.size(), ours.size());
     int worst = 0;

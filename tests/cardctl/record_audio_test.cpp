@@ -35,7 +35,7 @@ int32_t Extract(const std::vector<uint32_t>& audio, std::vector<uint8_t>& out, i
 }
 
 TEST(RecordReSampleAudio, SoxReadsEveryOutputFormatBack) {
-  if (!ip_test::HaveTool("sox")) GTEST_SKIP() << "sox is not installed; scripts/install-deps";
+  if (!HaveTool("sox")) GTEST_SKIP() << "sox is not installed; scripts/install-deps";
   constexpr uint32_t kChannels = 8, kFrames = 480, kPerTrack = 2, kTrack = 1;
   const std::vector<uint32_t> audio = CardAudio(kFrames, kChannels);
   struct Case {
@@ -66,9 +66,9 @@ TEST(RecordReSampleAudio, SoxReadsEveryOutputFormatBack) {
     out.resize(size_t{kFrames} * kPerTrack * width);
     ip_test::WriteFile(dir / "in.raw", out);
     // sox turns our samples into 32-bit little-endian words.
-    ASSERT_TRUE(ip_test::Run(std::string("sox -D -t raw -r 48000 -c 2 ") + c.encoding + " " +
+    ASSERT_EQ(RunTool(std::string("sox -D -t raw -r 48000 -c 2 ") + c.encoding + " " +
                              (dir / "in.raw") + " -t raw -e signed-integer -b 32 -L " +
-                             (dir / "out.raw")));
+                             (dir / "out.raw")).status, 0);
     const std::vector<uint8_t> back = ip_test::ReadFile(dir / "out.raw");
     ASSERT_EQ(back.size(), size_t{kFrames} * kPerTrack * 4);
     int mismatches = 0;
