@@ -11,8 +11,12 @@
 #include <mutex>
 #include <vector>
 
+#include "cardsim/audio_output.h"
 #include "cardsim/cardsim_hooks.h"
 #include "cardsim/carousel_engine.h"
+#include "cardsim/deck_hooks.h"
+#include "cardsim/deck_model.h"
+#include "cardsim/serial_line.h"
 #include "cardsim/user_client.h"
 
 namespace cardsim {
@@ -80,6 +84,19 @@ class Board final : private CarouselCard {
   void SetInput(const InputSignal& signal);
   // Frame period of the current video format, in microseconds.
   double FramePeriodMicros();
+  // The serial port's deck (deck_hooks.h).
+  void ConnectDeck(const DeckSpec& spec);
+  void DisconnectDeck();
+  bool DeckConnected();
+  void AddDeckFault(const DeckFault& fault);
+  void ClearDeckFaults();
+  DeckView Deck();
+  void ClearDeckLog();
+  void SetDeckCounter(uint32_t frame);
+  void SetDeckLocal(bool local);
+  // The audio output (audio_output_hooks.h).
+  std::vector<uint8_t> TakePlayedAudio();
+  uint64_t AudioOutputFrames();
 
  private:
   using Lock = std::unique_lock<std::mutex>;
@@ -98,6 +115,10 @@ class Board final : private CarouselCard {
   uint32_t LinesPerFrame();
   double FramePeriodLocked();
   FrameRate RateLocked() const;
+  // Register side effects of the serial port while a deck is connected;
+  // false for the registers it leaves alone.
+  bool SerialRead(uint32_t reg, uint32_t* value);
+  bool SerialWrite(uint32_t reg, uint32_t value);
 
   // CarouselCard, called under the lock.
   uint8_t* FrameBuffer(uint32_t frame) override;
@@ -141,6 +162,10 @@ class Board final : private CarouselCard {
   bool audioSuspended_ = false;
 
   CarouselEngine carousel_{this};
+  AudioOutputEngine audioOutput_;
+  // Present while a deck is plugged into the serial port.
+  std::unique_ptr<SerialLine> serial_;
+  std::unique_ptr<DeckModel> deck_;
 };
 
 }  // namespace cardsim
