@@ -324,6 +324,12 @@ class CQMX2Card : public CQMX2MacDriverInterface {
   // has not within a few frames' time, or a read fails.
   bool WaitOneFrame();
 
+ protected:
+  // The clock that bounds that wait, in milliseconds: the system's tick
+  // count. A card whose line counter moves with its reads rather than with
+  // time may be given one that moves with the reads too.
+  virtual unsigned FrameWaitClockMs();
+
  public:
 
   // ---- Interrupt enables (the driver delivers every kind; these keep the

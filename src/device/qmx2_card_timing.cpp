@@ -93,16 +93,18 @@ bool CQMX2Card::GetNominalMinMaxHV(int* nominalH, int* minH, int* maxH, int* nom
   return true;
 }
 
+unsigned CQMX2Card::FrameWaitClockMs() { return GetTickCount(); }
+
 bool CQMX2Card::WaitOneFrame() {
   unsigned first = 0, line = 0;
   if (!ReadRegister(RegLineCount, &first)) return false;
-  const unsigned start = GetTickCount();
+  const unsigned start = FrameWaitClockMs();
   for (;;) {
     if (!ReadRegister(RegLineCount, &line)) return false;
     if (line == first) return true;
     // A stopped counter, or one that moves faster than it is polled, may
     // never show the same line again.
-    if (GetTickCount() - start > kFrameWaitLimitMs) return false;
+    if (FrameWaitClockMs() - start > kFrameWaitLimitMs) return false;
   }
 }
 

@@ -2,6 +2,7 @@
 // diagnostics and the display names shown to users.
 #pragma once
 
+#include <array>
 #include <string>
 
 #include "device/qmx2_enums.h"
@@ -24,11 +25,13 @@ void GetQMX2BoardString(QMX2BoardID id, std::string& name);
 // The display name of a card frame-buffer format; empty above the last format.
 std::string frameBufferFormatString(QMX2FrameBufferFormat format);
 
-// The video-format display table has an entry for every value 0-67 (the empty
-// text where the value names no format); for 68 and above there is no entry
-// and the result is null.
-const char* QMX2VideoFormatDisplayString(QMX2VideoFormat format);
+// The video-format display table: the display name of every value 0-67,
+// indexed by the value (the empty text where the value names no format).
+// There is no entry for 68 and above.
 inline constexpr uint32_t kQMX2VideoFormatDisplayEntries = 68;
+extern const std::array<const char*, kQMX2VideoFormatDisplayEntries> QMX2VideoFormatStrings;
+// The table's entry, or null for 68 and above.
+const char* QMX2VideoFormatDisplayString(QMX2VideoFormat format);
 
 // Every board is opened through the one driver family.
 QMX2BoardType GetQMX2BoardTypeForBoardID(QMX2BoardID id);

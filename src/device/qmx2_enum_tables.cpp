@@ -279,8 +279,14 @@ double GetFrameTime(QMX2FrameRate rate) {
 
 const char* QMX2VideoFormatString(QMX2VideoFormat format) { return VideoFormatRowFor(format).name; }
 
+constexpr std::array<const char*, kQMX2VideoFormatDisplayEntries> QMX2VideoFormatStrings = [] {
+  std::array<const char*, kQMX2VideoFormatDisplayEntries> names{};
+  for (size_t i = 0; i < names.size(); ++i) names[i] = kVideoFormats[i].display;
+  return names;
+}();
+
 const char* QMX2VideoFormatDisplayString(QMX2VideoFormat format) {
-  return format < kVideoFormats.size() ? kVideoFormats[format].display : nullptr;
+  return format < QMX2VideoFormatStrings.size() ? QMX2VideoFormatStrings[format] : nullptr;
 }
 
 QMX2Standard GetQMX2StandardFromVideoFormat(QMX2VideoFormat format) {

@@ -36,9 +36,8 @@ class CAvStream {
   // The secondary (conversion) format value that means none.
   static constexpr int kSecondaryNone = 25;
 
-  // A new stream of the kind, its type set; null for an unknown kind (and,
-  // until the card stream is built into the player, for the card kind).
-  // The caller opens, closes and deletes it.
+  // A new stream of the kind, its type set; null for an unknown kind. The
+  // caller opens, closes and deletes it.
   static CAvStream* Factory(AvStreamType type);
 
   CAvStream();

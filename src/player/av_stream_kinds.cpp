@@ -2,6 +2,7 @@
 // factory of its kinds and the queries that read the settings record.
 #include "frame/av_stream.h"
 #include "player/av_stream_dummy.h"
+#include "player/av_stream_qmx2.h"
 #include "player/av_stream_window.h"
 #include "player/seg_prefs.h"
 
@@ -14,7 +15,9 @@ CAvStream* CAvStream::Factory(AvStreamType type) {
     case kAvStreamTypeDummy:
       stream = new CAvStreamDummy();
       break;
-    case kAvStreamTypeCard:  // the card output stream is not part of this build yet
+    case kAvStreamTypeCard:
+      stream = new CAvStreamQmx2();
+      break;
     default:
       return nullptr;
   }

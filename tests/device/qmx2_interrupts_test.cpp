@@ -1,6 +1,7 @@
 // Interrupt enables, subscriptions, counts and waits of a card against the
 // software card's clock.
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 #include <utility>
@@ -69,15 +70,19 @@ TEST_F(InterruptTest, AWaitOnASteppedClockTakesExactlyOneFrame) {
 }
 
 TEST_F(InterruptTest, AWaitReturnsWhenAnotherThreadRaisesTheInterrupt) {
+  // A raise before the wait begins is missed, and nothing tells when it
+  // begins: the raiser keeps on until the wait has returned, or for as
+  // long as the wait itself may last.
+  constexpr unsigned kWaitMs = 60000;
   std::atomic<bool> done{false};
   std::thread raiser([&] {
-    // Bounded: gives up after ten seconds of raising.
-    for (int i = 0; i < 10000 && !done; ++i) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (!done && std::chrono::steady_clock::now() < end) {
       cardsim::RaiseInterrupt(board_, QMX2_INTERRUPT_UART_RX);
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   });
-  const bool came = card_.WaitForUartRxInterruptEvent(60000);
+  const bool came = card_.WaitForUartRxInterruptEvent(kWaitMs);
   done = true;
   raiser.join();
   EXPECT_TRUE(came);

@@ -16,6 +16,21 @@ namespace {
 class TypedCard : public CQMX2Card {
  public:
   void SetType(QMX2BoardType type) { boardType_ = type; }
+  // The software card's line counter moves one line per read, not with
+  // time. With a stepped clock the one-frame wait's bound moves with the
+  // reads too, at the pace of 1125 lines in a 25th of a second (28 to the
+  // millisecond), so that how many polls the wait makes never depends on
+  // the machine's speed.
+  void StepClockWithReads() { stepped_ = true; }
+
+ protected:
+  unsigned FrameWaitClockMs() override {
+    return stepped_ ? readings_++ / 28 : CQMX2Card::FrameWaitClockMs();
+  }
+
+ private:
+  bool stepped_ = false;
+  unsigned readings_ = 0;
 };
 
 class TimingTest : public CardTest {
@@ -195,6 +210,8 @@ TEST_F(TimingTest, AnUnreadableTimingWordIsNotOverwritten) {
 
 TEST_F(TimingTest, TheStepWaitsOneFrameOfTheLineCounter) {
   ASSERT_TRUE(Use(BOARD_ID_TAVI3, BOARDTYPE_QORTAVI, QMX2_FORMAT_1080i_5000));
+  // Bounded by reads, not by time: a slow machine still sees the whole frame.
+  card_.StepClockWithReads();
   cardsim::SetRegister(board_, 14, 4096);
   Watch();
   ASSERT_TRUE(card_.SetVideoHOffset(1));

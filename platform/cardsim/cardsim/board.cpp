@@ -579,6 +579,11 @@ void Board::SetStopDelay(uint32_t frames) {
   carousel_.SetStopDelay(frames);
 }
 
+void Board::SetStatusHook(CarouselStatusHook hook) {
+  std::lock_guard lock(mutex_);
+  carousel_.SetStatusHook(std::move(hook));
+}
+
 void Board::SetInput(const InputSignal& signal) {
   std::lock_guard lock(mutex_);
   carousel_.SetInput(signal);

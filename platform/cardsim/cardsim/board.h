@@ -81,6 +81,7 @@ class Board final : private CarouselCard {
   CarouselChannelView Channel(uint32_t channel);
   bool Slot(uint32_t channel, uint32_t frame, CarouselSlotView* view);
   void SetStopDelay(uint32_t frames);
+  void SetStatusHook(CarouselStatusHook hook);
   void SetInput(const InputSignal& signal);
   // Frame period of the current video format, in microseconds.
   double FramePeriodMicros();

@@ -186,5 +186,11 @@ CARDSIM_API bool GetCarouselSlot(int board, uint32_t channel, uint32_t frame,
                                  CarouselSlotView* view);
 // Verticals a stopped ring takes to go idle (at least 1; default 1).
 CARDSIM_API void SetCarouselStopDelay(int board, uint32_t frames);
+// Sees, and may change, each status record (92 bytes, as the driver writes
+// it) before the program gets it: how a test plays a driver that reports
+// other counts. Runs under the board's lock, so it must not call back into
+// the card. An empty function removes it.
+using CarouselStatusHook = std::function<void(uint32_t channel, uint8_t* status)>;
+CARDSIM_API void SetCarouselStatusHook(int board, CarouselStatusHook hook);
 
 }  // namespace cardsim

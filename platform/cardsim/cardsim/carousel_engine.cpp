@@ -145,6 +145,7 @@ cardsim_return_t CarouselEngine::Status(uint32_t channel, uint8_t* out) {
   Put32(out, status::kProcessed, c.processed);
   Put32(out, status::kDropped, c.dropped);
   Put32(out, status::kLevel, static_cast<uint32_t>(c.queue.size()));
+  if (statusHook_) statusHook_(channel, out);
   return CARDSIM_SUCCESS;
 }
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <utility>
 #include <vector>
 
 #include "cardsim/cardsim_hooks.h"
@@ -57,6 +58,7 @@ class CarouselEngine {
   CarouselChannelView View(uint32_t channel) const;
   bool Slot(uint32_t channel, uint32_t frame, CarouselSlotView* view) const;
   void SetStopDelay(uint32_t frames) { stopDelay_ = frames; }
+  void SetStatusHook(CarouselStatusHook hook) { statusHook_ = std::move(hook); }
   void SetInput(const InputSignal& signal) { input_ = signal; }
 
  private:
@@ -112,6 +114,7 @@ class CarouselEngine {
   CarouselCard* card_;
   std::array<Channel, kChannels> channels_;
   uint32_t stopDelay_ = 1;
+  CarouselStatusHook statusHook_;
   InputSignal input_;
 };
 

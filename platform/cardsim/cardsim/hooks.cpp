@@ -117,4 +117,8 @@ void SetCarouselStopDelay(int board, uint32_t frames) {
   if (auto b = Of(board)) b->SetStopDelay(frames);
 }
 
+void SetCarouselStatusHook(int board, CarouselStatusHook hook) {
+  if (auto b = Of(board)) b->SetStatusHook(std::move(hook));
+}
+
 }  // namespace cardsim
