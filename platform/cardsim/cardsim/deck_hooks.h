@@ -10,11 +10,13 @@
 // the clock by its whole time-out and returns false. StepFrames moves the
 // line's clock too, by the frame period.
 //
-// The deck takes each burst of bytes the card sends (bytes back to back on
-// the wire) as one command: command byte 1 (its high nibble the group, its
-// low nibble the count of data bytes), command byte 2, the data, and the
-// checksum (the low 8 bits of the sum of the bytes before it). It answers a
-// burst whose checksum does not match with NAK 11 12 04 and an unknown
+// A command is command byte 1 (its high nibble the group, its low nibble
+// the count of data bytes), command byte 2, the data, and the checksum
+// (the low 8 bits of the sum of the bytes before it). The deck takes a
+// command as ended where its count says when the checksum is there, and
+// otherwise (data its count does not announce, as some of the card
+// software's commands carry) when the line goes quiet. It answers a
+// command whose checksum does not match with NAK 11 12 04 and an unknown
 // command with NAK 11 12 01; transport and preset commands with ACK 10 01
 // 11; sense requests with their data:
 //   61 0C S      current time: 74 04 (LTC, S 1 or 3) or 74 06 (VITC, S 2)
@@ -86,6 +88,7 @@ struct DeckView {
   // first (the last 1024 of each).
   std::vector<std::vector<uint8_t>> received;
   std::vector<std::vector<uint8_t>> answered;
+  uint32_t waiting = 0;    // bytes in the card's receiver, not yet read
   uint64_t lostBytes = 0;  // bytes the card's receiver had no room for
   double lineMicros = 0;   // the serial line's clock
 };

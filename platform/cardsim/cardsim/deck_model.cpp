@@ -13,6 +13,8 @@ constexpr uint32_t kNoPoint = UINT32_MAX;
 constexpr size_t kLogLimit = 1024;
 // A command ends when the line has been quiet for a byte and a half.
 constexpr double kBurstEndMicros = 1.5 * SerialLine::kByteMicros;
+// A command longer than this is cut off (and refused).
+constexpr size_t kLongestBurst = 64;
 // Fast wind, times play speed.
 constexpr double kWindSpeed = 50.0;
 // Bytes of one stretch of a talking deck's chatter.
@@ -140,6 +142,16 @@ void DeckModel::Receive(SerialLine& line, uint8_t byte, double micros) {
   Advance(micros);
   burst_.push_back(byte);
   lastByte_ = micros;
+  // A command ends where its count says, when a checksum stands there;
+  // otherwise (data the count does not announce) where the line goes quiet.
+  const size_t counted = (burst_[0] & 0x0F) + 3u;
+  if ((burst_.size() == counted && Sum(burst_.data(), counted - 1) == burst_.back()) ||
+      burst_.size() >= kLongestBurst) {
+    Bytes burst;
+    burst.swap(burst_);
+    Obey(line, burst, micros);
+    return;
+  }
   line.WakeAt(micros + kBurstEndMicros);
 }
 
@@ -401,6 +413,7 @@ DeckView DeckModel::View(const SerialLine& line) {
   v.editPreset = editPreset_;
   v.received.assign(received_.begin(), received_.end());
   v.answered.assign(answered_.begin(), answered_.end());
+  v.waiting = static_cast<uint32_t>(line.ReceivedWaiting());
   v.lostBytes = line.LostBytes();
   v.lineMicros = line.Now();
   return v;
