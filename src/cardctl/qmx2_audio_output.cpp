@@ -370,13 +370,7 @@ bool CQMX2AudioOutput::FillDefaultQMX2AudioOutputSettings(QMX2AudioOutputSetting
 }
 
 bool CQMX2AudioOutput::GetBoardName(char* text) {
-  if (!text) return false;
-  if (!CheckOpen()) {
-    std::strcpy(text, "Board Not Opened.");
-    return false;
-  }
-  CopyRecordText(text, identity_.displayName);
-  return true;
+  return text && QMX2CopyBoardText(CheckOpen(), identity_.displayName, text);
 }
 
 uint32_t CQMX2AudioOutput::GetSerialNumberLow() {

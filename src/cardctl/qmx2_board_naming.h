@@ -4,9 +4,12 @@
 // serial number text of registers 54 and 55.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
+#include "cardctl/qmx2_record_text.h"
 #include "device/qmx2_board_scan.h"
 
 // The scanned name without the " - <board number>" the scan appends: the
@@ -22,3 +25,16 @@ std::string QMX2BoardDisplayName(uint32_t boardIndex, const std::string& typeTex
 // bytes). True when every character before the first NUL is a letter,
 // digit, blank or '-'; the text is written either way.
 bool QMX2SerialNumberText(uint32_t low, uint32_t high, char* text);
+
+// What the card objects' GetBoardName and GetBoardTypeName give: the
+// field's text while the board is open, else "Board Not Opened."; the
+// result is `open`.
+template <size_t N>
+bool QMX2CopyBoardText(bool open, const char (&field)[N], char* text) {
+  if (!open) {
+    std::strcpy(text, "Board Not Opened.");
+    return false;
+  }
+  CopyRecordText(text, field);
+  return true;
+}

@@ -283,23 +283,11 @@ bool CQMX2Card2::GetQORDriverInfo(QMX2QORDriverInfo& info) {
 // ---- Names, labels, offsets -------------------------------------------------------------------
 
 bool CQMX2Card2::GetBoardName(char* text) {
-  if (!text) return false;
-  if (!CheckOpen()) {
-    std::strcpy(text, "Board Not Opened.");
-    return false;
-  }
-  CopyRecordText(text, identity_.displayName);
-  return true;
+  return text && QMX2CopyBoardText(CheckOpen(), identity_.displayName, text);
 }
 
 bool CQMX2Card2::GetBoardTypeName(char* text) {
-  if (!text) return false;
-  if (!CheckOpen()) {
-    std::strcpy(text, "Board Not Opened.");
-    return false;
-  }
-  CopyRecordText(text, boardTypeText_);
-  return true;
+  return text && QMX2CopyBoardText(CheckOpen(), boardTypeText_, text);
 }
 
 const char* CQMX2Card2::GetVideoInput1Label() {

@@ -114,23 +114,11 @@ bool CQMX2Control::CloseControl() {
 // ---- Identity ---------------------------------------------------------------------
 
 bool CQMX2Control::GetBoardName(char* text) {
-  if (!text) return false;
-  if (!CheckOpen()) {
-    std::strcpy(text, "Board Not Opened.");
-    return false;
-  }
-  CopyRecordText(text, identity_.displayName);
-  return true;
+  return text && QMX2CopyBoardText(CheckOpen(), identity_.displayName, text);
 }
 
 bool CQMX2Control::GetBoardTypeName(char* text) {
-  if (!text) return false;
-  if (!CheckOpen()) {
-    std::strcpy(text, "Board Not Opened.");
-    return false;
-  }
-  CopyRecordText(text, boardTypeText_);
-  return true;
+  return text && QMX2CopyBoardText(CheckOpen(), boardTypeText_, text);
 }
 
 uint32_t CQMX2Control::GetBoardIDNumber() { return CheckOpen() ? identity_.boardIndex : 0; }
