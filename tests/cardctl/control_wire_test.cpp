@@ -197,16 +197,40 @@ TEST_F(DeckWireTest, RawBytesGoOutAsTheyAre) {
   UseDeck();
   ASSERT_TRUE(control_.ActivateControl());
   Received();
-  const uint8_t bytes[] = {0x20, 0x01, 0x21};
-  EXPECT_TRUE(control_.WriteTxBuffer(bytes, 2));
-  // The deck answers; one receive interrupt brings the ACK's first byte.
+  const uint8_t play[] = {0x20, 0x01, 0x21};
+  EXPECT_TRUE(control_.WriteTxBuffer(play, 2));
+  cardsim::StepFrames(board_, 1);
+  EXPECT_EQ(cardsim::GetDeck(board_).transport, cardsim::DeckTransport::kPlay);
+  // No checksum is added: a wrong one is the deck's to refuse.
+  const uint8_t wrong[] = {0x20, 0x00, 0x21};
+  EXPECT_TRUE(control_.WriteTxBuffer(wrong, 2));
+  cardsim::StepFrames(board_, 1);
+  cardsim::DeckView deck = cardsim::GetDeck(board_);
+  EXPECT_EQ(deck.transport, cardsim::DeckTransport::kPlay);
+  ASSERT_FALSE(deck.answered.empty());
+  EXPECT_EQ(deck.answered.back(), (Bytes{0x11, 0x12, 0x04, 0x27}));
+  EXPECT_EQ(Received(), (std::vector<Bytes>{{0x20, 0x01, 0x21}, {0x20, 0x00, 0x21}}));
+
+  // A status command takes what one receive interrupt brings (the answer's
+  // first byte, the answers left waiting from above drained first); the
+  // rest stays on the port for ReadRxBuffer.
   const uint8_t status[] = {3, 0x61, 0x20, 0x0A};
   EXPECT_TRUE(control_.WriteStatusCommand(status, false, 0));
-  EXPECT_EQ(Received(), (std::vector<Bytes>{{0x20, 0x01, 0x21}, {0x61, 0x20, 0x0A, 0x8B}}));
-  EXPECT_LE(Response().size(), 30u);
+  deck = cardsim::GetDeck(board_);
+  EXPECT_EQ(deck.received, (std::vector<Bytes>{{0x61, 0x20, 0x0A, 0x8B}}));
+  ASSERT_FALSE(deck.answered.empty());
+  const Bytes answer = deck.answered.back();
+  ASSERT_EQ(answer.size(), 13u);
+  EXPECT_EQ(Response(), Bytes{answer[0]});
+  cardsim::StepFrames(board_, 1);
   uint8_t rest[64];
   uint16_t count = 0;
+  EXPECT_EQ(control_.ReadRxBuffer(rest, count, 4), 0);
+  EXPECT_EQ(Bytes(rest, rest + count), Bytes(answer.begin() + 1, answer.begin() + 5));
   EXPECT_EQ(control_.ReadRxBuffer(rest, count, sizeof rest), 0);
+  EXPECT_EQ(Bytes(rest, rest + count), Bytes(answer.begin() + 5, answer.end()));
+  EXPECT_EQ(control_.ReadRxBuffer(rest, count, sizeof rest), 0);
+  EXPECT_EQ(count, 0u);
 }
 
 }  // namespace
