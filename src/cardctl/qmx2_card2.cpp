@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "cardctl/qmx2_board_naming.h"
 #include "cardctl/qmx2_record_text.h"
 #include "device/qmx2_board_caps.h"
 #include "frame/ip_kernels.h"
@@ -14,26 +15,6 @@ constexpr const char* kBoardNotOpened = "Board Not Opened";
 constexpr unsigned kRegRS422Control = 72;
 constexpr unsigned kSerialControlEnabled = 1u << 8;
 constexpr unsigned kRegSerialLow = 54, kRegSerialHigh = 55;
-// The scan appends " - <board number>" to the display name.
-constexpr size_t kScanNumberSuffix = 3;
-
-// The display name's type text: a few scanned names read better under the
-// names the cards are sold as.
-std::string ShownTypeText(const std::string& typeText) {
-  if (typeText == "PYRA RuRovaruv  ") return "RuRovaruv  ";
-  if (typeText == "PYRA 2K  ") return "Tavi 3  ";
-  return typeText;
-}
-
-void ReplaceFirst(std::string& text, const char* from, const char* to) {
-  const size_t at = text.find(from);
-  if (at != std::string::npos) text.replace(at, std::strlen(from), to);
-}
-
-bool SerialCharacter(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ' ||
-         c == '-';
-}
 
 void SetOverlayDefaults(QMX2Card2Settings& s) {
   s.overlayEnable = 0;
@@ -80,17 +61,10 @@ bool CQMX2Card2::OpenCard2(int usageMode, const OurBoardInfo* board, uint32_t bo
   identity_.constant0 = 0;
   identity_.boardIndex = boardIndex;
 
-  // The scanned name is "<display name> - <number>", which may fill its
-  // field; it is read within the field and the caller's record is left as
-  // it was.
-  std::string typeText(board->description, RecordTextLength(board->description));
-  typeText.resize(typeText.size() >= kScanNumberSuffix ? typeText.size() - kScanNumberSuffix : 0);
+  // The caller's record is left as it was.
+  const std::string typeText = QMX2BoardTypeText(*board);
   SetRecordText(boardTypeText_, typeText.c_str());
-
-  std::string display =
-      "Board: " + std::to_string(uint64_t{boardIndex} + 1) + " Type: " + ShownTypeText(typeText);
-  ReplaceFirst(display, "TAVI", "Tavi");
-  ReplaceFirst(display, "PYRA", "Tavi");
+  const std::string display = QMX2BoardDisplayName(boardIndex, typeText);
   SetRecordText(identity_.displayName, display.c_str());
   SetRecordText(identity_.displayName2, display.c_str());
 
@@ -361,15 +335,7 @@ bool CQMX2Card2::GetSerialNumberString(char* text) {
   }
   if (!ReadRegister(kRegSerialLow, &low)) low = 0;
   if (!ReadRegister(kRegSerialHigh, &high)) high = 0;
-  for (int i = 0; i < 4; ++i) {
-    text[i] = static_cast<char>((low >> (8 * i)) & 0xFF);
-    text[4 + i] = static_cast<char>((high >> (8 * i)) & 0xFF);
-  }
-  text[8] = 0;
-  for (int i = 0; i < 8 && text[i] != 0; ++i) {
-    if (!SerialCharacter(static_cast<unsigned char>(text[i]))) return false;
-  }
-  return true;
+  return QMX2SerialNumberText(low, high, text);
 }
 
 bool CQMX2Card2::GetQORDriverInfo(QMX2QORDriverInfo& info) {
@@ -386,23 +352,11 @@ bool CQMX2Card2::GetQORDriverInfo(QMX2QORDriverInfo& info) {
 // ---- Names, labels, offsets -------------------------------------------------------------------
 
 bool CQMX2Card2::GetBoardName(char* text) {
-  if (!text) return false;
-  if (!CheckOpen()) {
-    std::strcpy(text, "Board Not Opened.");
-    return false;
-  }
-  CopyRecordText(text, identity_.displayName);
-  return true;
+  return text && QMX2CopyBoardText(CheckOpen(), identity_.displayName, text);
 }
 
 bool CQMX2Card2::GetBoardTypeName(char* text) {
-  if (!text) return false;
-  if (!CheckOpen()) {
-    std::strcpy(text, "Board Not Opened.");
-    return false;
-  }
-  CopyRecordText(text, boardTypeText_);
-  return true;
+  return text && QMX2CopyBoardText(CheckOpen(), boardTypeText_, text);
 }
 
 const char* CQMX2Card2::GetVideoInput1Label() {

@@ -106,6 +106,7 @@ double Board::FramePeriodLocked() {
 cardsim_return_t Board::ReadRegister(uint32_t reg, uint32_t mask, uint64_t* value) {
   if (!RegisterSlot(reg)) return CARDSIM_ERROR_BAD_ARGUMENT;
   uint32_t v = RawRegister(reg);
+  SerialRead(reg, &v);
   if (reg == kRegLineCount && lineCounterRunning_) {
     line_ = line_ % LinesPerFrame() + 1;
     registers_[kRegLineCount] = line_;
@@ -125,6 +126,7 @@ cardsim_return_t Board::ReadRegister(uint32_t reg, uint32_t mask, uint64_t* valu
 cardsim_return_t Board::WriteRegister(uint32_t reg, uint32_t value, uint32_t mask) {
   if (!RegisterSlot(reg)) return CARDSIM_ERROR_BAD_ARGUMENT;
   WriteRegisterMasked(reg, static_cast<uint32_t>(uint64_t{value} << Lowest(mask)), mask);
+  SerialWrite(reg, RawRegister(reg));
   auto hook = writeHooks_.find(reg);
   if (hook != writeHooks_.end()) hook->second(RawRegister(reg));
   return CARDSIM_SUCCESS;
@@ -342,9 +344,16 @@ void Board::RaiseLocked(uint32_t kind) {
 
 void Board::StepLocked() {
   ++framesStepped_;
-  clockMicros_ += FramePeriodLocked();
+  const double period = FramePeriodLocked();
+  clockMicros_ += period;
+  if (serial_) serial_->AdvanceTo(serial_->Now() + period);
   // The rings move first, so that whoever wakes on the vertical sees them
   // in their new place.
+  // Frame memory is only mapped once the audio output plays from it.
+  const uint8_t* ring = AudioOutputEngine::Playing(registers_[kRegAudioControl])
+                            ? FrameBuffer(spec_.frameCount - 1)
+                            : nullptr;
+  audioOutput_.Vertical(RateLocked(), ring, spec_.frameSize, registers_.data());
   carousel_.OutputVertical();
   carousel_.InputVertical();
   RaiseLocked(0);   // output vertical
@@ -361,6 +370,11 @@ void Board::StepLocked() {
 cardsim_return_t Board::Wait(Lock& lock, uint32_t kind, uint32_t timeoutMs, uint64_t* came) {
   if (kind >= kInterruptKinds) return CARDSIM_ERROR_BAD_ARGUMENT;
   const uint32_t start = interruptCounts_[kind];
+  if (serial_ && (kind == kSerialTransmitInterrupt || kind == kSerialReceiveInterrupt)) {
+    *came = serial_->AdvanceTo(serial_->Now() + timeoutMs * 1000.0,
+                               [&] { return interruptCounts_[kind] != start; });
+    return CARDSIM_SUCCESS;
+  }
   if (driver_->Mode() == ClockMode::kStepOnWait && ClockDriven(kind)) {
     for (uint32_t i = 0; i < kAudioWrapFrames && interruptCounts_[kind] == start; ++i) StepLocked();
     *came = interruptCounts_[kind] != start;
@@ -369,6 +383,88 @@ cardsim_return_t Board::Wait(Lock& lock, uint32_t kind, uint32_t timeoutMs, uint
   *came = interrupt_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
                               [&] { return interruptCounts_[kind] != start; });
   return CARDSIM_SUCCESS;
+}
+
+// ---- Serial port -------------------------------------------------------------
+
+bool Board::SerialRead(uint32_t reg, uint32_t* value) {
+  if (!serial_) return false;
+  switch (reg) {
+    case kRegSerialReceive:
+      *value = serial_->TakeReceived();
+      return true;
+    case kRegSerialControl:
+      *value = (*value & ~kSerialByteWaiting) | (serial_->ByteWaiting() ? kSerialByteWaiting : 0);
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool Board::SerialWrite(uint32_t reg, uint32_t value) {
+  if (!serial_ || reg != kRegSerialTransmit) return false;
+  serial_->Transmit(static_cast<uint8_t>(value));
+  return true;
+}
+
+void Board::ConnectDeck(const DeckSpec& spec) {
+  std::lock_guard lock(mutex_);
+  if (!serial_) {
+    serial_ = std::make_unique<SerialLine>([this](uint32_t kind) { RaiseLocked(kind); });
+  }
+  deck_ = std::make_unique<DeckModel>(spec, serial_->Now());
+  serial_->SetPeer(deck_.get());
+}
+
+void Board::DisconnectDeck() {
+  std::lock_guard lock(mutex_);
+  serial_.reset();
+  deck_.reset();
+}
+
+bool Board::DeckConnected() {
+  std::lock_guard lock(mutex_);
+  return deck_ != nullptr;
+}
+
+void Board::AddDeckFault(const DeckFault& fault) {
+  std::lock_guard lock(mutex_);
+  if (deck_) deck_->AddFault(fault);
+}
+
+void Board::ClearDeckFaults() {
+  std::lock_guard lock(mutex_);
+  if (deck_) deck_->ClearFaults(*serial_);
+}
+
+DeckView Board::Deck() {
+  std::lock_guard lock(mutex_);
+  return deck_ ? deck_->View(*serial_) : DeckView{};
+}
+
+void Board::ClearDeckLog() {
+  std::lock_guard lock(mutex_);
+  if (deck_) deck_->ClearLog();
+}
+
+void Board::SetDeckCounter(uint32_t frame) {
+  std::lock_guard lock(mutex_);
+  if (deck_) deck_->SetCounter(frame, serial_->Now());
+}
+
+void Board::SetDeckLocal(bool local) {
+  std::lock_guard lock(mutex_);
+  if (deck_) deck_->SetLocal(local);
+}
+
+std::vector<uint8_t> Board::TakePlayedAudio() {
+  std::lock_guard lock(mutex_);
+  return audioOutput_.TakePlayed();
+}
+
+uint64_t Board::AudioOutputFrames() {
+  std::lock_guard lock(mutex_);
+  return audioOutput_.FramesPlayed();
 }
 
 // ---- Bit files -------------------------------------------------------------

@@ -11,10 +11,14 @@
 #include <mutex>
 #include <vector>
 
+#include "cardsim/audio_output.h"
 #include "cardsim/cardsim_hooks.h"
 #include "cardsim/carousel_engine.h"
 #include "cardsim/nor_flash.h"
 #include "cardsim/programming_port.h"
+#include "cardsim/deck_hooks.h"
+#include "cardsim/deck_model.h"
+#include "cardsim/serial_line.h"
 #include "cardsim/user_client.h"
 
 namespace cardsim {
@@ -96,6 +100,19 @@ class Board final : private CarouselCard {
   std::vector<uint32_t> LutBank(uint32_t bank);
   // Frame period of the current video format, in microseconds.
   double FramePeriodMicros();
+  // The serial port's deck (deck_hooks.h).
+  void ConnectDeck(const DeckSpec& spec);
+  void DisconnectDeck();
+  bool DeckConnected();
+  void AddDeckFault(const DeckFault& fault);
+  void ClearDeckFaults();
+  DeckView Deck();
+  void ClearDeckLog();
+  void SetDeckCounter(uint32_t frame);
+  void SetDeckLocal(bool local);
+  // The audio output (audio_output_hooks.h).
+  std::vector<uint8_t> TakePlayedAudio();
+  uint64_t AudioOutputFrames();
 
  private:
   using Lock = std::unique_lock<std::mutex>;
@@ -119,6 +136,10 @@ class Board final : private CarouselCard {
   void SwitchLutBank(uint32_t from, uint32_t to);
   double FramePeriodLocked();
   FrameRate RateLocked() const;
+  // Register side effects of the serial port while a deck is connected;
+  // false for the registers it leaves alone.
+  bool SerialRead(uint32_t reg, uint32_t* value);
+  bool SerialWrite(uint32_t reg, uint32_t value);
 
   // CarouselCard, called under the lock.
   uint8_t* FrameBuffer(uint32_t frame) override;
@@ -168,6 +189,10 @@ class Board final : private CarouselCard {
   bool audioSuspended_ = false;
 
   CarouselEngine carousel_{this};
+  AudioOutputEngine audioOutput_;
+  // Present while a deck is plugged into the serial port.
+  std::unique_ptr<SerialLine> serial_;
+  std::unique_ptr<DeckModel> deck_;
 };
 
 }  // namespace cardsim
