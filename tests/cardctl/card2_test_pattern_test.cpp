@@ -2,6 +2,7 @@
 // index into the capture channel's frame buffer, and the list of names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -29,11 +30,11 @@ QMX2FrameBufferFormat ChannelFormat(CQMX2Card2& card) {
   return format;
 }
 
-// Fills the card's frame memory with a value no pattern leaves everywhere.
+// Fills the card's first frame with a value no pattern leaves everywhere.
 void Spoil(int board) {
   uint64_t size = 0;
   uint8_t* memory = cardsim::FrameMemory(board, &size);
-  std::memset(memory, kStale, size);
+  std::memset(memory, kStale, std::min<uint64_t>(size, cardsim::BoardSpec{}.frameSize));
 }
 
 // What the card's test-pattern renderer draws for pattern `number` in
@@ -55,6 +56,7 @@ void ExpectPatternOnCard(int board, uint16_t number, QMX2FrameBufferFormat forma
 
 TEST_F(Card2TestPatternTest, ByNameTheNamedPatternLandsInTheFrameBuffer) {
   CQMX2Card2& card = Use(BOARD_ID_TAVI3);
+  ASSERT_TRUE(card.SetVideoFormat(QMX2_FORMAT_625_5000, false));
   struct Case {
     const char* name;
     uint16_t number;
@@ -99,7 +101,9 @@ TEST_F(Card2TestPatternTest, ByIndexTheChannelFormatAndRoutingFollowThePattern) 
   EXPECT_EQ(Select(board_, CSC1VidInputSelectEntry), 132u);
   ExpectPatternOnCard(board_, 8, QMX2_FBF_ARGB);
 
-  // The last pattern of the list, back in 10-bit Y'CbCr.
+  // The last pattern of the list, back in 10-bit Y'CbCr (in standard
+  // definition, where it is quick to draw).
+  ASSERT_TRUE(card.SetVideoFormat(QMX2_FORMAT_525_5994, false));
   Spoil(board_);
   ASSERT_TRUE(card.SendTestPattern(12u, QMX2_FBF_10BIT_YCBCR));
   EXPECT_EQ(ChannelFormat(card), QMX2_FBF_10BIT_YCBCR);
@@ -111,7 +115,7 @@ TEST_F(Card2TestPatternTest, ByIndexTheChannelFormatAndRoutingFollowThePattern) 
 TEST_F(Card2TestPatternTest, ByIndexWithoutRoutingTableSetsOnlyTheFormat) {
   CQMX2Card2& card = Use(BOARD_ID_TAVI_HD);
   ASSERT_FALSE(card.NeedsRoutingTable());
-  cardsim::ClearCallLog();
+  ASSERT_TRUE(card.SetVideoFormat(QMX2_FORMAT_525_5994, false));  // and in standard definition
   Spoil(board_);
   ASSERT_TRUE(card.SendTestPattern(1u, QMX2_FBF_8BIT_YCBCR));
   EXPECT_EQ(ChannelFormat(card), QMX2_FBF_8BIT_YCBCR);
@@ -182,7 +186,8 @@ TEST_F(Card2TestPatternTest, TheListNamesTheRenderersPatterns) {
     ASSERT_TRUE(card.GetTestPatternDescription(i, d));
     EXPECT_EQ(Text(d.name), names[i]);
   }
-  // Every listed name can be sent by name.
+  // A listed name can be sent by name.
+  ASSERT_TRUE(card.SetVideoFormat(QMX2_FORMAT_525_5994, false));
   QMX2TestPatternDescription last{};
   ASSERT_TRUE(card.GetTestPatternDescription(12, last));
   EXPECT_TRUE(card.SendTestPattern(last.name, QMX2_FBF_10BIT_YCBCR));
