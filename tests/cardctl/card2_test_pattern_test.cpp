@@ -54,6 +54,15 @@ void ExpectPatternOnCard(int board, uint16_t number, QMX2FrameBufferFormat forma
   EXPECT_EQ(std::memcmp(frame, expected.data(), bytes), 0) << "pattern " << number;
 }
 
+// Sends pattern `index` by index onto a spoiled frame: the channel then
+// reads its frame buffer in `format` and the pattern is there.
+void ExpectSentByIndex(CQMX2Card2& card, int board, uint16_t index, QMX2FrameBufferFormat format) {
+  Spoil(board);
+  ASSERT_TRUE(card.SendTestPattern(uint32_t{index}, format));
+  EXPECT_EQ(ChannelFormat(card), format);
+  ExpectPatternOnCard(board, index, format);
+}
+
 TEST_F(Card2TestPatternTest, ByNameTheNamedPatternLandsInTheFrameBuffer) {
   CQMX2Card2& card = Use(BOARD_ID_TAVI3);
   ASSERT_TRUE(card.SetVideoFormat(QMX2_FORMAT_625_5000, false));
@@ -81,9 +90,7 @@ TEST_F(Card2TestPatternTest, ByIndexTheChannelFormatAndRoutingFollowThePattern) 
   ASSERT_TRUE(card.SetRoutingTableForOutput(QMX2_FBF_10BIT_YCBCR));
   ASSERT_NE(Select(board_, CSC1VidInputSelectEntry), 136u) << "the RGB routing is not there yet";
 
-  Spoil(board_);
-  ASSERT_TRUE(card.SendTestPattern(10u, QMX2_FBF_ARGB));  // "Slant Ramp"
-  EXPECT_EQ(ChannelFormat(card), QMX2_FBF_ARGB);
+  ExpectSentByIndex(card, board_, 10, QMX2_FBF_ARGB);  // "Slant Ramp"
   CPyra2Routing expected;
   ASSERT_TRUE(card.BuildRoutingTableForOutput2(expected, QMX2_FBF_ARGB, false));
   ASSERT_GT(expected.numEntries, 0u);
@@ -91,23 +98,17 @@ TEST_F(Card2TestPatternTest, ByIndexTheChannelFormatAndRoutingFollowThePattern) 
     EXPECT_EQ(Select(board_, expected.entries[i]), expected.entries[i].value) << "entry " << i;
   }
   EXPECT_EQ(Select(board_, CSC1VidInputSelectEntry), 136u);
-  ExpectPatternOnCard(board_, 10, QMX2_FBF_ARGB);
 
   // With the LUT on, the playback routing feeds it.
   EditSettings(card, [](QMX2Card2Settings& s) { s.lutEnable = 1; });
-  Spoil(board_);
-  ASSERT_TRUE(card.SendTestPattern(8u, QMX2_FBF_ARGB));  // "Black"
+  ExpectSentByIndex(card, board_, 8, QMX2_FBF_ARGB);  // "Black"
   EXPECT_EQ(Select(board_, XptLUTInputSelectEntry), 136u);
   EXPECT_EQ(Select(board_, CSC1VidInputSelectEntry), 132u);
-  ExpectPatternOnCard(board_, 8, QMX2_FBF_ARGB);
 
   // The last pattern of the list, back in 10-bit Y'CbCr (in standard
   // definition, where it is quick to draw).
   ASSERT_TRUE(card.SetVideoFormat(QMX2_FORMAT_525_5994, false));
-  Spoil(board_);
-  ASSERT_TRUE(card.SendTestPattern(12u, QMX2_FBF_10BIT_YCBCR));
-  EXPECT_EQ(ChannelFormat(card), QMX2_FBF_10BIT_YCBCR);
-  ExpectPatternOnCard(board_, 12, QMX2_FBF_10BIT_YCBCR);
+  ExpectSentByIndex(card, board_, 12, QMX2_FBF_10BIT_YCBCR);
 }
 
 // A board that sets its outputs without a routing table takes only the
@@ -116,10 +117,7 @@ TEST_F(Card2TestPatternTest, ByIndexWithoutRoutingTableSetsOnlyTheFormat) {
   CQMX2Card2& card = Use(BOARD_ID_TAVI_HD);
   ASSERT_FALSE(card.NeedsRoutingTable());
   ASSERT_TRUE(card.SetVideoFormat(QMX2_FORMAT_525_5994, false));  // and in standard definition
-  Spoil(board_);
-  ASSERT_TRUE(card.SendTestPattern(1u, QMX2_FBF_8BIT_YCBCR));
-  EXPECT_EQ(ChannelFormat(card), QMX2_FBF_8BIT_YCBCR);
-  ExpectPatternOnCard(board_, 1, QMX2_FBF_8BIT_YCBCR);
+  ExpectSentByIndex(card, board_, 1, QMX2_FBF_8BIT_YCBCR);
 }
 
 TEST_F(Card2TestPatternTest, PatternsNotInTheListAreNotFoundAndNothingIsSent) {
