@@ -229,6 +229,11 @@ class CQMX2Card2 : public CQMX2Card {
   bool FillOverlayVBGDefault(unsigned& index, QMX2OverlayVDescription& desc);
   bool GetOverlayVBG(unsigned& index);
 
+  // Test patterns: the names the card's test-pattern renderer offers, in
+  // its order (no default, no stored choice).
+  int GetNumberofTestPatterns();
+  bool GetTestPatternDescription(unsigned index, QMX2TestPatternDescription& desc);
+
   // Output offsets.
   bool FillVOffset(unsigned& offset);
   bool FillHOffset(unsigned& offset);
@@ -319,6 +324,13 @@ class CQMX2Card2 : public CQMX2Card {
   // as it is. Always true.
   bool GenerateColorBars(uint32_t width, uint32_t height, QMX2FrameBufferFormat format,
                          uint8_t* buffer, uint32_t unused);
+  // Renders a test pattern in `format` into the capture channel's frame
+  // buffer and shows it. By index the channel's frame-buffer format and,
+  // where the board routes, the playback routing follow `format` first.
+  // False ("Test Pattern Not Found") for a name or index not in the list,
+  // and when the pattern could not be rendered or sent.
+  bool SendTestPattern(const char* name, QMX2FrameBufferFormat format);
+  bool SendTestPattern(uint32_t index, QMX2FrameBufferFormat format);
   // Takes the output LUT (1536 packed words; null: the identity table) into
   // the settings and, when enabling, into the card.
   bool EnableLUT(bool enable, const uint32_t* table);

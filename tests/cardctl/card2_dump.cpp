@@ -54,6 +54,7 @@ std::string Print(const QMX2ReferenceDescription& d) {
 }
 std::string Print(const QMX2VideoSyncOutputDescription& d) { return Q(Text(d.name)); }
 std::string Print(const QMX2OverlayVDescription& d) { return Q(Text(d.name)); }
+std::string Print(const QMX2TestPatternDescription& d) { return Q(Text(d.name)); }
 std::string Print(const QMX2TimeCodeInputDescription& d) {
   return Q(Text(d.name)) + Format(" source=%u", unsigned{d.source});
 }
@@ -116,6 +117,17 @@ class Dumper {
     unsigned index = kUnsetIndex;
     const bool ok = fill(index, d);
     Line(indent + 1, Format("default %s idx=%u ", TF(ok), index) + Print(d));
+  }
+
+  // A list without a default.
+  template <typename Desc, typename DescribeMember>
+  void List(int indent, const std::string& title, int count, DescribeMember describe) {
+    Line(indent, Format("%s count=%d", title.c_str(), count));
+    for (int i = 0; i <= count; ++i) {
+      Desc d = Unset<Desc>();
+      const bool ok = describe(static_cast<unsigned>(i), d);
+      Line(indent + 1, Format("[%d] %s ", i, TF(ok)) + Print(d));
+    }
   }
 
   // One fill of a default or carry-over member, from unset values.
@@ -259,6 +271,8 @@ void DumpBoardLists(Dumper& d, CQMX2Card2& card, CQMX2Card2& serialCard,
   d.List<QMX2OverlayVDescription>(0, "overlay-bg", card.GetNumberofOverlayVBGOptions(),
                                   Bind(card, &CQMX2Card2::GetOverlayVBGDescription),
                                   Bind(card, &CQMX2Card2::FillOverlayVBGDefault));
+  d.List<QMX2TestPatternDescription>(0, "test-pattern", card.GetNumberofTestPatterns(),
+                                     Bind(card, &CQMX2Card2::GetTestPatternDescription));
   d.List<QMX2TimeCodeInputDescription>(0, "timecode serial=0", card.GetNumberofTimeCodeInputs(),
                                        Bind(card, &CQMX2Card2::GetTimeCodeInputDescription),
                                        Bind(card, &CQMX2Card2::FillTimeCodeInputDefault));

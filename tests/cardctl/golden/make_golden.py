@@ -332,6 +332,19 @@ def dump_prev(out, indent, label, kind, result):
 
 
 # ---------------------------------------------------------------------------
+# Test patterns: the renderer's names in its order, the same on every board.
+TEST_PATTERNS = ["100% ColorBars", "75% ColorBars", "Ramp", "Multiburst", "Linesweep",
+                 "Check Field", "Flat Field", "Multi Pattern", "Black", "Border",
+                 "Slant Ramp", "Vertical Sweep", "Zone Plate"]
+
+
+def test_pattern_desc(i):
+    if i < len(TEST_PATTERNS):
+        return True, (TEST_PATTERNS[i],)
+    return False, ("Test Pattern Not Found.",)
+
+
+# ---------------------------------------------------------------------------
 # The card object's state that the lists read.
 
 
@@ -1412,6 +1425,8 @@ def board_dump(board, value, display):
               lambda: (True, 1 if mixer else 0, ("Pre-Mult Alpha" if mixer else "None",)))
     dump_list(out, 0, "overlay-bg", "name", cnt, lambda i: overlay_desc(s, i),
               lambda: (True, 0, ("Full Image" if mixer else "None",)))
+    dump_list(out, 0, "test-pattern", "name", len(TEST_PATTERNS),
+              lambda i: test_pattern_desc(i))
     for serial in (False, True):
         s.serial = serial
         dump_list(out, 0, f"timecode serial={1 if serial else 0}", "tc", tc_count(s),
