@@ -291,34 +291,50 @@ bool CQMX2Card::IsProgressiveStandard(bool* progressive) {
 
 // ---- Vertical ancillary data ------------------------------------------------------------
 
+namespace {
+
+// The frame geometries of a standard without and with its vertical-ancillary
+// lines; SD standards have a taller form as well (`tall` equals `vanc` where
+// there is none). A standard with two widths has a row per width.
+struct AncillaryGeometry {
+  QMX2Standard standard;
+  QMX2FrameGeometry plain, vanc, tall;
+};
+
+constexpr AncillaryGeometry kAncillaryGeometries[] = {
+    {QMX2_STANDARD_720, QMX2_FG_1280x720, QMX2_FG_1280x740, QMX2_FG_1280x740},
+    {QMX2_STANDARD_525, QMX2_FG_720x486, QMX2_FG_720x508, QMX2_FG_720x514},
+    {QMX2_STANDARD_625, QMX2_FG_720x576, QMX2_FG_720x598, QMX2_FG_720x612},
+    {QMX2_STANDARD_2K, QMX2_FG_2048x1556, QMX2_FG_2048x1588, QMX2_FG_2048x1588},
+    {QMX2_STANDARD_1080, QMX2_FG_1920x1080, QMX2_FG_1920x1112, QMX2_FG_1920x1112},
+    {QMX2_STANDARD_1080, QMX2_FG_2048x1080, QMX2_FG_2048x1112, QMX2_FG_2048x1112},
+    {QMX2_STANDARD_1080p, QMX2_FG_1920x1080, QMX2_FG_1920x1112, QMX2_FG_1920x1112},
+    {QMX2_STANDARD_1080p, QMX2_FG_2048x1080, QMX2_FG_2048x1112, QMX2_FG_2048x1112},
+};
+
+// The row of the standard whose width the geometry has; a geometry of
+// neither width takes the standard's last row (the wide one). Null for a
+// standard without rows.
+const AncillaryGeometry* AncillaryRow(QMX2Standard standard, QMX2FrameGeometry geometry) {
+  const AncillaryGeometry* found = nullptr;
+  for (const AncillaryGeometry& row : kAncillaryGeometries) {
+    if (row.standard != standard) continue;
+    found = &row;
+    if (geometry == row.plain || geometry == row.vanc || geometry == row.tall) break;
+  }
+  return found;
+}
+
+}  // namespace
+
 bool CQMX2Card::SetEnableVANCData(bool enable, bool tall, QMX2Standard standard,
                                   QMX2FrameGeometry geometry) {
-  QMX2FrameGeometry chosen;
-  switch (standard) {
-    case QMX2_STANDARD_720:
-      chosen = enable ? QMX2_FG_1280x740 : QMX2_FG_1280x720;
-      break;
-    case QMX2_STANDARD_525:
-      chosen = !enable ? QMX2_FG_720x486 : tall ? QMX2_FG_720x514 : QMX2_FG_720x508;
-      break;
-    case QMX2_STANDARD_625:
-      chosen = !enable ? QMX2_FG_720x576 : tall ? QMX2_FG_720x612 : QMX2_FG_720x598;
-      break;
-    case QMX2_STANDARD_2K:
-      chosen = enable ? QMX2_FG_2048x1588 : QMX2_FG_2048x1556;
-      break;
-    case QMX2_STANDARD_1080:
-    case QMX2_STANDARD_1080p:
-      if (geometry == QMX2_FG_1920x1080 || geometry == QMX2_FG_1920x1112) {
-        chosen = enable ? QMX2_FG_1920x1112 : QMX2_FG_1920x1080;
-      } else {
-        chosen = enable ? QMX2_FG_2048x1112 : QMX2_FG_2048x1080;
-      }
-      break;
-    default:
-      DisplayQMX2Error("CQMX2Card::SetEnableVANCData(): Unsupported QMX2Standard requested.");
-      return false;
+  const AncillaryGeometry* row = AncillaryRow(standard, geometry);
+  if (!row) {
+    DisplayQMX2Error("CQMX2Card::SetEnableVANCData(): Unsupported QMX2Standard requested.");
+    return false;
   }
+  const QMX2FrameGeometry chosen = !enable ? row->plain : tall ? row->tall : row->vanc;
   bool ok = SetFrameGeometry(chosen, true);
   if (!QMX2BoardNeedsRoutingSetup(GetBoardID())) {
     ok &= SetVideoLimiting(QMX2VideoLimiting(enable ? 1 : 0));
@@ -343,29 +359,13 @@ bool CQMX2Card::GetEnableVANCData(bool* enabled, bool* tall) {
   *enabled = false;
   if (tall) *tall = false;
   if (!ok) return false;
-  switch (standard) {
-    case QMX2_STANDARD_720:
-      *enabled = geometry == QMX2_FG_1280x740;
-      break;
-    case QMX2_STANDARD_525:
-      *enabled = geometry == QMX2_FG_720x508 || geometry == QMX2_FG_720x514;
-      if (tall) *tall = geometry == QMX2_FG_720x514;
-      break;
-    case QMX2_STANDARD_625:
-      *enabled = geometry == QMX2_FG_720x598 || geometry == QMX2_FG_720x612;
-      if (tall) *tall = geometry == QMX2_FG_720x612;
-      break;
-    case QMX2_STANDARD_2K:
-      *enabled = geometry == QMX2_FG_2048x1588;
-      break;
-    case QMX2_STANDARD_1080:
-    case QMX2_STANDARD_1080p:
-      *enabled = geometry == QMX2_FG_1920x1112 || geometry == QMX2_FG_2048x1112;
-      break;
-    default:
-      DisplayQMX2Error("CQMX2Card::GetEnableVANCData(): Unsupported QMX2Standard requested.");
-      return false;
+  const AncillaryGeometry* row = AncillaryRow(standard, geometry);
+  if (!row) {
+    DisplayQMX2Error("CQMX2Card::GetEnableVANCData(): Unsupported QMX2Standard requested.");
+    return false;
   }
+  *enabled = geometry == row->vanc || geometry == row->tall;
+  if (tall) *tall = row->tall != row->vanc && geometry == row->tall;
   return true;
 }
 

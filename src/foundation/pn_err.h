@@ -1,6 +1,22 @@
 // The system-wide result codes. Every layer below the host entries reports
 // its outcome as one of these; the capture plug-in turns them into text for
 // the user through PnErrText.
+//
+// Where things live in this layer: result codes and their texts here, and
+// the words of the last failure in pn_failure.h; files, paths and aligned
+// buffers in pn_file.h; processor count, sleeping, ticks and byte swapping
+// in pn_os.h; text between wide characters, UTF-8 and UTF-16 in pn_text.h
+// and the wide value string in util_string.h; time code in pn_time_code.h;
+// the clip side-car in pn_data_qor.h (its XML in pn_qor_xml.h) and clip
+// metadata records in pn_file_metadata.h; threads, locks, queues, events
+// and shared times in task.h, util_lock.h, util_queue.h, util_event.h and
+// util_time.h; the host suites in sweet_pea.h; the table-driven settings
+// dialogs in dialog_base.h (their window side in dialog_impl.h and
+// dialog_mac.h, view helpers in view_functions.h); small values in
+// util_rect.h and util_color.h; the debug log and timing in debug_log.h
+// and perf.h.
+//
+// Adding a result code: its enumerator below and its row in kPnErrTexts.
 #pragma once
 
 #include <cstdint>

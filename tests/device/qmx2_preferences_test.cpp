@@ -14,23 +14,22 @@
 
 #include "cf/cf_preferences_hooks.h"
 #include "device/qmx2_preferences.h"
+#include "tool_test.h"
 
 namespace {
 
 constexpr const char* kApp = "com.qor.test.preferences";
 
-class PreferencesTest : public ::testing::Test {
+class PreferencesTest : public ToolTest {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/qor-prefs-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    folder_ = root_ + "/config/qor";  // made when first needed
+    ToolTest::SetUp();
+    folder_ = Path("config/qor");  // made when first needed
     CfPreferencesSetStoreFolder(folder_);
   }
   void TearDown() override {
     CfPreferencesSetStoreFolder("");
-    std::filesystem::remove_all(root_);
+    ToolTest::TearDown();
   }
   // As a new process would start: only what was synchronised is there.
   static void Restart() { CfPreferencesForget(); }
@@ -40,7 +39,7 @@ class PreferencesTest : public ::testing::Test {
         CfPreferencesHost::kCurrentHost);
   }
 
-  std::string root_, folder_;
+  std::string folder_;
 };
 
 }  // namespace
@@ -195,7 +194,7 @@ TEST_F(PreferencesTest, AnIdentifierNeverNamesAFileOutsideTheStore) {
     }
     EXPECT_TRUE(std::filesystem::exists(file)) << app;
   }
-  EXPECT_FALSE(std::filesystem::exists(root_ + "/escape"));
+  EXPECT_FALSE(Exists("escape"));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_),
                           std::filesystem::directory_iterator()),
             5);

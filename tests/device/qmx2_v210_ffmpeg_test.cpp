@@ -15,23 +15,17 @@
 
 #include "device/qmx2_signal_utils.h"
 #include "tool_runner.h"
+#include "tool_test.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-class V210AgainstFfmpeg : public testing::Test {
+class V210AgainstFfmpeg : public ToolTest {
  protected:
   void SetUp() override {
     if (!HaveTool("ffmpeg"))
       GTEST_SKIP() << "ffmpeg is not installed: cannot check v210 packing against its codec "
                       "(scripts/install-deps installs it)";
-    std::string pattern = (fs::path(testing::TempDir()) / "qor-v210-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    if (!dir_.empty()) fs::remove_all(dir_);
+    ToolTest::SetUp();
   }
 
   // Runs ffmpeg single-threaded and quiet; its messages are shown when it
@@ -41,27 +35,7 @@ class V210AgainstFfmpeg : public testing::Test {
     const ToolRun ffmpeg = RunTool(cmd);
     ASSERT_EQ(ffmpeg.status, 0) << cmd << "\n" << ffmpeg.out;
   }
-
-  fs::path Path(const std::string& name) const { return dir_ / name; }
-
-  fs::path dir_;
 };
-
-template <typename T>
-void WriteFile(const fs::path& path, const std::vector<T>& data) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(data.data()), data.size() * sizeof(T));
-  ASSERT_TRUE(out.good()) << path;
-}
-
-template <typename T>
-std::vector<T> ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<T> data(bytes.size() / sizeof(T));
-  std::memcpy(data.data(), bytes.data(), data.size() * sizeof(T));
-  return data;
-}
 
 // A frame of random 10-bit 4:2:2 samples, held both as our interleaved lines
 // (Cb, Y, Cr, Y, ...) and as ffmpeg's planar yuv422p10le. ffmpeg's v210
@@ -98,11 +72,11 @@ TEST_F(V210AgainstFfmpeg, WeReadAndRepackWhatFfmpegPacks) {
   for (uint32_t width : kWidths) {
     SCOPED_TRACE(width);
     const TestFrame frame(width, 8, width);
-    WriteFile(Path("in.yuv"), frame.planar);
+    WriteRaw("in.yuv", frame.planar);
     ASSERT_NO_FATAL_FAILURE(Ffmpeg("-f rawvideo -pix_fmt yuv422p10le -video_size " + frame.Size() +
-                                   " -i '" + Path("in.yuv").string() +
-                                   "' -c:v v210 -f rawvideo '" + Path("out.v210").string() + "'"));
-    const auto v210 = ReadFile<uint32_t>(Path("out.v210"));
+                                   " -i '" + Path("in.yuv") +
+                                   "' -c:v v210 -f rawvideo '" + Path("out.v210") + "'"));
+    const auto v210 = ReadRaw<uint32_t>("out.v210");
     const uint32_t stride = frame.StrideWords();
     ASSERT_EQ(v210.size(), size_t{stride} * frame.height);
 
@@ -138,12 +112,12 @@ TEST_F(V210AgainstFfmpeg, FfmpegReadsWhatWePack) {
       padded.resize(packed * 3, 0);
       PackLineData(padded.data(), v210.data() + size_t{y} * stride, width);
     }
-    WriteFile(Path("ours.v210"), v210);
+    WriteRaw("ours.v210", v210);
     ASSERT_NO_FATAL_FAILURE(Ffmpeg("-f v210 -video_size " + frame.Size() + " -i '" +
-                                   Path("ours.v210").string() +
+                                   Path("ours.v210") +
                                    "' -f rawvideo -pix_fmt yuv422p10le '" +
-                                   Path("back.yuv").string() + "'"));
-    EXPECT_EQ(ReadFile<uint16_t>(Path("back.yuv")), frame.planar);
+                                   Path("back.yuv") + "'"));
+    EXPECT_EQ(ReadRaw<uint16_t>("back.yuv"), frame.planar);
   }
 }
 

@@ -376,6 +376,15 @@ TEST_F(FormatTest, AncillaryGeometriesByStandard) {
       {false, false, QMX2_STANDARD_1080p, QMX2_FG_1920x1112, QMX2_FG_1920x1080},
       {true, false, QMX2_STANDARD_1080p, QMX2_FG_2048x1080, QMX2_FG_2048x1112},
       {false, false, QMX2_STANDARD_1080, QMX2_FG_2048x1112, QMX2_FG_2048x1080},
+      // Turning the lines off, and asking for the tall form where there is none.
+      {false, true, QMX2_STANDARD_625, QMX2_FG_720x612, QMX2_FG_720x576},
+      {false, false, QMX2_STANDARD_2K, QMX2_FG_2048x1588, QMX2_FG_2048x1556},
+      {true, true, QMX2_STANDARD_720, QMX2_FG_1280x720, QMX2_FG_1280x740},
+      {true, true, QMX2_STANDARD_2K, QMX2_FG_2048x1556, QMX2_FG_2048x1588},
+      {true, true, QMX2_STANDARD_1080p, QMX2_FG_1920x1080, QMX2_FG_1920x1112},
+      // A geometry of neither HD width takes the wide one.
+      {true, false, QMX2_STANDARD_1080, QMX2_FG_720x486, QMX2_FG_2048x1112},
+      {false, false, QMX2_STANDARD_1080p, QMX2_FG_1280x720, QMX2_FG_2048x1080},
   };
   for (QMX2BoardID id : {BOARD_ID_TAVI3, BOARD_ID_TAVIHS}) {
     ASSERT_TRUE(Use(id));

@@ -22,16 +22,6 @@ namespace fs = std::filesystem;
 
 class ExportFailureTest : public ExporterTest {
  protected:
-  void SetUp() override {
-    ExporterTest::SetUp();
-    std::string pattern = (fs::temp_directory_path() / "qor-export-fail-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    ExporterTest::TearDown();
-    fs::remove_all(dir_);
-  }
   std::vector<std::string> Files() const {
     std::vector<std::string> names;
     for (const auto& e : fs::recursive_directory_iterator(dir_))
@@ -39,7 +29,6 @@ class ExportFailureTest : public ExporterTest {
     std::sort(names.begin(), names.end());
     return names;
   }
-  fs::path dir_;
 };
 
 int32_t Code(const char* text) {

@@ -54,17 +54,6 @@ using synthetic_pictures::SourceRgb;
 
 class ExportTest : public ExporterTest {
  protected:
-  void SetUp() override {
-    ExporterTest::SetUp();
-    std::string pattern = (fs::temp_directory_path() / "qor-export-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    ExporterTest::TearDown();
-    fs::remove_all(dir_);
-  }
-
   // One export of the whole sequence; ends the instance and checks that
   // the exporter gave back every picture, renderer and suite.
   int32_t Export(const char* type, const fs::path& output, const std::vector<Setting>& settings,
@@ -113,8 +102,6 @@ class ExportTest : public ExporterTest {
     EXPECT_EQ(r.status, 0) << r.out;
     return ReadAll(raw);
   }
-
-  fs::path dir_;
 };
 
 inline bool NeedTools(std::initializer_list<const char*> tools) {

@@ -1,5 +1,6 @@
 // The exporter module loaded into the stand-in host, as the editing host
-// loads it: one host, one session, helpers to read what the exporter built.
+// loads it: one host, one session, helpers to read what the exporter built,
+// and a folder of the test's own for what it writes.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,10 +13,12 @@
 #include "host/four_cc.h"
 #include "host/loaded_module.h"
 #include "host/param_store.h"
+#include "tool_test.h"
 
-class ExporterTest : public ::testing::Test {
+class ExporterTest : public ToolTest {
  protected:
   void SetUp() override {
+    ToolTest::SetUp();
     std::string error;
     ASSERT_TRUE(module_.Load(QOR_EXPORTER_MODULE, &error)) << error;
     entry_ = reinterpret_cast<ExportEntryFunc>(module_.Symbol(kExportEntryName));
@@ -60,6 +63,7 @@ class ExporterTest : public ::testing::Test {
     if (session_ && session_->InInstance()) session_->EndInstance();
     session_.reset();
     host_.reset();
+    ToolTest::TearDown();
   }
 
   host::LoadedModule module_;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "tool_runner.h"
+#include "tool_test.h"
 
 namespace {
 
@@ -80,15 +81,12 @@ int WaitFor(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-class QorHostExportFiles : public ::testing::Test {
+class QorHostExportFiles : public ToolTest {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "qor-host-files-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    ToolTest::SetUp();
     out_ = dir_ / "out";
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   ToolRun Export(const std::string& args) {
     std::string command = QOR_HOST_PROGRAM;
@@ -113,7 +111,6 @@ class QorHostExportFiles : public ::testing::Test {
         .out;
   }
 
-  fs::path dir_;
   fs::path out_;
 };
 

@@ -17,41 +17,31 @@
 #include "frame/pn_fast_convert.h"
 #include "frame/pn_image_convert.h"
 #include "tool_runner.h"
+#include "tool_test.h"
 
 namespace {
 
 constexpr int kW = 96, kH = 32;  // v210 rows of 256 bytes, as ffmpeg's reader expects
 
-class Ffmpeg : public testing::Test {
+class Ffmpeg : public ToolTest {
  protected:
   void SetUp() override {
     if (!HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed; scripts/install-deps installs it";
-    std::string pattern = testing::TempDir() + "qor_ffmpeg_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    if (dir_.empty()) return;
-    std::remove((dir_ + "/in.raw").c_str());
-    std::remove((dir_ + "/out.raw").c_str());
-    rmdir(dir_.c_str());
+    ToolTest::SetUp();
   }
 
   // ffmpeg [input options] -i in.raw -vf <filter> -f rawvideo -pix_fmt <out>
   std::vector<uint8_t> Run(const std::vector<uint8_t>& input, const std::string& inputOptions,
                            const std::string& filter, const std::string& outPixFmt) {
-    const std::string in = dir_ + "/in.raw", out = dir_ + "/out.raw";
-    std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(input.data()), input.size());
+    const std::string in = Path("in.raw"), out = Path("out.raw");
+    WriteRaw("in.raw", input);
     const std::string cmd = "ffmpeg -nostdin -hide_banner -loglevel error -threads 1 -y " + inputOptions +
                             " -s " + std::to_string(kW) + "x" + std::to_string(kH) + " -i '" + in +
                             "' -vf '" + filter + "' -f rawvideo -pix_fmt " + outPixFmt + " '" + out + "'";
     const ToolRun ffmpeg = RunTool(cmd);
     EXPECT_EQ(ffmpeg.status, 0) << cmd << "\n" << ffmpeg.out;
-    std::ifstream f(out, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
+    return ReadRaw<uint8_t>("out.raw");
   }
-
-  std::string dir_;
 };
 
 const std::string kExact = ":flags=accurate_rnd+full_chroma_int+full_chroma_inp+bitexact";

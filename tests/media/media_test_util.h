@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,7 @@
 
 #include "media/pn_media_file_base.h"
 #include "tool_runner.h"
+#include "tool_test.h"
 
 namespace media_test {
 
@@ -38,28 +40,17 @@ inline uint16_t LE16(const std::vector<uint8_t>& b, size_t at) {
   return static_cast<uint16_t>(b[at] | b[at + 1] << 8);
 }
 
-class MediaTest : public ::testing::Test {
+// The shared per-test folder, with the wide paths and listing the media
+// handlers' tests need.
+class MediaTest : public ToolTest {
  protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "qor-media-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
   std::wstring WPath(const std::string& name) const { return (dir_ / name).wstring(); }
-  bool Exists(const std::string& name) const { return fs::exists(dir_ / name); }
   std::vector<std::string> Files() const {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
-
-  fs::path dir_;
 };
 
 // A write format for an audio-only clip.

@@ -8,23 +8,17 @@
 #include <string>
 
 #include "tool_runner.h"
+#include "tool_test.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class QorHostCli : public ::testing::Test {
+class QorHostCli : public ToolTest {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "qor-host-cli-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
   ToolRun Export(const std::string& args) {
     return RunTool(std::string(QOR_HOST_PROGRAM) + " export --module " + QOR_FAKE_EXPORTER + " " + args);
   }
-  fs::path dir_;
 };
 
 TEST_F(QorHostCli, HelpDocumentsTheCommands) {

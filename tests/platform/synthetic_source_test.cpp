@@ -17,6 +17,7 @@
 #include "host/four_cc.h"
 #include "host/host_pixel_formats.h"
 #include "tool_runner.h"
+#include "tool_test.h"
 
 namespace {
 
@@ -118,21 +119,15 @@ TEST(SyntheticPicture, BottomUpRowsLandInReverse) {
 
 // Y'CbCr layouts checked by ffmpeg: it turns our bytes into RGB, which must
 // match the source colours within what 8-bit 4:2:2 / 4:2:0 can hold.
-class SyntheticAgainstFfmpeg : public ::testing::Test {
+class SyntheticAgainstFfmpeg : public ToolTest {
  protected:
   void SetUp() override {
     if (!HaveTool("ffmpeg")) {
       GTEST_SKIP() << "ffmpeg is not installed: cannot check the host's Y'CbCr pictures "
                       "(scripts/install-deps installs it)";
     }
-    std::string pattern = (fs::temp_directory_path() / "qor-synthetic-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    ToolTest::SetUp();
   }
-  void TearDown() override {
-    if (!dir_.empty()) fs::remove_all(dir_);
-  }
-  fs::path dir_;
 };
 
 TEST_F(SyntheticAgainstFfmpeg, YCbCrPicturesDecodeToTheSourceColours) {
@@ -165,19 +160,17 @@ TEST_F(SyntheticAgainstFfmpeg, YCbCrPicturesDecodeToTheSourceColours) {
       std::memcpy(swapped.data() + (u - buf.data()), v, size_t(rowBytes / 2) * (c.height / 2));
       buf.swap(swapped);
     }
-    const fs::path in = dir_ / "in.raw", out = dir_ / "out.rgb";
-    std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(buf.data()), std::streamsize(buf.size()));
+    WriteRaw("in.raw", buf);
     const char* matrix = host::HostUsesHdMatrix(c.height) ? "bt709" : "bt470bg";
     const std::string cmd = std::string("ffmpeg -nostdin -hide_banner -v error -y ") + c.input +
                             " -s " + std::to_string(c.width) + "x" + std::to_string(c.height) +
-                            " -colorspace " + matrix + " -color_range tv -i '" + in.string() +
+                            " -colorspace " + matrix + " -color_range tv -i '" + Path("in.raw") +
                             "' -vf scale=in_color_matrix=" + matrix +
                             ":in_range=tv:out_range=pc:flags=neighbor+accurate_rnd+full_chroma_int"
-                            " -f rawvideo -pix_fmt rgb24 '" + out.string() + "'";
+                            " -f rawvideo -pix_fmt rgb24 '" + Path("out.rgb") + "'";
     const ToolRun ffmpeg = RunTool(cmd);
     ASSERT_EQ(ffmpeg.status, 0) << cmd << "\n" << ffmpeg.out;
-    std::ifstream rgbIn(out, std::ios::binary);
-    const std::vector<uint8_t> rgb((std::istreambuf_iterator<char>(rgbIn)), {});
+    const std::vector<uint8_t> rgb = ReadRaw<uint8_t>("out.rgb");
     ASSERT_EQ(rgb.size(), size_t(3 * c.width * c.height));
     double worst = 0, sum = 0;
     for (int32_t y = 0; y < c.height; ++y) {

@@ -19,6 +19,7 @@
 #include "foundation/pn_data_qor.h"
 #include "frame/pixel_format_codes.h"
 #include "tool_runner.h"
+#include "tool_test.h"
 
 namespace {
 
@@ -41,20 +42,16 @@ Bytes ReadBytes(const std::string& path) {
 
 bool HaveMagick() { return RunTool("convert -version").out.find("ImageMagick") != std::string::npos; }
 
-class MediaCacheTest : public ::testing::Test {
+class MediaCacheTest : public ToolTest {
  protected:
   void SetUp() override {
-    std::string templ = (fs::temp_directory_path() / "qor-cache-XXXXXX").string();
-    ASSERT_NE(mkdtemp(templ.data()), nullptr);
-    dir_ = templ;
+    ToolTest::SetUp();
     cache_.Open();
   }
   void TearDown() override {
     cache_.Close();
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
+    ToolTest::TearDown();
   }
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
   // Runs a tool command; {dir} stands for the test's folder.
   void Make(std::string command) {
     for (size_t at; (at = command.find("{dir}")) != std::string::npos;) command.replace(at, 5, Quote(dir_.string()));
@@ -83,7 +80,6 @@ class MediaCacheTest : public ::testing::Test {
     ASSERT_EQ(writer.Close(), 0);
   }
 
-  fs::path dir_;
   ClockedCache cache_;
 };
 

@@ -9,23 +9,17 @@
 
 #include "synthetic_pictures.h"
 #include "tool_runner.h"
+#include "tool_test.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class QorHostPlay : public ::testing::Test {
+class QorHostPlay : public ToolTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/qor-play-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
   ToolRun Play(const std::string& args) {
     return RunTool(std::string(QOR_HOST_PROGRAM) + " play --module " + QOR_PLAYER_MODULE + " " + args);
   }
-  fs::path dir_;
 };
 
 TEST_F(QorHostPlay, DumpsTheCardsFramesSoundAndMonitor) {
