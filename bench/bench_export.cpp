@@ -53,17 +53,18 @@ constexpr int kKept = 8;
 
 struct ExportCase {
   const char* name;
-  const char* type;      // the exporter's file type
+  const char* type;  // the exporter's file type
   const char* extension;
-  const char* codec;     // ADBEVideoCodec, or null for the type's default
-  int resolution;        // QORVideoResolution
-  const char* ffmpeg;    // ffmpeg's output options; null: it has no such encoder
-  const char* output;    // ffmpeg's output file name
+  const char* codec;   // ADBEVideoCodec, or null for the type's default
+  int resolution;      // QORVideoResolution
+  const char* ffmpeg;  // ffmpeg's output options; null: it has no such encoder
+  const char* output;  // ffmpeg's output file name
 };
 
 // 1920 x 1080 (resolution 7) at 29.97, square pixels; DVCPRO HD at its
 // own 1280 x 1080 raster (resolution 5).
 const ExportCase kCases[] = {
+    // clang-format off
     {"mov_2vuy", "MooV", "mov", "2vuy", 7, "-c:v rawvideo -pix_fmt uyvy422 -tag:v 2vuy", "out.mov"},
     {"mov_v210", "MooV", "mov", "v219", 7, "-c:v v210", "out.mov"},
     {"mov_bgrA", "MooV", "mov", "bgrA", 7, "-c:v rawvideo -pix_fmt bgra -tag:v BGRA", "out.mov"},
@@ -75,6 +76,7 @@ const ExportCase kCases[] = {
     {"tga", "TPIC", "tga", nullptr, 7, "-c:v targa -pix_fmt bgr24", "out%04d.tga"},
     {"yuv_2vuy", "YUV ", "yuv", nullptr, 7, "-f image2 -c:v rawvideo -pix_fmt uyvy422", "out%04d.yuv"},
     {"bmp", "DIBB", "bmp", nullptr, 7, "-c:v bmp -pix_fmt bgr24", "out%04d.bmp"},
+    // clang-format on
 };
 
 fs::path MemoryFolder() {
@@ -174,7 +176,8 @@ bool WriteRawPictures(const fs::path& path, uint32_t format, int32_t w, int32_t 
   std::vector<uint8_t> picture(size_t(rowBytes) * size_t(h));
   std::ofstream out(path, std::ios::binary);
   for (int f = 0; f < kKept; ++f) {
-    if (!host::RenderPicture(host::SyntheticPicture(w, h, f), format, picture.data(), rowBytes)) return false;
+    if (!host::RenderPicture(host::SyntheticPicture(w, h, f), format, picture.data(), rowBytes))
+      return false;
     out.write(reinterpret_cast<const char*>(picture.data()), std::streamsize(picture.size()));
   }
   return bool(out);
@@ -186,17 +189,20 @@ class ExportBench {
 
   void Run(benchmark::State& state) {
     std::string error;
-    if (!module_.Load(QOR_EXPORTER_MODULE, &error)) return state.SkipWithError(("no exporter: " + error).c_str());
+    if (!module_.Load(QOR_EXPORTER_MODULE, &error))
+      return state.SkipWithError(("no exporter: " + error).c_str());
     entry_ = reinterpret_cast<ExportEntryFunc>(module_.Symbol(kExportEntryName));
     folder_ = MemoryFolder();
-    if (!entry_ || folder_.empty()) return state.SkipWithError("no exporter entry or no folder to write in");
+    if (!entry_ || folder_.empty())
+      return state.SkipWithError("no exporter entry or no folder to write in");
     // One side's files at a time lie in the folder, at most 8 bytes a pixel;
     // a folder without room for them twice over is skipped.
     struct statvfs room {};
     if (statvfs(folder_.c_str(), &room) == 0 &&
         double(room.f_bavail) * double(room.f_frsize) < 2.0 * 8 * 1920 * 1080 * double(frames_)) {
       fs::remove_all(folder_);
-      return state.SkipWithError("too little room in the memory-backed folder for this many frames");
+      return state.SkipWithError(
+          "too little room in the memory-backed folder for this many frames");
     }
     sequence_.frames = frames_;
     sequence_.audioChannels = 0;
@@ -258,35 +264,40 @@ class ExportBench {
     uint32_t codec = 0;
     const bool settled = (!case_.codec || (host::ParsePixelCode(case_.codec, &codec) &&
                                            set("ADBEVideoCodec", int32_t(codec)))) &&
-                         set("QORVideoResolution", case_.resolution) && set("QORPixelAspectId", 1) &&
-                         set("QORFrameRate", 14);
+                         set("QORVideoResolution", case_.resolution) &&
+                         set("QORPixelAspectId", 1) && set("QORFrameRate", 14);
     const bool movie = std::string(case_.type) == "MooV";
-    const fs::path out = folder_ / "ours" / ((movie ? "clip." : "clip0000.") + std::string(case_.extension));
+    const fs::path out =
+        folder_ / "ours" / ((movie ? "clip." : "clip0000.") + std::string(case_.extension));
     EmptyFolder(out.parent_path());
-    const bool ok = settled && session.Export(out.string(), 0, sequence.Duration(), true, false) == 0;
+    const bool ok =
+        settled && session.Export(out.string(), 0, sequence.Duration(), true, false) == 0;
     session.EndInstance();
     return ok;
   }
 
   // ffmpeg writing the same container and codec from the same pictures.
-  void Reference(benchmark::State& state, const host::RenderRecord& render, double ours, double oursCpu) {
+  void Reference(benchmark::State& state, const host::RenderRecord& render, double ours,
+                 double oursCpu) {
     if (!case_.ffmpeg) return state.SetLabel("ffmpeg has no encoder for this type: no reference");
     if (!HaveFfmpeg()) return state.SetLabel("ffmpeg is not installed: no reference");
     const int32_t w = render.params.inWidth, h = render.params.inHeight;
     const std::string input = FfmpegInput(render.rendered);
     const fs::path raw = folder_ / "pictures.raw";
     if (input.empty() || !WriteRawPictures(raw, render.rendered, w, h))
-      return state.SetLabel("ffmpeg reads no '" + host::PixelCodeText(render.rendered) + "': no reference");
+      return state.SetLabel("ffmpeg reads no '" + host::PixelCodeText(render.rendered) +
+                            "': no reference");
     EmptyFolder(folder_ / "ffmpeg");
-    std::vector<std::string> args = {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-threads", "1"};
+    std::vector<std::string> args = {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel",
+                                     "error",  "-y",       "-threads",     "1"};
     for (const auto& w : Words(input)) args.push_back(w);
     for (const auto& w : Words("-video_size " + std::to_string(w) + "x" + std::to_string(h) +
                                " -framerate 30000/1001 -stream_loop -1"))
       args.push_back(w);
     args.push_back("-i");
     args.push_back(raw.string());
-    for (const auto& w : Words("-frames:v " + std::to_string(frames_) + " -threads 1 -filter_threads 1 " +
-                               case_.ffmpeg))
+    for (const auto& w : Words("-frames:v " + std::to_string(frames_) +
+                               " -threads 1 -filter_threads 1 " + case_.ffmpeg))
       args.push_back(w);
     args.push_back((folder_ / "ffmpeg" / case_.output).string());
     const ChildRun run = RunQuietly(args);
@@ -312,8 +323,9 @@ class ExportBench {
 void RegisterAll() {
   for (const ExportCase& c : kCases) {
     for (const int64_t frames : {60, 300, 600}) {
-      benchmark::RegisterBenchmark((std::string("Export/") + c.name + "/" + std::to_string(frames)).c_str(),
-                                   [&c, frames](benchmark::State& state) { ExportBench(c, frames).Run(state); })
+      benchmark::RegisterBenchmark(
+          (std::string("Export/") + c.name + "/" + std::to_string(frames)).c_str(),
+          [&c, frames](benchmark::State& state) { ExportBench(c, frames).Run(state); })
           ->Iterations(1)
           ->UseManualTime()
           ->Unit(benchmark::kMillisecond);

@@ -45,7 +45,9 @@ namespace {
 
 constexpr int kW = 1920, kH = 1080;
 
-int RowBytes(uint32_t code, int width) { return int(PnMinRowBytes(*PnFindPixelLayout(code), width)); }
+int RowBytes(uint32_t code, int width) {
+  return int(PnMinRowBytes(*PnFindPixelLayout(code), width));
+}
 
 // A frame buffer on a 64-byte boundary, as frame buffers are, for every
 // contestant alike.
@@ -78,8 +80,8 @@ struct Pair {
   std::string name;
   uint32_t from, to;
   AVPixelFormat swsFrom, swsTo;
-  bool nearest;  // the peers run the nearest conversion of the same work
-  YuvFn yuv;     // empty: libyuv has no such conversion
+  bool nearest;                             // the peers run the nearest conversion of the same work
+  YuvFn yuv;                                // empty: libyuv has no such conversion
   AVPixelFormat yuvFrom = AV_PIX_FMT_NONE;  // the layout libyuv's source is in
   int factor = 1;                           // 2 or 4: a preview pair
 };
@@ -96,9 +98,11 @@ std::vector<Pair> Pairs() {
     return [=](const uint8_t* s, uint8_t* d) { fn(s, kW * srcBpp, d, kW * dstBpp, kW, kH); };
   };
   const auto i210 = [](uint8_t* d, const uint8_t* s, int w, int h) {
-    I210ToARGBMatrix(Plane(s, 0), kW, Plane(s, 1), kW / 2, Plane(s, 2), kW / 2, d, w * 4, &kYuvH709Constants, w, h);
+    I210ToARGBMatrix(Plane(s, 0), kW, Plane(s, 1), kW / 2, Plane(s, 2), kW / 2, d, w * 4,
+                     &kYuvH709Constants, w, h);
   };
   std::vector<Pair> v = {
+      // clang-format off
       // Y'CbCr to RGB.
       {"2vuy->bgrA", kPixFmt_2vuy, kPixFmt_bgrA, AV_PIX_FMT_UYVY422, AV_PIX_FMT_BGRA, false, packed(UYVYToARGB, 2, 4)},
       {"yuy2->bgrA", kPixFmt_yuy2, kPixFmt_bgrA, AV_PIX_FMT_YUYV422, AV_PIX_FMT_BGRA, false, packed(YUY2ToARGB, 2, 4)},
@@ -137,6 +141,7 @@ std::vector<Pair> Pairs() {
       // same work as 'bgrA' to '10RG' with red and blue named the other way.
       {"bgrA->10RG", kPixFmt_bgrA, kPixFmt_10RG, AV_PIX_FMT_BGRA, AV_PIX_FMT_X2BGR10LE, false, packed(ABGRToAR30, 4, 4)},
       {"bgrA->10rb", kPixFmt_bgrA, kPixFmt_10rb, AV_PIX_FMT_BGRA, AV_PIX_FMT_X2RGB10LE, true, packed(ARGBToAR30, 4, 4)},
+      // clang-format on
   };
   // The capture preview: v210 or 2vuy to 'rgba' at a half and a quarter.
   // libyuv reduces the planes first (no filter) and converts the small
@@ -144,20 +149,23 @@ std::vector<Pair> Pairs() {
   for (int f : {2, 4}) {
     const int w = kW / f, h = kH / f;
     const std::string tail = f == 2 ? "_half" : "_quarter";
-    v.push_back({"v210->rgba" + tail, kPixFmt_v210, kPixFmt_rgba, AV_PIX_FMT_YUV422P10LE, AV_PIX_FMT_RGBA, true,
+    v.push_back({"v210->rgba" + tail, kPixFmt_v210, kPixFmt_rgba, AV_PIX_FMT_YUV422P10LE,
+                 AV_PIX_FMT_RGBA, true,
                  [=](const uint8_t* s, uint8_t* d) {
                    static std::vector<uint16_t> small(size_t(w) * h * 2);
                    uint16_t* y = small.data();
                    uint16_t* u = y + size_t(w) * h;
                    uint16_t* vv = u + size_t(w / 2) * h;
-                   I422Scale_16(Plane(s, 0), kW, Plane(s, 1), kW / 2, Plane(s, 2), kW / 2, kW, kH, y, w, u, w / 2,
-                                vv, w / 2, w, h, kFilterNone);
+                   I422Scale_16(Plane(s, 0), kW, Plane(s, 1), kW / 2, Plane(s, 2), kW / 2, kW, kH,
+                                y, w, u, w / 2, vv, w / 2, w, h, kFilterNone);
                    I210ToABGRMatrix(y, w, u, w / 2, vv, w / 2, d, w * 4, &kYuvH709Constants, w, h);
                  },
                  AV_PIX_FMT_YUV422P10LE, f});
-    v.push_back({"2vuy->rgba" + tail, kPixFmt_2vuy, kPixFmt_rgba, AV_PIX_FMT_UYVY422, AV_PIX_FMT_RGBA, false,
+    v.push_back({"2vuy->rgba" + tail, kPixFmt_2vuy, kPixFmt_rgba, AV_PIX_FMT_UYVY422,
+                 AV_PIX_FMT_RGBA, false,
                  [=](const uint8_t* s, uint8_t* d) {
-                   static std::vector<uint8_t> planes(size_t(kW) * kH * 2), small(size_t(w) * h * 2);
+                   static std::vector<uint8_t> planes(size_t(kW) * kH * 2),
+                       small(size_t(w) * h * 2);
                    uint8_t* y = planes.data();
                    uint8_t* u = y + size_t(kW) * kH;
                    uint8_t* vv = u + size_t(kW / 2) * kH;
@@ -165,7 +173,8 @@ std::vector<Pair> Pairs() {
                    uint8_t* sy = small.data();
                    uint8_t* su = sy + size_t(w) * h;
                    uint8_t* sv = su + size_t(w / 2) * h;
-                   I422Scale(y, kW, u, kW / 2, vv, kW / 2, kW, kH, sy, w, su, w / 2, sv, w / 2, w, h, kFilterNone);
+                   I422Scale(y, kW, u, kW / 2, vv, kW / 2, kW, kH, sy, w, su, w / 2, sv, w / 2, w,
+                             h, kFilterNone);
                    I422ToABGR(sy, w, su, w / 2, sv, w / 2, d, w * 4, w, h);
                  },
                  AV_PIX_FMT_NONE, f});
@@ -186,12 +195,12 @@ void Ours(benchmark::State& state, const Pair& p) {
   for (auto _ : state) {
     int r;
     if (preview) {
-      r = FastConvert(src.data, kW, kH, p.from, RowBytes(p.from, kW), dst.data, w, h, p.to, RowBytes(p.to, w), 0, -1,
-                      &table, 0, 0, nullptr, 0, 0);
+      r = FastConvert(src.data, kW, kH, p.from, RowBytes(p.from, kW), dst.data, w, h, p.to,
+                      RowBytes(p.to, w), 0, -1, &table, 0, 0, nullptr, 0, 0);
     } else {
       PnImageConvert c;
-      r = c.Convert(src.data, kW, kH, p.from, RowBytes(p.from, kW), dst.data, w, h, p.to, RowBytes(p.to, w), 0, &m,
-                    0, nullptr);
+      r = c.Convert(src.data, kW, kH, p.from, RowBytes(p.from, kW), dst.data, w, h, p.to,
+                    RowBytes(p.to, w), 0, &m, 0, nullptr);
     }
     if (r != 0) state.SkipWithError("conversion refused");
     benchmark::DoNotOptimize(dst.data);
@@ -205,21 +214,26 @@ struct PeerFrame {
   Buffer bytes;
   uint8_t* planes[4] = {};
   int steps[4] = {};
-  PeerFrame(AVPixelFormat f, int w, int h) : bytes(Picture(size_t(av_image_get_buffer_size(f, w, h, 64)), 0, f)) {
+  PeerFrame(AVPixelFormat f, int w, int h)
+      : bytes(Picture(size_t(av_image_get_buffer_size(f, w, h, 64)), 0, f)) {
     av_image_fill_arrays(planes, steps, bytes.data, f, w, h, 64);
   }
 };
 
 void Swscale(benchmark::State& state, const Pair& p) {
   const int w = kW / p.factor, h = kH / p.factor;
-  SwsContext* ctx = sws_getContext(kW, kH, p.swsFrom, w, h, p.swsTo, SWS_POINT, nullptr, nullptr, nullptr);
+  SwsContext* ctx =
+      sws_getContext(kW, kH, p.swsFrom, w, h, p.swsTo, SWS_POINT, nullptr, nullptr, nullptr);
   if (!ctx) {
     state.SkipWithError("libswscale cannot do this conversion");
     return;
   }
   const int* coeffs = sws_getCoefficients(SWS_CS_ITU709);
-  const auto rgb = [](AVPixelFormat f) { return (av_pix_fmt_desc_get(f)->flags & AV_PIX_FMT_FLAG_RGB) != 0; };
-  sws_setColorspaceDetails(ctx, coeffs, rgb(p.swsFrom) ? 1 : 0, coeffs, rgb(p.swsTo) ? 1 : 0, 0, 1 << 16, 1 << 16);
+  const auto rgb = [](AVPixelFormat f) {
+    return (av_pix_fmt_desc_get(f)->flags & AV_PIX_FMT_FLAG_RGB) != 0;
+  };
+  sws_setColorspaceDetails(ctx, coeffs, rgb(p.swsFrom) ? 1 : 0, coeffs, rgb(p.swsTo) ? 1 : 0, 0,
+                           1 << 16, 1 << 16);
   PeerFrame src(p.swsFrom, kW, kH), dst(p.swsTo, w, h);
   for (auto _ : state) {
     sws_scale(ctx, src.planes, src.steps, 0, kH, dst.planes, dst.steps);
@@ -262,7 +276,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const Run& r : runs) {
       const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
       const bool single = r.run_type == Run::RT_Iteration && r.repetitions <= 1;
-      if ((median || single) && !r.error_occurred) cpuMs_[r.run_name.function_name] = r.GetAdjustedCPUTime();
+      if ((median || single) && !r.error_occurred)
+        cpuMs_[r.run_name.function_name] = r.GetAdjustedCPUTime();
     }
   }
   double Get(const std::string& name) const {
@@ -275,9 +290,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
 };
 
 void PrintRatios(const std::vector<Pair>& pairs, const RatioReporter& r) {
-  std::printf("\nCPU time per 1920x1080 frame (median of the repetitions), and ours over each peer:\n");
-  std::printf("%-26s %9s %11s %10s %10s %13s %12s\n", "pair", "ours ms", "swscale ms", "libyuv ms", "memcpy ms",
-              "ours/swscale", "ours/libyuv");
+  std::printf(
+      "\nCPU time per 1920x1080 frame (median of the repetitions), and ours over each peer:\n");
+  std::printf("%-26s %9s %11s %10s %10s %13s %12s\n", "pair", "ours ms", "swscale ms", "libyuv ms",
+              "memcpy ms", "ours/swscale", "ours/libyuv");
   const auto ms = [](double v, char* out) {
     if (v < 0)
       std::snprintf(out, 16, "-");
@@ -285,7 +301,8 @@ void PrintRatios(const std::vector<Pair>& pairs, const RatioReporter& r) {
       std::snprintf(out, 16, "%.3f", v);
   };
   for (const Pair& p : pairs) {
-    const double ours = r.Get(p.name + "/ours"), sws = r.Get(p.name + "/swscale"), yuv = r.Get(p.name + "/libyuv");
+    const double ours = r.Get(p.name + "/ours"), sws = r.Get(p.name + "/swscale"),
+                 yuv = r.Get(p.name + "/libyuv");
     const double copy = r.Get(p.name + "/memcpy");
     if (ours < 0) continue;  // filtered out
     char a[16], b[16], c[16], m[16], rs[16] = "-", ry[16] = "-";
@@ -303,15 +320,19 @@ int main(int argc, char** argv) {
   const std::vector<Pair> pairs = Pairs();
   for (const Pair& p : pairs) {
     const std::string base = (p.factor > 1 ? "Preview/" : "Convert/") + p.name;
-    benchmark::RegisterBenchmark((base + "/ours").c_str(), [&p](benchmark::State& s) { Ours(s, p); })
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark((base + "/swscale").c_str(), [&p](benchmark::State& s) { Swscale(s, p); })
-        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((base + "/ours").c_str(), [&p](benchmark::State& s) {
+      Ours(s, p);
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((base + "/swscale").c_str(), [&p](benchmark::State& s) {
+      Swscale(s, p);
+    })->Unit(benchmark::kMillisecond);
     if (p.yuv)
-      benchmark::RegisterBenchmark((base + "/libyuv").c_str(), [&p](benchmark::State& s) { Libyuv(s, p); })
-          ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark((base + "/memcpy").c_str(), [&p](benchmark::State& s) { Memcpy(s, p); })
-        ->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark((base + "/libyuv").c_str(), [&p](benchmark::State& s) {
+        Libyuv(s, p);
+      })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((base + "/memcpy").c_str(), [&p](benchmark::State& s) {
+      Memcpy(s, p);
+    })->Unit(benchmark::kMillisecond);
   }
   // The machine is shared: by default each figure is the median of five
   // repetitions. Flags on the command line come later and win.

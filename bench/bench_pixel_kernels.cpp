@@ -50,10 +50,12 @@ struct LayoutCase {
 };
 
 void RunKernel(benchmark::State& state, const LayoutCase& c) {
-  Buffer src(static_cast<std::size_t>(c.srcPitch) * kH), dst(static_cast<std::size_t>(c.dstPitch) * kH);
+  Buffer src(static_cast<std::size_t>(c.srcPitch) * kH),
+      dst(static_cast<std::size_t>(c.dstPitch) * kH);
   if (c.kernel == IpFrame_Copy_BGRX32f_To_BGRA8) {
     auto* f = reinterpret_cast<float*>(src.data());
-    for (std::size_t i = 0; i < src.bytes.size() / 4; ++i) f[i] = static_cast<float>(i % 300) / 256.0f;
+    for (std::size_t i = 0; i < src.bytes.size() / 4; ++i)
+      f[i] = static_cast<float>(i % 300) / 256.0f;
   }
   for (auto _ : state) {
     c.kernel(dst.data(), c.dstPitch, src.data(), c.srcPitch, kW, kH);
@@ -75,8 +77,10 @@ void RunMemcpy(benchmark::State& state, int dstPitch) {
 #ifdef QOR_HAVE_SWSCALE
 // Planar formats need a plane per component; the sizes here cover the
 // planar 4:2:2 10-bit and packed layouts used below.
+// clang-format off
 void SwsPlanes(AVPixelFormat f, std::uint8_t* base, int packedPitch, std::uint8_t* planes[4], int steps[4]) {
   for (int i = 0; i < 4; ++i) { planes[i] = nullptr; steps[i] = 0; }
+  // clang-format on
   if (f == AV_PIX_FMT_YUV422P10LE) {
     planes[0] = base;
     planes[1] = base + 2 * kW * kH;
@@ -90,12 +94,14 @@ void SwsPlanes(AVPixelFormat f, std::uint8_t* base, int packedPitch, std::uint8_
 }
 
 void RunSws(benchmark::State& state, const LayoutCase& c) {
-  SwsContext* ctx = sws_getContext(kW, kH, c.swsSrc, kW, kH, c.swsDst, SWS_BILINEAR, nullptr, nullptr, nullptr);
+  SwsContext* ctx =
+      sws_getContext(kW, kH, c.swsSrc, kW, kH, c.swsDst, SWS_BILINEAR, nullptr, nullptr, nullptr);
   if (!ctx) {
     state.SkipWithError("libswscale cannot do this conversion");
     return;
   }
-  Buffer src(static_cast<std::size_t>(4) * kW * kH * 2), dst(static_cast<std::size_t>(4) * kW * kH * 2);
+  Buffer src(static_cast<std::size_t>(4) * kW * kH * 2),
+      dst(static_cast<std::size_t>(4) * kW * kH * 2);
   std::uint8_t* sp[4];
   std::uint8_t* dp[4];
   int ss[4], ds[4];
@@ -145,7 +151,6 @@ const LayoutCase kLayoutCases[] = {
     {"YCbYCr8_To_v210", IpFrame_Copy_YCbYCr8_To_v210, 2 * kW, 5120, SWS(YUYV422, YUV422P10LE)},
 };
 
-
 // ---- Per-frame conversions of the player and capture ----------------------
 
 // A conversion case at 1920x1080 into a destination of its own size.
@@ -187,7 +192,9 @@ void RunSwsFrame(benchmark::State& state, const FrameCase& c) {
   std::uint8_t* sp[4];
   std::uint8_t* dp[4];
   int ss[4], ds[4];
-  const auto packedPitch = [](AVPixelFormat f, int w) { return f == AV_PIX_FMT_BGRA ? 4 * w : 2 * w; };
+  const auto packedPitch = [](AVPixelFormat f, int w) {
+    return f == AV_PIX_FMT_BGRA ? 4 * w : 2 * w;
+  };
   SwsPlanes(c.swsSrc, src.data(), packedPitch(c.swsSrc, kW), sp, ss);
   SwsPlanes(c.swsDst, dst.data(), packedPitch(c.swsDst, c.swsDstW), dp, ds);
   for (auto _ : state) {
@@ -223,6 +230,7 @@ IpTransformArg CropArg(std::uint8_t* dst, const std::uint8_t* src, int bytesPerP
 }
 
 const FrameCase kFrameCases[] = {
+    // clang-format off
     {"BGRA8_To_CbYCrY8_709", [](std::uint8_t* d, const std::uint8_t* s) { IpFrame_Copy_BGRA8_To_CbYCrY8(d, 2 * kW, s, 4 * kW, kW, kH); },
      kBgra, kUyvy, SWS(BGRA, UYVY422), kW, kH},
     {"CbYCrY8_To_BGRA8_709", [](std::uint8_t* d, const std::uint8_t* s) { IpFrame_Copy_CbYCrY8_To_BGRA8(d, 4 * kW, s, 2 * kW, kW, kH); },
@@ -245,8 +253,10 @@ const FrameCase kFrameCases[] = {
     {"Transform_UYVY8_crop", [](std::uint8_t* d, const std::uint8_t* s) { IpFrame_Transform_UYVY8(CropArg(d, s, 2)); },
      kUyvy, kUyvy, NO_SWS, 0, 0},
     {"Transform_v210_crop", [](std::uint8_t* d, const std::uint8_t* s) {
+       // clang-format on
        IpTransformArg a = CropArg(d, s, 4);
        a.dstPitch = a.srcPitch = 5120;
+       // clang-format off
        IpFrame_Transform_v210(a); },
      kV210, kV210, NO_SWS, 0, 0},
     {"Fill_BGRA8", [](std::uint8_t* d, const std::uint8_t*) { IpFrame_Fill_BGRA8(d, 4 * kW, kW, kH, 0.2f, 0.4f, 0.6f, 1, true); },
@@ -255,6 +265,7 @@ const FrameCase kFrameCases[] = {
      0, kUyvy, NO_SWS, 0, 0},
     {"Fill_v210", [](std::uint8_t* d, const std::uint8_t*) { IpFrame_Fill_v210(d, 5120, kW, kH, 0, 0, 0, 1, true); },
      0, kV210, NO_SWS, 0, 0},
+    // clang-format on
 };
 
 }  // namespace
@@ -263,28 +274,34 @@ int main(int argc, char** argv) {
   IpInitialize();
   for (const auto& c : kLayoutCases) {
     const std::string base = std::string("Layout/") + c.name;
-    benchmark::RegisterBenchmark((base + "/kernel").c_str(), [&c](benchmark::State& s) { RunKernel(s, c); })
-        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((base + "/kernel").c_str(), [&c](benchmark::State& s) {
+      RunKernel(s, c);
+    })->Unit(benchmark::kMillisecond);
     const int dstPitch = c.dstPitch;
-    benchmark::RegisterBenchmark((base + "/memcpy").c_str(), [dstPitch](benchmark::State& s) { RunMemcpy(s, dstPitch); })
-        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((base + "/memcpy").c_str(), [dstPitch](benchmark::State& s) {
+      RunMemcpy(s, dstPitch);
+    })->Unit(benchmark::kMillisecond);
 #ifdef QOR_HAVE_SWSCALE
     if (c.swsSrc != AV_PIX_FMT_NONE)
-      benchmark::RegisterBenchmark((base + "/swscale").c_str(), [&c](benchmark::State& s) { RunSws(s, c); })
-          ->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark((base + "/swscale").c_str(), [&c](benchmark::State& s) {
+        RunSws(s, c);
+      })->Unit(benchmark::kMillisecond);
 #endif
   }
   for (const auto& c : kFrameCases) {
     const std::string base = std::string("Frame/") + c.name;
-    benchmark::RegisterBenchmark((base + "/kernel").c_str(), [&c](benchmark::State& s) { RunFrameCase(s, c); })
-        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((base + "/kernel").c_str(), [&c](benchmark::State& s) {
+      RunFrameCase(s, c);
+    })->Unit(benchmark::kMillisecond);
     const std::size_t n = c.dstBytes;
-    benchmark::RegisterBenchmark((base + "/memcpy").c_str(), [n](benchmark::State& s) { RunMemcpy(s, static_cast<int>(n / kH)); })
-        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((base + "/memcpy").c_str(), [n](benchmark::State& s) {
+      RunMemcpy(s, static_cast<int>(n / kH));
+    })->Unit(benchmark::kMillisecond);
 #ifdef QOR_HAVE_SWSCALE
     if (c.swsSrc != AV_PIX_FMT_NONE)
-      benchmark::RegisterBenchmark((base + "/swscale").c_str(), [&c](benchmark::State& s) { RunSwsFrame(s, c); })
-          ->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark((base + "/swscale").c_str(), [&c](benchmark::State& s) {
+        RunSwsFrame(s, c);
+      })->Unit(benchmark::kMillisecond);
 #endif
   }
   benchmark::Initialize(&argc, argv);

@@ -21,7 +21,8 @@
 #include "player/player.h"
 #include "player/task_stream_qor.h"
 
-extern "C" int32_t xPlayEntry(int32_t selector, pmStdParms* stdParms, void* privateData, void* param);
+extern "C" int32_t xPlayEntry(int32_t selector, pmStdParms* stdParms, void* privateData,
+                              void* param);
 
 namespace {
 
@@ -66,7 +67,8 @@ void BM_PlayerRealTime1080p5994(benchmark::State& state) {
     xPlayEntry(playmod_Preroll, host.StdParms(), player, &play);
     cardsim::SetClockMode(cardsim::ClockMode::kRealtime);
     xPlayEntry(playmod_Play, host.StdParms(), player, nullptr);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(3.0 * double(frames) / 59.94 + 2.0);
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::duration<double>(3.0 * double(frames) / 59.94 + 2.0);
     while (player->QueryEngine()->QueryIsPlaying() && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     CTaskStreamQor::Statistics stats{};
@@ -84,10 +86,16 @@ void BM_PlayerRealTime1080p5994(benchmark::State& state) {
     cardsim::Reset();
   }
   state.counters["shown"] = benchmark::Counter(double(shown), benchmark::Counter::kAvgIterations);
-  state.counters["repeated"] = benchmark::Counter(double(repeated), benchmark::Counter::kAvgIterations);
-  state.counters["dropped"] = benchmark::Counter(double(dropped), benchmark::Counter::kAvgIterations);
+  state.counters["repeated"] =
+      benchmark::Counter(double(repeated), benchmark::Counter::kAvgIterations);
+  state.counters["dropped"] =
+      benchmark::Counter(double(dropped), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_PlayerRealTime1080p5994)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_PlayerRealTime1080p5994)
+    ->Arg(300)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 // The least a player does per frame: one 1080p 10-bit picture into the
 // card's frame memory.

@@ -29,7 +29,8 @@ inline std::vector<uint8_t> SourceRgb(int32_t w, int32_t h, int64_t frame) {
     pic.Row(y, row.data());
     for (int32_t x = 0; x < w; ++x) {
       uint8_t* p = &rgb[size_t(3) * (size_t(y) * w + x)];
-      p[0] = Code8(row[size_t(x)].r), p[1] = Code8(row[size_t(x)].g), p[2] = Code8(row[size_t(x)].b);
+      p[0] = Code8(row[size_t(x)].r), p[1] = Code8(row[size_t(x)].g),
+      p[2] = Code8(row[size_t(x)].b);
     }
   }
   return rgb;

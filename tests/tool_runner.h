@@ -47,9 +47,10 @@ inline std::string ImageMagickConvert() {
 }
 
 // Skips the test when a program it needs is missing, naming it.
-#define SKIP_WITHOUT_TOOL(name)                                                                   \
-  do {                                                                                            \
-    if (!HaveTool(name)) GTEST_SKIP() << (name) << " is not installed; scripts/install-deps installs it"; \
+#define SKIP_WITHOUT_TOOL(name)                                                        \
+  do {                                                                                 \
+    if (!HaveTool(name))                                                               \
+      GTEST_SKIP() << (name) << " is not installed; scripts/install-deps installs it"; \
   } while (0)
 
 // "key=value" lines, as ffprobe -of default=nw=1 and soxi print them.
@@ -59,7 +60,8 @@ inline std::map<std::string, std::string> KeyValues(const std::string& text) {
   std::string line;
   while (std::getline(in, line)) {
     const size_t eq = line.find('=');
-    if (eq != std::string::npos && !out.count(line.substr(0, eq))) out[line.substr(0, eq)] = line.substr(eq + 1);
+    if (eq != std::string::npos && !out.count(line.substr(0, eq)))
+      out[line.substr(0, eq)] = line.substr(eq + 1);
   }
   return out;
 }

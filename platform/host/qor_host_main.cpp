@@ -233,9 +233,9 @@ const host::ExporterFileType* FindType(const std::vector<host::ExporterFileType>
     const std::string text = host::TypeCodeText(t.fileType);
     std::string a = text, b = wanted;
     while (!a.empty() && a.back() == ' ') a.pop_back();
-    if (a.size() == b.size() &&
-        std::equal(a.begin(), a.end(), b.begin(),
-                   [](char x, char y) { return std::tolower(x) == std::tolower(y); })) {
+    if (a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+          return std::tolower(x) == std::tolower(y);
+        })) {
       return &t;
     }
   }
@@ -292,8 +292,9 @@ bool ParseParamValue(const host::StoredParam& p, const std::string& text, exOneP
 // which file type; then the exporter's own summaries of the settings.
 void PrintHeader(const ExportOptions& o, bool video, bool audio, const host::ExportSummary& summary,
                  const exQueryOutputSettingsRec& settings, const std::string& typeName) {
-  const int64_t frames = settings.outVideoFrameRate > 0 ? o.sequence.Duration() / settings.outVideoFrameRate
-                                                         : o.sequence.frames;
+  const int64_t frames = settings.outVideoFrameRate > 0
+                             ? o.sequence.Duration() / settings.outVideoFrameRate
+                             : o.sequence.frames;
   if (video) {
     std::printf("exporting %lld frame%s %s sound as %s\n", static_cast<long long>(frames),
                 frames == 1 ? "" : "s", audio ? "with" : "without", typeName.c_str());
@@ -350,7 +351,8 @@ int RunExport(int argc, char** argv) {
     if (r != 0 && status == kExitOk) {
       // The words the plug-in gave the host's error suite say why.
       std::string why;
-      for (const auto& text : host.ErrorTexts()) why += (why.empty() ? "" : " ") + stage.UserPaths(text);
+      for (const auto& text : host.ErrorTexts())
+        why += (why.empty() ? "" : " ") + stage.UserPaths(text);
       if (why.empty()) {
         Fail("%s", std::string(what) + " failed with result " + std::to_string(r));
       } else {
@@ -416,7 +418,8 @@ int RunExport(int argc, char** argv) {
       if (!o.quiet) PrintHeader(o, video, audio, summary, settings, type->name);
       host::ProgressBar bar;
       if (!o.quiet) host.onProgress = [&](float p) { bar.Update(p); };
-      const int32_t r = session.Export(stage.WritePath().string(), 0, o.sequence.Duration(), video, audio);
+      const int32_t r =
+          session.Export(stage.WritePath().string(), 0, o.sequence.Duration(), video, audio);
       bar.Finish();
       std::vector<host::WrittenFile> written;
       if (step("the export", r)) {
@@ -424,7 +427,8 @@ int RunExport(int argc, char** argv) {
           Fail("%s", error);
           status = kExitFailed;
         } else if (!o.quiet) {
-          for (const auto& line : host::WrittenLines(stage.Folder(), written)) std::printf("%s\n", line.c_str());
+          for (const auto& line : host::WrittenLines(stage.Folder(), written))
+            std::printf("%s\n", line.c_str());
         }
       }
     }
@@ -448,11 +452,13 @@ struct Command {
 };
 
 const Command kCommands[] = {
+    // clang-format off
     {"export", "export the built-in test sequence through an export plug-in", RunExport, ExportHelp},
     {"ae-render", "render the built-in test sequence through an output module", host::RunAeRender,
      host::AeRenderHelp},
     {"play", "play the built-in test sequence through a player plug-in to a software card", host::RunPlay,
      host::PlayHelp},
+    // clang-format on
 };
 
 void MainHelp(FILE* out) {

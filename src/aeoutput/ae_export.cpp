@@ -128,7 +128,8 @@ A_Err CAEExport::Flush(AEIO_BasicData*, AEIO_OutSpecH) { return A_Err_NONE; }
 
 A_Err CAEExport::Idle(AEIO_BasicData*, AEIO_ModuleSignature, AEIO_IdleFlags*) { return A_Err_NONE; }
 
-A_Err CAEExport::SetUserData(AEIO_BasicData*, AEIO_OutSpecH, A_u_long, A_u_long, const AEIO_Handle) {
+A_Err CAEExport::SetUserData(AEIO_BasicData*, AEIO_OutSpecH, A_u_long, A_u_long,
+                             const AEIO_Handle) {
   return A_Err_NONE;
 }
 
@@ -181,7 +182,8 @@ A_Err CAEExport::GetOutputInfo(AEIO_BasicData* basic, AEIO_OutSpecH outH, AEIO_V
   CopyText(type, shortName_);
   char subType[sizeof verbiage->sub_type];
   PnImageWriteFormatDescription format{};
-  if (writer->GetImageWriteFormatDescription(options.Info().imageFormat, &format) == kPnErrSuccess) {
+  if (writer->GetImageWriteFormatDescription(options.Info().imageFormat, &format) ==
+      kPnErrSuccess) {
     format.name[sizeof format.name - 1] = '\0';
     std::snprintf(subType, sizeof subType, "Format: %s\n", format.name);
   } else {

@@ -48,7 +48,8 @@ class CAEExport {
   virtual A_Err DisposeOutputOptions(AEIO_BasicData* basic, void* options);
   virtual A_Err EndAdding(AEIO_BasicData* basic, AEIO_OutSpecH outH, A_long flags);
   virtual A_Err Flush(AEIO_BasicData* basic, AEIO_OutSpecH outH);
-  virtual A_Err GetDepths(AEIO_BasicData* basic, AEIO_OutSpecH outH, AEIO_SupportedDepthFlags* which);
+  virtual A_Err GetDepths(AEIO_BasicData* basic, AEIO_OutSpecH outH,
+                          AEIO_SupportedDepthFlags* which);
   virtual A_Err GetOutputInfo(AEIO_BasicData* basic, AEIO_OutSpecH outH, AEIO_Verbiage* verbiage);
   virtual A_Err GetOutputSuffix(AEIO_BasicData* basic, AEIO_OutSpecH outH, A_char* suffix);
   virtual A_Err GetSizes(AEIO_BasicData* basic, AEIO_OutSpecH outH, A_u_longlong* freeSpace,
@@ -65,7 +66,8 @@ class CAEExport {
   virtual A_Err VerifyFileImportable(AEIO_BasicData* basic, AEIO_ModuleSignature sig,
                                      const A_UTF16Char* path, A_Boolean* importable);
   virtual A_Err WriteLabels(AEIO_BasicData* basic, AEIO_OutSpecH outH, AEIO_LabelFlags* written);
-  virtual A_Err InitOutputSpec(AEIO_BasicData* basic, AEIO_OutSpecH outH, A_Boolean* userInteracted);
+  virtual A_Err InitOutputSpec(AEIO_BasicData* basic, AEIO_OutSpecH outH,
+                               A_Boolean* userInteracted);
   virtual A_Err GetFlatOutputOptions(AEIO_BasicData* basic, AEIO_OutSpecH outH, AEIO_Handle* flat);
   virtual A_Err OutputInfoChanged(AEIO_BasicData* basic, AEIO_OutSpecH outH);
   virtual A_Err DeathHook(AEGP_GlobalRefcon pluginRefcon, AEGP_DeathRefcon refcon);

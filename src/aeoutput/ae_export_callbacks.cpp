@@ -24,18 +24,19 @@ A_Err Guard(Call&& call) {
 }
 
 // The callbacks that find their module through the basic data.
-#define QOR_AE_CALLBACK(text, operation, ...)           \
-  CAEExport* module = ModuleOf(basic);                  \
-  if (!module) return A_Err_PARAMETER;                  \
-  return Guard([&] {                                    \
-    module->Log(text);                                  \
-    return module->operation(basic, __VA_ARGS__);       \
+#define QOR_AE_CALLBACK(text, operation, ...)     \
+  CAEExport* module = ModuleOf(basic);            \
+  if (!module) return A_Err_PARAMETER;            \
+  return Guard([&] {                              \
+    module->Log(text);                            \
+    return module->operation(basic, __VA_ARGS__); \
   })
 
 A_Err AEExportAddFrame(AEIO_BasicData* basic, AEIO_OutSpecH outH, A_long frameIndex, A_long frames,
                        const PF_EffectWorld* layer, const PF_Point* origin, A_Boolean wasCompressed,
                        AEIO_InterruptFuncs* inter) {
-  QOR_AE_CALLBACK("Add Frame", AddFrame, outH, frameIndex, frames, layer, origin, wasCompressed, inter);
+  QOR_AE_CALLBACK("Add Frame", AddFrame, outH, frameIndex, frames, layer, origin, wasCompressed,
+                  inter);
 }
 
 A_Err AEExportAddSoundChunk(AEIO_BasicData* basic, AEIO_OutSpecH outH, const A_Time* start,
@@ -60,7 +61,8 @@ A_Err AEExportFlush(AEIO_BasicData* basic, AEIO_OutSpecH outH) {
   QOR_AE_CALLBACK("Flush", Flush, outH);
 }
 
-A_Err AEExportGetDepths(AEIO_BasicData* basic, AEIO_OutSpecH outH, AEIO_SupportedDepthFlags* which) {
+A_Err AEExportGetDepths(AEIO_BasicData* basic, AEIO_OutSpecH outH,
+                        AEIO_SupportedDepthFlags* which) {
   QOR_AE_CALLBACK("GetDepths", GetDepths, outH, which);
 }
 

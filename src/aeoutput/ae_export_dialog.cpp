@@ -66,7 +66,8 @@ bool CDialogAEIO::Open(AEExportMediaInfo* record, PnMediaFileBase* writer) {
   // on the first.
   timebase_ = 0;
   for (int i = 0; record->timebaseChosen && i < kAETimebaseCount; ++i)
-    if (kAETimebases[i].scale == record->timeScale && kAETimebases[i].rate == record->timeRate) timebase_ = i;
+    if (kAETimebases[i].scale == record->timeScale && kAETimebases[i].rate == record->timeRate)
+      timebase_ = i;
   const bool ok = CDialogBase::Open();
   record_ = nullptr;
   writer_ = nullptr;
@@ -79,9 +80,7 @@ int CDialogAEIO::DoCommand(unsigned int id, unsigned int index) {
   if (!record_) return 0;
   AEExportMediaInfo& r = *record_;
   switch (id) {
-    case kAEDlgFormat:
-      r.imageFormat = static_cast<int32_t>(index);
-      break;
+    case kAEDlgFormat: r.imageFormat = static_cast<int32_t>(index); break;
     case kAEDlgTimebase:
       if (index < kAETimebaseCount) {
         timebase_ = static_cast<int>(index);
@@ -90,32 +89,15 @@ int CDialogAEIO::DoCommand(unsigned int id, unsigned int index) {
         r.timebaseChosen = 1;
       }
       break;
-    case kAEDlgAudioRender:
-      r.audioInside = r.audioInside ? 0 : 1;
-      break;
-    case kAEDlgSdMatrix:
-      r.sdMatrix.type = static_cast<int32_t>(index);
-      break;
-    case kAEDlgSdSuperBlack:
-      Toggle(r.sdMatrix.allowSuperBlack);
-      break;
-    case kAEDlgSdSuperWhite:
-      Toggle(r.sdMatrix.allowSuperWhite);
-      break;
-    case kAEDlgHdMatrix:
-      r.hdMatrix.type = static_cast<int32_t>(index);
-      break;
-    case kAEDlgHdSuperBlack:
-      Toggle(r.hdMatrix.allowSuperBlack);
-      break;
-    case kAEDlgHdSuperWhite:
-      Toggle(r.hdMatrix.allowSuperWhite);
-      break;
-    case kAEDlgSmpteRgb:
-      Toggle(r.assumeSmpteRgb);
-      break;
-    default:
-      break;
+    case kAEDlgAudioRender: r.audioInside = r.audioInside ? 0 : 1; break;
+    case kAEDlgSdMatrix: r.sdMatrix.type = static_cast<int32_t>(index); break;
+    case kAEDlgSdSuperBlack: Toggle(r.sdMatrix.allowSuperBlack); break;
+    case kAEDlgSdSuperWhite: Toggle(r.sdMatrix.allowSuperWhite); break;
+    case kAEDlgHdMatrix: r.hdMatrix.type = static_cast<int32_t>(index); break;
+    case kAEDlgHdSuperBlack: Toggle(r.hdMatrix.allowSuperBlack); break;
+    case kAEDlgHdSuperWhite: Toggle(r.hdMatrix.allowSuperWhite); break;
+    case kAEDlgSmpteRgb: Toggle(r.assumeSmpteRgb); break;
+    default: break;
   }
   return 0;
 }
@@ -161,8 +143,7 @@ int CDialogAEIO::QueryListControlString(int id, int index, char* out) {
     case kAEDlgSdMatrix:
     case kAEDlgHdMatrix:
       return index >= 0 && index < kAEMatrixCount ? PutText(out, kAEMatrixNames[index]) : 1;
-    default:
-      return 1;
+    default: return 1;
   }
 }
 

@@ -17,9 +17,11 @@ struct LayerLayout {
 };
 
 constexpr LayerLayout kLayouts[] = {
+    // clang-format off
     {kPixFmt_rgb_, 3, false, false},  {kPixFmt_argB, 4, true, false},
     {kPixFmt__RgB, 6, false, false},  {kPixFmt_ARgB, 8, true, false},
     {kPixFmt__RgF, 12, false, true},  {kPixFmt_ARgF, 16, true, true},
+    // clang-format on
 };
 
 const LayerLayout* Find(uint32_t code) {

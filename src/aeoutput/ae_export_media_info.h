@@ -17,8 +17,8 @@ struct AEExportMediaInfo {
   int32_t imageFormat;  // index into the writer's image write formats
   uint32_t timeScale;
   uint32_t timeRate;
-  int32_t audioInside;  // "Audio Render": the sound goes inside the file
-  int32_t spare;        // 2, read by nothing
+  int32_t audioInside;   // "Audio Render": the sound goes inside the file
+  int32_t spare;         // 2, read by nothing
   PnYUVMatrix sdMatrix;  // frames up to 800 pixels wide
   PnYUVMatrix hdMatrix;  // wider frames
   // Non-zero once a time base was chosen in the settings dialog: the file

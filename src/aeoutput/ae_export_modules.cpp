@@ -33,9 +33,9 @@ A_Err Enter(CAEExport& module, const SPBasicSuite* basic, AEGP_PluginID id) {
 // Each entry registers its module; a registration the host refused is the
 // entry's result.
 #define PN_MEDIA_FORMAT(Key, ...)
-#define PN_MEDIA_EXPORT_FORMAT(Key, ...)                                                          \
-  QOR_AE_ENTRY A_Err GPMain_QORAEExport##Key(const SPBasicSuite* basic, A_long, A_long,          \
-                                             AEGP_PluginID id, AEGP_GlobalRefcon*) {             \
-    return Enter(gModule<PnMediaFormatId::Key>, basic, id);                                       \
+#define PN_MEDIA_EXPORT_FORMAT(Key, ...)                                                \
+  QOR_AE_ENTRY A_Err GPMain_QORAEExport##Key(const SPBasicSuite* basic, A_long, A_long, \
+                                             AEGP_PluginID id, AEGP_GlobalRefcon*) {    \
+    return Enter(gModule<PnMediaFormatId::Key>, basic, id);                             \
   }
 #include "media/pn_media_registry.inc"

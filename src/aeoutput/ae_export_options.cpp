@@ -65,7 +65,8 @@ A_Err ReplaceOptions(AEGP_SuiteHandler& suites, AEGP_PluginID plugin, AEIO_OutSp
     memory->AEGP_FreeMemHandle(fresh);
     return err;
   }
-  if (replaced && replaced != fresh) err = memory->AEGP_FreeMemHandle(static_cast<AEGP_MemHandle>(replaced));
+  if (replaced && replaced != fresh)
+    err = memory->AEGP_FreeMemHandle(static_cast<AEGP_MemHandle>(replaced));
   return err;
 }
 
@@ -133,7 +134,8 @@ A_Err AEExportOptions::Unlock() {
 
 // ---- The options callbacks of CAEExport -------------------------------------------
 
-A_Err CAEExport::InitOutputSpec(AEIO_BasicData* basic, AEIO_OutSpecH outH, A_Boolean* userInteracted) {
+A_Err CAEExport::InitOutputSpec(AEIO_BasicData* basic, AEIO_OutSpecH outH,
+                                A_Boolean* userInteracted) {
   if (!basic) return A_Err_PARAMETER;
   AEGP_SuiteHandler suites(basic->pica_basicP);
   AEExportMediaInfo record;
@@ -147,7 +149,8 @@ A_Err CAEExport::InitOutputSpec(AEIO_BasicData* basic, AEIO_OutSpecH outH, A_Boo
   return ReplaceOptions(suites, basic->aegp_plug_id, outH, record);
 }
 
-A_Err CAEExport::GetFlatOutputOptions(AEIO_BasicData* basic, AEIO_OutSpecH outH, AEIO_Handle* flat) {
+A_Err CAEExport::GetFlatOutputOptions(AEIO_BasicData* basic, AEIO_OutSpecH outH,
+                                      AEIO_Handle* flat) {
   if (!basic || !flat) return A_Err_PARAMETER;
   AEGP_SuiteHandler suites(basic->pica_basicP);
   AEExportOptions options(suites, outH);

@@ -206,9 +206,9 @@ A_Err CAEExport::StartAdding(AEIO_BasicData* basic, AEIO_OutSpecH outH, A_long) 
 
   std::string folder, clip;
   if (!AEExportSplitPath(path, &folder, &clip)) return fail(AEIO_Err_BAD_FILENAME);
-  const PnErr created = writer_->CreateMediaFile(clip.c_str(), nullptr, folder.c_str(),
-                                                 folder.c_str(), &format, kCreateAccess,
-                                                 kPnMediaWriteFileFlags, 0);
+  const PnErr created =
+      writer_->CreateMediaFile(clip.c_str(), nullptr, folder.c_str(), folder.c_str(), &format,
+                               kCreateAccess, kPnMediaWriteFileFlags, 0);
   if (created != kPnErrSuccess) {
     Tell(basic, FailureText(CreateFailureText(created)).c_str());
     return fail(kFailed);
@@ -222,7 +222,8 @@ A_Err CAEExport::AddFrame(AEIO_BasicData* basic, AEIO_OutSpecH outH, A_long, A_l
   return WriteFrame(basic, outH, layer, true);
 }
 
-A_Err CAEExport::OutputFrame(AEIO_BasicData* basic, AEIO_OutSpecH outH, const PF_EffectWorld* layer) {
+A_Err CAEExport::OutputFrame(AEIO_BasicData* basic, AEIO_OutSpecH outH,
+                             const PF_EffectWorld* layer) {
   return WriteFrame(basic, outH, layer, false);
 }
 
@@ -245,7 +246,8 @@ A_Err CAEExport::WriteFrame(AEIO_BasicData* basic, AEIO_OutSpecH outH, const PF_
   uint32_t code = AEExportLayerFormat(rowBytes, width);
   // A layer of no layout the writers take is a parameter the module
   // cannot use.
-  if (code == 0 || rowBytes < int64_t(AEExportLayerPixelBytes(code)) * width) return A_Err_PARAMETER;
+  if (code == 0 || rowBytes < int64_t(AEExportLayerPixelBytes(code)) * width)
+    return A_Err_PARAMETER;
   const uint8_t* pixels = static_cast<const uint8_t*>(layer->data);
   // The host's frame stays as it was: it may go to other outputs too.
   // Work goes into a buffer kept for the whole render.

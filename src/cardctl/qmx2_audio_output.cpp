@@ -290,10 +290,8 @@ bool CQMX2AudioOutput::HasAnalogLevels() const {
     case BOARD_ID_TAVILH:
     case BOARD_ID_TAVI3:
     case BOARD_ID_ZAZ:
-    case BOARD_ID_RUROVARUV:
-      return true;
-    default:
-      return false;
+    case BOARD_ID_RUROVARUV: return true;
+    default: return false;
   }
 }
 
@@ -421,8 +419,8 @@ bool CQMX2AudioOutput::AddAudioSamples(const uint32_t* samples, uint32_t bytes) 
   } else {
     const uint32_t head = z - w, tail = bytes - head;
     if (!DmaWrite(kDmaEngine, ringFrame, reinterpret_cast<unsigned*>(source), w, head, true) ||
-        (tail > 0 && !DmaWrite(kDmaEngine, ringFrame, reinterpret_cast<unsigned*>(source + head),
-                               0, tail, true))) {
+        (tail > 0 && !DmaWrite(kDmaEngine, ringFrame, reinterpret_cast<unsigned*>(source + head), 0,
+                               tail, true))) {
       return false;
     }
     writeOffset_ = tail;
@@ -467,10 +465,9 @@ uint32_t CQMX2AudioOutput::GetAudioFramesPlayed(uint32_t timeScale, uint32_t fra
   GetNumberAudioChannels(&channels, QMX2_CHANNEL1);
   if (channels == 0) return 0;
   const uint64_t samples = played / (uint64_t{channels} * 4);
-  const bool counted = FindRate(timeScale, frameDuration) ||
-                       (timeScale == 60000 && frameDuration == 1001);
-  const Cadence cadence =
-      counted ? CadenceOf(RateOf(timeScale, frameDuration), At96k())
-              : Cadence{{1600, 1600, 1600, 1600, 1600}};
+  const bool counted =
+      FindRate(timeScale, frameDuration) || (timeScale == 60000 && frameDuration == 1001);
+  const Cadence cadence = counted ? CadenceOf(RateOf(timeScale, frameDuration), At96k())
+                                  : Cadence{{1600, 1600, 1600, 1600, 1600}};
   return FramesIn(samples, cadence);
 }

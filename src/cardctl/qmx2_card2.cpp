@@ -79,8 +79,8 @@ bool CQMX2Card2::OpenCard2(int usageMode, const OurBoardInfo* board, uint32_t bo
   usageMode_ = usageMode;
 
   unsigned serial = 0;
-  serialPortControlled_ = ReadRegister(kRegRS422Control, &serial, kSerialControlEnabled, 8) &&
-                          serial != 0;
+  serialPortControlled_ =
+      ReadRegister(kRegRS422Control, &serial, kSerialControlEnabled, 8) && serial != 0;
   needsRoutingTable_ = QMX2BoardNeedsRoutingSetup(id);
   rp188Supported_ = QMX2BoardCanDoRP188(id);
 
@@ -228,22 +228,22 @@ bool CQMX2Card2::FillDefaultQMX2Card2Settings(QMX2Card2Settings& settings) {
       !FillDefaultStep(&CQMX2Card2::FillSecondVideoInputFormatDefault, r.secondVideoInputFormat,
                        r.secondVideoInputFormatIndex,
                        [&r](unsigned i) { r.secondVideoInputFormatIndex = i; }) ||
-      !FillDefaultStep(&CQMX2Card2::FillSecondVideoOutputFormatDefault,
-                       r.secondVideoOutputFormat, r.secondVideoOutputFormatIndex,
+      !FillDefaultStep(&CQMX2Card2::FillSecondVideoOutputFormatDefault, r.secondVideoOutputFormat,
+                       r.secondVideoOutputFormatIndex,
                        [&r](unsigned i) { r.secondVideoOutputFormatIndex = i; }) ||
       !FillDefaultStep(&CQMX2Card2::FillConvertVideoModeDefault, r.convertVideoMode,
                        r.convertVideoModeIndex,
                        [&r](unsigned i) { r.convertVideoModeIndex = i; }) ||
       !FillDefaultStep(&CQMX2Card2::FillVideoInputDefault, r.videoInput, r.videoInputIndex,
                        [&r](unsigned i) { r.videoInputIndex = i; }) ||
-      !FillDefaultStep(&CQMX2Card2::FillTimeCodeInputDefault, r.timeCodeInput,
-                       r.timeCodeInputIndex, [&r](unsigned i) { r.timeCodeInputIndex = i; }) ||
+      !FillDefaultStep(&CQMX2Card2::FillTimeCodeInputDefault, r.timeCodeInput, r.timeCodeInputIndex,
+                       [&r](unsigned i) { r.timeCodeInputIndex = i; }) ||
       !FillDefaultStep(&CQMX2Card2::FillSDI1OutputDefault, r.sdi1Output, r.sdi1OutputIndex,
                        [&r](unsigned i) { r.sdi1OutputIndex = i; }) ||
       !FillDefaultStep(&CQMX2Card2::FillSDI2OutputDefault, r.sdi2Output, r.sdi2OutputIndex,
                        [&r](unsigned i) { r.sdi2OutputIndex = i; }) ||
-      !FillDefaultStep(&CQMX2Card2::FillAnalogOutputDefault, r.analogOutput,
-                       r.analogOutputIndex, [&r](unsigned i) { r.analogOutputIndex = i; })) {
+      !FillDefaultStep(&CQMX2Card2::FillAnalogOutputDefault, r.analogOutput, r.analogOutputIndex,
+                       [&r](unsigned i) { r.analogOutputIndex = i; })) {
     return false;
   }
 

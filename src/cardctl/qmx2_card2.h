@@ -140,8 +140,7 @@ class CQMX2Card2 : public CQMX2Card {
                                             QMX2SecondVideoInputFormatDescription& desc);
   bool FillSecondVideoInputFormatDefault(unsigned& index,
                                          QMX2SecondVideoInputFormatDescription& desc);
-  bool FillSecondVideoInputFormatPrev(unsigned& index,
-                                      QMX2SecondVideoInputFormatDescription& desc);
+  bool FillSecondVideoInputFormatPrev(unsigned& index, QMX2SecondVideoInputFormatDescription& desc);
   bool GetSecondVideoInputFormat(unsigned& index);
   int GetNumberofSecondVideoOutputFormats();
   bool GetSecondVideoOutputFormatDescription(unsigned index,
@@ -257,17 +256,17 @@ class CQMX2Card2 : public CQMX2Card {
   // and outputs in qmx2_card2_select.cpp, the routing tables in
   // qmx2_card2_routing.cpp and the picture tools in qmx2_card2_picture.cpp.
 
-  bool SetReference(unsigned index);      // output side
+  bool SetReference(unsigned index);  // output side
   bool SetRGBLevel(unsigned index);
   // The colour-space converters, dual-link and second-channel bits for the
   // primary format and the RGB level; always true.
   bool SetUpCSC(QMX2RGBLevel level);
-  bool SetVideoLimiter(unsigned index);   // output side; recorded only
-  bool SetAudioLevel(unsigned index);     // a row past the list: true, unchanged
+  bool SetVideoLimiter(unsigned index);  // output side; recorded only
+  bool SetAudioLevel(unsigned index);    // a row past the list: true, unchanged
   bool SetAudioInput(unsigned index);
-  bool SetTimeCodeInput(unsigned index);  // input side
+  bool SetTimeCodeInput(unsigned index);    // input side
   bool SetVideoSyncOutput(unsigned index);  // output side; a row past the list: "Primary"
-  bool SetOverlayVFG(unsigned index);     // boards with an overlay mixer
+  bool SetOverlayVFG(unsigned index);       // boards with an overlay mixer
   bool SetOverlayVBG(unsigned index);
   // Output timing offsets; recorded as the card reads them back. During
   // capture use the offsets go to 0 and nothing is recorded.
@@ -383,9 +382,9 @@ class CQMX2Card2 : public CQMX2Card {
   // RGB frame buffers capture 8-bit Y'CbCr (the format handed back) and
   // convert it to RGBA, or BGRA with `bgra`. `pictureOffset` says where the
   // 720 x 480 picture starts in a 486-line frame buffer.
-  bool GetCaptureFrame(uint32_t width, uint32_t height,
-                       QMX2VideoFrameBufferOrientation orientation, QMX2FrameBufferFormat& format,
-                       uint32_t& pictureOffset, uint8_t* buffer, bool bgra);
+  bool GetCaptureFrame(uint32_t width, uint32_t height, QMX2VideoFrameBufferOrientation orientation,
+                       QMX2FrameBufferFormat& format, uint32_t& pictureOffset, uint8_t* buffer,
+                       bool bgra);
   // One frame into the channel's current output frame, then shown.
   bool WriteFrame(uint8_t* buffer, uint32_t bytes, QMX2FrameBufferFormat format,
                   QMX2VideoFrameBufferOrientation orientation);
@@ -399,8 +398,8 @@ class CQMX2Card2 : public CQMX2Card {
   // ---- Format questions ----------------------------------------------------------
   // -1 no signal (or closed), 0 the input carries the chosen format, 1 another.
   int32_t IsIncomingVideoValid();
-  int32_t GetVideoInputFrameDelay();    // frames, 0 to 2
-  float GetVideoOutputFrameDelay();     // frames: 0, 0.5, 1 or 2
+  int32_t GetVideoInputFrameDelay();  // frames, 0 to 2
+  float GetVideoOutputFrameDelay();   // frames: 0, 0.5, 1 or 2
   // Where a 720 x 480 picture lies in a 486-line frame buffer, and the
   // bytes of the six lines around it (0 for other pictures).
   bool GetVideoFormat2BufferOffset(QMX2VideoFrameBufferOrientation orientation,

@@ -80,7 +80,8 @@ bool CQMX2Card2::SetRGBLevel(unsigned index) {
 
 bool CQMX2Card2::SetUpCSC(QMX2RGBLevel level) {
   const uint32_t p = PrimaryFormat();
-  const bool mainGroup = IsBoard(BOARD_ID_TAVI3) || IsBoard(BOARD_ID_TAVI2) || IsBoard(BOARD_ID_ZAZ);
+  const bool mainGroup =
+      IsBoard(BOARD_ID_TAVI3) || IsBoard(BOARD_ID_TAVI2) || IsBoard(BOARD_ID_ZAZ);
   const bool keysOverChannel2 = IsBoard(BOARD_ID_TAVI3) || IsBoard(BOARD_ID_ZAZ);
   if (In(p, {18, 19, 20})) {
     // 1080p over two links: channel 2 carries the second link.
@@ -252,9 +253,9 @@ bool CQMX2Card2::SetAudioInput(unsigned index) {
     if (!program(channels, k48, 0)) return false;
     return record("Digital AES/EBU", 48000.0f);
   }
-  const bool analogRow = analogAudio && ((index == 2 && aes && embedded) ||
-                                         (index == 1 && (aes || embedded)) ||
-                                         (index == 0 && !aes && !embedded));
+  const bool analogRow =
+      analogAudio && ((index == 2 && aes && embedded) || (index == 1 && (aes || embedded)) ||
+                      (index == 0 && !aes && !embedded));
   if (analogRow) {
     if (!program(channels, k48, 9)) return false;
     return record("Analog", 48000.0f);
@@ -278,8 +279,8 @@ bool CQMX2Card2::SetTimeCodeInput(unsigned index) {
     SetRP188Mode(QMX2_CHANNEL2, QMX2_RP188Mode(0));
     SetRP188Source(QMX2_CHANNEL2, s);
   };
-  static constexpr const char* kEmbedded[] = {
-      "Embedded  LTC (RP188)", "Embedded  VITC #1 (RP188)", "Embedded  VITC #2 (RP188)"};
+  static constexpr const char* kEmbedded[] = {"Embedded  LTC (RP188)", "Embedded  VITC #1 (RP188)",
+                                              "Embedded  VITC #2 (RP188)"};
   const char* name = nullptr;
   uint32_t source = QMX2_TIMECODE_RP188;
   if (serialPortControlled_ && index == 0) {
@@ -347,7 +348,8 @@ bool CQMX2Card2::SetOverlayVBG(unsigned index) {
   return true;
 }
 
-// ---- Output offsets ------------------------------------------------------------------------------
+// ---- Output offsets
+// ------------------------------------------------------------------------------
 
 bool CQMX2Card2::SetVOffset(unsigned value) {
   if (!CheckOpen()) return false;
@@ -375,7 +377,8 @@ bool CQMX2Card2::SetHOffset(unsigned value) {
   return true;
 }
 
-// ---- Conversion mode and analog DAC ----------------------------------------------------------------
+// ---- Conversion mode and analog DAC
+// ----------------------------------------------------------------
 
 bool CQMX2Card2::SetConvertVideoMode(unsigned index) {
   if (!HasConverter()) return true;
@@ -421,7 +424,8 @@ bool CQMX2Card2::SetVideoDACMode(QMX2T2VideoDACMode mode) {
   return SetT2VideoDACMode(mode);
 }
 
-// ---- Pass-through ---------------------------------------------------------------------------------
+// ---- Pass-through
+// ---------------------------------------------------------------------------------
 
 bool CQMX2Card2::PassThru(bool on) {
   if (!CheckOpen()) return false;
@@ -437,7 +441,8 @@ bool CQMX2Card2::PassThru(bool on) {
   return true;
 }
 
-// ---- Video processor fields ----------------------------------------------------------------------
+// ---- Video processor fields
+// ----------------------------------------------------------------------
 
 namespace {
 
@@ -502,7 +507,8 @@ void CQMX2Card2::DisableVidProc() {
   WriteVideoProcessingControl((control & ~kVidProcModeMask) | 5);
 }
 
-// ---- RuRovaruv conversion queries ------------------------------------------------------------------
+// ---- RuRovaruv conversion queries
+// ------------------------------------------------------------------
 
 bool CQMX2Card2::RuRovaruvHasOutputConvertModes() {
   unsigned output = 0;

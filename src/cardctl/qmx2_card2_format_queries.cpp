@@ -115,8 +115,8 @@ float CQMX2Card2::GetVideoOutputFrameDelay() {
   const uint32_t d = settings_.secondVideoOutputFormat.videoFormat;
   const std::initializer_list<uint32_t> small = {kNTSC, kPAL, k720p50, k720p5994};
   if (In(f, small) && In(d, small)) {
-    const bool same = (f == kNTSC && In(d, {k720p5994, kNTSC})) ||
-                      (f == kPAL && In(d, {k720p50, kPAL}));
+    const bool same =
+        (f == kNTSC && In(d, {k720p5994, kNTSC})) || (f == kPAL && In(d, {k720p50, kPAL}));
     return same ? 1.0f : 2.0f;
   }
   if ((f == QMX2_FORMAT_1080i_5994 && d == k720p5994) ||
@@ -172,12 +172,9 @@ bool CQMX2Card2::BlackenVideoFormat2BufferOffset(QMX2VideoFrameBufferOrientation
       }
       break;
     case QMX2_FBF_8BIT_YCBCR:
-    case QMX2_FBF_8BIT_YCBCR_YUY2:
-      Make8BitBlackLine(first, kSDPictureWidth, format);
-      break;
+    case QMX2_FBF_8BIT_YCBCR_YUY2: Make8BitBlackLine(first, kSDPictureWidth, format); break;
     case QMX2_FBF_10BIT_YCBCR_DPX:
-    case QMX2_FBF_10BIT_YCBCRA:
-      break;  // the line the frame holds already
+    case QMX2_FBF_10BIT_YCBCRA: break;  // the line the frame holds already
     default:
       std::memset(first, 0, pitch);  // RGB black
       break;

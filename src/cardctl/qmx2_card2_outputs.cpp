@@ -72,11 +72,13 @@ struct HDModes {
 };
 
 bool HDBlockModes(uint32_t c, HDModes& modes) {
+  // clang-format off
   if (In(c, {1, 2, 3})) modes = {12, 9, 15};
   else if (In(c, {6, 7, 8, 9, 10, 11, 12})) modes = {13, 10, 16};
   else if (In(c, {4, 5, 17})) modes = {14, 11, 17};
   else if (In(c, {13, 14, 15, 16})) modes = {19, 18, 20};
   else return false;
+  // clang-format on
   return true;
 }
 
@@ -173,7 +175,8 @@ std::vector<QMX2SDIOutputDescription> CQMX2Card2::SDI1OutputList() const {
     SdiRows rows = {Sdi("Single Link SDI - Primary", QMX2_SDIOUTPUT_SINGLELINK),
                     Sdi("Dual Link SDI - Primary", QMX2_SDIOUTPUT_DUALLINK),
                     Sdi("Single Link SDI - Secondary", QMX2_SDIOUTPUT_SINGLELINK)};
-    if (id == BOARD_ID_TAVI3) rows.push_back(Sdi("Dual Link SDI - Secondary", QMX2_SDIOUTPUT_DUALLINK));
+    if (id == BOARD_ID_TAVI3)
+      rows.push_back(Sdi("Dual Link SDI - Secondary", QMX2_SDIOUTPUT_DUALLINK));
     return withVideoKey(rows);
   }
   if (id == BOARD_ID_ZAZ || id == BOARD_ID_TAVILH || id == BOARD_ID_RUROVARUV) {
@@ -282,7 +285,8 @@ std::vector<QMX2SDIOutputDescription> CQMX2Card2::SDI2OutputList() const {
       case QMX2_SDIOUTPUT_KEY_VIDEO: return {Sdi("Video + Key (V)", QMX2_SDIOUTPUT_KEY_VIDEO)};
       default: break;
     }
-    if (RecordTextEndsWith(sdi1.name, " - Primary") || RecordTextEndsWith(sdi1.name, " - Secondary")) {
+    if (RecordTextEndsWith(sdi1.name, " - Primary") ||
+        RecordTextEndsWith(sdi1.name, " - Secondary")) {
       return {Sdi("Single Link SDI - Primary", QMX2_SDIOUTPUT_SINGLELINK),
               Sdi("Single Link SDI - Secondary", QMX2_SDIOUTPUT_SINGLELINK)};
     }
@@ -290,7 +294,8 @@ std::vector<QMX2SDIOutputDescription> CQMX2Card2::SDI2OutputList() const {
   }
   if (id == BOARD_ID_ZAZ || id == BOARD_ID_RUROVARUV) {
     if (secondPath) {
-      return {Sdi("HDMI - Primary", QMX2_SDIOUTPUT_HDMI), Sdi("HDMI - Secondary", QMX2_SDIOUTPUT_HDMI)};
+      return {Sdi("HDMI - Primary", QMX2_SDIOUTPUT_HDMI),
+              Sdi("HDMI - Secondary", QMX2_SDIOUTPUT_HDMI)};
     }
     return {Sdi("HDMI", QMX2_SDIOUTPUT_HDMI)};
   }
@@ -381,9 +386,9 @@ bool CQMX2Card2::AnalogOutputList(std::vector<QMX2AnalogOutputDescription>& rows
   if (hdPrimary && sdSecond) {
     rows = Join(HDBlock(primaryModes, " (HD)", " (HD)", " (HD)"), SDBlock(second, " (SD)"));
   } else if (hdPrimary) {
-    rows = Join(HDBlock(primaryModes, RasterSuffix(c), RasterSuffix(c), RasterSuffix(c)),
-                HDBlock(secondModes, RasterSuffix(second), RasterSuffix(second),
-                        RasterSuffix(second)));
+    rows = Join(
+        HDBlock(primaryModes, RasterSuffix(c), RasterSuffix(c), RasterSuffix(c)),
+        HDBlock(secondModes, RasterSuffix(second), RasterSuffix(second), RasterSuffix(second)));
   } else if (!sdSecond) {
     rows = Join(SDBlock(c, " (SD)"), HDBlock(secondModes, " (HD)", " (HD)", ""));
   } else {

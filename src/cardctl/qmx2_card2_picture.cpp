@@ -87,7 +87,8 @@ bool CQMX2Card2::GenerateColorBars(uint32_t width, uint32_t height, QMX2FrameBuf
   return true;
 }
 
-// ---- LUT ------------------------------------------------------------------------------------------
+// ---- LUT
+// ------------------------------------------------------------------------------------------
 
 bool CQMX2Card2::BuildQORLut(const uint32_t* first, const uint32_t* second, const uint32_t* third,
                              uint32_t* packed) {
@@ -147,7 +148,8 @@ bool CQMX2Card2::DisableLUT() {
   return true;
 }
 
-// ---- Overlay ----------------------------------------------------------------------------------------
+// ---- Overlay
+// ----------------------------------------------------------------------------------------
 
 bool CQMX2Card2::OwnOverlayFrame(uint64_t address, uint32_t width, uint32_t height) const {
   return overlayFrame_ != nullptr && address == reinterpret_cast<uintptr_t>(overlayFrame_) &&
@@ -158,7 +160,8 @@ bool CQMX2Card2::OverlayFrameFits() const {
   const QMX2Card2Settings& s = settings_;
   return s.overlayFrameAddress != 0 &&
          OwnOverlayFrame(s.overlayFrameAddress, s.overlayWidth, s.overlayHeight) &&
-         s.overlayHeight == s.videoFormat.rasterHeight && s.overlayWidth == s.videoFormat.rasterWidth;
+         s.overlayHeight == s.videoFormat.rasterHeight &&
+         s.overlayWidth == s.videoFormat.rasterWidth;
 }
 
 bool CQMX2Card2::KeepsChannel2() const {
@@ -332,12 +335,14 @@ bool CQMX2Card2::GetOverlayBG(bool& background) {
   return true;
 }
 
-// ---- Split and slit wipes -------------------------------------------------------------------------
+// ---- Split and slit wipes
+// -------------------------------------------------------------------------
 
 bool CQMX2Card2::SetSplitMode(QMX2SplitMode mode) {
   unsigned control = 0;
   ReadSplitControl(&control);
-  control = (control & ~(3u << kSplitModeShift)) | ((static_cast<unsigned>(mode) & 3) << kSplitModeShift);
+  control =
+      (control & ~(3u << kSplitModeShift)) | ((static_cast<unsigned>(mode) & 3) << kSplitModeShift);
   return WriteSplitControl(control);
 }
 
@@ -355,8 +360,8 @@ bool CQMX2Card2::SetSplitParameters(int32_t position, int32_t softness) {
   const Span wipe = WipeSpan(size, mode == QMX2_SPLITMODE_HORIZONTAL_SPLIT);
   if (wipe.span == 0) position = 0;
   const int64_t s = wipe.span;
-  const uint32_t start = static_cast<uint32_t>(
-      static_cast<uint64_t>(int64_t{position} * s + 0x8000) >> 16);
+  const uint32_t start =
+      static_cast<uint32_t>(static_cast<uint64_t>(int64_t{position} * s + 0x8000) >> 16);
   uint32_t slope = kSteepSlope, margin = 0;
   if (softness != 0) {
     // The soft edge is no wider than the room beside the split.
@@ -399,7 +404,8 @@ bool CQMX2Card2::SetSlitParameters(int32_t position, int32_t width) {
   return WriteSplitControl(control);
 }
 
-// ---- Video processor readers ------------------------------------------------------------------------
+// ---- Video processor readers
+// ------------------------------------------------------------------------
 
 namespace {
 

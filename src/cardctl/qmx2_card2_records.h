@@ -73,14 +73,14 @@ struct QMX2VideoFormatDescription {
   double frameDuration;         // of the clip, in time-scale units: 1000 or 1001
   uint32_t width;               // picture written to the clip
   uint32_t height;
-  uint32_t rasterWidth;         // the card's raster
+  uint32_t rasterWidth;  // the card's raster
   uint32_t rasterHeight;
   double cardTimeScale;
   double cardFrameDuration;
-  int32_t aspectNumerator;      // pixel aspect
+  int32_t aspectNumerator;  // pixel aspect
   uint32_t aspectDenominator;
-  uint8_t subRate;              // 1: the clip keeps only part of the card's frames
-  uint32_t cadence;             // 2: every second frame; 1: 24 of 60; 0: all
+  uint8_t subRate;   // 1: the clip keeps only part of the card's frames
+  uint32_t cadence;  // 2: every second frame; 1: 24 of 60; 0: all
 };
 
 struct QMX2SecondVideoInputFormatDescription {
@@ -169,13 +169,13 @@ struct QMX2Card2Identity {
   uint32_t version;       // 137
   char displayName[128];  // "Board: <index + 1> Type: <board type>"
   char displayName2[128];
-  uint32_t boardID;       // QMX2BoardID
-  uint32_t boardType;     // QMX2BoardType
-  uint32_t boardNumber;   // the driver's enumeration number
+  uint32_t boardID;         // QMX2BoardID
+  uint32_t boardType;       // QMX2BoardType
+  uint32_t boardNumber;     // the driver's enumeration number
   uint32_t captureChannel;  // QMX2Channel 1: every channel-scoped call uses it
-  uint32_t constant2;     // always 2
-  uint32_t constant0;     // always 0
-  uint32_t boardIndex;    // place of the board in the board scan
+  uint32_t constant2;       // always 2
+  uint32_t constant0;       // always 0
+  uint32_t boardIndex;      // place of the board in the board scan
 };
 
 // The whole state of the card's settings: each setting's chosen description
@@ -227,11 +227,11 @@ struct QMX2Card2Settings {
   uint64_t overlayFrameAddress;  // meaningful only in the process that set it
   uint32_t overlayWidth;
   uint32_t overlayHeight;
-  float mixerLevel;              // percent, 0 to 100
+  float mixerLevel;  // percent, 0 to 100
   uint8_t overlayBackgroundEnable;
-  uint32_t overlayFrameBufferFormat;   // QMX2FrameBufferFormat
-  uint32_t overlayOrientation;         // 0 top-down
-  uint8_t driverServices;  // formats and reference go through the driver-held registers
+  uint32_t overlayFrameBufferFormat;  // QMX2FrameBufferFormat
+  uint32_t overlayOrientation;        // 0 top-down
+  uint8_t driverServices;             // formats and reference go through the driver-held registers
 };
 
 // The three texts of the driver's record of the loaded design.

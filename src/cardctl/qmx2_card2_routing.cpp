@@ -105,7 +105,8 @@ bool CQMX2Card2::BuildRoutingTableForOutput2(CPyra2Routing& table, QMX2FrameBuff
   const bool dualLink = sdi1Kind == QMX2_SDIOUTPUT_DUALLINK;
   const bool key = (sdi1Kind == QMX2_SDIOUTPUT_VIDEO_KEY || sdi1Kind == QMX2_SDIOUTPUT_KEY_VIDEO) &&
                    In(format, {2, 3, 6});
-  const bool rgbAnalog = In(s.analogOutput.analogKind, {QMX2_ANALOGOUTPUT_RGB, QMX2_ANALOGOUTPUT_XVGA});
+  const bool rgbAnalog =
+      In(s.analogOutput.analogKind, {QMX2_ANALOGOUTPUT_RGB, QMX2_ANALOGOUTPUT_XVGA});
   const bool analog = hasAnalogVideoOutput_ && !Is2K1556(p);
   const FrameBufferClass kind = ClassOf(format);
   const bool compressed = kind == FrameBufferClass::kCompressed;
@@ -185,10 +186,10 @@ bool CQMX2Card2::BuildRoutingTableForOutput2(CPyra2Routing& table, QMX2FrameBuff
         }
       }
       // With video and key, the key goes to the output the pairing names.
-      t.Add(SDIOut1InputSelectEntry,
-            c1 ? QMX2_XPT_CONVERTER
-               : key && sdi1Kind == QMX2_SDIOUTPUT_KEY_VIDEO ? QMX2_XPT_CSC1_KEY
-                                                               : QMX2_XPT_CSC1_VIDEO);
+      t.Add(SDIOut1InputSelectEntry, c1 ? QMX2_XPT_CONVERTER
+                                     : key && sdi1Kind == QMX2_SDIOUTPUT_KEY_VIDEO
+                                         ? QMX2_XPT_CSC1_KEY
+                                         : QMX2_XPT_CSC1_VIDEO);
       uint32_t secondSource = QMX2_XPT_CSC1_VIDEO;
       if (c2) {
         secondSource = QMX2_XPT_CONVERTER;
@@ -313,9 +314,8 @@ bool CQMX2Card2::BuildRoutingTableForOutput2(CPyra2Routing& table, QMX2FrameBuff
 
   // The overlay frame keyed over the picture by the mixer, where the path
   // leaves the mixer room.
-  const bool overlay = s.overlayEnable != 0 &&
-                       s.videoInput.inputKind != QMX2_VIDEOINPUT_DUALLINK && !dualLink &&
-                       !DualLink1080p(p) && !Is2K1556(p) && !rgbAnalog && !lut;
+  const bool overlay = s.overlayEnable != 0 && s.videoInput.inputKind != QMX2_VIDEOINPUT_DUALLINK &&
+                       !dualLink && !DualLink1080p(p) && !Is2K1556(p) && !rgbAnalog && !lut;
   if (overlay) {
     const uint32_t picture =
         kind == FrameBufferClass::kRGB ? QMX2_XPT_CSC1_VIDEO : QMX2_XPT_FRAMEBUFFER1;
@@ -403,7 +403,8 @@ bool CQMX2Card2::BuildRoutingTableForInput2(CPyra2Routing& table, QMX2FrameBuffe
     if (sdi1DualLink) x2 = x1;
   }
 
-  const bool rgbAnalog = In(s.analogOutput.analogKind, {QMX2_ANALOGOUTPUT_RGB, QMX2_ANALOGOUTPUT_XVGA});
+  const bool rgbAnalog =
+      In(s.analogOutput.analogKind, {QMX2_ANALOGOUTPUT_RGB, QMX2_ANALOGOUTPUT_XVGA});
   const bool analog = hasAnalogVideoOutput_ && !Is2K1556(f);
   const FrameBufferClass kind = ClassOf(format);
   const bool compressed = kind == FrameBufferClass::kCompressed;
@@ -663,9 +664,9 @@ QMX2FrameBufferFormat CQMX2Card2::CaptureFrameBufferFormat(QMX2FrameBufferFormat
 bool CQMX2Card2::RebuildRouting() {
   routing_.clear();
   const QMX2FrameBufferFormat format = CaptureFrameBufferFormat(QMX2_FBF_ARGB);
-  const bool complete = captureUse_
-                            ? BuildRoutingTableForInput2(routing_, format)
-                            : BuildRoutingTableForOutput2(routing_, format, settings_.lutEnable != 0);
+  const bool complete =
+      captureUse_ ? BuildRoutingTableForInput2(routing_, format)
+                  : BuildRoutingTableForOutput2(routing_, format, settings_.lutEnable != 0);
   return LoadRoutingTable(routing_, complete);
 }
 

@@ -54,7 +54,7 @@ Desc NotAvailable() {
 }
 
 struct SecondLists {
-  std::vector<Directed> input;   // empty: not available
+  std::vector<Directed> input;  // empty: not available
   std::vector<Directed> output;
 };
 
@@ -74,8 +74,7 @@ SecondLists MainGroupLists(uint32_t c, double r) {
     case QMX2_FORMAT_1080i_5000:
       return {{None(33), In(k720p50, 17), In(k576, 33), Out(k720p50, 17), Out(k576, 33)},
               {None(33), Plain(k576, 33), Plain(k720p50, 17)}};
-    case QMX2_FORMAT_1080psf_2398:
-      return {{None(33), Out(k486, 32)}, {None(32), Plain(k486, 32)}};
+    case QMX2_FORMAT_1080psf_2398: return {{None(33), Out(k486, 32)}, {None(32), Plain(k486, 32)}};
     case QMX2_FORMAT_720p_6000:
       if (r == 60000.0)
         return {{None(32), In(k1080i30, 3), Out(k1080i30, 3)}, {None(3), Plain(k1080i30, 3)}};
@@ -101,8 +100,7 @@ SecondLists MainGroupLists(uint32_t c, double r) {
       return {{None(2), In(k1080i2997, 2), In(k1080sf2398, 6), In(k720p5994, 4), In(k486, 32),
                Out(k1080i2997, 2), Out(k720p5994, 4), Out(k486, 32)},
               {None(2), Plain(k1080i2997, 2), Plain(k720p5994, 4), Plain(k486, 32)}};
-    default:
-      return {};
+    default: return {};
   }
 }
 
@@ -176,7 +174,8 @@ bool In(uint32_t value, std::initializer_list<uint32_t> set) {
 template <typename Desc>
 std::vector<Desc> Records(const std::vector<Directed>& rows) {
   std::vector<Desc> out;
-  for (const Directed& row : rows) out.push_back(SecondRecord<Desc>(row.name, row.suffix, row.format));
+  for (const Directed& row : rows)
+    out.push_back(SecondRecord<Desc>(row.name, row.suffix, row.format));
   return out;
 }
 
@@ -187,9 +186,11 @@ struct ModeRow {
 };
 constexpr ModeRow kDownModes[] = {
     {"LetterBox", 0, 0, 0}, {"Crop", 0, 1, 0}, {"Anamorphic", 0, 2, 0}};
+// clang-format off
 constexpr ModeRow kUpModes[] = {{"Anamorphic", 0, 0, 0},     {"Pillarbox 4x3", 1, 1, 0},
                                 {"Zoom 14x9", 2, 2, 0},      {"Zoom Letterbox", 3, 1, 0},
                                 {"Zoom Wide", 4, 2, 0}};
+// clang-format on
 constexpr ModeRow kIsoModes[] = {{"16x9->4x3 LetterBox", 0, 0, 0},
                                  {"16x9->4x3 H-Crop", 0, 0, 1},
                                  {"4x3->16x9 PillarBox", 0, 0, 2},
@@ -231,8 +232,9 @@ void CQMX2Card2::SecondFormatInfo(uint32_t& input, uint32_t& output, bool& secon
   // primary format at the input.
   bool compatible = (i >= 1 && i <= 4 && f == 32) || (i >= 1 && i <= 3 && f == 33);
   if (id == BOARD_ID_TAVI2) {
-    compatible = compatible || (i == 1 && (f == 1 || f == 2 || (f == 17 && r == 50000.0) ||
-                                           (f == 4 && r == 60000.0)));
+    compatible =
+        compatible ||
+        (i == 1 && (f == 1 || f == 2 || (f == 17 && r == 50000.0) || (f == 4 && r == 60000.0)));
   } else {
     compatible = compatible ||
                  ((i == 1 || i == 2) &&
@@ -312,8 +314,8 @@ bool CQMX2Card2::SecondFormatDescription(const std::vector<Desc>& rows, unsigned
   return true;
 }
 
-bool CQMX2Card2::GetSecondVideoInputFormatDescription(
-    unsigned index, QMX2SecondVideoInputFormatDescription& desc) {
+bool CQMX2Card2::GetSecondVideoInputFormatDescription(unsigned index,
+                                                      QMX2SecondVideoInputFormatDescription& desc) {
   return SecondFormatDescription(SecondInputList(), index, desc);
 }
 
@@ -326,11 +328,13 @@ bool CQMX2Card2::SecondFormatDefault(bool output, uint32_t& value) const {
   const uint32_t c = PrimaryFormat();
   const QMX2BoardID id = BoardID();
   if (InMainGroup(id)) {
+    // clang-format off
     return output ? Lookup(c, {{2, 32}, {4, 32}, {6, 32}, {1, 33}, {17, 33}, {3, 5}, {5, 3},
                                {32, 2}, {33, 1}},
                            value)
                   : Lookup(c, {{33, 1}, {32, 2}, {2, 32}, {3, 32}, {4, 32}, {5, 32}, {6, 32},
                                {1, 33}, {17, 33}},
+                           // clang-format on
                            value);
   }
   if (id == BOARD_ID_TAVILH) {
@@ -356,8 +360,8 @@ bool CQMX2Card2::FillSecondVideoInputFormatDefault(unsigned& index,
   return true;
 }
 
-bool CQMX2Card2::FillSecondVideoOutputFormatDefault(
-    unsigned& index, QMX2SecondVideoOutputFormatDescription& desc) {
+bool CQMX2Card2::FillSecondVideoOutputFormatDefault(unsigned& index,
+                                                    QMX2SecondVideoOutputFormatDescription& desc) {
   using Desc = QMX2SecondVideoOutputFormatDescription;
   index = 0;
   desc = NotAvailable<Desc>();

@@ -173,9 +173,12 @@ bool CQMX2Card2::SetVideoFormat2(unsigned index, bool cascade) {
     return false;
   }
   CascadeResult result;
-  CascadeStep(result, kSecondFormatNotFound, [&] { return SetSecondVideoInputFormat(secondIn, true); });
-  CascadeStep(result, kSecondFormatNotFound, [&] { return SetSecondVideoOutputFormat(secondOut, true); });
-  CascadeStep(result, "Convert Video Mode Not Found", [&] { return SetConvertVideoMode(conversion); });
+  CascadeStep(result, kSecondFormatNotFound,
+              [&] { return SetSecondVideoInputFormat(secondIn, true); });
+  CascadeStep(result, kSecondFormatNotFound,
+              [&] { return SetSecondVideoOutputFormat(secondOut, true); });
+  CascadeStep(result, "Convert Video Mode Not Found",
+              [&] { return SetConvertVideoMode(conversion); });
   CascadeStep(result, kInputFailed, [&] { return SetVideoInput(input); });
   CascadeStep(result, "SDI Format Not Found", [&] { return SetSDI1Output(sdi1); });
   CascadeStep(result, "SDI Format Not Found", [&] { return SetSDI2Output(sdi2); });
@@ -206,8 +209,8 @@ bool CQMX2Card2::SetSecondFormat(bool output, unsigned index, bool cascade) {
   const QMX2BoardID id = BoardID();
   const int count =
       output ? GetNumberofSecondVideoOutputFormats() : GetNumberofSecondVideoInputFormats();
-  const bool converterBoard = OneOf(id, {BOARD_ID_TAVI3, BOARD_ID_TAVI2, BOARD_ID_ZAZ,
-                                         BOARD_ID_TAVILH, BOARD_ID_RUROVARUV});
+  const bool converterBoard = OneOf(
+      id, {BOARD_ID_TAVI3, BOARD_ID_TAVI2, BOARD_ID_ZAZ, BOARD_ID_TAVILH, BOARD_ID_RUROVARUV});
   if (!converterBoard || count == 0) {
     if (index != 0) {
       SetLastError(kSecondFormatNotFound);
@@ -269,7 +272,8 @@ bool CQMX2Card2::SetSecondFormat(bool output, unsigned index, bool cascade) {
     CascadeStep(result, kSecondFormatNotFound,
                 [&] { return SetSecondVideoOutputFormat(secondOut, true); });
   }
-  CascadeStep(result, "Convert Video Mode Not Found", [&] { return SetConvertVideoMode(conversion); });
+  CascadeStep(result, "Convert Video Mode Not Found",
+              [&] { return SetConvertVideoMode(conversion); });
   CascadeStep(result, kInputFailed, [&] { return SetVideoInput(input); });
   CascadeStep(result, "SDI Format Not Found", [&] { return SetSDI1Output(sdi1); });
   CascadeStep(result, "SDI Format Not Found", [&] { return SetSDI2Output(sdi2); });
@@ -283,7 +287,8 @@ bool CQMX2Card2::SetSecondFormat(bool output, unsigned index, bool cascade) {
   return CascadeEnd(result);
 }
 
-// ---- Video input ---------------------------------------------------------------------------------
+// ---- Video input
+// ---------------------------------------------------------------------------------
 
 bool CQMX2Card2::InputHasSecondaryHalf() {
   const QMX2BoardID id = BoardID();
@@ -307,8 +312,7 @@ bool CQMX2Card2::InputHasSecondaryHalf() {
   return false;
 }
 
-void CQMX2Card2::RecordVideoInput(unsigned index, const char* name, uint32_t kind,
-                                  uint32_t ntscJ) {
+void CQMX2Card2::RecordVideoInput(unsigned index, const char* name, uint32_t kind, uint32_t ntscJ) {
   settings_.videoInputIndex = index;
   SetRecordText(settings_.videoInput.name, name);
   settings_.videoInput.inputKind = kind;
@@ -337,13 +341,16 @@ bool CQMX2Card2::SetVideoInputTavi(unsigned index, CascadeResult& result) {
   const std::string primary = split ? " - Primary" : "";
   switch (index) {
     case 0:
-      ApplyDigitalInput(0, ("Single Link SDI 1" + primary).c_str(), QMX2_VIDEOINPUT_SDI1, 1, 1, result);
+      ApplyDigitalInput(0, ("Single Link SDI 1" + primary).c_str(), QMX2_VIDEOINPUT_SDI1, 1, 1,
+                        result);
       return true;
     case 1:
-      ApplyDigitalInput(1, ("Single Link SDI 2" + primary).c_str(), QMX2_VIDEOINPUT_SDI2, 2, 2, result);
+      ApplyDigitalInput(1, ("Single Link SDI 2" + primary).c_str(), QMX2_VIDEOINPUT_SDI2, 2, 2,
+                        result);
       return true;
     case 2:
-      ApplyDigitalInput(2, ("Dual Link SDI" + primary).c_str(), QMX2_VIDEOINPUT_DUALLINK, 1, 1, result);
+      ApplyDigitalInput(2, ("Dual Link SDI" + primary).c_str(), QMX2_VIDEOINPUT_DUALLINK, 1, 1,
+                        result);
       return true;
     case 3:
       if (!split) break;
@@ -441,7 +448,8 @@ bool CQMX2Card2::SetVideoInputRuRovaruv(unsigned index, CascadeResult& result) {
   const std::string primary = split ? " - Primary" : "";
   switch (index) {
     case 0:
-      ApplyDigitalInput(0, ("Single Link SDI" + primary).c_str(), QMX2_VIDEOINPUT_SDI1, 1, 1, result);
+      ApplyDigitalInput(0, ("Single Link SDI" + primary).c_str(), QMX2_VIDEOINPUT_SDI1, 1, 1,
+                        result);
       return true;
     case 1:
       ApplyDigitalInput(1, ("HDMI" + primary).c_str(), QMX2_VIDEOINPUT_HDMI, 5, 2, result);
@@ -494,7 +502,8 @@ bool CQMX2Card2::SetVideoInputTaviL(unsigned index) {
     } else {
       ok &= SetTLSInputSelect(QMX2InputSource(1));
       const unsigned hdRow = p == QMX2_FORMAT_525_5994 ? 10 : 6;
-      const Mode hd = {p == QMX2_FORMAT_525_5994 ? (n == 2 ? 12u : 13u) : (n == 2 ? 14u : 15u), 6, 0};
+      const Mode hd = {p == QMX2_FORMAT_525_5994 ? (n == 2 ? 12u : 13u) : (n == 2 ? 14u : 15u), 6,
+                       0};
       const unsigned at = index - 2;
       if (index == hdRow) {
         analogInput(hd);
@@ -547,8 +556,8 @@ bool CQMX2Card2::ReselectAfterInput() {
            SetSDI2Output(index);
   });
   CascadeStep(result, "Set Analog Output Failed", [&] {
-    return CarryOverIndex(&CQMX2Card2::FillAnalogOutputPrev,
-                          &CQMX2Card2::FillAnalogOutputDefault, index) &&
+    return CarryOverIndex(&CQMX2Card2::FillAnalogOutputPrev, &CQMX2Card2::FillAnalogOutputDefault,
+                          index) &&
            SetAnalogOutput(index);
   });
   CascadeStep(result, "SDI Format Not Found", [&] { return SetVideoSyncOutput(0); });
@@ -607,14 +616,15 @@ bool CQMX2Card2::SetVideoInput(unsigned index) {
   return CascadeEnd(result);
 }
 
-// ---- SDI outputs ---------------------------------------------------------------------------------
+// ---- SDI outputs
+// ---------------------------------------------------------------------------------
 
 bool CQMX2Card2::SecondaryInUse() {
   uint32_t input = 0, output = 0;
   bool secondFormat = false;
   GetSecondFormatInfo(input, output, secondFormat);
-  const bool unused = ((input == 0 || !secondFormat) && output == 0) ||
-                      !ConvertiblePrimary(PrimaryFormat());
+  const bool unused =
+      ((input == 0 || !secondFormat) && output == 0) || !ConvertiblePrimary(PrimaryFormat());
   return !unused;
 }
 
@@ -669,8 +679,8 @@ bool CQMX2Card2::SetSDIOutputSwitched(unsigned output, unsigned index) {
     select(0);
     record(0, "Single Link SDI - Primary", QMX2_SDIOUTPUT_SINGLELINK);
   } else {
-    const bool second = settings_.secondVideoInputFormatIndex != 0 ||
-                        settings_.secondVideoOutputFormatIndex != 0;
+    const bool second =
+        settings_.secondVideoInputFormatIndex != 0 || settings_.secondVideoOutputFormatIndex != 0;
     select(second ? 1 : 0);
     record(1, "Single Link SDI - Secondary", QMX2_SDIOUTPUT_SINGLELINK);
   }
@@ -689,7 +699,8 @@ bool CQMX2Card2::SetSDI1Output(unsigned index) {
   if (id == BOARD_ID_RUROVARUV) {
     const bool converts = RuRovaruvHasOutputConvertModes();
     if (index == 0) {
-      record(0, converts ? "Single Link SDI - Primary" : "Single Link SDI", QMX2_SDIOUTPUT_SINGLELINK);
+      record(0, converts ? "Single Link SDI - Primary" : "Single Link SDI",
+             QMX2_SDIOUTPUT_SINGLELINK);
     } else if (index == 1 && converts) {
       record(1, "Single Link SDI - Secondary", QMX2_SDIOUTPUT_SINGLELINK);
     }
@@ -794,7 +805,8 @@ bool CQMX2Card2::SetSDI2Output(unsigned index) {
   } else if (videoKey && sdi1Kind == QMX2_SDIOUTPUT_KEY_VIDEO) {
     record(0, "Video + Key (V)", QMX2_SDIOUTPUT_KEY_VIDEO);
   } else if (!inUse) {
-    record(0, zaz ? "HDMI" : "Single Link SDI", zaz ? QMX2_SDIOUTPUT_HDMI : QMX2_SDIOUTPUT_SINGLELINK);
+    record(0, zaz ? "HDMI" : "Single Link SDI",
+           zaz ? QMX2_SDIOUTPUT_HDMI : QMX2_SDIOUTPUT_SINGLELINK);
   } else if (index == 0) {
     record(0, zaz ? "HDMI - Primary" : "Single Link SDI - Primary",
            zaz ? QMX2_SDIOUTPUT_HDMI : QMX2_SDIOUTPUT_SINGLELINK);
@@ -807,7 +819,8 @@ bool CQMX2Card2::SetSDI2Output(unsigned index) {
   return routed;
 }
 
-// ---- Analog output --------------------------------------------------------------------------------
+// ---- Analog output
+// --------------------------------------------------------------------------------
 
 bool CQMX2Card2::SetAnalogOutput(unsigned index) {
   if (!CheckOpen()) return false;
@@ -856,9 +869,10 @@ void CQMX2Card2::SetSDIControlReg(unsigned output, bool both) {
   // Whether the output shows the second format.
   const bool secondary =
       !both && std::string(name, nameLength).find("Secondary") != std::string::npos;
-  const QMX2VideoFormat second = captureUse_ ? s.secondVideoInputFormat.videoFormat
-                                             : s.secondVideoOutputFormat.videoFormat;
-  const char* secondName = captureUse_ ? s.secondVideoInputFormat.name : s.secondVideoOutputFormat.name;
+  const QMX2VideoFormat second =
+      captureUse_ ? s.secondVideoInputFormat.videoFormat : s.secondVideoOutputFormat.videoFormat;
+  const char* secondName =
+      captureUse_ ? s.secondVideoInputFormat.name : s.secondVideoOutputFormat.name;
   const QMX2Standard secondStandard = GetQMX2StandardFromVideoFormat(second);
   const uint32_t height = s.videoFormat.rasterHeight;
   const uint32_t p = PrimaryFormat();
@@ -875,11 +889,13 @@ void CQMX2Card2::SetSDIControlReg(unsigned output, bool both) {
   } else {
     const bool wide2K =
         (!secondary && s.videoFormat.rasterWidth == 2048) ||
-        (secondary && std::string(secondName, strnlen(secondName, sizeof s.secondVideoInputFormat.name))
-                              .find("2048") != std::string::npos);
+        (secondary &&
+         std::string(secondName, strnlen(secondName, sizeof s.secondVideoInputFormat.name))
+                 .find("2048") != std::string::npos);
     bool progressive1080 = false;
     if (secondary || !(s.videoFormat.fieldOrder == 2 || In(p, {1, 2, 3, 6, 7, 15, 16}))) {
-      progressive1080 = GetQMX2StandardFromVideoFormat(secondary ? second : QMX2VideoFormat(p)) != 0;
+      progressive1080 =
+          GetQMX2StandardFromVideoFormat(secondary ? second : QMX2VideoFormat(p)) != 0;
     }
     value = (wide2K ? 8 : 0) | (progressive1080 ? 4 : 0);
   }

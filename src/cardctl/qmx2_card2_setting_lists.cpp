@@ -37,15 +37,16 @@ bool OneOf(QMX2BoardID board, std::initializer_list<QMX2BoardID> boards) {
   return false;
 }
 
-constexpr std::array<QMX2ValueRow, 2> kRGBLevels = {{{"CGR", QMX2_RGBLEVEL_FULL},
-                                                 {"SMPTE", QMX2_RGBLEVEL_SMPTE}}};
+constexpr std::array<QMX2ValueRow, 2> kRGBLevels = {
+    {{"CGR", QMX2_RGBLEVEL_FULL}, {"SMPTE", QMX2_RGBLEVEL_SMPTE}}};
 constexpr std::array<QMX2ValueRow, 3> kVideoLimiters = {
     {{"All Values", 1}, {"Legal SDI", 0}, {"Legal Broadcast", 2}}};
 constexpr std::array<QMX2ValueRow, 2> kAudioLevels = {{{"Gain @ 6 dB", 0}, {"Gain @ 0 dB", 1}}};
 
 // Reference sources: 3 free run, 0 external, 1 and 2 the SDI inputs, 4 the
 // analog input, 5 the HDMI input.
-constexpr std::array<QMX2ValueRow, 3> kReferences = {{{"Free Run", 3}, {"External", 0}, {"Input", 1}}};
+constexpr std::array<QMX2ValueRow, 3> kReferences = {
+    {{"Free Run", 3}, {"External", 0}, {"Input", 1}}};
 constexpr std::array<QMX2ValueRow, 4> kReferencesTwoInputs = {
     {{"Free Run", 3}, {"External", 0}, {"Input 1", 1}, {"Input 2", 2}}};
 constexpr std::array<QMX2ValueRow, 4> kReferencesHDMI = {
@@ -146,9 +147,7 @@ bool CQMX2Card2::GetRGBLevel(unsigned& index) {
   return StoredIndex(settings_.rgbLevelIndex, index);
 }
 
-int CQMX2Card2::GetNumberofVideoLimiters() {
-  return ValueCount(VideoLimiters);
-}
+int CQMX2Card2::GetNumberofVideoLimiters() { return ValueCount(VideoLimiters); }
 bool CQMX2Card2::GetVideoLimiterDescription(unsigned index, QMX2VideoLimiterDescription& desc) {
   return ValueDescription(VideoLimiters, index, desc, "Video Limit Format Not Found");
 }
@@ -159,9 +158,7 @@ bool CQMX2Card2::GetVideoLimiter(unsigned& index) {
   return StoredIndex(settings_.videoLimiterIndex, index);
 }
 
-int CQMX2Card2::GetNumberofAudioLevels() {
-  return ValueCount(AudioLevels);
-}
+int CQMX2Card2::GetNumberofAudioLevels() { return ValueCount(AudioLevels); }
 bool CQMX2Card2::GetAudioLevelDescription(unsigned index, QMX2AudioLevelDescription& desc) {
   return ValueDescription(AudioLevels, index, desc, "Audio Level Not Found");
 }
@@ -210,8 +207,7 @@ bool CQMX2Card2::GetVideoSyncOutputDescription(unsigned index,
   return false;
 }
 
-bool CQMX2Card2::FillVideoSyncOutputDefault(unsigned& index,
-                                            QMX2VideoSyncOutputDescription& desc) {
+bool CQMX2Card2::FillVideoSyncOutputDefault(unsigned& index, QMX2VideoSyncOutputDescription& desc) {
   index = 0;
   if (!CheckOpen()) {
     desc = NamedRecord<QMX2VideoSyncOutputDescription>(kNotValidBoard);
@@ -395,9 +391,11 @@ bool CQMX2Card2::GetAudioInputDescription(unsigned index, QMX2AudioInputDescript
     const char* name;
     float rate;
   };
-  static constexpr AudioRow kZAz[] = {{"Embedded SDI", 48000}, {"Embedded HDMI", 48000},
+  static constexpr AudioRow kZAz[] = {{"Embedded SDI", 48000},
+                                      {"Embedded HDMI", 48000},
                                       {"Digital AES/EBU - XLR", 48000},
-                                      {"Digital AES/EBU - BNC", 48000}, {"Analog", 48000}};
+                                      {"Digital AES/EBU - BNC", 48000},
+                                      {"Analog", 48000}};
   static constexpr AudioRow kRuRovaruv[] = {
       {"Embedded SDI", 48000}, {"Embedded HDMI", 48000}, {"Digital AES/EBU - XLR", 48000}};
   static constexpr AudioRow kTavi3[] = {{"Embedded SDI", 48000},
@@ -487,9 +485,9 @@ bool CQMX2Card2::GetMaxAudioTracks(unsigned audioInput, unsigned& tracks) {
     tracks = digital;
     return true;
   }
-  const bool analogRow = analog && ((audioInput == 0 && !embedded && !aes) ||
-                                    (audioInput == 1 && embedded != aes) ||
-                                    (audioInput == 2 && embedded && aes));
+  const bool analogRow =
+      analog && ((audioInput == 0 && !embedded && !aes) || (audioInput == 1 && embedded != aes) ||
+                 (audioInput == 2 && embedded && aes));
   if (analogRow) {
     tracks = 2;
     return true;

@@ -61,8 +61,7 @@ bool CQMX2Card2::SendTestPattern(const char* name, QMX2FrameBufferFormat format)
     return false;
   }
   if (!CheckOpen()) return false;
-  CQMX2TestPattern pattern(GetBoardNumber(), false, GetBoardType(), false, nullptr,
-                           QMX2_CHANNEL1);
+  CQMX2TestPattern pattern(GetBoardNumber(), false, GetBoardType(), false, nullptr, QMX2_CHANNEL1);
   bool listed = false;
   for (const char* entry : pattern.GetTestPatternList()) {
     if (std::strcmp(entry, name) == 0) {
@@ -84,8 +83,7 @@ bool CQMX2Card2::SendTestPattern(const char* name, QMX2FrameBufferFormat format)
 
 bool CQMX2Card2::SendTestPattern(uint32_t index, QMX2FrameBufferFormat format) {
   if (!CheckOpen()) return false;
-  CQMX2TestPattern pattern(GetBoardNumber(), false, GetBoardType(), false, nullptr,
-                           QMX2_CHANNEL1);
+  CQMX2TestPattern pattern(GetBoardNumber(), false, GetBoardType(), false, nullptr, QMX2_CHANNEL1);
   if (index >= pattern.GetTestPatternList().size()) {
     SetLastError(kPatternNotFound);
     return false;

@@ -19,7 +19,7 @@ struct Digit {
 };
 // Hours tens and units, minutes tens and units, seconds tens and units,
 // frames tens and units: the order of the digits in "hh:mm:ss:ff".
-constexpr Digit kDigits[8] = {{true, 24, 0x3}, {true, 16, 0xF}, {true, 8, 0x7}, {true, 0, 0xF},
+constexpr Digit kDigits[8] = {{true, 24, 0x3},  {true, 16, 0xF},  {true, 8, 0x7},  {true, 0, 0xF},
                               {false, 24, 0x7}, {false, 16, 0xF}, {false, 8, 0x3}, {false, 0, 0xF}};
 // Where each digit stands in the text.
 constexpr unsigned kDigitAt[8] = {0, 1, 3, 4, 6, 7, 9, 10};

@@ -114,8 +114,7 @@ bool CQMX2Card2::ActivateCapture() {
 
   CascadeStep(result, "Set Input Frame Failed", [&] { return SetInputFrame(channel, 0); });
   CascadeStep(result, "Set Output Frame Failed", [&] { return SetOutputFrame(channel, 0); });
-  CascadeStep(result, "Set Mode Failed",
-              [&] { return SetMode(channel, QMX2_MODE_CAPTURE, true); });
+  CascadeStep(result, "Set Mode Failed", [&] { return SetMode(channel, QMX2_MODE_CAPTURE, true); });
   ApplyChosenFormat(result);
   const unsigned timeCode = settings_.timeCodeInputIndex;
   CascadeStep(result, "Set Time Code Input Failed", [&] { return SetTimeCodeInput(timeCode); });
@@ -209,8 +208,8 @@ bool CQMX2Card2::DeactivatePlayback(bool showBlack, bool restore) {
 
 bool CQMX2Card2::ShowBlackFrame() {
   if (!CheckOpen()) return false;
-  const uint64_t bytes = uint64_t{settings_.videoFormat.rasterWidth} *
-                         settings_.videoFormat.rasterHeight * 4;
+  const uint64_t bytes =
+      uint64_t{settings_.videoFormat.rasterWidth} * settings_.videoFormat.rasterHeight * 4;
   if (bytes == 0 || bytes > UINT32_MAX) {
     SetLastError(kFrameTooLarge);
     return false;
@@ -221,8 +220,8 @@ bool CQMX2Card2::ShowBlackFrame() {
     return false;
   }
   // All-zero is black in the RGB formats (the Tavi 2 plays DPX only).
-  const QMX2FrameBufferFormat format = IsBoard(BOARD_ID_TAVI2) ? QMX2_FBF_10BIT_DPX
-                                                               : QMX2_FBF_10BIT_RGB;
+  const QMX2FrameBufferFormat format =
+      IsBoard(BOARD_ID_TAVI2) ? QMX2_FBF_10BIT_DPX : QMX2_FBF_10BIT_RGB;
   return WriteFrame(black.get(), static_cast<uint32_t>(bytes), format,
                     QMX2VideoFrameBufferOrientation(0));
 }
@@ -245,9 +244,8 @@ bool CQMX2Card2::ReadFrame(uint8_t* buffer, uint32_t bytes, QMX2FrameBufferForma
   if (!GetMode(channel, &mode) || mode != QMX2_MODE_CAPTURE) {
     SetMode(channel, QMX2_MODE_CAPTURE, true);
     SetUpCSC(settings_.rgbLevel.level);
-    SetReferenceSource(settings_.videoInput.inputKind == QMX2_VIDEOINPUT_SDI2 ? kRefInput2
-                                                                             : kRefInput1,
-                       services);
+    SetReferenceSource(
+        settings_.videoInput.inputKind == QMX2_VIDEOINPUT_SDI2 ? kRefInput2 : kRefInput1, services);
     SetFrameBufferMode(channel, QMX2FrameBufferMode(0));
     SetWriteModeForStandard();
     SetSDIControlReg(1, false);

@@ -138,9 +138,10 @@ int CQMX2Card2::GetIncomingVideoName(char* text) {
       const QMX2VideoFormat link2 =
           kind == QMX2_VIDEOINPUT_HDMI ? GetHDMIInputVideoFormat() : GetInput2VideoFormat();
       if (link1 == QMX2_FORMAT_UNKNOWN || link2 == QMX2_FORMAT_UNKNOWN) return notDetected();
-      const QMX2VideoFormat perLink = primary == QMX2_FORMAT_1080p_5000_B   ? QMX2_FORMAT_1080i_5000
-                                      : primary == QMX2_FORMAT_1080p_5994_B ? QMX2_FORMAT_1080i_5994
-                                                                            : QMX2_FORMAT_1080i_6000;
+      const QMX2VideoFormat perLink = primary == QMX2_FORMAT_1080p_5000_B ? QMX2_FORMAT_1080i_5000
+                                      : primary == QMX2_FORMAT_1080p_5994_B
+                                          ? QMX2_FORMAT_1080i_5994
+                                          : QMX2_FORMAT_1080i_6000;
       if (link1 == perLink && link2 == perLink) {
         std::strcpy(text, "Video Input Valid");
         return 0;

@@ -116,18 +116,19 @@ std::vector<QMX2VideoInputDescription> CQMX2Card2::VideoInputList() const {
                    Input("Single Link SDI 1 - Secondary", QMX2_VIDEOINPUT_SDI1),
                    Input("Single Link SDI 2 - Secondary", QMX2_VIDEOINPUT_SDI2)};
     // The Tavi 2 cannot take a converted signal over both links.
-    if (id == BOARD_ID_TAVI3) rows.push_back(Input("Dual Link SDI - Secondary", QMX2_VIDEOINPUT_DUALLINK));
+    if (id == BOARD_ID_TAVI3)
+      rows.push_back(Input("Dual Link SDI - Secondary", QMX2_VIDEOINPUT_DUALLINK));
     return rows;
   }
 
   if (id == BOARD_ID_ZAZ) {
-    const Inputs digital =
-        converts ? Inputs{Input("Single Link SDI - Primary", QMX2_VIDEOINPUT_SDI1),
-                          Input("HDMI - Primary", QMX2_VIDEOINPUT_HDMI),
-                          Input("Single Link SDI - Secondary", QMX2_VIDEOINPUT_SDI1),
-                          Input("HDMI - Secondary", QMX2_VIDEOINPUT_HDMI)}
-                 : Inputs{Input("Single Link SDI", QMX2_VIDEOINPUT_SDI1),
-                          Input("HDMI", QMX2_VIDEOINPUT_HDMI)};
+    const Inputs digital = converts
+                               ? Inputs{Input("Single Link SDI - Primary", QMX2_VIDEOINPUT_SDI1),
+                                        Input("HDMI - Primary", QMX2_VIDEOINPUT_HDMI),
+                                        Input("Single Link SDI - Secondary", QMX2_VIDEOINPUT_SDI1),
+                                        Input("HDMI - Secondary", QMX2_VIDEOINPUT_HDMI)}
+                               : Inputs{Input("Single Link SDI", QMX2_VIDEOINPUT_SDI1),
+                                        Input("HDMI", QMX2_VIDEOINPUT_HDMI)};
     if (InterlacedOr720(c)) return Concat({digital, {HDComponentInput()}});
     if (pal) return Concat({digital, PalAnalogInputs("Component SMPTE PAL"), {HDComponentInput()}});
     if (ntsc) return Concat({digital, NtscAnalogInputs(), {HDComponentInput()}});

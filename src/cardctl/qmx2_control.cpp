@@ -256,8 +256,7 @@ bool CQMX2Control::SetVTRTimeCodeSource(unsigned index) {
     return false;
   }
   std::memset(settings_.source.name, 0, sizeof settings_.source.name);
-  std::memcpy(settings_.source.name, kSources[index],
-              strnlen(kSources[index], kSourceNameKept));
+  std::memcpy(settings_.source.name, kSources[index], strnlen(kSources[index], kSourceNameKept));
   settings_.sourceIndex = index;
   return true;
 }

@@ -212,8 +212,7 @@ bool CQMX2Control::GoToTimecode(const char* timecode) {
   return SendTimecode(0x24, 0x31, t) && GotACK(7);
 }
 
-bool CQMX2Control::GotoFrame(uint32_t hours, uint32_t minutes, uint32_t seconds,
-                             uint32_t frames) {
+bool CQMX2Control::GotoFrame(uint32_t hours, uint32_t minutes, uint32_t seconds, uint32_t frames) {
   if (!Ready()) return false;
   // Each field is two BCD digits on the wire.
   if (hours > 99 || minutes > 99 || seconds > 99 || frames > 99) return false;

@@ -14,13 +14,13 @@ constexpr uint32_t kQMX2ControlVersion = 137;
 
 // The opened board, as the deck control and the audio output name it.
 struct QMX2ControlIdentity {
-  uint32_t version;           // 137
-  char displayName[128];      // "Board: <n> Type: <type>"
-  char displayName2[128];     // the same text
-  uint32_t boardID;           // QMX2BoardID
-  uint32_t boardType;         // QMX2BoardType
-  uint32_t boardNumber;       // the driver's enumeration number
-  uint32_t boardIndex;        // place in the board scan
+  uint32_t version;        // 137
+  char displayName[128];   // "Board: <n> Type: <type>"
+  char displayName2[128];  // the same text
+  uint32_t boardID;        // QMX2BoardID
+  uint32_t boardType;      // QMX2BoardType
+  uint32_t boardNumber;    // the driver's enumeration number
+  uint32_t boardIndex;     // place in the board scan
 };
 using QMX2AudioOutputIdentity = QMX2ControlIdentity;
 
@@ -29,8 +29,8 @@ struct QMX2VTRTimeCodeFormatDescription {
   char name[32];
   uint32_t framesPerSecond;  // 24, 25 or 30 time-code frames
   uint8_t dropFrame;
-  uint32_t timeScale;        // 24000 ... 60000
-  uint32_t frameDuration;    // 1000
+  uint32_t timeScale;      // 24000 ... 60000
+  uint32_t frameDuration;  // 1000
 };
 
 // Which of the deck's time codes is read.
@@ -59,8 +59,8 @@ struct QMX2AudioSampleRateDescription {
 };
 
 struct QMX2AnalogLevelDescription {
-  char name[32];  // "Gain @ 6 dB", "Gain @ 0 dB", "None"
-  uint32_t level; // the card's analog output level
+  char name[32];   // "Gain @ 6 dB", "Gain @ 0 dB", "None"
+  uint32_t level;  // the card's analog output level
 };
 
 struct QMX2AudioOutputSettings {

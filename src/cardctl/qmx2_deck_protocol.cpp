@@ -112,10 +112,9 @@ void QMX2DecodeDeckStatus(const uint8_t* d, QMX2ControlStatus& status) {
     int entry, byte, high, low;
   };
   static constexpr Run kRuns[] = {
-      {1, 0, 5, 5},  {2, 0, 4, 4},  {3, 0, 0, 0},  {4, 1, 7, 7},  {5, 1, 5, 0},
-      {11, 2, 7, 0}, {19, 3, 6, 0}, {26, 4, 7, 6}, {28, 4, 4, 0}, {33, 5, 6, 0},
-      {40, 6, 6, 0}, {47, 7, 5, 4}, {49, 7, 2, 2}, {50, 7, 0, 0}, {51, 8, 7, 0},
-      {59, 9, 7, 7},
+      {1, 0, 5, 5},  {2, 0, 4, 4},  {3, 0, 0, 0},  {4, 1, 7, 7},  {5, 1, 5, 0},  {11, 2, 7, 0},
+      {19, 3, 6, 0}, {26, 4, 7, 6}, {28, 4, 4, 0}, {33, 5, 6, 0}, {40, 6, 6, 0}, {47, 7, 5, 4},
+      {49, 7, 2, 2}, {50, 7, 0, 0}, {51, 8, 7, 0}, {59, 9, 7, 7},
   };
   std::memset(&status, 0, sizeof status);
   for (const Run& r : kRuns) {
@@ -132,11 +131,13 @@ const char* QMX2DeckStatusText(const uint8_t* d, bool& speedRow) {
     const char* text;  // null: the jog or shuttle row
   };
   static constexpr Row kRows[] = {
+      // clang-format off
       {0, 0x20, "Tape Out"}, {0, 0x01, "Local"},        {1, 0x20, "Stop"},
       {1, 0x02, "Record"},   {1, 0x01, "Play"},         {1, 0x04, "Fast Forward"},
       {1, 0x08, "Rewind"},   {4, 0x01, "Seeking"},      {2, 0x30, nullptr},
       {1, 0x10, "Eject"},    {2, 0x08, "Variable"},     {2, 0x02, "Still"},
       {2, 0x01, "Cue Up"},   {1, 0x80, "StandBy"},
+      // clang-format on
   };
   speedRow = false;
   for (const Row& row : kRows) {

@@ -15,6 +15,7 @@ namespace {
 // sub-rate 720p rows program the card at 60, 59.94 or 50 frames and keep
 // every second frame (cadence 2) or 24 of 60 (cadence 1).
 constexpr std::array<QMX2VideoFormatRow, 36> kMaster1 = {{
+    // clang-format off
     {"2048x1556 @ 15.00sF", QMX2_FORMAT_2K_1500, 0, 24000, 1000, 2048, 1556, 0, 0, 15000, 1000, 1, 1, 0, 0},
     {"2048x1556 @ 14.98sF", QMX2_FORMAT_2K_1498, 0, 24000, 1001, 2048, 1556, 0, 0, 15000, 1001, 1, 1, 0, 0},
     {"2048x1080 @ 24.00p", QMX2_FORMAT_1080p_2K_2400, 0, 24000, 1000, 2048, 1080, 0, 0, 0, 0, 1, 1, 0, 0},
@@ -51,6 +52,7 @@ constexpr std::array<QMX2VideoFormatRow, 36> kMaster1 = {{
     {"720x486 (Wide) @ 29.97i", QMX2_FORMAT_525_5994, 1, 30000, 1001, 720, 486, 0, 0, 0, 0, 6, 5, 0, 0},
     {"720x480 @ 29.97i", QMX2_FORMAT_525_5994, 1, 30000, 1001, 720, 480, 720, 486, 0, 0, 640, 720, 0, 0},
     {"720x480 (Wide) @ 29.97i", QMX2_FORMAT_525_5994, 1, 30000, 1001, 720, 480, 720, 486, 0, 0, 6, 5, 0, 0},
+    // clang-format on
 }};
 
 // Usage mode 2: without the 2048x1556, sub-rate and "(Wide)" rows; given as
@@ -124,9 +126,9 @@ QMX2VideoFormatList QMX2Card2VideoFormatList(QMX2BoardID board, int usageMode) {
     list.rows = mode2 ? Runs({{0, 3}, {7, 22}}) : Runs({{0, 5}, {9, 29}});
   } else if (OneOf(board, {BOARD_ID_TAVIHS, BOARD_ID_TAVIHS2, BOARD_ID_TAVILH})) {
     list.rows = mode2 ? Runs({{0, 3}, {7, 25}}) : Runs({{2, 5}, {9, 35}});
-  } else if (OneOf(board, {BOARD_ID_HDQMX, BOARD_ID_TAVI_HD, BOARD_ID_TAVI_HD_MM,
-                           BOARD_ID_TAVI_HD2, BOARD_ID_TAVIR, BOARD_ID_TAVIR_MM, BOARD_ID_HDQMX2,
-                           BOARD_ID_HDQMX2_MM})) {
+  } else if (OneOf(board,
+                   {BOARD_ID_HDQMX, BOARD_ID_TAVI_HD, BOARD_ID_TAVI_HD_MM, BOARD_ID_TAVI_HD2,
+                    BOARD_ID_TAVIR, BOARD_ID_TAVIR_MM, BOARD_ID_HDQMX2, BOARD_ID_HDQMX2_MM})) {
     list.rows = mode2 ? Runs({{0, 3}, {7, 22}}) : Runs({{2, 5}, {9, 29}});
   } else if (OneOf(board, {BOARD_ID_TAVI_SD, BOARD_ID_TAVI_SD_MM, BOARD_ID_TAVI_SD22,
                            BOARD_ID_TAVI_SD22_MM, BOARD_ID_TAVILS})) {
@@ -155,7 +157,8 @@ int QMX2VideoFormatList::Find(const char* name) const {
 unsigned QMX2VideoFormatList::StandardDefinitionIndex() const {
   int target = 0;
   while (target < MasterRowCount(usageMode) &&
-         std::strcmp(MasterRow(usageMode, static_cast<uint8_t>(target)).name, kQMX2Format486) != 0) {
+         std::strcmp(MasterRow(usageMode, static_cast<uint8_t>(target)).name, kQMX2Format486) !=
+             0) {
     ++target;
   }
   const int found = Find(kQMX2Format486);

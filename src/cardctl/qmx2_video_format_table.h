@@ -24,7 +24,7 @@ struct QMX2VideoFormatRow {
   uint32_t frameDuration;  // clip
   uint32_t width;          // clip picture
   uint32_t height;
-  uint32_t rasterWidth;    // 0: the picture's
+  uint32_t rasterWidth;  // 0: the picture's
   uint32_t rasterHeight;
   uint32_t cardTimeScale;  // 0: the clip's
   uint32_t cardFrameDuration;
@@ -36,9 +36,9 @@ struct QMX2VideoFormatRow {
 
 // A board's list in one usage mode: rows of that mode's master table.
 struct QMX2VideoFormatList {
-  int usageMode;                // 1 or 2; selects the master table
+  int usageMode;  // 1 or 2; selects the master table
   QMX2BoardID board;
-  std::vector<uint8_t> rows;    // master-table rows, in list order
+  std::vector<uint8_t> rows;  // master-table rows, in list order
 
   int Count() const { return static_cast<int>(rows.size()); }
   // The description of list entry `index` (which must be below Count()).

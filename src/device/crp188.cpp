@@ -43,7 +43,9 @@ inline bool IsPal(TimecodeFormat f) { return f == TimecodeFormat25 || f == Timec
 inline bool IsDoubled(TimecodeFormat f) {
   return f == TimecodeFormat50 || f == TimecodeFormat60 || f == TimecodeFormat60Drop;
 }
-inline bool IsDrop(TimecodeFormat f) { return f == TimecodeFormat30Drop || f == TimecodeFormat60Drop; }
+inline bool IsDrop(TimecodeFormat f) {
+  return f == TimecodeFormat30Drop || f == TimecodeFormat60Drop;
+}
 
 // Frames of the units of drop-frame counting.
 struct DropUnits {
@@ -83,6 +85,7 @@ using Shape = std::vector<Stroke>;
 
 Shape DigitShape(int d) {
   switch (d) {
+    // clang-format off
     case 0: return {{{L + C, T}, {R - C, T}, {R, T + C}, {R, B - C}, {R - C, B}, {L + C, B},
                      {L, B - C}, {L, T + C}, {L + C, T}}, {{R - 2, T + 3}, {L + 2, B - 3}}};
     case 1: return {{{12, T}, {12, B}}, {{8, T + 3}, {12, T}}, {{8, B}, {16, B}}};
@@ -103,6 +106,7 @@ Shape DigitShape(int d) {
                      {L, B - C}, {L, Mid + C}, {L + C, Mid}}};
     case 9: return {{{L, B - C}, {L + C, B}, {R - C, B}, {R, B - C}, {R, T + C}, {R - C, T},
                      {L + C, T}, {L, T + C}, {L, Mid - C}, {L + C, Mid}, {R, Mid}}};
+    // clang-format on
     default:  // the star
       return {{{7, Mid}, {17, Mid}}, {{9, 5}, {15, 13}}, {{9, 13}, {15, 5}}};
   }
@@ -158,8 +162,9 @@ GlyphCells BuildGlyphs() {
   for (int i = 0; i < 4; ++i) g[CRP188::kGlyphSemicolon][15][size_t(11 + i)] = tail15[i];
   for (int row : {8, 9}) {
     for (int col = 4; col <= 19; ++col) {
-      g[CRP188::kGlyphDash][size_t(row)][size_t(col)] =
-          (col == 4 || col == 19) ? 1 : (col == 5 || col == 18) ? 2 : 3;
+      g[CRP188::kGlyphDash][size_t(row)][size_t(col)] = (col == 4 || col == 19)   ? 1
+                                                        : (col == 5 || col == 18) ? 2
+                                                                                  : 3;
     }
   }
   return g;
@@ -422,12 +427,18 @@ void CRP188::SetVaricamFrameActive(bool active, unsigned frame) {
 void CRP188::SetVaricamRate(QMX2FrameRate rate) {
   unsigned tens = 0, units = 0;
   switch (rate) {
+    // clang-format off
     case QMX2_FRAMERATE_6000: case QMX2_FRAMERATE_5994: tens = 6; break;
     case QMX2_FRAMERATE_3000: case QMX2_FRAMERATE_2997: tens = 3; break;
     case QMX2_FRAMERATE_2500: tens = 2; units = 5; break;
     case QMX2_FRAMERATE_2400: case QMX2_FRAMERATE_2398: tens = 2; units = 4; break;
+    // clang-format on
     case QMX2_FRAMERATE_5000: tens = 5; break;
-    case QMX2_FRAMERATE_1500: case QMX2_FRAMERATE_1498: tens = 1; units = 5; break;
+    case QMX2_FRAMERATE_1500:
+    case QMX2_FRAMERATE_1498:
+      tens = 1;
+      units = 5;
+      break;
     default: break;
   }
   PutField(record_.Bits0_31, 28, 0xF, tens);
@@ -567,7 +578,8 @@ bool CRP188::ConvertTimecode(unsigned& count, TimecodeFormat format, unsigned ho
                              unsigned minutes, unsigned seconds, unsigned frames) const {
   const FormatRow row = RowOf(Resolve(format));
   if (row.dropPerMinute == 0) {
-    count = unsigned(frames + uint64_t(row.fps) * (3600 * uint64_t(hours) + 60 * uint64_t(minutes) + seconds));
+    count = unsigned(frames + uint64_t(row.fps) *
+                                  (3600 * uint64_t(hours) + 60 * uint64_t(minutes) + seconds));
     return true;
   }
   const DropUnits u = UnitsOf(row);
@@ -684,7 +696,8 @@ void CRP188::writeV210Pixel(char** cursor, int pixel, int chroma, int luma) {
 void CRP188::CopyDigit(const char* src, int rowLength, int rowCount, char* dst, int dstStride) {
   if (src == nullptr || dst == nullptr || rowLength <= 0) return;
   for (int row = 0; row < rowCount; ++row) {
-    std::memcpy(dst + ptrdiff_t(row) * dstStride, src + ptrdiff_t(row) * rowLength, size_t(rowLength));
+    std::memcpy(dst + ptrdiff_t(row) * dstStride, src + ptrdiff_t(row) * rowLength,
+                size_t(rowLength));
   }
 }
 
@@ -717,9 +730,7 @@ bool CRP188::InitBurnIn(QMX2FrameBufferFormat format, SIZE size, int percentY) {
       for (int px = 0; px < kGlyphCellColumns * hFactor; ++px) {
         const int level = GlyphLevel(g, cellRow, px / hFactor);
         switch (format) {
-          case QMX2_FBF_10BIT_YCBCR:
-            writeV210Pixel(&cursor, px, 512, kV210Luma[level]);
-            break;
+          case QMX2_FBF_10BIT_YCBCR: writeV210Pixel(&cursor, px, 512, kV210Luma[level]); break;
           case QMX2_FBF_8BIT_YCBCR:
             line[2 * px] = char(128);
             line[2 * px + 1] = char(k2vuyLuma[level]);
@@ -775,12 +786,11 @@ void CRP188::DrawGlyph(char* frame, int rowBytes, int lineBytes, int index, int 
   const int rows = std::min(glyphRows_, burnHeight_ - yLine_);
   // Whole glyphs go through CopyDigit; one cut by the frame's edge copies
   // only its visible bytes.
-  CopyDigit(src + (from - left), int(to - from), rows,
-            frame + int64_t(yLine_) * rowBytes + from, rowBytes);
+  CopyDigit(src + (from - left), int(to - from), rows, frame + int64_t(yLine_) * rowBytes + from,
+            rowBytes);
 }
 
-bool CRP188::BurnTC(char* frame, int rowBytes, TimecodeBurnMode mode, int value,
-                    bool fieldMarker) {
+bool CRP188::BurnTC(char* frame, int rowBytes, TimecodeBurnMode mode, int value, bool fieldMarker) {
   if (!burnReady_ || frame == nullptr || rowBytes <= 0) return false;
   const int lineBytes = int(std::min<int64_t>(rowBytes, LineBytes(burnFormat_, burnWidth_)));
   int sequence[12];

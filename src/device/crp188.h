@@ -52,8 +52,8 @@ class CRP188 {
   static constexpr int kGlyphCellRows = 18;
   static constexpr int kGlyphCellColumns = 24;
   // Glyph numbers past the digits.
-  static constexpr int kGlyphColon = 10, kGlyphSemicolon = 11, kGlyphDash = 12,
-                       kGlyphBlank = 13, kGlyphStar = 14;
+  static constexpr int kGlyphColon = 10, kGlyphSemicolon = 11, kGlyphDash = 12, kGlyphBlank = 13,
+                       kGlyphStar = 14;
 
   CRP188();
   CRP188(unsigned frameCount, TimecodeFormat format);
@@ -121,8 +121,8 @@ class CRP188 {
   // --- arithmetic ---
   bool ConvertTimecode(unsigned& count, TimecodeFormat format, unsigned hours, unsigned minutes,
                        unsigned seconds, unsigned frames) const;
-  bool ConvertFrameCount(unsigned count, TimecodeFormat format, unsigned& hours,
-                         unsigned& minutes, unsigned& seconds, unsigned& frames) const;
+  bool ConvertFrameCount(unsigned count, TimecodeFormat format, unsigned& hours, unsigned& minutes,
+                         unsigned& seconds, unsigned& frames) const;
   // Both wrap round midnight and return the new frame count.
   unsigned AddFrames(unsigned frames);
   unsigned SubtractFrames(unsigned frames);

@@ -8,15 +8,17 @@ namespace {
 constexpr unsigned char kBlack = 16;
 constexpr unsigned char kHigh = 126;
 constexpr unsigned char kChroma = 128;
-constexpr int kCell = 27;        // pixels of one bit cell
+constexpr int kCell = 27;         // pixels of one bit cell
 constexpr int kLevelPixels = 24;  // after its three-pixel transition
 constexpr int kClockThreshold = 70;
 constexpr int kDataThreshold = 71;
 
+// clang-format off
 // One cycle of the clock run-in.
 constexpr unsigned char kClock[kCell] = {16,  17,  22,  29,  38,  49,  61, 74, 86,
                                          98,  108, 116, 122, 125, 125, 122, 116, 108,
                                          98,  86,  74,  61,  49,  38,  29,  22,  17};
+// clang-format on
 
 constexpr unsigned char kRise[3] = {36, 71, 106};
 constexpr unsigned char kFall[3] = {106, 71, 36};
@@ -47,7 +49,9 @@ struct LumaReader {
 }  // namespace
 
 CQMX2Line21Captioner::CQMX2Line21Captioner()
-    : line_{}, startOffset_(kDefaultStartOffset), dataStart_(kDefaultStartOffset + 270),
+    : line_{},
+      startOffset_(kDefaultStartOffset),
+      dataStart_(kDefaultStartOffset + 270),
       ready_(false) {}
 
 bool CQMX2Line21Captioner::InitEncodeBuffer(unsigned startOffset) {
@@ -171,8 +175,8 @@ bool CQMX2Line21Captioner::Pack10BitLineData(const unsigned char* line8, unsigne
   return true;
 }
 
-bool CQMX2Line21Captioner::UnPackAndShift10BitLineData(const unsigned* line10,
-                                                       unsigned char* line8, unsigned pixels) {
+bool CQMX2Line21Captioner::UnPackAndShift10BitLineData(const unsigned* line10, unsigned char* line8,
+                                                       unsigned pixels) {
   if (line10 == nullptr || line8 == nullptr) return false;
   const unsigned samples = 2 * pixels;
   for (unsigned i = 0; i < samples; ++i) {

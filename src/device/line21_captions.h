@@ -46,8 +46,7 @@ class CQMX2Line21Captioner {
   // means all sixteen data bits lie inside the `length` bytes.
   const unsigned char* CheckDecodeClock(const unsigned char* line, unsigned length, bool* found);
   // Reads the sixteen bits from the address CheckDecodeClock found.
-  bool DecodeCharacters(const unsigned char* firstBit, unsigned char* first,
-                        unsigned char* second);
+  bool DecodeCharacters(const unsigned char* firstBit, unsigned char* first, unsigned char* second);
 
   // 8-bit samples to v210 words (each sample shifted left by 2 into its
   // 10-bit field), six pixels to four words. A last group short of six

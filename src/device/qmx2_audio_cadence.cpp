@@ -72,17 +72,19 @@ bool ToneBitsOk(uint32_t bits) { return bits >= 1 && bits <= 32; }
 uint32_t GetAudioSamplesPerFrame(QMX2FrameRate rate, QMX2AudioRate audioRate, uint32_t frame,
                                  bool smpte372) {
   if (smpte372) {
-    if (rate == QMX2_FRAMERATE_3000) rate = QMX2_FRAMERATE_6000;
-    else if (rate == QMX2_FRAMERATE_2997) rate = QMX2_FRAMERATE_5994;
-    else if (rate == QMX2_FRAMERATE_2500) rate = QMX2_FRAMERATE_5000;
+    if (rate == QMX2_FRAMERATE_3000)
+      rate = QMX2_FRAMERATE_6000;
+    else if (rate == QMX2_FRAMERATE_2997)
+      rate = QMX2_FRAMERATE_5994;
+    else if (rate == QMX2_FRAMERATE_2500)
+      rate = QMX2_FRAMERATE_5000;
   }
   const uint16_t* cadence = CadenceOf(rate, audioRate);
   return cadence ? cadence[frame % 5] : 0;
 }
 
 uint32_t GetTotalAudioSamplesFromFrameNbrZeroUpToFrameNbr(QMX2FrameRate rate,
-                                                          QMX2AudioRate audioRate,
-                                                          uint32_t frame) {
+                                                          QMX2AudioRate audioRate, uint32_t frame) {
   const uint16_t* cadence = CadenceOf(rate, audioRate);
   if (cadence == nullptr) return 0;
   const uint32_t q = frame / 5;
@@ -147,8 +149,8 @@ int RecordCopyAudio(const uint32_t* source, void* dest, int offset, int bytes, i
   return count;
 }
 
-uint32_t AddAudioTestPattern(uint32_t* dest, uint32_t& counter, uint32_t samples,
-                             uint32_t modulus, bool byteSwap, uint32_t channels) {
+uint32_t AddAudioTestPattern(uint32_t* dest, uint32_t& counter, uint32_t samples, uint32_t modulus,
+                             bool byteSwap, uint32_t channels) {
   if (dest == nullptr || modulus == 0) return 0;
   for (uint32_t s = 0; s < samples; ++s, ++counter) {
     uint32_t value = (counter % modulus) << 16;

@@ -38,8 +38,8 @@ int RecordCopyAudio(const uint32_t* source, void* dest, int offset, int bytes, i
 // Writes samples sample frames of (counter mod modulus) << 16 on every
 // channel, counting counter up once per sample frame; returns the bytes
 // written. A modulus of 0 writes nothing and returns 0.
-uint32_t AddAudioTestPattern(uint32_t* dest, uint32_t& counter, uint32_t samples,
-                             uint32_t modulus, bool byteSwap, uint32_t channels);
+uint32_t AddAudioTestPattern(uint32_t* dest, uint32_t& counter, uint32_t samples, uint32_t modulus,
+                             bool byteSwap, uint32_t channels);
 
 // Sine tones. The sample for phase p is sin(2 pi p / T) x amplitude (T the
 // samples per cycle), scaled to `bits` (1 to 32) and clipped to that range;

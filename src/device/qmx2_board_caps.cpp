@@ -18,6 +18,7 @@ constexpr uint32_t kMiB = 1024 * 1024;
 // Every identifier the tables know, in register order. A board set is a bit
 // per entry plus the answer for identifiers outside this list.
 constexpr std::array<QMX2BoardID, 32> kKnownBoards = {
+    // clang-format off
     BOARD_ID_HDQMX,       BOARD_ID_TAVI_SD,     BOARD_ID_TAVI_HD_MM,  BOARD_ID_TAVIR_MM,
     BOARD_ID_TAVI_SD_MM,  BOARD_ID_TAVI_HD,     BOARD_ID_TAVI_HD2,    BOARD_ID_TAVI_SD22_MM,
     BOARD_ID_OEM_SD,      BOARD_ID_OEM_HD,      BOARD_ID_TAVIR,       BOARD_ID_TAVI_HD22,
@@ -26,6 +27,7 @@ constexpr std::array<QMX2BoardID, 32> kKnownBoards = {
     BOARD_ID_TAVILH,      BOARD_ID_TAVI3,       BOARD_ID_TAVIX,       BOARD_ID_RZ1,
     BOARD_ID_PYRAX,       BOARD_ID_PYRAX2,      BOARD_ID_VELL,        BOARD_ID_TESK,
     BOARD_ID_MARLO1,      BOARD_ID_ZAZ,         BOARD_ID_RUROVARUV,   BOARD_ID_MARLO22,
+    // clang-format on
 };
 
 constexpr int KnownBoardIndex(QMX2BoardID board) {
@@ -35,8 +37,8 @@ constexpr int KnownBoardIndex(QMX2BoardID board) {
 }
 
 struct BoardSet {
-  uint64_t known = 0;  // bit i: kKnownBoards[i] is in the set
-  bool others = false; // answer for every identifier not in kKnownBoards
+  uint64_t known = 0;   // bit i: kKnownBoards[i] is in the set
+  bool others = false;  // answer for every identifier not in kKnownBoards
 };
 
 constexpr uint64_t KnownBits(std::initializer_list<QMX2BoardID> boards) {
@@ -87,7 +89,8 @@ constexpr ValueSet kNone{};
 // Finds the row of a board in a table whose last row is the default.
 template <typename Row, size_t N>
 const Row& RowFor(const std::array<Row, N>& rows, QMX2BoardID board) {
-  auto it = std::find_if(rows.begin(), rows.end() - 1, [board](const Row& r) { return r.board == board; });
+  auto it = std::find_if(rows.begin(), rows.end() - 1,
+                         [board](const Row& r) { return r.board == board; });
   return *it;
 }
 
@@ -159,6 +162,7 @@ struct VideoPathRow {
 };
 
 constexpr std::array<VideoPathRow, 33> kVideoPaths = {{
+    // clang-format off
     // board                 sdi    anlg   hdmi   ref fs csc lut sync in out up  x  dn dly
     {BOARD_ID_HDQMX,         1, 1,  0, 0,  0, 0,  1,  2, 0, 0, 0,   0, 0,  0, 0, 0, 0},
     {BOARD_ID_TAVI_SD,       1, 1,  0, 0,  0, 0,  1,  2, 0, 0, 0,   0, 0,  0, 0, 0, 0},
@@ -193,6 +197,7 @@ constexpr std::array<VideoPathRow, 33> kVideoPaths = {{
     {BOARD_ID_RUROVARUV,     1, 1,  0, 1,  1, 1,  1,  1, 0, 0, 0,   1, 1,  1, 1, 1, 0},
     {BOARD_ID_MARLO22,       2, 2,  0, 0,  0, 0,  1,  2, 2, 0, 0,   0, 0,  0, 0, 0, 0},
     {kAnyOtherBoard,         1, 1,  0, 0,  0, 0,  1,  2, 0, 0, 0,   0, 0,  0, 0, 0, 0},
+    // clang-format on
 }};
 
 const VideoPathRow& VideoPaths(QMX2BoardID board) { return RowFor(kVideoPaths, board); }
@@ -208,6 +213,7 @@ struct AudioRow {
 };
 
 constexpr std::array<AudioRow, 33> kAudio = {{
+    // clang-format off
     // board                 inputs: anlg aes emb hdmi  outputs: anlg aes emb hdmi  max
     {BOARD_ID_HDQMX,         0, 0, 0, 0,   0, 0, 0, 0,   0},
     {BOARD_ID_TAVI_SD,       0, 6, 6, 0,   6, 6, 6, 0,   6},
@@ -242,6 +248,7 @@ constexpr std::array<AudioRow, 33> kAudio = {{
     {BOARD_ID_RUROVARUV,     0, 2, 8, 2,   2, 2, 8, 8,   8},
     {BOARD_ID_MARLO22,       0, 0, 16, 0,  0, 0, 16, 0,  16},
     {kAnyOtherBoard,         0, 0, 0, 0,   0, 0, 0, 0,   0},
+    // clang-format on
 }};
 
 const AudioRow& Audio(QMX2BoardID board) { return RowFor(kAudio, board); }
@@ -351,8 +358,8 @@ FrameLayout LayoutFor(QMX2BoardID board, QMX2FrameGeometry geometry, QMX2FrameBu
   if (format == QMX2_FBF_48BIT_RGB) m = 2;
 
   const uint32_t frames = mem.frames / m;
-  const int32_t audio = board == BOARD_ID_TESK ? static_cast<int32_t>(32 / m) - 4
-                                               : static_cast<int32_t>(frames) - 1;
+  const int32_t audio =
+      board == BOARD_ID_TESK ? static_cast<int32_t>(32 / m) - 4 : static_cast<int32_t>(frames) - 1;
   return {frames, basicSize * m, audio, static_cast<int32_t>(frames) - 2};
 }
 
@@ -371,6 +378,7 @@ struct StateRow {
 };
 
 constexpr StateRow kStates[] = {
+    // clang-format off
     {QMX2_STANDARD_1080, QMX2_FRAMERATE_3000, QMX2_FORMAT_1080i_6000, Variant::Smpte372, QMX2_FORMAT_1080p_6000_B},
     {QMX2_STANDARD_1080, QMX2_FRAMERATE_2997, QMX2_FORMAT_1080i_5994, Variant::Smpte372, QMX2_FORMAT_1080p_5994_B},
     {QMX2_STANDARD_1080, QMX2_FRAMERATE_2500, QMX2_FORMAT_1080i_5000, Variant::Smpte372, QMX2_FORMAT_1080p_5000_B},
@@ -397,6 +405,7 @@ constexpr StateRow kStates[] = {
     {QMX2_STANDARD_2K, QMX2_FRAMERATE_2398, QMX2_FORMAT_2K_2398, Variant::None, {}},
     {QMX2_STANDARD_2K, QMX2_FRAMERATE_1500, QMX2_FORMAT_2K_1500, Variant::None, {}},
     {QMX2_STANDARD_2K, QMX2_FRAMERATE_1498, QMX2_FORMAT_2K_1498, Variant::None, {}},
+    // clang-format on
 };
 
 const StateRow* FindState(QMX2Standard standard, QMX2FrameRate rate) {
@@ -432,6 +441,7 @@ constexpr Allowed kSD625{S({5}), S({3, 7, 15})};
 constexpr Small kNotSDGeometries{~S({2, 3, 6, 7}).bits};
 
 constexpr FormatRules kSDRules = {kNever, kNever, kSD525, kSD625, kNever, kNever, kNever};
+// clang-format off
 constexpr FormatRules kHDRules = {
     Allowed{kAll, kNotSDGeometries}, Allowed{S({1, 2}), kNotSDGeometries}, kNever, kNever,
     Allowed{kAll, kNotSDGeometries}, Allowed{kAll, kNotSDGeometries}, Allowed{kAll, kNotSDGeometries}};
@@ -449,6 +459,7 @@ constexpr FormatRules kVellRules = {
 constexpr FormatRules kZazRules = {
     Allowed{S({{3, 7}}), kHSGeometries}, Allowed{S({1, 2, 5, 7, 8}), S({1, 9})}, kSD525, kSD625,
     Allowed{S({{1, 8}}), kHSGeometries}, kNever, kNever};
+// clang-format on
 constexpr Allowed kAnything{kAll, kAll};
 constexpr FormatRules kTavi3Rules = {
     kAnything, kAnything, kAnything, kAnything, Allowed{Small{~S({1, 2, 8}).bits}, kAll},
@@ -460,6 +471,7 @@ struct FormatGroup {
 };
 
 constexpr FormatGroup kFormatGroups[] = {
+    // clang-format off
     {Only({BOARD_ID_TAVI_SD, BOARD_ID_TAVI_SD_MM, BOARD_ID_TAVI_SD22_MM, BOARD_ID_OEM_SD,
            BOARD_ID_TAVI_SD22, BOARD_ID_TAVILS}),
      &kSDRules},
@@ -473,6 +485,7 @@ constexpr FormatGroup kFormatGroups[] = {
     {Only({BOARD_ID_VELL}), &kVellRules},
     {Only({BOARD_ID_ZAZ, BOARD_ID_MARLO22}), &kZazRules},
     {Only({BOARD_ID_TAVI3, BOARD_ID_TAVIX}), &kTavi3Rules},
+    // clang-format on
 };
 
 // The RZ1 runs exactly the formats of its video-format set that a plain
@@ -500,25 +513,25 @@ bool HueModes(uint32_t mode) {
 // ---------------------------------------------------------------------------
 // Yes/no features: the boards that answer true.
 
-#define QMX2_BOARD_FEATURE(function, ...) \
-  bool function(QMX2BoardID board) {      \
+#define QMX2_BOARD_FEATURE(function, ...)         \
+  bool function(QMX2BoardID board) {              \
     static constexpr BoardSet kSet = __VA_ARGS__; \
-    return Contains(kSet, board);         \
+    return Contains(kSet, board);                 \
   }
 
 QMX2_BOARD_FEATURE(QMX2BoardIsDirectAddressable,
-                   Only({BOARD_ID_TAVI_SD, BOARD_ID_TAVI_HD, BOARD_ID_OEM_SD, BOARD_ID_OEM_HD,
-                         BOARD_ID_TAVIR, BOARD_ID_TAVI_HD22, BOARD_ID_TAVI_SD22, BOARD_ID_HDQMX2,
-                         BOARD_ID_TAVI2, BOARD_ID_TAVIHS, BOARD_ID_TAVIHS2, BOARD_ID_TAVILS,
-                         BOARD_ID_TAVILH, BOARD_ID_TAVI3, BOARD_ID_TAVIX, BOARD_ID_PYRAX,
-                         BOARD_ID_PYRAX2, BOARD_ID_MARLO1, BOARD_ID_ZAZ, BOARD_ID_RUROVARUV,
-                         BOARD_ID_MARLO22}))
+                   Only({BOARD_ID_TAVI_SD,   BOARD_ID_TAVI_HD,   BOARD_ID_OEM_SD,
+                         BOARD_ID_OEM_HD,    BOARD_ID_TAVIR,     BOARD_ID_TAVI_HD22,
+                         BOARD_ID_TAVI_SD22, BOARD_ID_HDQMX2,    BOARD_ID_TAVI2,
+                         BOARD_ID_TAVIHS,    BOARD_ID_TAVIHS2,   BOARD_ID_TAVILS,
+                         BOARD_ID_TAVILH,    BOARD_ID_TAVI3,     BOARD_ID_TAVIX,
+                         BOARD_ID_PYRAX,     BOARD_ID_PYRAX2,    BOARD_ID_MARLO1,
+                         BOARD_ID_ZAZ,       BOARD_ID_RUROVARUV, BOARD_ID_MARLO22}))
 QMX2_BOARD_FEATURE(QMX2BoardCanDoPIO, AllExcept({BOARD_ID_TAVI2, BOARD_ID_RZ1, BOARD_ID_VELL}))
 QMX2_BOARD_FEATURE(QMX2BoardCanDoQREZ, Only({BOARD_ID_TAVILH}))
-QMX2_BOARD_FEATURE(QMX2BoardCanDoDVCProHD,
-                   Only({BOARD_ID_TAVIR_MM, BOARD_ID_TAVIR, BOARD_ID_TAVI2, BOARD_ID_TAVILH,
-                         BOARD_ID_TAVI3, BOARD_ID_TAVIX, BOARD_ID_VELL, BOARD_ID_ZAZ,
-                         BOARD_ID_RUROVARUV}))
+QMX2_BOARD_FEATURE(QMX2BoardCanDoDVCProHD, Only({BOARD_ID_TAVIR_MM, BOARD_ID_TAVIR, BOARD_ID_TAVI2,
+                                                 BOARD_ID_TAVILH, BOARD_ID_TAVI3, BOARD_ID_TAVIX,
+                                                 BOARD_ID_VELL, BOARD_ID_ZAZ, BOARD_ID_RUROVARUV}))
 QMX2_BOARD_FEATURE(QMX2BoardCanDoHDV,
                    Only({BOARD_ID_TAVI2, BOARD_ID_TAVILH, BOARD_ID_TAVI3, BOARD_ID_TAVIX,
                          BOARD_ID_VELL, BOARD_ID_ZAZ, BOARD_ID_RUROVARUV}))
@@ -532,11 +545,13 @@ QMX2_BOARD_FEATURE(QMX2BoardCanDoVideoProcessing,
 QMX2_BOARD_FEATURE(QMX2BoardCanDoDualLink,
                    Only({BOARD_ID_TAVI_HD22, BOARD_ID_TAVI_HD22_MM, BOARD_ID_TAVI2, BOARD_ID_TAVI3,
                          BOARD_ID_TAVIX, BOARD_ID_RZ1, BOARD_ID_PYRAX, BOARD_ID_PYRAX2}))
+// clang-format off
 QMX2_BOARD_FEATURE(QMX2BoardCanDoColorCorrection,
                    Only({BOARD_ID_TAVI_HD_MM, BOARD_ID_TAVIR_MM, BOARD_ID_TAVI_HD, BOARD_ID_TAVI_HD2,
                          BOARD_ID_OEM_HD, BOARD_ID_TAVIR, BOARD_ID_TAVI_HD22, BOARD_ID_TAVI_HD22_MM,
                          BOARD_ID_TAVI2, BOARD_ID_TAVILH, BOARD_ID_TAVI3, BOARD_ID_TAVIX,
                          BOARD_ID_RZ1, BOARD_ID_PYRAX, BOARD_ID_PYRAX2, BOARD_ID_ZAZ}))
+// clang-format on
 QMX2_BOARD_FEATURE(QMX2BoardCanDoProgrammableCSC,
                    Only({BOARD_ID_TAVI2, BOARD_ID_TAVI3, BOARD_ID_TAVIX, BOARD_ID_PYRAX,
                          BOARD_ID_PYRAX2, BOARD_ID_MARLO22}))
@@ -551,27 +566,27 @@ QMX2_BOARD_FEATURE(QMX2BoardCanDoSDVideo,
                          BOARD_ID_TAVIHS2, BOARD_ID_TAVILS, BOARD_ID_TAVILH, BOARD_ID_TAVI3,
                          BOARD_ID_TAVIX, BOARD_ID_RZ1, BOARD_ID_VELL, BOARD_ID_TESK,
                          BOARD_ID_MARLO1, BOARD_ID_ZAZ, BOARD_ID_RUROVARUV, BOARD_ID_MARLO22}))
-QMX2_BOARD_FEATURE(QMX2BoardCanDoHDVideo,
-                   Only({BOARD_ID_HDQMX, BOARD_ID_TAVI_HD_MM, BOARD_ID_TAVIR_MM, BOARD_ID_TAVI_HD,
-                         BOARD_ID_TAVI_HD2, BOARD_ID_OEM_HD, BOARD_ID_TAVIR, BOARD_ID_TAVI_HD22,
-                         BOARD_ID_HDQMX2, BOARD_ID_TAVI_HD22_MM, BOARD_ID_HDQMX2_MM, BOARD_ID_TAVI2,
-                         BOARD_ID_TAVIHS, BOARD_ID_TAVIHS2, BOARD_ID_TAVILH, BOARD_ID_TAVI3,
-                         BOARD_ID_TAVIX, BOARD_ID_RZ1, BOARD_ID_PYRAX, BOARD_ID_PYRAX2,
-                         BOARD_ID_VELL, BOARD_ID_TESK, BOARD_ID_MARLO1, BOARD_ID_ZAZ,
-                         BOARD_ID_RUROVARUV, BOARD_ID_MARLO22}))
-QMX2_BOARD_FEATURE(QMX2BoardCanDo2KVideo,
-                   Only({BOARD_ID_TAVI_HD22, BOARD_ID_TAVI_HD22_MM, BOARD_ID_TAVI3, BOARD_ID_TAVIX}))
-QMX2_BOARD_FEATURE(QMX2BoardCanDoAudio,
-                   AllExcept({BOARD_ID_TAVI_SD22_MM, BOARD_ID_TAVI_SD22, BOARD_ID_HDQMX2,
-                              BOARD_ID_HDQMX2_MM}))
-QMX2_BOARD_FEATURE(QMX2BoardCanDoAESAudioIn,
-                   Only({BOARD_ID_TAVI_SD, BOARD_ID_TAVI_HD_MM, BOARD_ID_TAVIR_MM,
-                         BOARD_ID_TAVI_SD_MM, BOARD_ID_TAVI_HD, BOARD_ID_TAVI_SD22_MM,
-                         BOARD_ID_OEM_SD, BOARD_ID_OEM_HD, BOARD_ID_TAVIR, BOARD_ID_TAVI_HD22,
-                         BOARD_ID_TAVI_SD22, BOARD_ID_TAVI_HD22_MM, BOARD_ID_TAVI2, BOARD_ID_TAVIHS,
-                         BOARD_ID_TAVIHS2, BOARD_ID_TAVILS, BOARD_ID_TAVILH, BOARD_ID_TAVI3,
-                         BOARD_ID_TAVIX, BOARD_ID_RZ1, BOARD_ID_VELL, BOARD_ID_ZAZ,
-                         BOARD_ID_RUROVARUV}))
+QMX2_BOARD_FEATURE(
+    QMX2BoardCanDoHDVideo,
+    Only({BOARD_ID_HDQMX,     BOARD_ID_TAVI_HD_MM,   BOARD_ID_TAVIR_MM,  BOARD_ID_TAVI_HD,
+          BOARD_ID_TAVI_HD2,  BOARD_ID_OEM_HD,       BOARD_ID_TAVIR,     BOARD_ID_TAVI_HD22,
+          BOARD_ID_HDQMX2,    BOARD_ID_TAVI_HD22_MM, BOARD_ID_HDQMX2_MM, BOARD_ID_TAVI2,
+          BOARD_ID_TAVIHS,    BOARD_ID_TAVIHS2,      BOARD_ID_TAVILH,    BOARD_ID_TAVI3,
+          BOARD_ID_TAVIX,     BOARD_ID_RZ1,          BOARD_ID_PYRAX,     BOARD_ID_PYRAX2,
+          BOARD_ID_VELL,      BOARD_ID_TESK,         BOARD_ID_MARLO1,    BOARD_ID_ZAZ,
+          BOARD_ID_RUROVARUV, BOARD_ID_MARLO22}))
+QMX2_BOARD_FEATURE(QMX2BoardCanDo2KVideo, Only({BOARD_ID_TAVI_HD22, BOARD_ID_TAVI_HD22_MM,
+                                                BOARD_ID_TAVI3, BOARD_ID_TAVIX}))
+QMX2_BOARD_FEATURE(QMX2BoardCanDoAudio, AllExcept({BOARD_ID_TAVI_SD22_MM, BOARD_ID_TAVI_SD22,
+                                                   BOARD_ID_HDQMX2, BOARD_ID_HDQMX2_MM}))
+QMX2_BOARD_FEATURE(
+    QMX2BoardCanDoAESAudioIn,
+    Only({BOARD_ID_TAVI_SD, BOARD_ID_TAVI_HD_MM,   BOARD_ID_TAVIR_MM,  BOARD_ID_TAVI_SD_MM,
+          BOARD_ID_TAVI_HD, BOARD_ID_TAVI_SD22_MM, BOARD_ID_OEM_SD,    BOARD_ID_OEM_HD,
+          BOARD_ID_TAVIR,   BOARD_ID_TAVI_HD22,    BOARD_ID_TAVI_SD22, BOARD_ID_TAVI_HD22_MM,
+          BOARD_ID_TAVI2,   BOARD_ID_TAVIHS,       BOARD_ID_TAVIHS2,   BOARD_ID_TAVILS,
+          BOARD_ID_TAVILH,  BOARD_ID_TAVI3,        BOARD_ID_TAVIX,     BOARD_ID_RZ1,
+          BOARD_ID_VELL,    BOARD_ID_ZAZ,          BOARD_ID_RUROVARUV}))
 QMX2_BOARD_FEATURE(QMX2BoardCanDoProAudio, Only({BOARD_ID_PYRAX2}))
 QMX2_BOARD_FEATURE(QMX2BoardCanDoAnalogAudio,
                    Only({BOARD_ID_TAVILS, BOARD_ID_TAVILH, BOARD_ID_TAVIX, BOARD_ID_RZ1,
@@ -590,22 +605,19 @@ QMX2_BOARD_FEATURE(QMX2BoardCanDoAudio2Channels, Only({BOARD_ID_TAVILS, BOARD_ID
 QMX2_BOARD_FEATURE(QMX2BoardCanDoAudio6Channels,
                    AllExcept({BOARD_ID_TAVI_SD22_MM, BOARD_ID_TAVI_SD22, BOARD_ID_HDQMX2,
                               BOARD_ID_HDQMX2_MM, BOARD_ID_TAVI3, BOARD_ID_TAVIX, BOARD_ID_RZ1,
-                              BOARD_ID_MARLO1, BOARD_ID_ZAZ, BOARD_ID_RUROVARUV,
-                              BOARD_ID_MARLO22}))
+                              BOARD_ID_MARLO1, BOARD_ID_ZAZ, BOARD_ID_RUROVARUV, BOARD_ID_MARLO22}))
 QMX2_BOARD_FEATURE(QMX2BoardCanDoAudio8Channels,
-                   Only({BOARD_ID_TAVI_HD22, BOARD_ID_TAVI_HD22_MM, BOARD_ID_TAVI2,
-                         BOARD_ID_TAVILS, BOARD_ID_TAVILH, BOARD_ID_TAVI3, BOARD_ID_TAVIX,
-                         BOARD_ID_RZ1, BOARD_ID_VELL, BOARD_ID_MARLO1, BOARD_ID_ZAZ,
-                         BOARD_ID_RUROVARUV, BOARD_ID_MARLO22}))
-QMX2_BOARD_FEATURE(QMX2BoardCanDoBreakoutBox,
-                   Only({BOARD_ID_TAVI2, BOARD_ID_TAVILS, BOARD_ID_TAVILH, BOARD_ID_TAVI3,
-                         BOARD_ID_ZAZ}))
-QMX2_BOARD_FEATURE(QMX2BoardCanDoIsoConvert,
-                   Only({BOARD_ID_TAVI2, BOARD_ID_TAVI3, BOARD_ID_RZ1, BOARD_ID_VELL, BOARD_ID_ZAZ}))
+                   Only({BOARD_ID_TAVI_HD22, BOARD_ID_TAVI_HD22_MM, BOARD_ID_TAVI2, BOARD_ID_TAVILS,
+                         BOARD_ID_TAVILH, BOARD_ID_TAVI3, BOARD_ID_TAVIX, BOARD_ID_RZ1,
+                         BOARD_ID_VELL, BOARD_ID_MARLO1, BOARD_ID_ZAZ, BOARD_ID_RUROVARUV,
+                         BOARD_ID_MARLO22}))
+QMX2_BOARD_FEATURE(QMX2BoardCanDoBreakoutBox, Only({BOARD_ID_TAVI2, BOARD_ID_TAVILS,
+                                                    BOARD_ID_TAVILH, BOARD_ID_TAVI3, BOARD_ID_ZAZ}))
+QMX2_BOARD_FEATURE(QMX2BoardCanDoIsoConvert, Only({BOARD_ID_TAVI2, BOARD_ID_TAVI3, BOARD_ID_RZ1,
+                                                   BOARD_ID_VELL, BOARD_ID_ZAZ}))
 QMX2_BOARD_FEATURE(QMX2BoardCanDo3G, Only({BOARD_ID_ZAZ, BOARD_ID_RUROVARUV, BOARD_ID_MARLO22}))
-QMX2_BOARD_FEATURE(QMX2BoardCanDoLTCIn,
-                   Only({BOARD_ID_VELL, BOARD_ID_TESK, BOARD_ID_MARLO1, BOARD_ID_ZAZ,
-                         BOARD_ID_RUROVARUV, BOARD_ID_MARLO22}))
+QMX2_BOARD_FEATURE(QMX2BoardCanDoLTCIn, Only({BOARD_ID_VELL, BOARD_ID_TESK, BOARD_ID_MARLO1,
+                                              BOARD_ID_ZAZ, BOARD_ID_RUROVARUV, BOARD_ID_MARLO22}))
 QMX2_BOARD_FEATURE(QMX2BoardCanDoLTCOut, Only({BOARD_ID_VELL, BOARD_ID_TESK, BOARD_ID_RUROVARUV}))
 QMX2_BOARD_FEATURE(QMX2BoardCanDoLTCInOnRefPort, Only({BOARD_ID_ZAZ, BOARD_ID_RUROVARUV}))
 QMX2_BOARD_FEATURE(QMX2BoardCanDoStereoOut, Only({BOARD_ID_TAVI3}))
@@ -632,12 +644,10 @@ QMX2_BOARD_FEATURE(QMX2BoardCanDoFreezeOutput, Only({BOARD_ID_RZ1}))
 QMX2_BOARD_FEATURE(QMX2BoardCanChangeEmbeddedAudioClock,
                    Only({BOARD_ID_TAVI3, BOARD_ID_MARLO1, BOARD_ID_ZAZ, BOARD_ID_RUROVARUV,
                          BOARD_ID_MARLO22}))
-QMX2_BOARD_FEATURE(QMX2BoardHasSPIFlash,
-                   Only({BOARD_ID_PYRAX2, BOARD_ID_MARLO1, BOARD_ID_ZAZ, BOARD_ID_RUROVARUV,
-                         BOARD_ID_MARLO22}))
-QMX2_BOARD_FEATURE(QMX2BoardCanDoLTC,
-                   Only({BOARD_ID_RZ1, BOARD_ID_MARLO1, BOARD_ID_ZAZ, BOARD_ID_RUROVARUV,
-                         BOARD_ID_MARLO22}))
+QMX2_BOARD_FEATURE(QMX2BoardHasSPIFlash, Only({BOARD_ID_PYRAX2, BOARD_ID_MARLO1, BOARD_ID_ZAZ,
+                                               BOARD_ID_RUROVARUV, BOARD_ID_MARLO22}))
+QMX2_BOARD_FEATURE(QMX2BoardCanDoLTC, Only({BOARD_ID_RZ1, BOARD_ID_MARLO1, BOARD_ID_ZAZ,
+                                            BOARD_ID_RUROVARUV, BOARD_ID_MARLO22}))
 
 #undef QMX2_BOARD_FEATURE
 
@@ -664,7 +674,8 @@ uint32_t QMX2BoardGetPingLED(QMX2BoardID b) {
   return Contains(kLowLED, b) ? 0x10000 : 0x80000;
 }
 
-uint32_t QMX2BoardGetNumberFrameBuffers(QMX2BoardID b, QMX2FrameGeometry g, QMX2FrameBufferFormat f) {
+uint32_t QMX2BoardGetNumberFrameBuffers(QMX2BoardID b, QMX2FrameGeometry g,
+                                        QMX2FrameBufferFormat f) {
   return LayoutFor(b, g, f).frames;
 }
 uint32_t QMX2BoardGetFrameBufferSize(QMX2BoardID b, QMX2FrameGeometry g, QMX2FrameBufferFormat f) {
@@ -673,7 +684,8 @@ uint32_t QMX2BoardGetFrameBufferSize(QMX2BoardID b, QMX2FrameGeometry g, QMX2Fra
 uint32_t QMX2BoardGetAudioFrameBuffer(QMX2BoardID b, QMX2FrameGeometry g, QMX2FrameBufferFormat f) {
   return static_cast<uint32_t>(LayoutFor(b, g, f).audioFrame);
 }
-uint32_t QMX2BoardGetAudioFrameBuffer2(QMX2BoardID b, QMX2FrameGeometry g, QMX2FrameBufferFormat f) {
+uint32_t QMX2BoardGetAudioFrameBuffer2(QMX2BoardID b, QMX2FrameGeometry g,
+                                       QMX2FrameBufferFormat f) {
   return static_cast<uint32_t>(LayoutFor(b, g, f).audioFrame2);
 }
 
@@ -708,14 +720,18 @@ uint32_t QMX2BoardGetMaxAudioChannels(QMX2BoardID b) { return Audio(b).max; }
 // ---------------------------------------------------------------------------
 // Accepted values
 
-bool QMX2BoardCanDoVideoFormat(QMX2BoardID b, QMX2VideoFormat v) { return Accept(b).videoFormats.Has(v); }
+bool QMX2BoardCanDoVideoFormat(QMX2BoardID b, QMX2VideoFormat v) {
+  return Accept(b).videoFormats.Has(v);
+}
 bool QMX2BoardCanDoFrameBufferFormat(QMX2BoardID b, QMX2FrameBufferFormat v) {
   return Accept(b).frameBufferFormats.Has(v);
 }
 bool QMX2BoardCanDoConversionMode(QMX2BoardID b, QMX2T2ConversionMode v) {
   return Accept(b).conversionModes.Has(v);
 }
-bool QMX2BoardCanDoInputSource(QMX2BoardID b, QMX2InputSource v) { return Accept(b).inputSources.Has(v); }
+bool QMX2BoardCanDoInputSource(QMX2BoardID b, QMX2InputSource v) {
+  return Accept(b).inputSources.Has(v);
+}
 bool QMX2BoardCanDoWidget(QMX2BoardID b, QMX2WidgetID v) { return Accept(b).widgets.Has(v); }
 
 namespace {

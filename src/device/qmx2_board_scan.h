@@ -13,7 +13,7 @@
 
 // Audio descriptions: plain 32-bit values. Sources and destinations are
 // four-character codes.
-enum AudioSampleRateEnum : uint32_t {};     // samples per second
+enum AudioSampleRateEnum : uint32_t {};  // samples per second
 enum AudioChannelsPerFrameEnum : uint32_t {};
 enum AudioBitsPerSampleEnum : uint32_t {};
 enum AudioSourceEnum : uint32_t {

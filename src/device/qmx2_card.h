@@ -86,17 +86,17 @@ class CQMX2Card : public CQMX2MacDriverInterface {
 #define QMX2_SET_ARGS_AUD(T) T value, QMX2Channel channel
 #define QMX2_SET_ARGS_FS(T) QMX2T2FrameSyncSelect select, T value
 #define QMX2_GET_ARGS_ONE(T) T* value
-#define QMX2_GET_ARGS_VID(T) QMX2Channel channel, T* value
-#define QMX2_GET_ARGS_RPS(T) QMX2Channel channel, T* value
-#define QMX2_GET_ARGS_CSC(T) T* value, QMX2Channel channel
-#define QMX2_GET_ARGS_AUD(T) T* value, QMX2Channel channel
-#define QMX2_GET_ARGS_FS(T) QMX2T2FrameSyncSelect select, T* value
-#define QMX2_DECLARE_GS(SEL, NAME, T) \
+#define QMX2_GET_ARGS_VID(T) QMX2Channel channel, T *value
+#define QMX2_GET_ARGS_RPS(T) QMX2Channel channel, T *value
+#define QMX2_GET_ARGS_CSC(T) T *value, QMX2Channel channel
+#define QMX2_GET_ARGS_AUD(T) T *value, QMX2Channel channel
+#define QMX2_GET_ARGS_FS(T) QMX2T2FrameSyncSelect select, T *value
+#define QMX2_DECLARE_GS(SEL, NAME, T)     \
   bool Set##NAME(QMX2_SET_ARGS_##SEL(T)); \
   bool Get##NAME(QMX2_GET_ARGS_##SEL(T));
 #define QMX2_DECLARE_G(SEL, NAME, T) bool Get##NAME(QMX2_GET_ARGS_##SEL(T));
 #define QMX2_DECLARE_S(SEL, NAME, T) bool Set##NAME(QMX2_SET_ARGS_##SEL(T));
-#define QMX2_DECLARE_RW(SEL, NAME, T) \
+#define QMX2_DECLARE_RW(SEL, NAME, T)       \
   bool Write##NAME(QMX2_SET_ARGS_##SEL(T)); \
   bool Read##NAME(QMX2_GET_ARGS_##SEL(T));
 #define QMX2_DECLARE_R(SEL, NAME, T) bool Read##NAME(QMX2_GET_ARGS_##SEL(T));
@@ -184,8 +184,7 @@ class CQMX2Card : public CQMX2MacDriverInterface {
   // Vertical-ancillary geometries of the current standard.
   bool GetEnableVANCData(bool* enabled, bool* tall = nullptr);
   bool SetEnableVANCData(bool enable, bool tall);
-  bool SetEnableVANCData(bool enable, bool tall, QMX2Standard standard,
-                         QMX2FrameGeometry geometry);
+  bool SetEnableVANCData(bool enable, bool tall, QMX2Standard standard, QMX2FrameGeometry geometry);
   // Writes the channel's access frame; waits for one output vertical when
   // asked. The result is the write's.
   bool SetPCIAccessFrame(QMX2Channel channel, unsigned frame, bool waitForVertical);
@@ -207,8 +206,8 @@ class CQMX2Card : public CQMX2MacDriverInterface {
   // level-B and 2048-wide refinements, from a scan-geometry code, or from
   // one input's status byte.
   static QMX2VideoFormat GetQMX2VideoFormat(QMX2FrameRate rate, QMX2Standard standard);
-  static QMX2VideoFormat GetQMX2VideoFormat(QMX2FrameRate rate, QMX2Standard standard,
-                                            bool threeGb, unsigned char scanGeometry);
+  static QMX2VideoFormat GetQMX2VideoFormat(QMX2FrameRate rate, QMX2Standard standard, bool threeGb,
+                                            unsigned char scanGeometry);
   static QMX2VideoFormat GetQMX2VideoFormat(QMX2FrameRate rate, unsigned char scanGeometry,
                                             bool progressive, bool threeGb);
   static QMX2VideoFormat GetQMX2VideoFormat(QMX2FrameRate rate, unsigned char scanGeometry,
@@ -250,8 +249,7 @@ class CQMX2Card : public CQMX2MacDriverInterface {
 
   // ---- Output timing (register 14: horizontal bits 0-15, vertical 16-31) -------
   // Nominal, minimum and maximum timing of the current format on this board.
-  bool GetNominalMinMaxHV(int* nominalH, int* minH, int* maxH, int* nominalV, int* minV,
-                          int* maxV);
+  bool GetNominalMinMaxHV(int* nominalH, int* minH, int* maxH, int* nominalV, int* minV, int* maxV);
   // Offsets from the nominal timing, clamped to the board's range.
   bool SetVideoHOffset(int offset);
   bool SetVideoVOffset(int offset);
@@ -346,7 +344,6 @@ class CQMX2Card : public CQMX2MacDriverInterface {
   virtual unsigned FrameWaitClockMs();
 
  public:
-
   // ---- Interrupt enables (the driver delivers every kind; these keep the
   // calls of the interface) ---------------------------------------------------
   bool EnableVerticalInterrupt(QMX2InterruptMask mask);
@@ -427,18 +424,18 @@ class CQMX2Card : public CQMX2MacDriverInterface {
   bool SetAuxVerticalEventCount(unsigned count);
 
   // ---- Waits: true when the interrupt came within the time-out -------------
-  bool WaitForVerticalInterrupt();          // 50 ms
-  bool WaitForInput1Vertical();             // 50 ms
-  bool WaitForInput2Vertical();             // 50 ms
-  bool WaitForAudioInterrupt();             // 80 ms
-  bool WaitForAudioInWrapInterrupt();       // 3000 ms
-  bool WaitForAudioOutWrapInterrupt();      // 3000 ms
-  bool WaitForAuxVerticalInterrupt();       // 50 ms
-  bool WaitForDMA1Interrupt();              // 100 ms each
+  bool WaitForVerticalInterrupt();      // 50 ms
+  bool WaitForInput1Vertical();         // 50 ms
+  bool WaitForInput2Vertical();         // 50 ms
+  bool WaitForAudioInterrupt();         // 80 ms
+  bool WaitForAudioInWrapInterrupt();   // 3000 ms
+  bool WaitForAudioOutWrapInterrupt();  // 3000 ms
+  bool WaitForAuxVerticalInterrupt();   // 50 ms
+  bool WaitForDMA1Interrupt();          // 100 ms each
   bool WaitForDMA2Interrupt();
   bool WaitForDMA3Interrupt();
   bool WaitForDMA4Interrupt();
-  bool WaitForChangeEvent();                // 100 ms
+  bool WaitForChangeEvent();  // 100 ms
   using CQMX2MacDriverInterface::WaitForChangeEvent;
   bool WaitForUartTxInterruptEvent(unsigned timeoutMs);
   bool WaitForUartRxInterruptEvent(unsigned timeoutMs);
@@ -506,8 +503,8 @@ class CQMX2Card : public CQMX2MacDriverInterface {
   bool TransferWithCarouselEx(CAROUSEL_TRANSFER_STRUCT* transfer,
                               CAROUSEL_TRANSFER_STATUS_STRUCT* status, Pyra2RoutingTable* routing);
   bool TransferWithCarouselEx2(CAROUSEL_TRANSFER_STRUCT* transfer,
-                               CAROUSEL_TRANSFER_STATUS_STRUCT* status,
-                               Pyra2RoutingTable* routing, CAROUSEL_TASK_STRUCT* task);
+                               CAROUSEL_TRANSFER_STATUS_STRUCT* status, Pyra2RoutingTable* routing,
+                               CAROUSEL_TASK_STRUCT* task);
   // Not offered by this driver: false.
   bool SetCarouselCaptureTask(QMX2Crosspoint channel, CAROUSEL_TASK_STRUCT* task);
 

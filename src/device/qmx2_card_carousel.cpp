@@ -23,8 +23,8 @@ bool CQMX2Card::SendCarousel(CAROUSEL_DATA data) {
 }
 
 bool CQMX2Card::InitCarousel(QMX2Crosspoint channel, int startFrame, int endFrame, bool option1,
-                             bool option2, bool option3, bool option4, bool option5,
-                             bool option6, bool option7, bool option8, bool option9) {
+                             bool option2, bool option3, bool option4, bool option5, bool option6,
+                             bool option7, bool option8, bool option9) {
   CAROUSEL_DATA data = Command(QMX2_CAROUSEL_INIT, channel);
   data.value[0] = static_cast<uint32_t>(startFrame);
   data.value[1] = static_cast<uint32_t>(endFrame < 0 ? kDefaultEndFrame : endFrame);
@@ -102,8 +102,8 @@ bool CQMX2Card::GetFrameStamp(QMX2Crosspoint channel, unsigned frame, FRAME_STAM
   return FrameStampCommand(QMX2_CAROUSEL_GET_FRAME_STAMP, channel, frame, stamp, nullptr);
 }
 
-bool CQMX2Card::GetFrameStampEx2(QMX2Crosspoint channel, unsigned frame,
-                                 FRAME_STAMP_STRUCT* stamp, CAROUSEL_TASK_STRUCT* task) {
+bool CQMX2Card::GetFrameStampEx2(QMX2Crosspoint channel, unsigned frame, FRAME_STAMP_STRUCT* stamp,
+                                 CAROUSEL_TASK_STRUCT* task) {
   return FrameStampCommand(QMX2_CAROUSEL_GET_FRAME_STAMP_WITH_TASK, channel, frame, stamp, task);
 }
 

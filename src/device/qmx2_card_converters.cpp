@@ -19,25 +19,40 @@ struct ConversionRow {
 constexpr QMX2Standard k1080 = QMX2_STANDARD_1080, k720 = QMX2_STANDARD_720,
                        k525 = QMX2_STANDARD_525, k625 = QMX2_STANDARD_625;
 constexpr ConversionRow Down(QMX2Standard in, QMX2Standard out) {
-  return {in, out, 0, QMX2_BITFILE_TAVI3_DOWNCONVERT, QMX2_BITFILE_VELL_DOWNCONVERT,
+  return {in,
+          out,
+          0,
+          QMX2_BITFILE_TAVI3_DOWNCONVERT,
+          QMX2_BITFILE_VELL_DOWNCONVERT,
           QMX2_BITFILE_TAVI2_DOWNCONVERT};
 }
 constexpr ConversionRow Up(QMX2Standard in, QMX2Standard out) {
-  return {in, out, 0, QMX2_BITFILE_TAVI3_UPCONVERT, QMX2_BITFILE_VELL_UPCONVERT,
+  return {in,
+          out,
+          0,
+          QMX2_BITFILE_TAVI3_UPCONVERT,
+          QMX2_BITFILE_VELL_UPCONVERT,
           QMX2_BITFILE_TAVI2_UPCONVERT};
 }
 // Between the HD formats and the film-rate modes: no Tavi 2 design.
+// clang-format off
 constexpr ConversionRow HdUp{k720, k1080, 0, QMX2_BITFILE_TAVI3_720_TO_1080,
                              QMX2_BITFILE_VELL_720_TO_1080, QMX2_BITFILE_NONE};
 constexpr ConversionRow HdDown{k1080, k720, 0, QMX2_BITFILE_TAVI3_1080_TO_720,
                                QMX2_BITFILE_VELL_1080_TO_720, QMX2_BITFILE_NONE};
+// clang-format on
 constexpr ConversionRow Film(unsigned pulldown) {
-  return {k1080, k525, pulldown, QMX2_BITFILE_TAVI3_DOWNCONVERT, QMX2_BITFILE_VELL_DOWNCONVERT,
+  return {k1080,
+          k525,
+          pulldown,
+          QMX2_BITFILE_TAVI3_DOWNCONVERT,
+          QMX2_BITFILE_VELL_DOWNCONVERT,
           QMX2_BITFILE_NONE};
 }
 
 // By mode, 0-24.
 constexpr ConversionRow kConversionModes[] = {
+    // clang-format off
     Down(k1080, k525), Down(k1080, k625), Down(k720, k525),  Down(k720, k625),  // 0-3
     Up(k525, k1080),   Up(k525, k720),    Up(k625, k1080),   Up(k625, k720),    // 4-7
     HdUp,              HdUp,              HdUp,                                 // 8-10
@@ -46,6 +61,7 @@ constexpr ConversionRow kConversionModes[] = {
     HdDown,            HdDown,            HdDown,            HdDown,            // 17-20
     HdUp,              Up(k525, k1080),                                         // 21, 22
     Down(k525, k525),  Down(k625, k625),                                        // 23, 24 (pass)
+    // clang-format on
 };
 static_assert(std::size(kConversionModes) == QMX2_CONVERSIONMODE_UNKNOWN);
 
@@ -56,9 +72,11 @@ struct DacRow {
   QMX2Standard standard;
 };
 constexpr DacRow kDacModes[] = {
+    // clang-format off
     {12, k525}, {8, k525},   {9, k525},  {10, k525}, {1, k525},  {2, k525},  // 0-5
     {12, k625}, {8, k625},   {0, k625},                                        // 6-8
     {12, k1080}, {12, k1080}, {12, k720}, {8, k1080}, {8, k1080}, {8, k720},    // 9-14
+    // clang-format on
 };
 
 }  // namespace
@@ -71,17 +89,15 @@ bool CQMX2Card::SetT2ConversionMode(QMX2T2ConversionMode mode) {
   SetT2ConverterPulldown(row.pulldown);
 
   BITFILE_INFO_STRUCT info{};
-  const QMX2BitfileType loaded =
-      DriverGetBitFileInformation(info, QMX2_BITFILE_NONE) ? QMX2BitfileType(info.bitfileType)
-                                                           : QMX2_BITFILE_NONE;
+  const QMX2BitfileType loaded = DriverGetBitFileInformation(info, QMX2_BITFILE_NONE)
+                                     ? QMX2BitfileType(info.bitfileType)
+                                     : QMX2_BITFILE_NONE;
   const QMX2BoardID board = GetBoardID();
   QMX2BitfileType wanted = QMX2_BITFILE_NONE;
   // The Vell's converter designs are asked for under the Tavi 3's name.
   QMX2BoardID askAs = board;
   switch (board) {
-    case BOARD_ID_TAVI3:
-      wanted = row.tavi3;
-      break;
+    case BOARD_ID_TAVI3: wanted = row.tavi3; break;
     case BOARD_ID_VELL:
       wanted = row.vell;
       askAs = BOARD_ID_TAVI3;
@@ -90,8 +106,7 @@ bool CQMX2Card::SetT2ConversionMode(QMX2T2ConversionMode mode) {
       if (row.tavi2 == QMX2_BITFILE_NONE) return false;
       wanted = row.tavi2;
       break;
-    default:
-      return true;
+    default: return true;
   }
   if (wanted != loaded) SwitchBitfile(askAs, wanted);
   return true;

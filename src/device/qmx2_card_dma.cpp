@@ -12,13 +12,13 @@ bool CQMX2Card::DmaRead(QMX2DMAEngine engine, unsigned frame, unsigned* buffer, 
   return DmaTransfer(engine, true, frame, buffer, offset, bytes, synchronous);
 }
 
-bool CQMX2Card::DmaWrite(QMX2DMAEngine engine, unsigned frame, unsigned* buffer,
-                         unsigned offset, unsigned bytes, bool synchronous) {
+bool CQMX2Card::DmaWrite(QMX2DMAEngine engine, unsigned frame, unsigned* buffer, unsigned offset,
+                         unsigned bytes, bool synchronous) {
   return DmaTransfer(engine, false, frame, buffer, offset, bytes, synchronous);
 }
 
-bool CQMX2Card::DmaReadFrame(QMX2DMAEngine engine, unsigned frame, unsigned* buffer,
-                             unsigned bytes, bool synchronous) {
+bool CQMX2Card::DmaReadFrame(QMX2DMAEngine engine, unsigned frame, unsigned* buffer, unsigned bytes,
+                             bool synchronous) {
   return DmaTransfer(engine, true, frame, buffer, 0, bytes, synchronous);
 }
 
@@ -42,7 +42,7 @@ bool CQMX2Card::DmaReadSegment(QMX2DMAEngine, unsigned, unsigned*, unsigned, uns
   return false;
 }
 
-bool CQMX2Card::DmaWriteSegment(QMX2DMAEngine, unsigned, unsigned*, unsigned, unsigned,
-                                unsigned, unsigned, unsigned, bool) {
+bool CQMX2Card::DmaWriteSegment(QMX2DMAEngine, unsigned, unsigned*, unsigned, unsigned, unsigned,
+                                unsigned, unsigned, bool) {
   return false;
 }

@@ -230,7 +230,8 @@ bool CQMX2Card::IsBufferSizeChangeRequired(QMX2Channel, QMX2FrameGeometry geomet
 // size 8-bit 4:2:2 row: every standard has a layout there, so no lines means
 // a standard the card does not know. The 2K buffer holds its ancillary
 // lines whether or not they are captured.
-static QMX2FormatDescriptor StandardRaster(QMX2Standard standard, bool wide2K, bool withBuffer2KVanc) {
+static QMX2FormatDescriptor StandardRaster(QMX2Standard standard, bool wide2K,
+                                           bool withBuffer2KVanc) {
   const bool vanc = withBuffer2KVanc && standard == QMX2_STANDARD_2K;
   return GetFormatDescriptor(standard, QMX2_FBF_8BIT_YCBCR, vanc, wide2K, false);
 }

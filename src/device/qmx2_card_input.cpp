@@ -42,6 +42,7 @@ struct RateRow {
   QMX2VideoFormat byRate[15];
 };
 constexpr RateRow kBaseTable[] = {
+    // clang-format off
     {QMX2_STANDARD_1080, {{}, {}, {}, QMX2_FORMAT_1080i_6000, QMX2_FORMAT_1080i_5994,
                           QMX2_FORMAT_1080i_5000, QMX2_FORMAT_1080psf_2400,
                           QMX2_FORMAT_1080psf_2398}},
@@ -56,6 +57,7 @@ constexpr RateRow kBaseTable[] = {
                            QMX2_FORMAT_1080p_2398, QMX2_FORMAT_1080p_5000_A}},
     {QMX2_STANDARD_2K, {{}, {}, {}, {}, {}, {}, QMX2_FORMAT_2K_2400, QMX2_FORMAT_2K_2398, {},
                         {}, {}, {}, {}, QMX2_FORMAT_2K_1500, QMX2_FORMAT_2K_1498}},
+    // clang-format on
 };
 
 // An input's status byte: rate bits 0-2, geometry bits 4-6, progressive
@@ -66,15 +68,18 @@ struct StatusRow {
   QMX2VideoFormat byRate[15];
 };
 constexpr StatusRow kStatusTable[] = {
-    {1, false, {{}, {}, {}, {}, QMX2_FORMAT_525_5994, {}, QMX2_FORMAT_525_2400,
-                QMX2_FORMAT_525_2398}},
+    {1,
+     false,
+     {{}, {}, {}, {}, QMX2_FORMAT_525_5994, {}, QMX2_FORMAT_525_2400, QMX2_FORMAT_525_2398}},
     {2, false, {{}, {}, {}, {}, {}, QMX2_FORMAT_625_5000}},
+    // clang-format off
     {3, false, {{}, QMX2_FORMAT_720p_6000, QMX2_FORMAT_720p_5994, {}, {}, {}, {}, {},
                 QMX2_FORMAT_720p_5000}},
     {4, true, {{}, {}, {}, QMX2_FORMAT_1080p_3000, QMX2_FORMAT_1080p_2997,
                QMX2_FORMAT_1080p_2500, QMX2_FORMAT_1080p_2400, QMX2_FORMAT_1080p_2398}},
     {4, false, {{}, {}, {}, QMX2_FORMAT_1080i_6000, QMX2_FORMAT_1080i_5994,
                 QMX2_FORMAT_1080i_5000, QMX2_FORMAT_1080psf_2400, QMX2_FORMAT_1080psf_2398}},
+    // clang-format on
 };
 
 QMX2VideoFormat ByRate(const QMX2VideoFormat (&byRate)[15], unsigned rate) {
@@ -198,16 +203,16 @@ bool CQMX2Card::DetectVideoFormat(InputStatus source, QMX2VideoFormat* format) {
     }
     case InputStatus::kReference:
       if (!ReadInputStatusRegister(&status)) return false;
-      *format = GetQMX2VideoFormat(QMX2FrameRate((status >> 16) & 0xF),
-                                   static_cast<unsigned char>((status >> 20) & 7),
-                                   Bit(status, 23) != 0);
+      *format =
+          GetQMX2VideoFormat(QMX2FrameRate((status >> 16) & 0xF),
+                             static_cast<unsigned char>((status >> 20) & 7), Bit(status, 23) != 0);
       return true;
     case InputStatus::kAnalog:
     case InputStatus::kHDMI:
       // A decoder's lock bit, standard (bits 24-26) and rate (bits 28-31).
-      if (!ReadRegister(source == InputStatus::kAnalog ? RegRZ1AnalogInputStatus
-                                                       : RegHDMIInputStatus,
-                        &status)) {
+      if (!ReadRegister(
+              source == InputStatus::kAnalog ? RegRZ1AnalogInputStatus : RegHDMIInputStatus,
+              &status)) {
         return false;
       }
       if (status & kDecoderLocked) {
@@ -215,8 +220,7 @@ bool CQMX2Card::DetectVideoFormat(InputStatus source, QMX2VideoFormat* format) {
                                      QMX2Standard((status >> 24) & 7));
       }
       return true;
-    case InputStatus::kNone:
-      return true;
+    case InputStatus::kNone: return true;
   }
   return true;
 }
@@ -284,15 +288,11 @@ bool CQMX2Card::InputStatusOf(int input, InputStatus* source) {
   const bool zazLike = id == BOARD_ID_ZAZ || id == BOARD_ID_RUROVARUV;
   const bool vell = id == BOARD_ID_VELL;
   switch (input) {
-    case 1:
-      *source = zazLike ? InputStatus::kHDMI : InputStatus::kSDI2;
-      break;
+    case 1: *source = zazLike ? InputStatus::kHDMI : InputStatus::kSDI2; break;
     case 2:
       *source = zazLike ? InputStatus::kAnalog : vell ? InputStatus::kHDMI : InputStatus::kNone;
       break;
-    default:
-      *source = vell ? InputStatus::kAnalog : InputStatus::kNone;
-      break;
+    default: *source = vell ? InputStatus::kAnalog : InputStatus::kNone; break;
   }
   return true;
 }

@@ -56,9 +56,7 @@ bool CQMX2Card::DisableInput2Interrupt() {
   return ConfigureInterrupt(false, QMX2_INTERRUPT_INPUT2_VERTICAL);
 }
 bool CQMX2Card::EnableAudioInterrupt() { return ConfigureInterrupt(true, QMX2_INTERRUPT_AUDIO); }
-bool CQMX2Card::DisableAudioInterrupt() {
-  return ConfigureInterrupt(false, QMX2_INTERRUPT_AUDIO);
-}
+bool CQMX2Card::DisableAudioInterrupt() { return ConfigureInterrupt(false, QMX2_INTERRUPT_AUDIO); }
 bool CQMX2Card::EnableAudioInWrapInterrupt() {
   return ConfigureInterrupt(true, QMX2_INTERRUPT_AUDIO_IN_WRAP);
 }
@@ -288,10 +286,12 @@ bool CQMX2Card::WaitForAudioOutWrapInterrupt() {
 bool CQMX2Card::WaitForAuxVerticalInterrupt() {
   return WaitForInterrupt(QMX2_INTERRUPT_AUX_VERTICAL, kVerticalTimeoutMs);
 }
+// clang-format off
 bool CQMX2Card::WaitForDMA1Interrupt() { return WaitForInterrupt(QMX2_INTERRUPT_DMA1, kDmaTimeoutMs); }
 bool CQMX2Card::WaitForDMA2Interrupt() { return WaitForInterrupt(QMX2_INTERRUPT_DMA2, kDmaTimeoutMs); }
 bool CQMX2Card::WaitForDMA3Interrupt() { return WaitForInterrupt(QMX2_INTERRUPT_DMA3, kDmaTimeoutMs); }
 bool CQMX2Card::WaitForDMA4Interrupt() { return WaitForInterrupt(QMX2_INTERRUPT_DMA4, kDmaTimeoutMs); }
+// clang-format on
 bool CQMX2Card::WaitForChangeEvent() {
   return WaitForInterrupt(QMX2_INTERRUPT_CHANGE_EVENT, kChangeTimeoutMs);
 }

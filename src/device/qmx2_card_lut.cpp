@@ -75,12 +75,8 @@ bool CQMX2Card::GenerateGammaTable(QMX2LutType type, int direction, double* tabl
   for (int i = 0; i < kLutLevels; ++i) {
     const double x = i / 1023.0;
     switch (type) {
-      case QMX2_LUT_GAMMA22:
-        table[i] = Gamma22(x, direction) * 1023;
-        break;
-      case QMX2_LUT_REC709:
-        table[i] = Rec709(x, direction) * 1023;
-        break;
+      case QMX2_LUT_GAMMA22: table[i] = Gamma22(x, direction) * 1023; break;
+      case QMX2_LUT_REC709: table[i] = Rec709(x, direction) * 1023; break;
       case QMX2_LUT_GAMMA22_VIDEO:
       case QMX2_LUT_REC709_VIDEO:
         if (i <= 64 || i >= 940) {
@@ -92,9 +88,7 @@ bool CQMX2Card::GenerateGammaTable(QMX2LutType type, int direction, double* tabl
           table[i] = y * kVideoSpan + kVideoBlack;
         }
         break;
-      default:
-        table[i] = i;
-        break;
+      default: table[i] = i; break;
     }
   }
   return true;
@@ -127,8 +121,7 @@ bool CQMX2Card::UpdateT2LUTSelect(QMX2VideoFormat format, bool apply) {
   const bool videoRange = rgbRange != 0;
   QMX2LutType type;
   switch (gammaMode) {
-    case 0:
-      return true;  // the user loads his own tables
+    case 0: return true;  // the user loads his own tables
     case 1:
       if (IsSDFormat(format)) {
         type = videoRange ? QMX2_LUT_GAMMA22_VIDEO : QMX2_LUT_GAMMA22;
@@ -136,15 +129,9 @@ bool CQMX2Card::UpdateT2LUTSelect(QMX2VideoFormat format, bool apply) {
         type = videoRange ? QMX2_LUT_REC709_VIDEO : QMX2_LUT_REC709;
       }
       break;
-    case 3:
-      type = videoRange ? QMX2_LUT_GAMMA22_VIDEO : QMX2_LUT_GAMMA22;
-      break;
-    case 4:
-      type = videoRange ? QMX2_LUT_REC709_VIDEO : QMX2_LUT_REC709;
-      break;
-    default:
-      type = QMX2_LUT_LINEAR;
-      break;
+    case 3: type = videoRange ? QMX2_LUT_GAMMA22_VIDEO : QMX2_LUT_GAMMA22; break;
+    case 4: type = videoRange ? QMX2_LUT_REC709_VIDEO : QMX2_LUT_REC709; break;
+    default: type = QMX2_LUT_LINEAR; break;
   }
   if (type == loaded) return true;
 
@@ -169,15 +156,9 @@ bool CQMX2Card::UpdateT2ColorSpaceMatrixSelect(QMX2VideoFormat format, bool appl
   if (format == QMX2_FORMAT_UNKNOWN) GetVideoFormat(&format);
   QMX2T2ColorSpaceMatrixType matrix;
   switch (mode) {
-    case 0:
-      matrix = IsSDFormat(format) ? QMX2_CSC_MATRIX_REC601 : QMX2_CSC_MATRIX_REC709;
-      break;
-    case 2:
-      matrix = QMX2_CSC_MATRIX_REC709;
-      break;
-    default:
-      matrix = QMX2_CSC_MATRIX_REC601;
-      break;
+    case 0: matrix = IsSDFormat(format) ? QMX2_CSC_MATRIX_REC601 : QMX2_CSC_MATRIX_REC709; break;
+    case 2: matrix = QMX2_CSC_MATRIX_REC709; break;
+    default: matrix = QMX2_CSC_MATRIX_REC601; break;
   }
   const bool ok = SetT2ColorSpaceMatrixSelect(matrix, QMX2_CHANNEL1);
   if (!ReadRegister(kRegDriverRGBRange, &rgbRange)) rgbRange = 0;

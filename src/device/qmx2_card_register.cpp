@@ -204,12 +204,9 @@ QMX2BoardID CQMX2Card::GetBoardID() {
 
 int CQMX2Card::GetBoardSubType() {
   switch (boardType_) {
-    case BOARDTYPE_TSD:
-      return GetBoardID() == BOARD_ID_TAVI_SD22 ? 1 : 0;
-    case BOARDTYPE_THD:
-      return GetBoardID() == BOARD_ID_TAVI_HD22 ? 1 : 0;
-    default:
-      return 2;
+    case BOARDTYPE_TSD: return GetBoardID() == BOARD_ID_TAVI_SD22 ? 1 : 0;
+    case BOARDTYPE_THD: return GetBoardID() == BOARD_ID_TAVI_HD22 ? 1 : 0;
+    default: return 2;
   }
 }
 
@@ -259,10 +256,8 @@ bool CQMX2Card::SetNumberAudioChannels(unsigned count, QMX2Channel channel) {
       const bool chosen = WriteRegister(reg, count == 8 ? 1 : 0, kAudioEightMask, 16);
       return cleared && chosen;
     }
-    case 16:
-      return WriteRegister(reg, 1, kAudioSixteenMask, 20);
-    default:
-      return false;
+    case 16: return WriteRegister(reg, 1, kAudioSixteenMask, 20);
+    default: return false;
   }
 }
 

@@ -18,10 +18,9 @@ bool CQMX2Card::OutputRoutingTable(Pyra2RoutingTable* table) {
 
 bool CQMX2Card::ClearRouting() {
   static constexpr unsigned kGroups[] = {
-      kT2RegXptSelectGroup1, kT2RegXptSelectGroup2, kT2RegXptSelectGroup3,
-      kT2RegXptSelectGroup4, kT2RegXptSelectGroup5, kT2RegXptSelectGroup6,
-      kT2RegXptSelectGroup7, kT2RegXptSelectGroup8, kT2RegXptSelectGroup9,
-      kT2RegXptSelectGroup10,
+      kT2RegXptSelectGroup1, kT2RegXptSelectGroup2,  kT2RegXptSelectGroup3, kT2RegXptSelectGroup4,
+      kT2RegXptSelectGroup5, kT2RegXptSelectGroup6,  kT2RegXptSelectGroup7, kT2RegXptSelectGroup8,
+      kT2RegXptSelectGroup9, kT2RegXptSelectGroup10,
   };
   bool ok = true;
   for (unsigned reg : kGroups) ok &= WriteRegister(reg, 0);
@@ -49,36 +48,24 @@ Code Classify(unsigned code) {
     case QMX2_XPT_FRAMEBUFFER1:
     case QMX2_XPT_FRAMEBUFFER2:
     case QMX2_XPT_FRAMEBUFFER1_RGB:
-    case QMX2_XPT_FRAMEBUFFER2_RGB:
-      return {Source::kFrameBuffer};
+    case QMX2_XPT_FRAMEBUFFER2_RGB: return {Source::kFrameBuffer};
     case QMX2_XPT_SDI_IN1:
-    case QMX2_XPT_DUALLINK_IN_RGB:
-      return {Source::kInput1};
-    case QMX2_XPT_SDI_IN2:
-      return {Source::kInput2};
-    case QMX2_XPT_CONVERTER:
-      return {Source::kConverter};
+    case QMX2_XPT_DUALLINK_IN_RGB: return {Source::kInput1};
+    case QMX2_XPT_SDI_IN2: return {Source::kInput2};
+    case QMX2_XPT_CONVERTER: return {Source::kConverter};
     case QMX2_XPT_CSC1_VIDEO:
     case QMX2_XPT_CSC1_KEY:
-    case QMX2_XPT_CSC1_RGB:
-      return {Source::kLink, Link::kCSC1};
-    case QMX2_XPT_COMPRESSION_MODULE:
-      return {Source::kLink, Link::kCompression};
-    case QMX2_XPT_DUALLINK_OUT:
-      return {Source::kLink, Link::kDualLinkOut};
+    case QMX2_XPT_CSC1_RGB: return {Source::kLink, Link::kCSC1};
+    case QMX2_XPT_COMPRESSION_MODULE: return {Source::kLink, Link::kCompression};
+    case QMX2_XPT_DUALLINK_OUT: return {Source::kLink, Link::kDualLinkOut};
     case QMX2_XPT_CSC2_VIDEO:
     case QMX2_XPT_CSC2_KEY:
-    case QMX2_XPT_CSC2_RGB:
-      return {Source::kLink, Link::kCSC2};
+    case QMX2_XPT_CSC2_RGB: return {Source::kLink, Link::kCSC2};
     case QMX2_XPT_MIXER_VIDEO:
-    case QMX2_XPT_MIXER_KEY:
-      return {Source::kLink, Link::kMixer};
-    case QMX2_XPT_LUT1_RGB:
-      return {Source::kLink, Link::kLUT1};
-    case QMX2_XPT_LUT2_RGB:
-      return {Source::kLink, Link::kLUT2};
-    default:
-      return {Source::kUnknown};
+    case QMX2_XPT_MIXER_KEY: return {Source::kLink, Link::kMixer};
+    case QMX2_XPT_LUT1_RGB: return {Source::kLink, Link::kLUT1};
+    case QMX2_XPT_LUT2_RGB: return {Source::kLink, Link::kLUT2};
+    default: return {Source::kUnknown};
   }
 }
 
@@ -100,8 +87,7 @@ bool CQMX2Card::SetPyra2VideoOutputStandard(QMX2Channel channel) {
     const Code c = Classify(code);
     QMX2Standard standard = QMX2_STANDARD_UNKNOWN;
     switch (c.source) {
-      case Source::kUnknown:
-        return false;
+      case Source::kUnknown: return false;
       case Source::kFrameBuffer: {
         QMX2VideoFormat format = QMX2_FORMAT_UNKNOWN;
         GetVideoFormat(&format);

@@ -28,10 +28,10 @@ void SwapArray(void* first, size_t bytes) {
     std::memcpy(p + at, &w, sizeof(Word));
   }
 }
-#define SWAP_ARRAY(record, member)                                                    \
-  SwapArray<std::remove_all_extents_t<decltype((record).member)>>(                     \
-      reinterpret_cast<uint8_t*>(&(record)) +                                           \
-          offsetof(std::remove_reference_t<decltype(record)>, member),                  \
+#define SWAP_ARRAY(record, member)                                     \
+  SwapArray<std::remove_all_extents_t<decltype((record).member)>>(     \
+      reinterpret_cast<uint8_t*>(&(record)) +                          \
+          offsetof(std::remove_reference_t<decltype(record)>, member), \
       sizeof((record).member))
 
 // The two forms of a record share one layout, field for field.

@@ -40,8 +40,8 @@ enum : uint32_t {
 // The command block. value[i] is value i+1, flag[i] flag i+1 (0 or 1),
 // address[i] address i+1 (0 when absent).
 struct CAROUSEL_DATA {
-  uint32_t command;   // QMX2CarouselCommand
-  uint32_t channel;   // QMX2Crosspoint
+  uint32_t command;  // QMX2CarouselCommand
+  uint32_t channel;  // QMX2Crosspoint
   uint32_t value[6];
   uint32_t flag[8];
   uint64_t address[4];
@@ -56,41 +56,41 @@ struct CAROUSEL_DATA_64 {
 
 struct CAROUSEL_STATUS_STRUCT {
   uint32_t channel;
-  uint32_t state;           // 0 stopped, 5 running
+  uint32_t state;  // 0 stopped, 5 running
   int32_t startFrame;
   int32_t endFrame;
-  int32_t activeFrame;      // the frame on output (playout) or last filled (capture)
+  int32_t activeFrame;  // the frame on output (playout) or last filled (capture)
   uint64_t reserved20[4];
   uint32_t framesProcessed;
   uint32_t framesDropped;
-  uint32_t bufferLevel;     // frames waiting in the ring
+  uint32_t bufferLevel;  // frames waiting in the ring
   uint32_t flags[7];
 };
 
 struct CAROUSEL_TRANSFER_STRUCT {
-  uint32_t channel;              // QMX2Crosspoint
-  uint64_t videoBuffer;          // address
-  uint32_t videoSize;            // bytes
+  uint32_t channel;      // QMX2Crosspoint
+  uint64_t videoBuffer;  // address
+  uint32_t videoSize;    // bytes
   uint32_t reserved16;
-  uint64_t audioBuffer;          // address, 0 without audio
-  uint32_t audioSize;            // bytes
+  uint64_t audioBuffer;  // address, 0 without audio
+  uint32_t audioSize;    // bytes
   uint32_t audioStartChannel;
   uint32_t audioChannels;
   uint32_t frameRepeat;
   uint32_t reserved44[3];
-  int32_t desiredFrame;          // -1: the next frame
-  uint32_t userValue;            // comes back in the frame's stamp
+  int32_t desiredFrame;  // -1: the next frame
+  uint32_t userValue;    // comes back in the frame's stamp
   uint32_t reserved64;
   uint32_t word68;
-  uint32_t frameBufferFormat;    // QMX2FrameBufferFormat
-  uint32_t bottomToTop;          // 1 when the frame is stored bottom to top
-  uint32_t lutPresent;           // 1 when a LUT comes with the frame
+  uint32_t frameBufferFormat;  // QMX2FrameBufferFormat
+  uint32_t bottomToTop;        // 1 when the frame is stored bottom to top
+  uint32_t lutPresent;         // 1 when a LUT comes with the frame
   uint32_t lutControl;
-  uint64_t lutBuffer;            // address of 3 x 512 32-bit LUT words
+  uint64_t lutBuffer;  // address of 3 x 512 32-bit LUT words
   uint32_t reserved96[11];
   uint32_t segmentCount;
-  uint32_t segmentHostPitch;     // line pitch of the frame in bytes
-  uint32_t segmentCardPitch;     // frame buffer size in bytes
+  uint32_t segmentHostPitch;  // line pitch of the frame in bytes
+  uint32_t segmentCardPitch;  // frame buffer size in bytes
   uint32_t reserved152;
 };
 struct CAROUSEL_TRANSFER_STRUCT_64 {
@@ -122,21 +122,21 @@ struct CAROUSEL_TRANSFER_STRUCT_64 {
 
 struct FRAME_STAMP_STRUCT {
   uint32_t channel;
-  uint64_t frameTime;           // board clock (microseconds) when the frame went out or came in
-  uint32_t frame;               // the frame-buffer frame the stamp is about
-  uint64_t audioClock;          // audio sample position at that time
+  uint64_t frameTime;   // board clock (microseconds) when the frame went out or came in
+  uint32_t frame;       // the frame-buffer frame the stamp is about
+  uint64_t audioClock;  // audio sample position at that time
   uint32_t reserved24[7];
-  uint64_t currentTime;         // board clock when the stamp was read
-  uint32_t currentFrame;        // the frame on air when the stamp was read
-  RP188_STRUCT rp188;           // the frame's time code
+  uint64_t currentTime;   // board clock when the stamp was read
+  uint32_t currentFrame;  // the frame on air when the stamp was read
+  RP188_STRUCT rp188;     // the frame's time code
   uint64_t reserved76[2];
   uint32_t reserved92[5];
-  uint32_t currentUserValue;    // user value of the transfer that filled the frame
+  uint32_t currentUserValue;  // user value of the transfer that filled the frame
 };
 
 struct CAROUSEL_TRANSFER_STATUS_STRUCT {
   uint32_t reserved0[2];
-  int32_t transferredFrame;     // -1 when nothing was moved
+  int32_t transferredFrame;  // -1 when nothing was moved
   uint32_t reserved12[3];
   FRAME_STAMP_STRUCT stamp;
   uint32_t audioByteCount;

@@ -57,7 +57,7 @@ bool CQMX2ColorCorrection::SetupColorCorrectionPointers(bool keepOutputBank) {
   }
   for (int c = 0; c < 3; ++c) hardware_[c] = tables[c];
   SetColorCorrectionHostAccessBank(channel_ == QMX2_CHANNEL1 ? QMX2_CCHOSTACCESS_CH1BANK1
-                                                              : QMX2_CCHOSTACCESS_CH2BANK1);
+                                                             : QMX2_CCHOSTACCESS_CH2BANK1);
   if (!keepOutputBank) SetColorCorrectionOutputBank(channel_, 0);
   return true;
 }
@@ -97,8 +97,7 @@ void CQMX2ColorCorrection::SetColorCorrectionOffset(ColorCorrectionColor color, 
 void CQMX2ColorCorrection::BuildTables() {
   for (int c = 0; c < 3; ++c) {
     for (unsigned i = 0; i < kHostEntries; ++i) {
-      const double x =
-          std::pow(i / 1023.0, 1.0 / gamma_[c]) * 1023.0 * gain_[c] + offset_[c];
+      const double x = std::pow(i / 1023.0, 1.0 / gamma_[c]) * 1023.0 * gain_[c] + offset_[c];
       host_[c][i] = Clamp(std::trunc(x));
     }
   }

@@ -71,8 +71,7 @@ bool CQMX2DriverInterface::Carousel(CAROUSEL_DATA& data) {
     case QMX2_CAROUSEL_FLUSH:
     case QMX2_CAROUSEL_ABORT:
       return QMX2CarouselRemote(nubSocket_, remoteHandle_, nubProtocolVersion_, data) == 0;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -90,8 +89,8 @@ void CQMX2DriverInterface::SleepMs(int) {}
 bool CQMX2DriverInterface::DriverGetBitFileInformation(BITFILE_INFO_STRUCT& info,
                                                        QMX2T2BitFileType type) {
   if (!IsRemote()) return false;
-  return QMX2DriverGetBitFileInformationRemote(nubSocket_, remoteHandle_, nubProtocolVersion_,
-                                               info, type) == 0;
+  return QMX2DriverGetBitFileInformationRemote(nubSocket_, remoteHandle_, nubProtocolVersion_, info,
+                                               type) == 0;
 }
 
 bool CQMX2DriverInterface::DriverGetBuildInformation(BUILD_INFO_STRUCT& info) {

@@ -308,15 +308,9 @@ bool CQMX2MacDriverInterface::SetEveryFrameTaskMode(QMX2EveryFrameTaskMode mode)
   // Without the current word the other bits cannot be kept: write nothing.
   if (!ReadRegister(kRegEveryFrameTaskMode, &word)) return false;
   switch (mode) {
-    case QMX2_TASKS_ALL:
-      word |= kTaskBit31 | kTaskBit29;
-      break;
-    case QMX2_TASKS_BASIC:
-      word = (word | kTaskBit31) & ~kTaskBit29;
-      break;
-    default:
-      word &= ~(kTaskBit31 | kTaskBit29);
-      break;
+    case QMX2_TASKS_ALL: word |= kTaskBit31 | kTaskBit29; break;
+    case QMX2_TASKS_BASIC: word = (word | kTaskBit31) & ~kTaskBit29; break;
+    default: word &= ~(kTaskBit31 | kTaskBit29); break;
   }
   return WriteRegister(kRegEveryFrameTaskMode, word);
 }

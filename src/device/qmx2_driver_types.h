@@ -13,7 +13,7 @@ enum _INTERRUPT_ENUMS_ : uint32_t {
   QMX2_INTERRUPT_INPUT1_VERTICAL = 2,
   QMX2_INTERRUPT_INPUT2_VERTICAL = 3,
   QMX2_INTERRUPT_AUDIO = 4,
-  QMX2_INTERRUPT_AUDIO_IN_WRAP = 5,   // the input audio buffer wrapped
+  QMX2_INTERRUPT_AUDIO_IN_WRAP = 5,  // the input audio buffer wrapped
   QMX2_INTERRUPT_AUDIO_OUT_WRAP = 6,
   QMX2_INTERRUPT_DMA1 = 7,
   QMX2_INTERRUPT_DMA2 = 8,
@@ -131,9 +131,9 @@ struct BITFILE_INFO_STRUCT {
   char date[16];           // NUL-padded text
   char time[16];
   char designName[16];
-  uint32_t bitfileType;    // QMX2BitfileType
+  uint32_t bitfileType;  // QMX2BitfileType
   uint32_t reserved68[4];
-  uint32_t fpga;           // which FPGA of the board the record is about
+  uint32_t fpga;  // which FPGA of the board the record is about
   uint8_t reserved88[936];
 };
 

@@ -77,7 +77,7 @@ constexpr std::array<BoardIDRow, 33> kBoardIDs = {{
 }};
 
 constexpr std::array<const char*, 6> kStandardNames = {
-    "QMX2_STANDARD_1080", "QMX2_STANDARD_720", "QMX2_STANDARD_525",
+    "QMX2_STANDARD_1080", "QMX2_STANDARD_720",   "QMX2_STANDARD_525",
     "QMX2_STANDARD_625",  "QMX2_STANDARD_1080p", "QMX2_STANDARD_2K",
 };
 

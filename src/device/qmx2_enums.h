@@ -62,8 +62,8 @@ enum QMX2BoardID : uint32_t {
 
 // Register 0 bits 7-9.
 enum QMX2Standard : uint32_t {
-  QMX2_STANDARD_1080 = 0,   // 1080 interlaced or segmented
-  QMX2_STANDARD_720 = 1,    // 720 progressive
+  QMX2_STANDARD_1080 = 0,  // 1080 interlaced or segmented
+  QMX2_STANDARD_720 = 1,   // 720 progressive
   QMX2_STANDARD_525 = 2,
   QMX2_STANDARD_625 = 3,
   QMX2_STANDARD_1080p = 4,  // 1080 progressive
@@ -146,8 +146,8 @@ enum QMX2VideoFormat : uint32_t {
 // The layout of pixels in card memory. Frame objects hold either one of these
 // small numbers or a four-character pixel-format code in their format field.
 enum QMX2FrameBufferFormat : uint32_t {
-  QMX2_FBF_10BIT_YCBCR = 0,   // v210
-  QMX2_FBF_8BIT_YCBCR = 1,    // UYVY
+  QMX2_FBF_10BIT_YCBCR = 0,  // v210
+  QMX2_FBF_8BIT_YCBCR = 1,   // UYVY
   QMX2_FBF_ARGB = 2,
   QMX2_FBF_RGBA = 3,
   QMX2_FBF_10BIT_RGB = 4,

@@ -26,8 +26,10 @@ constexpr ToRgb kToRgb10To8HD = {19078, 29373, 34610, 3494, 8732};
 struct ToYCbCr {
   int32_t y[3], cb[3], cr[3];
 };
-constexpr ToYCbCr kToYCbCrSD = {{16828, 33039, 6416}, {-9713, -19070, 28784}, {28784, -24103, -4681}};
-constexpr ToYCbCr kToYCbCrHD = {{11966, 40254, 4063}, {-6596, -22188, 28784}, {28784, -26145, -2639}};
+constexpr ToYCbCr kToYCbCrSD = {
+    {16828, 33039, 6416}, {-9713, -19070, 28784}, {28784, -24103, -4681}};
+constexpr ToYCbCr kToYCbCrHD = {
+    {11966, 40254, 4063}, {-6596, -22188, 28784}, {28784, -26145, -2639}};
 
 // x / 65536 rounded to nearest, halves away from zero.
 inline int32_t RoundShift16(int64_t x) {
@@ -134,7 +136,8 @@ int64_t CubicSum(uint32_t at, Get get) {
   const int p = int(at >> 16);
   const int h = int((at >> 11) & 31);
   return int64_t(get(p)) * kCubic[size_t(32 - h)] + int64_t(get(p + 1)) * kCubic[size_t(64 - h)] +
-         int64_t(get(p + 2)) * kCubic[size_t(96 - h)] + int64_t(get(p + 3)) * kCubic[size_t(128 - h)];
+         int64_t(get(p + 2)) * kCubic[size_t(96 - h)] +
+         int64_t(get(p + 3)) * kCubic[size_t(128 - h)];
 }
 
 inline int16_t TenBit(int64_t sum) { return int16_t(std::clamp<int64_t>(sum >> 16, 0, 1023)); }
@@ -167,10 +170,9 @@ int32_t QMX2CubicTableEntry(int k) { return (k >= 0 && k <= 128) ? kCubic[size_t
 
 void ConvertLinetoRGB(const uint8_t* ycbcr, RGBAlphaPixel* out, uint32_t pixels, bool isSD) {
   if (ycbcr == nullptr || out == nullptr) return;
-  YCbCrLineToRgb(ycbcr, pixels, isSD ? kToRgbSD : kToRgbHD, 16, 128, 255,
-                 [out](uint32_t i, Rgb c) {
-                   out[i] = {uint8_t(c.b), uint8_t(c.g), uint8_t(c.r), uint8_t(c.g)};
-                 });
+  YCbCrLineToRgb(ycbcr, pixels, isSD ? kToRgbSD : kToRgbHD, 16, 128, 255, [out](uint32_t i, Rgb c) {
+    out[i] = {uint8_t(c.b), uint8_t(c.g), uint8_t(c.r), uint8_t(c.g)};
+  });
 }
 
 void ConvertLinetoRGB(const uint16_t* ycbcr, RGBAlphaPixel* out, uint32_t pixels, bool isSD) {
@@ -193,11 +195,10 @@ void ConvertLineto10BitRGB(const uint16_t* ycbcr, RGBAlpha10BitPixel* out, uint3
 void ConvertLineto16BitRGB(const uint16_t* ycbcr, RGBAlpha16BitPixel* out, uint32_t pixels,
                            bool isSD) {
   if (ycbcr == nullptr || out == nullptr) return;
-  YCbCrLineToRgb(ycbcr, pixels, isSD ? kToRgbSD : kToRgbHD, 64, 512, 1023,
-                 [out](uint32_t i, Rgb c) {
-                   out[i] = {uint16_t(c.b << 6), uint16_t(c.g << 6), uint16_t(c.r << 6),
-                             uint16_t(c.g)};
-                 });
+  YCbCrLineToRgb(
+      ycbcr, pixels, isSD ? kToRgbSD : kToRgbHD, 64, 512, 1023, [out](uint32_t i, Rgb c) {
+        out[i] = {uint16_t(c.b << 6), uint16_t(c.g << 6), uint16_t(c.r << 6), uint16_t(c.g)};
+      });
 }
 
 void ConvertLineToYCbCr422(const RGBAlphaPixel* in, uint8_t* out, int pixels, int startPixel,
@@ -222,8 +223,8 @@ void ConvertLineto10BitYCbCrA(const uint16_t* in, uint32_t* out, uint32_t pixels
 void ConvertLineto10BitRGB(const RGBAlphaPixel* in, uint32_t* out, uint32_t pixels) {
   if (in == nullptr || out == nullptr) return;
   for (uint32_t i = 0; i < pixels; ++i) {
-    out[i] = (uint32_t(in[i].blue) << 22) + (uint32_t(in[i].green) << 12) +
-             (uint32_t(in[i].red) << 2);
+    out[i] =
+        (uint32_t(in[i].blue) << 22) + (uint32_t(in[i].green) << 12) + (uint32_t(in[i].red) << 2);
   }
 }
 
@@ -305,7 +306,8 @@ void PackRGB10BitFor10BitRGB(RGBAlpha10BitPixel* line, uint32_t pixels) {
   auto* bytes = reinterpret_cast<uint8_t*>(line);
   for (uint32_t i = 0; i < pixels; ++i) {
     const RGBAlpha10BitPixel p = line[i];
-    Store32(bytes + 4 * i, std::min<uint32_t>(p.red, 1023) | (std::min<uint32_t>(p.green, 1023) << 10) |
+    Store32(bytes + 4 * i, std::min<uint32_t>(p.red, 1023) |
+                               (std::min<uint32_t>(p.green, 1023) << 10) |
                                (std::min<uint32_t>(p.blue, 1023) << 20));
   }
 }
@@ -392,7 +394,7 @@ void FieldInterpolateLine(const RGBAlphaPixel* a, const RGBAlphaPixel* b, RGBAlp
   if (a == nullptr || b == nullptr || out == nullptr) return;
   auto mean = [](uint8_t x, uint8_t y) { return uint8_t((x + y) >> 1); };
   for (int i = 0; i < pixels; ++i) {
-    out[i] = {mean(a[i].blue, b[i].blue), mean(a[i].green, b[i].green),
-              mean(a[i].red, b[i].red), mean(a[i].alpha, b[i].alpha)};
+    out[i] = {mean(a[i].blue, b[i].blue), mean(a[i].green, b[i].green), mean(a[i].red, b[i].red),
+              mean(a[i].alpha, b[i].alpha)};
   }
 }

@@ -320,8 +320,7 @@ bool CQMX2MacDriverInterface::MapFrameBuffers() {
       ch1FrameBuffer_ = p;
       ch2FrameBuffer_ = static_cast<uint8_t*>(p) + ch2Offset_;
       break;
-    default:
-      break;
+    default: break;
   }
   return true;
 }
@@ -398,17 +397,10 @@ bool CQMX2MacDriverInterface::Carousel(CAROUSEL_DATA& data) {
   // Addresses a command does not carry are cleared in the caller's block,
   // so that nothing left over reaches the driver.
   switch (data.command) {
-    case QMX2_CAROUSEL_GET_FRAME_STAMP:
-      data.address[1] = 0;
-      break;
-    case QMX2_CAROUSEL_TRANSFER:
-      data.address[2] = data.address[3] = 0;
-      break;
-    case QMX2_CAROUSEL_TRANSFER_WITH_ROUTING:
-      data.address[3] = 0;
-      break;
-    default:
-      break;
+    case QMX2_CAROUSEL_GET_FRAME_STAMP: data.address[1] = 0; break;
+    case QMX2_CAROUSEL_TRANSFER: data.address[2] = data.address[3] = 0; break;
+    case QMX2_CAROUSEL_TRANSFER_WITH_ROUTING: data.address[3] = 0; break;
+    default: break;
   }
   CAROUSEL_DATA block = data;
   CAROUSEL_TRANSFER_STRUCT transfer;

@@ -26,10 +26,8 @@ bool CarouselControl(uint32_t command) {
     case QMX2_CAROUSEL_STOP:
     case QMX2_CAROUSEL_PAUSE:
     case QMX2_CAROUSEL_FLUSH:
-    case QMX2_CAROUSEL_ABORT:
-      return true;
-    default:
-      return false;
+    case QMX2_CAROUSEL_ABORT: return true;
+    default: return false;
   }
 }
 
@@ -122,8 +120,8 @@ int ReadRegisterMulti(QMX2NubTransport& t, int handle, unsigned version, unsigne
     x.Put(at + 8, entries[i].registerMask);
     x.Put(at + 12, entries[i].registerShift);
   }
-  int r = x.Run(t, QMX2NubReadRegisterMultiResp, kQMX2NubReadMultiWrongType,
-                QMX2NubReadMultiTimeout());
+  int r =
+      x.Run(t, QMX2NubReadRegisterMultiResp, kQMX2NubReadMultiWrongType, QMX2NubReadMultiTimeout());
   if (r != 0) return r;
   const QMX2NubPayload& reply = x.Reply();
   if (!reply.Has(16)) return kQMX2NubShortReply;
@@ -216,8 +214,7 @@ int GetDriverVersion(QMX2NubTransport& t, int handle, unsigned version, unsigned
   QMX2NubExchange x(version, QMX2NubDriverVersionQuery, 12);
   if (!x.Built()) return kQMX2NubCannotBuild;
   x.Put(0, uint32_t(handle));
-  int r =
-      x.Run(t, QMX2NubDriverVersionResp, kQMX2NubDriverVersionWrongType, QMX2NubReplyTimeout());
+  int r = x.Run(t, QMX2NubDriverVersionResp, kQMX2NubDriverVersionWrongType, QMX2NubReplyTimeout());
   if (r != 0) return r;
   const QMX2NubPayload& reply = x.Reply();
   if (!reply.Has(12)) return kQMX2NubShortReply;

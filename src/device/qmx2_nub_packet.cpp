@@ -75,14 +75,10 @@ const char* OwnText(const QMX2NubPkt* packet) {
 const char* nubQueryRespStr(unsigned version, QMX2NubPktType type) {
   if (type >= QMX2NubNumPktTypes) return nullptr;
   switch (version) {
-    case 1:
-      return kTextsVersion1[type];
-    case 2:
-      return type < QMX2NubBuildInfoQuery ? kTextsVersions2And3[type] : nullptr;
-    case 3:
-      return kTextsVersions2And3[type];
-    default:
-      return nullptr;
+    case 1: return kTextsVersion1[type];
+    case 2: return type < QMX2NubBuildInfoQuery ? kTextsVersions2And3[type] : nullptr;
+    case 3: return kTextsVersions2And3[type];
+    default: return nullptr;
   }
 }
 

@@ -38,9 +38,9 @@ constexpr int kErasePollMs = 10, kSectorEraseLimitMs = 10000, kChipEraseLimitMs 
 // twice as many, but a slot ends where the next begins.
 unsigned SlotSectors(QMX2BoardID board) {
   const unsigned asked = board == BOARD_ID_PYRAX || board == BOARD_ID_PYRAX2 ? 30 : 15;
-  constexpr unsigned room = (CQMX2PCIFlashProgram::kSlotBytes -
-                             CQMX2PCIFlashProgram::kHeaderOffset) /
-                            CQMX2PCIFlashProgram::kSectorBytes;
+  constexpr unsigned room =
+      (CQMX2PCIFlashProgram::kSlotBytes - CQMX2PCIFlashProgram::kHeaderOffset) /
+      CQMX2PCIFlashProgram::kSectorBytes;
   return std::min(asked, room);
 }
 
@@ -134,8 +134,7 @@ bool CQMX2PCIFlashProgram::CheckFlash() {
 }
 
 template <typename Finished>
-unsigned CQMX2PCIFlashProgram::Poll(unsigned address, int pollMs, int limitMs,
-                                    Finished finished) {
+unsigned CQMX2PCIFlashProgram::Poll(unsigned address, int pollMs, int limitMs, Finished finished) {
   unsigned status = ReadPCIFlash(address);
   for (int poll = 0, waited = 0; !finished(status) && waited < limitMs; ++poll) {
     if (poll >= kQuickPolls) {
@@ -170,9 +169,8 @@ bool CQMX2PCIFlashProgram::ProgramByte(unsigned address, unsigned char value) {
 }
 
 bool CQMX2PCIFlashProgram::FinishErase(int limitMs) {
-  const unsigned status = Poll(0, kErasePollMs, limitMs, [](unsigned s) {
-    return (s & (kDataPolling | kTimeLimit)) != 0;
-  });
+  const unsigned status = Poll(0, kErasePollMs, limitMs,
+                               [](unsigned s) { return (s & (kDataPolling | kTimeLimit)) != 0; });
   ResetFlash();
   return (status & kDataPolling) != 0;
 }

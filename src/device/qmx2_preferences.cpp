@@ -72,8 +72,7 @@ void CQMX2Preferences::SetBool(const char* key, bool value) {
 void CQMX2Preferences::SetString(const char* key, const char* value) {
   // Only ASCII texts make a text value of the service.
   if (!IsAscii(value)) return;
-  Store(application_, currentUser_, key,
-        CfPreferenceValue(std::in_place_type<std::string>, value));
+  Store(application_, currentUser_, key, CfPreferenceValue(std::in_place_type<std::string>, value));
 }
 
 // ---- Reads ------------------------------------------------------------------------

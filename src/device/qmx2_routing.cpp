@@ -15,8 +15,8 @@ bool CPyra2Routing::addWithValue(const Pyra2RoutingEntry& entry, uint32_t value)
 }
 
 bool CPyra2Routing::addWithRegisterAndValue(const Pyra2RoutingEntry& /*entry*/,
-                                            uint32_t registerNumber, uint32_t value,
-                                            uint32_t mask, uint32_t shift) {
+                                            uint32_t registerNumber, uint32_t value, uint32_t mask,
+                                            uint32_t shift) {
   return add(Pyra2RoutingEntry{registerNumber, mask, shift, value});
 }
 

@@ -12,23 +12,18 @@ constexpr bool Routable(QMX2FrameBufferFormat format) { return format != QMX2_FB
 Group GroupOf(QMX2FrameBufferFormat format, bool output) {
   switch (format) {
     case QMX2_FBF_8BIT_DVCPRO:
-    case QMX2_FBF_8BIT_HDV:
-      return Group::kCompressed;
+    case QMX2_FBF_8BIT_HDV: return Group::kCompressed;
     case QMX2_FBF_10BIT_RGB:
     case QMX2_FBF_10BIT_DPX:
     case QMX2_FBF_24BIT_RGB:
     case QMX2_FBF_24BIT_BGR:
     case QMX2_FBF_10BIT_DPX_LITTLEENDIAN:
-    case QMX2_FBF_10BIT_RGB_PACKED:
-      return Group::kRGB;
+    case QMX2_FBF_10BIT_RGB_PACKED: return Group::kRGB;
     case QMX2_FBF_ARGB:
     case QMX2_FBF_RGBA:
-    case QMX2_FBF_ABGR:
-      return Group::kRGBAlpha;
-    case QMX2_FBF_48BIT_RGB:
-      return output ? Group::kRGB : Group::kPlain;
-    default:
-      return Group::kPlain;
+    case QMX2_FBF_ABGR: return Group::kRGBAlpha;
+    case QMX2_FBF_48BIT_RGB: return output ? Group::kRGB : Group::kPlain;
+    default: return Group::kPlain;
   }
 }
 
@@ -133,33 +128,26 @@ bool BuildOwnInput(CPyra2Routing& routing, QMX2Channel channel, QMX2FrameBufferF
 
 }  // namespace
 
-bool BuildRoutingTableForInput(CPyra2Routing& routing, QMX2InputSource source,
-                               QMX2Channel channel, QMX2FrameBufferFormat format, bool /*unused1*/,
-                               bool keyFromInput2, bool /*unused2*/, bool dualLink,
-                               bool loopThrough) {
+bool BuildRoutingTableForInput(CPyra2Routing& routing, QMX2InputSource source, QMX2Channel channel,
+                               QMX2FrameBufferFormat format, bool /*unused1*/, bool keyFromInput2,
+                               bool /*unused2*/, bool dualLink, bool loopThrough) {
   if (!Routable(format)) return false;
   if (dualLink) source = QMX2_INPUTSOURCE_DUALLINK;
   Path add(routing);
   if (loopThrough) {
     switch (source) {
+      // clang-format off
       case QMX2_INPUTSOURCE_SDI1:
         add(SDIOut1InputSelectEntry, QMX2_XPT_SDI_IN1);
+        // clang-format on
         break;
-      case QMX2_INPUTSOURCE_ANALOG:
-        add(AnalogOutInputSelectEntry, QMX2_XPT_ANALOG_IN);
-        break;
-      case QMX2_INPUTSOURCE_SDI2:
-        add(SDIOut2InputSelectEntry, QMX2_XPT_SDI_IN2);
-        break;
-      case QMX2_INPUTSOURCE_HDMI:
-        add(HDMIOutInputSelectEntry, QMX2_XPT_HDMI_IN);
-        break;
+      case QMX2_INPUTSOURCE_ANALOG: add(AnalogOutInputSelectEntry, QMX2_XPT_ANALOG_IN); break;
+      case QMX2_INPUTSOURCE_SDI2: add(SDIOut2InputSelectEntry, QMX2_XPT_SDI_IN2); break;
+      case QMX2_INPUTSOURCE_HDMI: add(HDMIOutInputSelectEntry, QMX2_XPT_HDMI_IN); break;
       case QMX2_INPUTSOURCE_DUALLINK:
-        add(SDIOut1InputSelectEntry, QMX2_XPT_SDI_IN1)(SDIOut2InputSelectEntry,
-                                                       QMX2_XPT_SDI_IN2);
+        add(SDIOut1InputSelectEntry, QMX2_XPT_SDI_IN1)(SDIOut2InputSelectEntry, QMX2_XPT_SDI_IN2);
         break;
-      default:
-        return false;
+      default: return false;
     }
   }
   const std::optional<uint32_t> in = InputCode(source);
@@ -259,9 +247,9 @@ bool BuildRoutingTableForOutput(CPyra2Routing& routing, QMX2Channel channel,
     }
     add(CSC1VidInputSelectEntry, picture)(XptLUTInputSelectEntry, QMX2_XPT_CSC1_RGB);
     if (dualLink) {
-      add(DuallinkOutInputSelectEntry, QMX2_XPT_LUT1_RGB)(SDIOut1InputSelectEntry,
-                                                          QMX2_XPT_DUALLINK_OUT)(
-          SDIOut2InputSelectEntry, QMX2_XPT_DUALLINK_OUT);
+      add(DuallinkOutInputSelectEntry, QMX2_XPT_LUT1_RGB)(
+          SDIOut1InputSelectEntry, QMX2_XPT_DUALLINK_OUT)(SDIOut2InputSelectEntry,
+                                                          QMX2_XPT_DUALLINK_OUT);
     } else {
       add(CSC2VidInputSelectEntry, QMX2_XPT_LUT1_RGB)
           .All({&SDIOut2InputSelectEntry, &HDMIOutInputSelectEntry, &AnalogOutInputSelectEntry,
@@ -270,9 +258,7 @@ bool BuildRoutingTableForOutput(CPyra2Routing& routing, QMX2Channel channel,
     }
   };
   switch (group) {
-    case Group::kPlain:
-      yuvOut(QMX2_XPT_FRAMEBUFFER1);
-      break;
+    case Group::kPlain: yuvOut(QMX2_XPT_FRAMEBUFFER1); break;
     case Group::kCompressed:
       add(CompressionModInputSelectEntry, QMX2_XPT_FRAMEBUFFER1);
       yuvOut(QMX2_XPT_COMPRESSION_MODULE);

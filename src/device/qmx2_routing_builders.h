@@ -73,9 +73,9 @@ inline constexpr Pyra2RoutingEntry UpdateRegisterSelectEntry{21, 0xFFFFFFFF, 0, 
 // takes SDI 1 and 2 together). `loopThrough` also feeds the input to its
 // own output; `keyFromInput2` takes the alpha of an RGB-with-alpha frame
 // from SDI input 2. The first and third flags are not used.
-bool BuildRoutingTableForInput(CPyra2Routing& routing, QMX2InputSource source,
-                               QMX2Channel channel, QMX2FrameBufferFormat format, bool unused1,
-                               bool keyFromInput2, bool unused2, bool dualLink, bool loopThrough);
+bool BuildRoutingTableForInput(CPyra2Routing& routing, QMX2InputSource source, QMX2Channel channel,
+                               QMX2FrameBufferFormat format, bool unused1, bool keyFromInput2,
+                               bool unused2, bool dualLink, bool loopThrough);
 
 // Capturing `channel` from its own SDI input (1 for channel 1, 2 for any
 // other). The first and third flags are not used.

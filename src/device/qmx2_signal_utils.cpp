@@ -54,7 +54,10 @@ constexpr Cell kNoLayout{0, 0, 0};
 // The full-size rasters, with the pitch of each standard.
 constexpr LayoutRow Raster(uint32_t p1080, uint32_t p720, uint32_t p525, uint32_t p625,
                            uint32_t p2K, uint32_t widePitch) {
-  return {{{{1080, 1920, p1080}, {720, 1280, p720}, {486, 720, p525}, {576, 720, p625},
+  return {{{{1080, 1920, p1080},
+            {720, 1280, p720},
+            {486, 720, p525},
+            {576, 720, p625},
             {1556, 2048, p2K}}},
           widePitch};
 }
@@ -71,31 +74,31 @@ constexpr LayoutRow kPixel24 = Raster(1440, 960, 540, 540, 1536, 1536);
 constexpr LayoutRow kCompressed{{{kNoLayout, kNoLayout, kNoLayout, kNoLayout, kNoLayout}}, 0};
 
 constexpr std::array<LayoutRow, kLastFrameBufferFormat + 1> kLayouts = {{
-    kYCbCr10,                                        // 0 10-bit YCbCr
-    kYCbCr8,                                         // 1 8-bit YCbCr UYVY
-    kPixel32,                                        // 2 ARGB
-    kPixel32,                                        // 3 RGBA
-    kPixel32,                                        // 4 10-bit RGB
-    kYCbCr8,                                         // 5 8-bit YCbCr YUY2
-    kPixel32,                                        // 6 ABGR
-    kPixel32,                                        // 7 10-bit DPX
-    Raster(1280, 864, 480, 480, 2048, 0),            // 8 10-bit YCbCr DPX
-    HDOnly({1080, 1280, 640}, {720, 960, 480}),      // 9 DVCPRO
-    HDOnly({540, 960, 480}, {360, 640, 320}),        // 10 QREZ
-    HDOnly({1080, 1440, 720}, {720, 960, 480}),      // 11 HDV
-    kPixel24,                                        // 12 24-bit RGB
-    kPixel24,                                        // 13 24-bit BGR
-    kPixel32,                                        // 14 10-bit YCbCrA
-    kPixel32,                                        // 15 10-bit DPX little-endian
-    Raster(2880, 1920, 1080, 1080, 3072, 3072),      // 16 48-bit RGB
-    kCompressed,                                     // 17
-    kCompressed,                                     // 18
-    kCompressed,                                     // 19
-    kPixel32,                                        // 20 10-bit RGB packed
+    kYCbCr10,                                    // 0 10-bit YCbCr
+    kYCbCr8,                                     // 1 8-bit YCbCr UYVY
+    kPixel32,                                    // 2 ARGB
+    kPixel32,                                    // 3 RGBA
+    kPixel32,                                    // 4 10-bit RGB
+    kYCbCr8,                                     // 5 8-bit YCbCr YUY2
+    kPixel32,                                    // 6 ABGR
+    kPixel32,                                    // 7 10-bit DPX
+    Raster(1280, 864, 480, 480, 2048, 0),        // 8 10-bit YCbCr DPX
+    HDOnly({1080, 1280, 640}, {720, 960, 480}),  // 9 DVCPRO
+    HDOnly({540, 960, 480}, {360, 640, 320}),    // 10 QREZ
+    HDOnly({1080, 1440, 720}, {720, 960, 480}),  // 11 HDV
+    kPixel24,                                    // 12 24-bit RGB
+    kPixel24,                                    // 13 24-bit BGR
+    kPixel32,                                    // 14 10-bit YCbCrA
+    kPixel32,                                    // 15 10-bit DPX little-endian
+    Raster(2880, 1920, 1080, 1080, 3072, 3072),  // 16 48-bit RGB
+    kCompressed,                                 // 17
+    kCompressed,                                 // 18
+    kCompressed,                                 // 19
+    kPixel32,                                    // 20 10-bit RGB packed
 }};
 
-constexpr std::array<Column, kLastStandard + 1> kColumnOfStandard = {k1080, k720, k525, k625,
-                                                                    k1080, k2K};
+constexpr std::array<Column, kLastStandard + 1> kColumnOfStandard = {k1080, k720,  k525,
+                                                                     k625,  k1080, k2K};
 
 // Lines of a frame that carries vertical ancillary data. In 1080 the formats
 // with four bytes or more a pixel, and the DPX YCbCr layout, have room for
@@ -194,8 +197,8 @@ void PackLineData(const uint16_t* samples, uint32_t* words, uint32_t pixels) {
   const uint32_t count = 4 * PackedGroups(pixels);
   for (uint32_t i = 0; i < count; ++i) {
     const uint16_t* s = samples + 3 * i;
-    words[i] = uint32_t{s[0] & 0x3FFu} | (uint32_t{s[1] & 0x3FFu} << 10) |
-               (uint32_t{s[2] & 0x3FFu} << 20);
+    words[i] =
+        uint32_t{s[0] & 0x3FFu} | (uint32_t{s[1] & 0x3FFu} << 10) | (uint32_t{s[2] & 0x3FFu} << 20);
   }
 }
 
@@ -227,9 +230,11 @@ void MaskYCbCrLine(uint16_t* samples, uint16_t signalMask, uint32_t pixels) {
   const uint32_t n = 2 * pixels;
   for (uint32_t i = 0; i < n; ++i) {
     switch (i % 4) {
+      // clang-format off
       case 0: if (!keepCb) samples[i] = kBlackChroma10; break;
       case 2: if (!keepCr) samples[i] = kBlackChroma10; break;
       default: if (!keepLuma) samples[i] = kBlackLuma10; break;
+        // clang-format on
     }
   }
 }
@@ -279,10 +284,8 @@ bool IsRGBFrameBufferFormat(QMX2FrameBufferFormat format) {
     case QMX2_FBF_24BIT_BGR:
     case QMX2_FBF_10BIT_DPX_LITTLEENDIAN:
     case QMX2_FBF_48BIT_RGB:
-    case QMX2_FBF_10BIT_RGB_PACKED:
-      return true;
-    default:
-      return false;
+    case QMX2_FBF_10BIT_RGB_PACKED: return true;
+    default: return false;
   }
 }
 
@@ -330,9 +333,8 @@ void Fill8BitYCbCrVideoFrame(uint32_t* frame, QMX2Standard standard, QMX2FrameBu
                  pixel.cr, static_cast<uint16_t>(d.numPixels), format);
 }
 
-void Fill10BitYCbCrVideoFrame(uint32_t* frame, QMX2Standard standard,
-                              QMX2FrameBufferFormat format, YCbCr10BitPixel pixel, bool vanc,
-                              bool wide2K, bool tallVanc) {
+void Fill10BitYCbCrVideoFrame(uint32_t* frame, QMX2Standard standard, QMX2FrameBufferFormat format,
+                              YCbCr10BitPixel pixel, bool vanc, bool wide2K, bool tallVanc) {
   if (!frame) return;
   const QMX2FormatDescriptor d = GetFormatDescriptor(standard, format, vanc, wide2K, tallVanc);
   if (d.numPixels == 0) return;
@@ -366,7 +368,10 @@ QMX2Standard GetQMX2StandardFromScanGeometry(uint8_t scanGeometry, bool progress
 
 QMX2FrameRate GetFrameRateFromScale(int64_t scale, int64_t duration, QMX2FrameRate hint) {
   if (duration == 100) {
-    struct Row { int64_t scale; QMX2FrameRate rate; };
+    struct Row {
+      int64_t scale;
+      QMX2FrameRate rate;
+    };
     static constexpr Row kByScale[] = {
         {1498, QMX2_FRAMERATE_1498}, {1500, QMX2_FRAMERATE_1500}, {2398, QMX2_FRAMERATE_2398},
         {2400, QMX2_FRAMERATE_2400}, {2500, QMX2_FRAMERATE_2500}, {2997, QMX2_FRAMERATE_2997},
@@ -407,8 +412,7 @@ QMX2FrameRate GetFrameRateFromScale(int64_t scale, int64_t duration, QMX2FrameRa
       if (r < 2499) return QMX2_FRAMERATE_2398;
       if (r > 3097) return QMX2_FRAMERATE_5994;
       return QMX2_FRAMERATE_2997;
-    default:
-      return QMX2_FRAMERATE_6000;
+    default: return QMX2_FRAMERATE_6000;
   }
 }
 

@@ -91,9 +91,8 @@ uint32_t GetVideoWriteSize(QMX2VideoFormat videoFormat, QMX2FrameBufferFormat fo
 // order; the 10-bit form writes one packed line, cut to the line pitch.
 void Fill8BitYCbCrVideoFrame(uint32_t* frame, QMX2Standard standard, QMX2FrameBufferFormat format,
                              YCbCrPixel pixel, bool vanc, bool wide2K, bool tallVanc);
-void Fill10BitYCbCrVideoFrame(uint32_t* frame, QMX2Standard standard,
-                              QMX2FrameBufferFormat format, YCbCr10BitPixel pixel, bool vanc,
-                              bool wide2K, bool tallVanc);
+void Fill10BitYCbCrVideoFrame(uint32_t* frame, QMX2Standard standard, QMX2FrameBufferFormat format,
+                              YCbCr10BitPixel pixel, bool vanc, bool wide2K, bool tallVanc);
 
 // ---------------------------------------------------------------------------
 // Formats, standards, rates and geometries

@@ -91,16 +91,11 @@ bool CQMX2Status::GetHDMIInputAutotimed() {
 
 bool CQMX2Status::GetInputAutotimed(int input) {
   switch (input) {
-    case 0:
-      return GetInput1Autotimed();
-    case 1:
-      return GetInput2Autotimed();
-    case 2:
-      return GetBoardID() == BOARD_ID_VELL && GetHDMIInputAutotimed();
-    case 3:
-      return GetBoardID() == BOARD_ID_VELL && GetAnalogInputAutotimed();
-    default:
-      return false;
+    case 0: return GetInput1Autotimed();
+    case 1: return GetInput2Autotimed();
+    case 2: return GetBoardID() == BOARD_ID_VELL && GetHDMIInputAutotimed();
+    case 3: return GetBoardID() == BOARD_ID_VELL && GetAnalogInputAutotimed();
+    default: return false;
   }
 }
 
@@ -138,8 +133,7 @@ bool CQMX2Status::GetBoardIDString(std::string& text) {
 
 bool CQMX2Status::GetBoardVersionString(std::string& text) {
   unsigned id = 0, version = 0;
-  if (!ReadRegister(RegBoardID, &id) ||
-      !ReadRegister(RegStatus, &version, kBoardVersionMask, 0)) {
+  if (!ReadRegister(RegBoardID, &id) || !ReadRegister(RegStatus, &version, kBoardVersionMask, 0)) {
     return false;
   }
   std::string name;

@@ -98,18 +98,12 @@ bool CQMX2TestPattern::Render(uint16_t number) {
   if (!boardOpened_) return false;
   if (number < kQMX2SegmentedPatterns) return RenderSegmented(number);
   switch (number) {
-    case 8:
-      return RenderBlack();
-    case 9:
-      return RenderBorder();
-    case 10:
-      return format_ == QMX2_FBF_48BIT_RGB ? RenderRGBSlantRamp() : RenderSlantRamp();
-    case 11:
-      return RenderVerticalSweep();
-    case 12:
-      return RenderZonePlate();
-    default:
-      return Unsupported("Test pattern number out of range.");
+    case 8: return RenderBlack();
+    case 9: return RenderBorder();
+    case 10: return format_ == QMX2_FBF_48BIT_RGB ? RenderRGBSlantRamp() : RenderSlantRamp();
+    case 11: return RenderVerticalSweep();
+    case 12: return RenderZonePlate();
+    default: return Unsupported("Test pattern number out of range.");
   }
 }
 
@@ -124,26 +118,18 @@ void CQMX2TestPattern::AdjustFor2048x1080(uint32_t& width, uint32_t& pitch) {
   if (format_ > 21) return;
   width = 2048;
   switch (format_) {
-    case QMX2_FBF_10BIT_YCBCR:
-      pitch = 1376;
-      break;
+    case QMX2_FBF_10BIT_YCBCR: pitch = 1376; break;
     case QMX2_FBF_8BIT_YCBCR:
-    case QMX2_FBF_8BIT_YCBCR_YUY2:
-      pitch = 1024;
-      break;
+    case QMX2_FBF_8BIT_YCBCR_YUY2: pitch = 1024; break;
     case QMX2_FBF_ARGB:
     case QMX2_FBF_RGBA:
     case QMX2_FBF_10BIT_RGB:
     case QMX2_FBF_ABGR:
     case QMX2_FBF_10BIT_DPX:
     case QMX2_FBF_10BIT_DPX_LITTLEENDIAN:
-    case QMX2_FBF_10BIT_RGB_PACKED:
-      pitch = 2048;
-      break;
+    case QMX2_FBF_10BIT_RGB_PACKED: pitch = 2048; break;
     case QMX2_FBF_24BIT_RGB:
-    case QMX2_FBF_24BIT_BGR:
-      pitch = 1536;
-      break;
+    case QMX2_FBF_24BIT_BGR: pitch = 1536; break;
     default:
       width = 0;
       pitch = 0;
@@ -282,14 +268,10 @@ bool CQMX2TestPattern::ConvertLine(const uint16_t* samples, uint32_t* out, uint3
   auto* rgb10 = reinterpret_cast<RGBAlpha10BitPixel*>(scratch_.data());
   auto* rgb16 = reinterpret_cast<RGBAlpha16BitPixel*>(scratch_.data());
   switch (format_) {
-    case QMX2_FBF_10BIT_YCBCR:
-      PackLineData(samples, out, n);
-      return true;
+    case QMX2_FBF_10BIT_YCBCR: PackLineData(samples, out, n); return true;
     case QMX2_FBF_8BIT_YCBCR:
     case QMX2_FBF_8BIT_DVCPRO:
-    case QMX2_FBF_8BIT_HDV:
-      ConvertLineto8BitYCbCr(samples, bytes, n);
-      return true;
+    case QMX2_FBF_8BIT_HDV: ConvertLineto8BitYCbCr(samples, bytes, n); return true;
     case QMX2_FBF_8BIT_YCBCR_YUY2:
     case QMX2_FBF_8BIT_QREZ:
       ConvertLineto8BitYCbCr(samples, bytes, n);
@@ -343,7 +325,6 @@ bool CQMX2TestPattern::ConvertLine(const uint16_t* samples, uint32_t* out, uint3
       ConvertLineto16BitRGB(samples, rgb16, n, sd);
       Convert16BitARGBTo16BitRGB(rgb16, reinterpret_cast<uint16_t*>(out), n);
       return true;
-    default:
-      return Unsupported("Unsupported framebuffer standard requested.");
+    default: return Unsupported("Unsupported framebuffer standard requested.");
   }
 }

@@ -305,16 +305,11 @@ const SegmentTestPatternData* QMX2SegmentTestPatterns() {
 uint32_t QMX2SegmentLineWords(QMX2Standard standard) {
   switch (standard) {
     case QMX2_STANDARD_1080:
-    case QMX2_STANDARD_1080p:
-      return 1280;
-    case QMX2_STANDARD_720:
-      return 864;
+    case QMX2_STANDARD_1080p: return 1280;
+    case QMX2_STANDARD_720: return 864;
     case QMX2_STANDARD_525:
-    case QMX2_STANDARD_625:
-      return 480;
-    case QMX2_STANDARD_2K:
-      return 1376;
-    default:
-      return 0;
+    case QMX2_STANDARD_625: return 480;
+    case QMX2_STANDARD_2K: return 1376;
+    default: return 0;
   }
 }

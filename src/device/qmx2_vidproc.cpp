@@ -85,8 +85,8 @@ unsigned CQMX2VidProc::GetField(unsigned reg, unsigned mask, unsigned shift) {
 
 bool CQMX2VidProc::SetMatteColor(YCbCr10BitPixel color) {
   const unsigned y = color.y < kMatteYOffset ? 0 : color.y - kMatteYOffset;
-  return WriteRegister(kRegMatte, (color.cb & kMatteMask) | (y & kMatteMask) << 10 |
-                                      (color.cr & kMatteMask) << 20);
+  return WriteRegister(
+      kRegMatte, (color.cb & kMatteMask) | (y & kMatteMask) << 10 | (color.cr & kMatteMask) << 20);
 }
 
 int CQMX2VidProc::GetMixCoefficient() { return static_cast<int>(GetField(kRegMix, ~0u, 0)); }
@@ -221,8 +221,7 @@ void CQMX2VidProc::DisableVidProc() {
 
 // ---- Pyra 2 ----------------------------------------------------------------------
 
-CPyra2VidProc::CPyra2VidProc(unsigned short board, bool displayErrors,
-                             unsigned short boardTypeMask)
+CPyra2VidProc::CPyra2VidProc(unsigned short board, bool displayErrors, unsigned short boardTypeMask)
     : CQMX2VidProc(board, displayErrors, boardTypeMask) {}
 
 CPyra2VidProc::~CPyra2VidProc() = default;

@@ -69,12 +69,14 @@ constexpr DesignName kDesignNames[] = {
 // Boards that show the end of a reload by changing register 28.
 bool ReloadShowsInRegister28(QMX2BoardID board) {
   switch (board) {
+    // clang-format off
     case BOARD_ID_TAVI2: case BOARD_ID_TAVI3: case BOARD_ID_ZAZ: case BOARD_ID_RUROVARUV:
     case BOARD_ID_TAVIHS: case BOARD_ID_TAVIHS2: case BOARD_ID_TAVILS: case BOARD_ID_TAVILH:
     case BOARD_ID_MARLO1: case BOARD_ID_MARLO22: case BOARD_ID_RZ1:
       return true;
     default:
       return false;
+      // clang-format on
   }
 }
 

@@ -26,8 +26,8 @@ PictureSettings ReadPictureSettings(const int32_t* v, const FrameSize& size, boo
   s.matrix.allowSuperBlack = uint8_t(v[hd ? kParamHdSuperBlacks : kParamSdSuperBlacks] != 0);
   s.renderYuv = s.yuv && v[kParamRenderYuv] != 0;
   s.assumeSmpteRgb = v[kParamSmpteRgb] != 0 && ParamEnabledForCodec(kParamSmpteRgb, s.codec);
-  s.bottomToTop = !movie && v[kParamBottomToTop] != 0 &&
-                  ParamEnabledForCodec(kParamBottomToTop, s.codec);
+  s.bottomToTop =
+      !movie && v[kParamBottomToTop] != 0 && ParamEnabledForCodec(kParamBottomToTop, s.codec);
   return s;
 }
 
@@ -71,8 +71,8 @@ bool ConvertPicture(const PictureSettings& settings, CUtilFrame* host, CUtilFram
     PnImageConvert converter;
     PnYUVMatrix matrix = settings.matrix;
     if (converter.Convert(static_cast<const uint8_t*>(host->QueryBuffer()), width, height,
-                          kPixFmt_bgrA, host->QueryPitch(), pixels, width, height,
-                          settings.codec, pitch, 0, &matrix, host->QueryBottomToTop() ? 1 : 0,
+                          kPixFmt_bgrA, host->QueryPitch(), pixels, width, height, settings.codec,
+                          pitch, 0, &matrix, host->QueryBottomToTop() ? 1 : 0,
                           nullptr) != kPnErrSuccess)
       return false;
   } else {

@@ -17,12 +17,12 @@ class CUtilFrame;
 struct FrameSize;
 
 struct PictureSettings {
-  uint32_t codec = 0;          // the media pixel format of the files
-  bool yuv = false;            // the codec is a Y'CbCr layout
-  bool renderYuv = false;      // the host renders Y'CbCr itself
-  bool assumeSmpteRgb = false; // RGB is already SMPTE range ('11rQ')
-  bool bottomToTop = false;    // the files hold their rows bottom first
-  PnYUVMatrix matrix{};        // type and super white / black flags
+  uint32_t codec = 0;           // the media pixel format of the files
+  bool yuv = false;             // the codec is a Y'CbCr layout
+  bool renderYuv = false;       // the host renders Y'CbCr itself
+  bool assumeSmpteRgb = false;  // RGB is already SMPTE range ('11rQ')
+  bool bottomToTop = false;     // the files hold their rows bottom first
+  PnYUVMatrix matrix{};         // type and super white / black flags
 };
 
 // The settings of an export from the 17 parameter values, for a frame

@@ -25,7 +25,8 @@ int64_t FrameOfTime(int64_t time, int64_t ticksPerSecond, const Ratio& rate) {
 int64_t SamplesOfFrame(int64_t frame, int32_t sampleRate, const Ratio& rate) {
   if (rate.numerator <= 0) return 0;
   const int64_t perFrame = int64_t(sampleRate) * rate.denominator;
-  return MulDivFloor(frame + 1, perFrame, rate.numerator) - MulDivFloor(frame, perFrame, rate.numerator);
+  return MulDivFloor(frame + 1, perFrame, rate.numerator) -
+         MulDivFloor(frame, perFrame, rate.numerator);
 }
 
 int64_t MaxSamplesPerFrame(int32_t sampleRate, const Ratio& rate) {
@@ -59,7 +60,8 @@ FrameFileNames PlanFrameFileNames(const std::wstring& folder, const std::wstring
   FrameFileNames plan;
   plan.folder = folder;
   plan.extension = extension;
-  plan.width = std::max(name.QueryTrailingNumberSize(int(frames)), name.QueryTrailingNumberDigits());
+  plan.width =
+      std::max(name.QueryTrailingNumberSize(int(frames)), name.QueryTrailingNumberDigits());
   plan.start = name.QueryTrailingNumber();
   name.StripTrailingNumber();
   std::vector<wchar_t> text(size_t(name.QueryLen()) + 1);

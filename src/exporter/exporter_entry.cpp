@@ -22,10 +22,11 @@ struct SuiteSlot {
 
 template <typename T>
 constexpr const void* ExporterInstance::*Slot(const T* ExporterInstance::*member) {
-  return reinterpret_cast<const void* ExporterInstance::*>(member);
+  return reinterpret_cast<const void * ExporterInstance::*>(member);
 }
 
 const SuiteSlot kAcquireOrder[] = {
+    // clang-format off
     {kPrExportParamSuiteName, kPrExportParamSuiteVersion, Slot(&ExporterInstance::exportParamSuite)},
     {kPrExportFileSuiteName, kPrExportFileSuiteVersion, Slot(&ExporterInstance::exportFileSuite)},
     {kPrExportInfoSuiteName, kPrExportInfoSuiteVersion, Slot(&ExporterInstance::exportInfoSuite)},
@@ -38,6 +39,7 @@ const SuiteSlot kAcquireOrder[] = {
     {kPrSequenceAudioSuiteName, kPrSequenceAudioSuiteVersion, Slot(&ExporterInstance::sequenceAudioSuite)},
     {kPrExportProgressSuiteName, kPrExportProgressSuiteVersion, Slot(&ExporterInstance::exportProgressSuite)},
     {kPrAudioSuiteName, kPrAudioSuiteVersion, Slot(&ExporterInstance::audioSuite)},
+    // clang-format on
 };
 
 const SuiteSlot kReleaseOrder[] = {
@@ -144,15 +146,12 @@ void CopyToHostText(prUTF16Char* out, const wchar_t* text) {
 }
 
 extern "C" __attribute__((visibility("default"))) int32_t xSDKExport(int32_t selector,
-                                                                    imStdParms* std,
-                                                                    void* record) {
+                                                                     imStdParms* std,
+                                                                     void* record) {
   switch (selector) {
-    case exSelStartup:
-      return Startup(static_cast<exExporterInfoRec*>(record));
-    case exSelShutdown:
-      return exportReturn_ErrNone;
-    case exSelBeginInstance:
-      return BeginInstance(std, static_cast<exExporterInstanceRec*>(record));
+    case exSelStartup: return Startup(static_cast<exExporterInfoRec*>(record));
+    case exSelShutdown: return exportReturn_ErrNone;
+    case exSelBeginInstance: return BeginInstance(std, static_cast<exExporterInstanceRec*>(record));
     case exSelGenerateDefaultParams: {
       ExporterInstance* in = InstanceOf<exGenerateDefaultParamRec>(record);
       return in ? GenerateDefaultParams(in, static_cast<exGenerateDefaultParamRec*>(record))
@@ -173,10 +172,8 @@ extern "C" __attribute__((visibility("default"))) int32_t xSDKExport(int32_t sel
       return in ? GetParamSummary(in, static_cast<exParamSummaryRec*>(record))
                 : exportReturn_ErrMemory;
     }
-    case exSelParamButton:
-      return exportReturn_ErrNone;
-    case exSelEndInstance:
-      return EndInstance(std, static_cast<exExporterInstanceRec*>(record));
+    case exSelParamButton: return exportReturn_ErrNone;
+    case exSelEndInstance: return EndInstance(std, static_cast<exExporterInstanceRec*>(record));
     case exSelExport: {
       if (!record) return exportReturn_Unsupported;
       ExporterInstance* in = InstanceOf<exDoExportRec>(record);
@@ -189,11 +186,9 @@ extern "C" __attribute__((visibility("default"))) int32_t xSDKExport(int32_t sel
       return in ? QueryOutputSettings(in, static_cast<exQueryOutputSettingsRec*>(record))
                 : exportReturn_ErrMemory;
     }
-    case exSelValidateOutputSettings:
-      return exportReturn_ErrNone;
+    case exSelValidateOutputSettings: return exportReturn_ErrNone;
     case exSelQueryOutputFileList:
     case exSelQueryStillSequence:
-    default:
-      return exportReturn_Unsupported;
+    default: return exportReturn_Unsupported;
   }
 }

@@ -61,11 +61,14 @@ bool ConvertAudio(const PrAudioSuite* audio, float** channels, uint32_t count, u
   out->resize(std::max<size_t>(bytes, 4));
   PrSuiteError r = kPrSuiteErrorFail;
   if (map.bits == 16) {
-    r = audio->ConvertAndInterleaveTo16BitInteger(channels, reinterpret_cast<int16_t*>(out->data()), count, samples);
+    r = audio->ConvertAndInterleaveTo16BitInteger(channels, reinterpret_cast<int16_t*>(out->data()),
+                                                  count, samples);
   } else if (map.bits == 24) {
-    r = audio->ConvertAndInterleaveTo24BitInteger(channels, reinterpret_cast<char*>(out->data()), count, samples);
+    r = audio->ConvertAndInterleaveTo24BitInteger(channels, reinterpret_cast<char*>(out->data()),
+                                                  count, samples);
   } else {
-    r = audio->ConvertAndInterleaveTo32BitInteger(channels, reinterpret_cast<int32_t*>(out->data()), count, samples);
+    r = audio->ConvertAndInterleaveTo32BitInteger(channels, reinterpret_cast<int32_t*>(out->data()),
+                                                  count, samples);
     if (r == 0 && map.format == kPnAudio32af) {
       // Floats from the 32-bit integers: full scale is 2^31.
       for (size_t i = 0; i + 4 <= bytes; i += 4) {
@@ -98,7 +101,10 @@ class RenderedPicture {
 class ExportJob {
  public:
   ExportJob(ExporterInstance* in, exDoExportRec* rec)
-      : in_(in), rec_(rec), pluginID_(rec->exporterPluginID), video_(rec->exportVideo != 0),
+      : in_(in),
+        rec_(rec),
+        pluginID_(rec->exporterPluginID),
+        video_(rec->exportVideo != 0),
         audio_(rec->exportAudio != 0) {}
 
   int32_t Run();
@@ -164,8 +170,9 @@ class ExportJob {
 
 int32_t ExportJob::Run() {
   if (!video_ && !audio_) return exportReturn_ErrNone;
-  if (!in_->exportParamSuite || !in_->exportFileSuite || !in_->timeSuite || !in_->sequenceRenderSuite ||
-      !in_->sequenceAudioSuite || !in_->exportProgressSuite || !in_->audioSuite || !in_->ppixSuite) {
+  if (!in_->exportParamSuite || !in_->exportFileSuite || !in_->timeSuite ||
+      !in_->sequenceRenderSuite || !in_->sequenceAudioSuite || !in_->exportProgressSuite ||
+      !in_->audioSuite || !in_->ppixSuite) {
     return exportReturn_ErrMemory;
   }
   PnClearLastFailure();
@@ -177,7 +184,8 @@ int32_t ExportJob::Run() {
 
   int32_t result = exportReturn_ErrNone;
   for (int64_t f = first_, k = 0; f < last_; ++f, ++k) {
-    result = in_->exportProgressSuite->UpdateProgressPercent(pluginID_, float(f - first_) / float(last_ - first_));
+    result = in_->exportProgressSuite->UpdateProgressPercent(
+        pluginID_, float(f - first_) / float(last_ - first_));
     if (result != 0) break;
     if (video_ && (result = WritePicture(f, k)) != 0) break;
     if (audio_ && (result = WriteSound(f)) != 0) break;
@@ -191,8 +199,9 @@ int32_t ExportJob::ReadSettings() {
   // written; say so rather than read past a table.
   if (!FindFrameRes(v[kParamResolution], &size_) || !FindFrameRate(v[kParamFrameRate], &rate_) ||
       !FindAspect(v[kParamPixelAspect], &chosenAspect_)) {
-    return Fail(exportReturn_ErrOther,
-                "The settings hold a frame size, frame rate or pixel aspect this exporter does not offer.");
+    return Fail(
+        exportReturn_ErrOther,
+        "The settings hold a frame size, frame rate or pixel aspect this exporter does not offer.");
   }
   codec_ = uint32_t(v[kParamCodec]);
   fileFormat_ = ExportFormatOf(rec_->fileType);
@@ -239,7 +248,9 @@ void ExportJob::BuildWriteFormat() {
   f.image.pixelFormat = codec_;
   f.image.orientation = picture_.bottomToTop ? kPnBottomToTop : kPnTopToBottom;
   const int32_t fields = v[kParamFields];
-  f.image.fieldOrder = fields == 1 ? kPnFieldUpperFirst : fields == 2 ? kPnFieldLowerFirst : kPnFieldProgressive;
+  f.image.fieldOrder = fields == 1   ? kPnFieldUpperFirst
+                       : fields == 2 ? kPnFieldLowerFirst
+                                     : kPnFieldProgressive;
   f.image.width = size_.width;
   f.image.height = size_.height;
   const Ratio aspect = WrittenPixelAspect(size_, chosenAspect_);
@@ -266,9 +277,11 @@ int32_t ExportJob::Open() {
   // The output path, and the clip's name and folder in it.
   int32_t length = 0;
   std::u16string path16;
-  if (in_->exportFileSuite->GetPlatformPath(rec_->fileObject, &length, nullptr) == 0 && length > 0) {
+  if (in_->exportFileSuite->GetPlatformPath(rec_->fileObject, &length, nullptr) == 0 &&
+      length > 0) {
     path16.assign(size_t(length), u'\0');
-    if (in_->exportFileSuite->GetPlatformPath(rec_->fileObject, &length, path16.data()) != 0) path16.clear();
+    if (in_->exportFileSuite->GetPlatformPath(rec_->fileObject, &length, path16.data()) != 0)
+      path16.clear();
   }
   if (path16.empty()) return Fail(exportReturn_ErrOpenErr, "The host gave no output file.");
   path16.resize(std::char_traits<char16_t>::length(path16.c_str()));
@@ -278,7 +291,8 @@ int32_t ExportJob::Open() {
   path.ExtractDirectory(folder);
   // Renders into a preview folder carry no sound.
   const std::wstring folderPath = WideOf(folder);
-  if (folderPath.size() > 4 && folderPath.compare(folderPath.size() - 4, 4, L".PRV") == 0) audio_ = false;
+  if (folderPath.size() > 4 && folderPath.compare(folderPath.size() - 4, 4, L".PRV") == 0)
+    audio_ = false;
   if (!audio_ && format_->mediaType != kPnMediaVideo) {
     format_->mediaType = kPnMediaVideo;
     std::memset(&format_->audio, 0, sizeof format_->audio);
@@ -286,7 +300,8 @@ int32_t ExportJob::Open() {
 
   PrTime ticksPerSecond = 0;
   in_->timeSuite->GetTicksPerSecond(&ticksPerSecond);
-  if (ticksPerSecond <= 0) return Fail(exportReturn_ErrOther, "The host's clock could not be read.");
+  if (ticksPerSecond <= 0)
+    return Fail(exportReturn_ErrOther, "The host's clock could not be read.");
   first_ = FrameOfTime(rec_->startTime, ticksPerSecond, rate_);
   last_ = FrameOfTime(rec_->endTime, ticksPerSecond, rate_);
   frameDuration_ = rate_.denominator * (ticksPerSecond / rate_.numerator);
@@ -304,9 +319,9 @@ int32_t ExportJob::Open() {
       return Fail(exportReturn_ErrOpenErr, PnLastFailureText());
   }
   writer_->SetMetadataSize(rec_->reserveMetaDataSpace);
-  if (const PnErr created = writer_->CreateMediaFile(clipName.c_str(), movie_ ? nullptr : startText.c_str(),
-                                                     folderPath.c_str(), folderPath.c_str(), format_.get(),
-                                                     kPnAccessCreateNew, kPnMediaWriteFileFlags, 1)) {
+  if (const PnErr created = writer_->CreateMediaFile(
+          clipName.c_str(), movie_ ? nullptr : startText.c_str(), folderPath.c_str(),
+          folderPath.c_str(), format_.get(), kPnAccessCreateNew, kPnMediaWriteFileFlags, 1)) {
     writer_->Close();
     return Fail(exportReturn_ErrOpenErr, PnLastFailureTextOr(PnErrText(created)));
   }
@@ -318,7 +333,8 @@ void ExportJob::StartRenderers() {
   // The pictures.
   in_->videoRenderID = 0;
   if (video_) {
-    videoRenderer_ = in_->sequenceRenderSuite->MakeVideoRenderer(pluginID_, &in_->videoRenderID, frameDuration_) == 0;
+    videoRenderer_ = in_->sequenceRenderSuite->MakeVideoRenderer(pluginID_, &in_->videoRenderID,
+                                                                 frameDuration_) == 0;
     video_ = videoRenderer_;
   }
   pitch_ = CUtilFrame::FindPitchByType(fileCode_, size_.width);
@@ -348,9 +364,10 @@ void ExportJob::StartRenderers() {
     // The host fills as many channel buffers as the channel type has; ask
     // for the layout of the buffers held here (a Channels value above
     // stereo, from a record made elsewhere, is written as stereo).
-    audioRenderer_ = in_->sequenceAudioSuite->MakeAudioRenderer(
-                         pluginID_, rec_->startTime, PrAudioChannelType(channels_), kPrAudioSampleType_32BitFloat,
-                         float(v[kParamAudioRate]), &in_->audioRenderID) == 0;
+    audioRenderer_ =
+        in_->sequenceAudioSuite->MakeAudioRenderer(
+            pluginID_, rec_->startTime, PrAudioChannelType(channels_),
+            kPrAudioSampleType_32BitFloat, float(v[kParamAudioRate]), &in_->audioRenderID) == 0;
     audio_ = audioRenderer_;
   }
   std::memset(&sound_, 0, sizeof sound_);
@@ -384,10 +401,11 @@ void ExportJob::OpenFileImage() {
 
 int32_t ExportJob::WritePicture(int64_t f, int64_t k) {
   SequenceRender_GetFrameReturnRec rendered{};
-  const int32_t r = in_->sequenceRenderSuite->RenderVideoFrame(in_->videoRenderID, PrTime(f * frameDuration_),
-                                                               &request_, kRenderCacheType_None, &rendered);
+  const int32_t r = in_->sequenceRenderSuite->RenderVideoFrame(
+      in_->videoRenderID, PrTime(f * frameDuration_), &request_, kRenderCacheType_None, &rendered);
   if (r != 0) {
-    Fail(r, "The host could not render frame " + std::to_string(f) + " (result " + std::to_string(r) + ").");
+    Fail(r, "The host could not render frame " + std::to_string(f) + " (result " +
+                std::to_string(r) + ").");
     return r;
   }
   const RenderedPicture picture(in_->ppixSuite, rendered.outFrame);
@@ -411,8 +429,9 @@ int32_t ExportJob::WritePicture(int64_t f, int64_t k) {
   // A frame that could not be converted or written fails the export: a
   // file with frames missing is no success.
   if (written != kPnErrSuccess) {
-    return Fail(exportReturn_ErrWriteErr, PnLastFailureTextOr("Frame " + std::to_string(f) +
-                                                             " could not be converted to " + CodeText(codec_) + "."));
+    return Fail(exportReturn_ErrWriteErr,
+                PnLastFailureTextOr("Frame " + std::to_string(f) + " could not be converted to " +
+                                    CodeText(codec_) + "."));
   }
   return exportReturn_ErrNone;
 }
@@ -420,21 +439,25 @@ int32_t ExportJob::WritePicture(int64_t f, int64_t k) {
 int32_t ExportJob::WriteSound(int64_t f) {
   const int32_t rate = in_->values[kParamAudioRate];
   const int64_t samples = SamplesOfFrame(f, rate, rate_);
-  const int32_t r = in_->sequenceAudioSuite->GetAudio(in_->audioRenderID, uint32_t(samples), channelPointers_, 1);
+  const int32_t r =
+      in_->sequenceAudioSuite->GetAudio(in_->audioRenderID, uint32_t(samples), channelPointers_, 1);
   if (r != 0) {
-    Fail(r, "The host could not render the sound of frame " + std::to_string(f) + " (result " + std::to_string(r) +
-                ").");
+    Fail(r, "The host could not render the sound of frame " + std::to_string(f) + " (result " +
+                std::to_string(r) + ").");
     return r;
   }
-  if (!ConvertAudio(in_->audioSuite, channelPointers_, uint32_t(channels_), uint32_t(samples), *map_, &interleaved_)) {
-    return Fail(exportReturn_ErrWriteErr, "The host could not convert the sound of frame " + std::to_string(f) +
-                                              " to " + std::to_string(map_->bits) + "-bit samples.");
+  if (!ConvertAudio(in_->audioSuite, channelPointers_, uint32_t(channels_), uint32_t(samples),
+                    *map_, &interleaved_)) {
+    return Fail(exportReturn_ErrWriteErr, "The host could not convert the sound of frame " +
+                                              std::to_string(f) + " to " +
+                                              std::to_string(map_->bits) + "-bit samples.");
   }
   sound_.samples = interleaved_.data();
   sound_.byteCount = int32_t(interleaved_.size());
   if (writer_->WriteAudioSample(&sound_) != kPnErrSuccess) {
-    return Fail(exportReturn_ErrWriteErr,
-                PnLastFailureTextOr("The sound of frame " + std::to_string(f) + " could not be written."));
+    return Fail(
+        exportReturn_ErrWriteErr,
+        PnLastFailureTextOr("The sound of frame " + std::to_string(f) + " could not be written."));
   }
   return exportReturn_ErrNone;
 }
@@ -442,11 +465,13 @@ int32_t ExportJob::WriteSound(int64_t f) {
 int32_t ExportJob::Finish(int32_t result) {
   const PnErr closed = writer_->Close();
   if (closed != kPnErrSuccess && result == exportReturn_ErrNone)
-    result = Fail(exportReturn_ErrWriteErr, PnLastFailureTextOr("The files could not be finished."));
+    result =
+        Fail(exportReturn_ErrWriteErr, PnLastFailureTextOr("The files could not be finished."));
   // A movie cut short (cancelled, or a render that failed) is no movie of
   // the sequence: it goes again. (One that could not be finished was
   // never given its name.) The frames of a sequence stay, each whole.
-  if (movie_ && closed == kPnErrSuccess && result != exportReturn_ErrNone) writer_->DeleteLastCreateFile();
+  if (movie_ && closed == kPnErrSuccess && result != exportReturn_ErrNone)
+    writer_->DeleteLastCreateFile();
   writer_.reset();
   if (audioRenderer_) in_->sequenceAudioSuite->ReleaseAudioRenderer(pluginID_, in_->audioRenderID);
   if (videoRenderer_) in_->sequenceRenderSuite->ReleaseVideoRenderer(pluginID_, in_->videoRenderID);

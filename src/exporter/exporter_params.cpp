@@ -19,8 +19,8 @@ bool IsBoolean(int32_t param) { return ParamEntryTable[param].type == kParamType
 // Reads one parameter's value into the block; false when the host has none.
 bool ReadParam(ExporterInstance* in, uint32_t pluginID, int32_t param) {
   exParamValues v{};
-  if (in->exportParamSuite->GetParamValue(pluginID, kMultiGroup,
-                                          ParamEntryTable[param].identifier, &v) != 0) {
+  if (in->exportParamSuite->GetParamValue(pluginID, kMultiGroup, ParamEntryTable[param].identifier,
+                                          &v) != 0) {
     return false;
   }
   in->values[param] = v.value.intValue;
@@ -34,7 +34,8 @@ void ApplyEnablingRules(ExporterInstance* in, uint32_t pluginID) {
     exParamValues param{}, codec{};
     const char* id = ParamEntryTable[rule.param].identifier;
     if (s->GetParamValue(pluginID, kMultiGroup, id, &param) != 0 ||
-        s->GetParamValue(pluginID, kMultiGroup, ParamEntryTable[kParamCodec].identifier, &codec) != 0) {
+        s->GetParamValue(pluginID, kMultiGroup, ParamEntryTable[kParamCodec].identifier, &codec) !=
+            0) {
       continue;
     }
     param.disabled = ParamEnabledForCodec(rule.param, uint32_t(codec.value.intValue)) ? 0 : 1;
@@ -98,7 +99,8 @@ int32_t PostProcessParams(ExporterInstance* in, exPostProcessParamsRec* rec) {
     CopyToHostText(text, e.name);
     s->SetParamName(id, kMultiGroup, e.identifier, text);
   }
-  for (const ParamEntry& e : ParamEntryTable) s->ClearConstrainedValues(id, kMultiGroup, e.identifier);
+  for (const ParamEntry& e : ParamEntryTable)
+    s->ClearConstrainedValues(id, kMultiGroup, e.identifier);
   const auto addChoice = [&](int32_t param, int32_t v, const wchar_t* label) {
     exOneParamValueRec value{};
     value.intValue = v;
@@ -109,7 +111,8 @@ int32_t PostProcessParams(ExporterInstance* in, exPostProcessParamsRec* rec) {
   for (int i = 0; format && i < format->CodecCount(); ++i)
     addChoice(kParamCodec, int32_t(format->codecs[i].pixelFormat), format->codecs[i].label);
   for (const ParamPair& pair : ParamPairTable) {
-    if (ParamOffered(pair, format) && !IsBoolean(pair.param)) addChoice(pair.param, pair.value, pair.label);
+    if (ParamOffered(pair, format) && !IsBoolean(pair.param))
+      addChoice(pair.param, pair.value, pair.label);
   }
   ApplyEnablingRules(in, id);
   ReadAllParams(in, id);
@@ -121,7 +124,8 @@ int32_t ValidateParamChanged(ExporterInstance* in, exValidateParamChangedRec* re
   const size_t length = strnlen(rec->changedParamIdentifier, sizeof rec->changedParamIdentifier);
   for (int32_t p = 0; p < kParamCount; ++p) {
     const char* id = ParamEntryTable[p].identifier;
-    if (std::strlen(id) != length || std::strncmp(id, rec->changedParamIdentifier, length) != 0) continue;
+    if (std::strlen(id) != length || std::strncmp(id, rec->changedParamIdentifier, length) != 0)
+      continue;
     ReadParam(in, rec->exporterPluginID, p);
     if (p == kParamCodec) ApplyEnablingRules(in, rec->exporterPluginID);
     break;

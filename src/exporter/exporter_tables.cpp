@@ -154,9 +154,9 @@ const wchar_t* FindParamLabel(int32_t param, int32_t value) {
 }
 
 const Ratio FrameRateTable[kFrameRateCount] = {
-    {1, 1},  {2, 1},  {3, 1},  {4, 1},  {5, 1},  {6, 1},  {10, 1},
-    {12, 1}, {25, 2}, {15000, 1001}, {15, 1}, {24000, 1001}, {24, 1}, {25, 1},
-    {30000, 1001}, {30, 1}, {50, 1}, {60000, 1001}, {60, 1},
+    {1, 1},        {2, 1},  {3, 1},        {4, 1},        {5, 1},        {6, 1},  {10, 1},
+    {12, 1},       {25, 2}, {15000, 1001}, {15, 1},       {24000, 1001}, {24, 1}, {25, 1},
+    {30000, 1001}, {30, 1}, {50, 1},       {60000, 1001}, {60, 1},
 };
 
 const FrameSize FrameResTable[kFrameResCount] = {
@@ -168,8 +168,7 @@ const FrameSize FrameResTable[kFrameResCount] = {
 // 1.0940, 40:33 1.2121, 4:3 1.3333, 512:351 (1024 / 702) 1.4587. Files
 // carry them as they stand, so readers get the ratio, not its rounding.
 const Ratio AspectEntryTable[kAspectCount] = {
-    {10, 11}, {1, 1}, {128, 117}, {40, 33},
-    {4, 3}, {512, 351}, {3, 2}, {2, 1},
+    {10, 11}, {1, 1}, {128, 117}, {40, 33}, {4, 3}, {512, 351}, {3, 2}, {2, 1},
 };
 
 bool FindFrameRate(int32_t value, Ratio* rate) {
@@ -191,10 +190,12 @@ bool FindAspect(int32_t value, Ratio* aspect) {
 }
 
 const AudioMapEntry audioMapTable[kAudioMapCount] = {
+    // clang-format off
     {3, PnFourCC("16au"), 16, 0},  {8, PnFourCC("16au"), 16, 1},
     {4, PnFourCC("24au"), 24, 0},  {9, PnFourCC("24au"), 24, 1},
     {5, PnFourCC("32au"), 32, 0},  {10, PnFourCC("32au"), 32, 1},
     {6, PnFourCC("32af"), 32, 0},  {11, PnFourCC("32af"), 32, 1},
+    // clang-format on
 };
 
 const AudioMapEntry* FindAudioMap(int32_t sizeValue) {
@@ -206,13 +207,16 @@ const AudioMapEntry* FindAudioMap(int32_t sizeValue) {
 
 namespace {
 constexpr GreyEntry YuvRule(int32_t param) {
-  return {param, 7, {PnFourCC("2vuy"), PnFourCC("2Vuy"), PnFourCC("v219"), PnFourCC("V219"),
-                     PnFourCC("dv26"), PnFourCC("dv51"), PnFourCC("dvhd")}};
+  return {param,
+          7,
+          {PnFourCC("2vuy"), PnFourCC("2Vuy"), PnFourCC("v219"), PnFourCC("V219"), PnFourCC("dv26"),
+           PnFourCC("dv51"), PnFourCC("dvhd")}};
 }
 }  // namespace
 
 const GreyEntry GreyEntryTable[kGreyEntryCount] = {
-    {kParamBottomToTop, 12,
+    {kParamBottomToTop,
+     12,
      {PnFourCC("10rb"), PnFourCC("10rl"), PnFourCC("11rb"), PnFourCC("11rl"), PnFourCC("11rQ"),
       PnFourCC("rgb "), PnFourCC("rgba"), PnFourCC("rg2b"), PnFourCC("rgbb"), PnFourCC("RGB "),
       PnFourCC("bgr "), PnFourCC("bgrA")}},

@@ -122,9 +122,7 @@ void CDialogBase::UpdateControls(bool full, bool) {
         askText([&] { QueryStaticString(id, text); });
         mWindow->UpdateControl(type, id, text, nullptr);
         break;
-      case kDialogCtrlCheck:
-        mWindow->UpdateControl(type, id, &value, nullptr);
-        break;
+      case kDialogCtrlCheck: mWindow->UpdateControl(type, id, &value, nullptr); break;
       case kDialogCtrlStatus: {
         askText([&] { QueryStaticString(id, text); });
         char shown[kDialogTextSize] = {};
@@ -132,13 +130,10 @@ void CDialogBase::UpdateControls(bool full, bool) {
         if (std::strcmp(shown, text) != 0) mWindow->UpdateControl(type, id, text, nullptr);
         break;
       }
-      default:
-        break;
+      default: break;
     }
     switch (QueryControlState(i)) {
-      case kDialogCtrlHidden:
-        mWindow->SetVisible(id, false);
-        break;
+      case kDialogCtrlHidden: mWindow->SetVisible(id, false); break;
       case kDialogCtrlDisabled:
         // Disabled rows are still shown, also after having been hidden.
         mWindow->SetEnabled(id, false);
@@ -148,8 +143,7 @@ void CDialogBase::UpdateControls(bool full, bool) {
         mWindow->SetEnabled(id, true);
         mWindow->SetVisible(id, true);
         break;
-      default:
-        break;
+      default: break;
     }
   }
 }
@@ -189,11 +183,8 @@ void CDialogBase::DialogProc(int id, int) {
     }
     case kDialogCtrlButton:
     case kDialogCtrlCheck:
-    case kDialogCtrlSeparator:
-      result = DoCommand(id, 0);
-      break;
-    default:
-      return;
+    case kDialogCtrlSeparator: result = DoCommand(id, 0); break;
+    default: return;
   }
 
   if (result == 1) {

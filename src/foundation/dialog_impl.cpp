@@ -9,6 +9,7 @@
 
 // Rows in this order: letters, capitals, digits, blank, then the named keys.
 const KeyMapping KeyMappingArray[kKeyMappingCount] = {
+    // clang-format off
     {"a", 97},  {"b", 98},  {"c", 99},  {"d", 100}, {"e", 101}, {"f", 102}, {"g", 103},
     {"h", 104}, {"i", 105}, {"j", 106}, {"k", 107}, {"l", 108}, {"m", 109}, {"n", 110},
     {"o", 111}, {"p", 112}, {"q", 113}, {"r", 114}, {"s", 115}, {"t", 116}, {"u", 117},
@@ -22,6 +23,7 @@ const KeyMapping KeyMappingArray[kKeyMappingCount] = {
     {" ", 32},
     {"left", 37}, {"right", 39}, {"up", 38}, {"down", 40}, {"enter", 10}, {"bksp", 8},
     {"esc", 27},
+    // clang-format on
 };
 
 namespace {
@@ -63,9 +65,7 @@ int MapKeyEvent(const ui::KeyEvent& event) {
     case ui::kKeyCodeRightArrow: name = "right"; break;
     case ui::kKeyCodeDownArrow: name = "down"; break;
     case ui::kKeyCodeUpArrow: name = "up"; break;
-    default:
-      name = std::string_view(event.characters).substr(0, sizeof(KeyMapping::name));
-      break;
+    default: name = std::string_view(event.characters).substr(0, sizeof(KeyMapping::name)); break;
   }
   for (const KeyMapping& row : KeyMappingArray) {
     if (name == std::string_view(row.name, strnlen(row.name, sizeof row.name))) return row.code;
@@ -161,8 +161,8 @@ bool DialogCocoaImpl::AddControl(int id, int type, ui::Rect rect, const char* na
     case kTypeSeparator: {
       // A vertical line (narrower than 5) hangs down from its top.
       const double y2 = w < 5 ? y - h : y;
-      auto box = std::make_unique<ui::Box>(
-          ui::MakeRect(x, y2 + 25, std::max(w, 5.0), std::max(h, 5.0)));
+      auto box =
+          std::make_unique<ui::Box>(ui::MakeRect(x, y2 + 25, std::max(w, 5.0), std::max(h, 5.0)));
       box->SetBoxType(ui::BoxType::kSeparator);
       box->SetTitlePosition(ui::TitlePosition::kNoTitle);
       box->SetBorderType(ui::BorderType::kGroove);

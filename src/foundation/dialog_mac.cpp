@@ -23,7 +23,9 @@ bool CDialogMac::AddControl(int type, int id, CUtilRect rect, const char* name) 
   return mImpl->AddControl(id, type, ToPoints(rect), name);
 }
 
-bool CDialogMac::ShowWindow(int statusMs, int pollMs) { return mImpl->ShowWindow(statusMs, pollMs); }
+bool CDialogMac::ShowWindow(int statusMs, int pollMs) {
+  return mImpl->ShowWindow(statusMs, pollMs);
+}
 
 bool CDialogMac::SetWindowTitle(const char* title) {
   mImpl->SetWindowTitle(title);

@@ -56,7 +56,8 @@ std::wstring FolderOf(const std::wstring& path) {
 PnErr WriteWhole(const std::wstring& path, const std::string& document, bool replace) {
   PnFile file;
   PnPendingFile pending;
-  if (pending.Begin(file, path.c_str(), kWriteFlags, replace) != kPnErrSuccess) return kPnErrFailure;
+  if (pending.Begin(file, path.c_str(), kWriteFlags, replace) != kPnErrSuccess)
+    return kPnErrFailure;
   const bool written =
       file.WritePnFile(document.data(), static_cast<int>(document.size()), nullptr) == 0;
   const bool closed = file.ClosePnFile() == 0;
@@ -82,8 +83,7 @@ void PnDataQOR::Forget() {
 }
 
 PnErr PnDataQOR::CreateDataFile(const void* path, const PnQORFileData* data,
-                                const PnFileMetaData* meta, int mode, int,
-                                unsigned char wide) {
+                                const PnFileMetaData* meta, int mode, int, unsigned char wide) {
   if (opened_ || created_) return kPnErrHandleAlreadyOpen;
   if (!data) return kPnErrInvalidParameter;
   Forget();
@@ -103,8 +103,8 @@ PnErr PnDataQOR::CreateDataFile(const void* path, const PnQORFileData* data,
   return kPnErrSuccess;
 }
 
-PnErr PnDataQOR::OpenDataFile(const void* path, PnQORFileData* data, PnFileMetaData* meta,
-                              int mode, int, unsigned char wide) {
+PnErr PnDataQOR::OpenDataFile(const void* path, PnQORFileData* data, PnFileMetaData* meta, int mode,
+                              int, unsigned char wide) {
   if (opened_ || created_) return kPnErrHandleAlreadyOpen;
   if (!data) return kPnErrInvalidParameter;
   Forget();
@@ -127,7 +127,8 @@ PnErr PnDataQOR::OpenDataFile(const void* path, PnQORFileData* data, PnFileMetaD
     if (!file) return fail();
     unsigned int high = 0;
     const unsigned int size = PnGetFileSize(file, &high);
-    void* buffer = size > 0 && size <= INT_MAX && high == 0 ? PnNew(static_cast<int>(size)) : nullptr;
+    void* buffer =
+        size > 0 && size <= INT_MAX && high == 0 ? PnNew(static_cast<int>(size)) : nullptr;
     const bool read = buffer && PnReadFile(file, buffer, static_cast<int>(size), nullptr) == 0;
     if (read) document.assign(static_cast<const char*>(buffer), size);
     PnFree(buffer, static_cast<int>(size));
@@ -242,7 +243,8 @@ PnErr PnDataQOR::DeleteLastOpenFile() { return DeleteLastCreateFile(); }
 PnErr PnDataQOR::WriteSideCar(bool replace) {
   std::string clip(static_cast<size_t>(kPnQORMasterClipChars) * 4, '\0');
   bool complete = false, invalid = false;
-  clip.resize(qor::text::WideToUtf8(data_.masterClip, clip.data(), clip.size(), &complete, &invalid));
+  clip.resize(
+      qor::text::WideToUtf8(data_.masterClip, clip.data(), clip.size(), &complete, &invalid));
   if (!complete || invalid) return kPnErrFailure;
   std::string document;
   if (QORXmlwriterMemory(clip, data_, meta_, document) != kPnErrSuccess) return kPnErrFailure;

@@ -16,7 +16,7 @@ enum : int { kPnQORMasterClipChars = 4096, kPnQORExtensionChars = 32 };
 // The clip data: filled by the caller for a create, returned by an open.
 struct PnQORFileData {
   wchar_t masterClip[kPnQORMasterClipChars];  // file name in the side-car's folder
-  int32_t parNum;     // pixel aspect ratio
+  int32_t parNum;                             // pixel aspect ratio
   int32_t parDen;
   int32_t timeScale;  // frames per second = timeScale / timeRate
   int32_t timeRate;
@@ -37,8 +37,8 @@ class PnDataQOR {
   // Reads a side-car (path wide when wide is non-zero, else UTF-8) and fills
   // both records. 0; 10002 when already opened or created; 1 without data;
   // 100005 for any other failure.
-  virtual PnErr OpenDataFile(const void* path, PnQORFileData* data, PnFileMetaData* meta,
-                             int mode, int flags, unsigned char wide);
+  virtual PnErr OpenDataFile(const void* path, PnQORFileData* data, PnFileMetaData* meta, int mode,
+                             int flags, unsigned char wide);
   // Copies the metadata of an opened side-car out: 0, or 2.
   virtual PnErr ReadFileMetaData(PnFileMetaData* meta);
   // Opened: merges the flagged groups and rewrites the side-car in place.

@@ -25,11 +25,11 @@ using PnErr = int32_t;
 
 enum : PnErr {
   kPnErrSuccess = 0,
-  kPnErrInvalidParameter = 1,       // a null argument, an index out of range
+  kPnErrInvalidParameter = 1,  // a null argument, an index out of range
   kPnErrParameterNotSupported = 2,
   kPnErrUnknown = 3,
   kPnErrUnsupportedRequest = -1,
-  kPnErrFailure = -2,               // generic failure, or not applicable now
+  kPnErrFailure = -2,  // generic failure, or not applicable now
 
   kPnErrCloseHandle = 10000,
   kPnErrUndefinedHandle = 10001,

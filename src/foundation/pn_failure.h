@@ -18,8 +18,8 @@ enum class PnFileStep {
   kOpen,    // opening an existing file for writing
   kCreate,  // making a new file (or its temporary stand-in)
   kWrite,
-  kClose,   // finishing: the last data reaching the disk
-  kSave,    // putting a finished file in place under its name
+  kClose,  // finishing: the last data reaching the disk
+  kSave,   // putting a finished file in place under its name
 };
 
 // Notes that `step` failed on the file at `path` (UTF-8) with the operating

@@ -73,8 +73,9 @@ void* OpenNative(const char* path, int mode, int flags) {
     // Only what a writer meets is worth words; readers probe for files
     // that are not there as a matter of course.
     if (Writes(mode, flags))
-      PnNoteFileFailure(mode & (kPnOpenAlways | kPnCreateNew) ? PnFileStep::kCreate : PnFileStep::kOpen,
-                        errno, path);
+      PnNoteFileFailure(
+          mode & (kPnOpenAlways | kPnCreateNew) ? PnFileStep::kCreate : PnFileStep::kOpen, errno,
+          path);
     delete rec;
     return nullptr;
   }
@@ -96,7 +97,8 @@ bool Seek(FileRecord* rec, long long offset, int origin, off_t* result = nullptr
 // The 64-bit offset of a low word and an optional high word.
 long long Offset(int low, const int* high) {
   if (!high) return low;
-  uint64_t v = (static_cast<uint64_t>(static_cast<uint32_t>(*high)) << 32) | static_cast<uint32_t>(low);
+  uint64_t v =
+      (static_cast<uint64_t>(static_cast<uint32_t>(*high)) << 32) | static_cast<uint32_t>(low);
   return static_cast<long long>(v);
 }
 
@@ -184,7 +186,8 @@ int PnCloseFile(void* handle) {
   // close() releases the descriptor even when it reports an error, so it is
   // never retried.
   int rc = ::close(rec->fd);
-  if (rc != 0 && Writes(rec->mode, rec->flags)) PnNoteFileFailure(PnFileStep::kClose, errno, rec->name);
+  if (rc != 0 && Writes(rec->mode, rec->flags))
+    PnNoteFileFailure(PnFileStep::kClose, errno, rec->name);
   delete rec;
   return rc == 0 ? kPnErrSuccess : kPnErrCloseHandle;
 }
@@ -240,11 +243,11 @@ int PnFile::SeekPnFile(int base, int count, int size, int origin) {
 
 unsigned int PnFile::GetPnFileSize(unsigned int* high) { return PnGetFileSize(handle_, high); }
 
-int PnFile::ClosePnFile() {
-  return PnCloseFile(std::exchange(handle_, nullptr));
-}
+int PnFile::ClosePnFile() { return PnCloseFile(std::exchange(handle_, nullptr)); }
 
-int PnFile::IsPnFileIOComplete(int) { return handle_ ? kPnErrUnsupportedRequest : kPnErrUndefinedHandle; }
+int PnFile::IsPnFileIOComplete(int) {
+  return handle_ ? kPnErrUnsupportedRequest : kPnErrUndefinedHandle;
+}
 int PnFile::CancelPnFileIO() { return handle_ ? kPnErrUnsupportedRequest : kPnErrUndefinedHandle; }
 
 // ---- buffers ----
@@ -254,7 +257,8 @@ void* PnNew(int size) {
   long page = sysconf(_SC_PAGESIZE);
   if (page <= 0) page = 4096;
   void* block = nullptr;
-  if (posix_memalign(&block, static_cast<size_t>(page), static_cast<size_t>(size)) != 0) return nullptr;
+  if (posix_memalign(&block, static_cast<size_t>(page), static_cast<size_t>(size)) != 0)
+    return nullptr;
   return block;
 }
 
@@ -498,7 +502,9 @@ bool CopyFileW(const wchar_t* from, const wchar_t* to, bool failIfExists) {
   return MoveOrCopyFileW(from, to, false, failIfExists);
 }
 
-bool MoveFileW(const wchar_t* from, const wchar_t* to) { return MoveOrCopyFileW(from, to, true, true); }
+bool MoveFileW(const wchar_t* from, const wchar_t* to) {
+  return MoveOrCopyFileW(from, to, true, true);
+}
 
 bool MoveOrCopyFileW(const wchar_t* from, const wchar_t* to, bool move, bool failIfExists) {
   std::string a, b;

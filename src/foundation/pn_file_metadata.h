@@ -59,8 +59,8 @@ struct PnHostMetaData {
 
 // Clip metadata. Texts are zero-terminated UTF-8 within their fields.
 struct PnFileMetaData {
-  int32_t version;  // 1
-  uint32_t flags;   // kPnMeta* bits
+  int32_t version;      // 1
+  uint32_t flags;       // kPnMeta* bits
   uint8_t keyCode[14];  // an 8-byte value, a u32 and a u16, carried as a unit
   uint32_t timeCode;    // start time code, packed BCD
   uint32_t userBits;

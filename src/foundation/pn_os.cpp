@@ -49,7 +49,8 @@ void Sleep(int ms) { PnSleep(ms); }
 unsigned int GetTickCount() {
   timespec ts;
   if (clock_gettime(CLOCK_MONOTONIC, &ts) != 0) return 0;
-  uint64_t ms = static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+  uint64_t ms =
+      static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
   return static_cast<unsigned int>(ms);
 }
 

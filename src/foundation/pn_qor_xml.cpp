@@ -137,13 +137,10 @@ bool IsSideCarPair(int32_t scale, int32_t rate) {
     case 15000:
     case 24000:
     case 30000:
-    case 60000:
-      return rate == 1000 || rate == 1001;
+    case 60000: return rate == 1000 || rate == 1001;
     case 25000:
-    case 50000:
-      return rate == 1000;
-    default:
-      return false;
+    case 50000: return rate == 1000;
+    default: return false;
   }
 }
 
@@ -469,8 +466,8 @@ PnErr QORXmlreaderMemory(const char* buffer, int length, std::string& masterClip
   if (!buffer || length <= 0) return kPnErrFailure;
   // No entity substitution, no DTD loading or defaulting, no network: a
   // side-car cannot make the reader fetch or expand anything.
-  constexpr int kOptions = XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOERROR |
-                           XML_PARSE_NOWARNING;
+  constexpr int kOptions =
+      XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
   xmlTextReaderPtr reader = xmlReaderForMemory(buffer, length, nullptr, "UTF-8", kOptions);
   if (!reader) return kPnErrFailure;
   xmlTextReaderSetErrorHandler(reader, IgnoreError, nullptr);
@@ -480,8 +477,7 @@ PnErr QORXmlreaderMemory(const char* buffer, int length, std::string& masterClip
     if (xmlTextReaderNodeType(reader) != XML_READER_TYPE_ELEMENT) continue;
     // The root: take it whole and walk its children. Its name is not
     // checked.
-    if (xmlNode* root = xmlTextReaderExpand(reader))
-      ok = ReadBody(root, masterClip, data, meta);
+    if (xmlNode* root = xmlTextReaderExpand(reader)) ok = ReadBody(root, masterClip, data, meta);
     break;
   }
   xmlFreeTextReader(reader);

@@ -17,9 +17,7 @@ int Utf8Size(char32_t c) {
 
 int EncodeUtf8(char32_t c, unsigned char* out) {
   switch (Utf8Size(c)) {
-    case 1:
-      out[0] = static_cast<unsigned char>(c);
-      return 1;
+    case 1: out[0] = static_cast<unsigned char>(c); return 1;
     case 2:
       out[0] = static_cast<unsigned char>(0xC0 | (c >> 6));
       out[1] = static_cast<unsigned char>(0x80 | (c & 0x3F));
@@ -35,8 +33,7 @@ int EncodeUtf8(char32_t c, unsigned char* out) {
       out[2] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
       out[3] = static_cast<unsigned char>(0x80 | (c & 0x3F));
       return 4;
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -222,7 +219,8 @@ wchar_t* _itow(int value, wchar_t* out, int radix) {
   bool negative = radix == 10 && value < 0;
   // Radixes other than 10 show the bit pattern; radix 10 the magnitude,
   // which for INT_MIN only fits unsigned.
-  unsigned int u = negative ? 0u - static_cast<unsigned int>(value) : static_cast<unsigned int>(value);
+  unsigned int u =
+      negative ? 0u - static_cast<unsigned int>(value) : static_cast<unsigned int>(value);
   wchar_t digits[33];
   int n = 0;
   do {

@@ -17,7 +17,7 @@ struct Counting {
 };
 
 constexpr Counting kCountings[] = {
-    {15000, 15, 1, false, true}, {24000, 24, 1, false, true}, {25000, 25, 1, false, false},
+    {15000, 15, 1, false, true}, {24000, 24, 1, false, true},  {25000, 25, 1, false, false},
     {30000, 30, 1, true, true},  {50000, 25, 2, false, false}, {60000, 30, 2, true, true},
 };
 

@@ -58,8 +58,7 @@ class PnTimeCodeUtil {
                                      int32_t& frame);
   // Frame number to text, ";" separators when drop frame is in use, "-" in
   // front of a negative number. On a refused base: "00:00:00:00".
-  static PnErr ConvertFrameToTCText(int32_t frame, PnTimeBase base, uint8_t dropFrame,
-                                    char* text);
+  static PnErr ConvertFrameToTCText(int32_t frame, PnTimeBase base, uint8_t dropFrame, char* text);
   // Text (optionally "-" first) to frame number, as ConvertSMPTETCToFrame.
   static PnErr ConvertTCTextToFrame(const char* text, PnTimeBase base, uint8_t dropFrame,
                                     int32_t& frame);

@@ -101,19 +101,25 @@ const void* CSweetPea::QuerySuite(SuiteType slot) {
 }
 
 PrVideoSegmentSuite* CSweetPea::SegmentSuite() { return Typed<PrVideoSegmentSuite>(kSuiteSegment); }
-PrPlayModuleRenderSuite* CSweetPea::RenderSuite() { return Typed<PrPlayModuleRenderSuite>(kSuiteRender); }
+PrPlayModuleRenderSuite* CSweetPea::RenderSuite() {
+  return Typed<PrPlayModuleRenderSuite>(kSuiteRender);
+}
 PrTimeSuite* CSweetPea::TimeSuite() { return Typed<PrTimeSuite>(kSuiteTime); }
 PrPPixSuite* CSweetPea::PPixSuite() { return Typed<PrPPixSuite>(kSuitePPix); }
 PrPPix2Suite* CSweetPea::PPix2Suite() { return Typed<PrPPix2Suite>(kSuitePPix2); }
 PrLegacySuite* CSweetPea::LegacySuite() { return Typed<PrLegacySuite>(kSuiteLegacy); }
+// clang-format off
 PrClipRenderSuite* CSweetPea::ClipRenderSuite() { return Typed<PrClipRenderSuite>(kSuiteClipRender); }
 PrScopeRenderSuite* CSweetPea::ScopeRenderSuite() { return Typed<PrScopeRenderSuite>(kSuiteScopeRender); }
+// clang-format on
 PrPlayModuleAudioSuite* CSweetPea::PlayModuleAudioSuite() {
   return Typed<PrPlayModuleAudioSuite>(kSuitePlayModuleAudio);
 }
 PrAppInfoSuite* CSweetPea::AppInfoSuite() { return Typed<PrAppInfoSuite>(kSuiteAppInfo); }
 PrAudioSuite* CSweetPea::AudioSuite() { return Typed<PrAudioSuite>(kSuiteAudio); }
-PrPPixCreatorSuite* CSweetPea::PPixCreatorSuite() { return Typed<PrPPixCreatorSuite>(kSuitePPixCreator); }
+PrPPixCreatorSuite* CSweetPea::PPixCreatorSuite() {
+  return Typed<PrPPixCreatorSuite>(kSuitePPixCreator);
+}
 PrPPixCacheSuite* CSweetPea::PPixCacheSuite() { return Typed<PrPPixCacheSuite>(kSuitePPixCache); }
 PrPlayModuleDeviceControlSuite* CSweetPea::PlayModuleDeviceControlSuite() {
   return Typed<PrPlayModuleDeviceControlSuite>(kSuitePlayModuleDeviceControl);

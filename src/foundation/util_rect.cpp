@@ -50,11 +50,14 @@ bool CUtilRect::Center(const CUtilRect& other, bool keepFieldParity) {
 bool CUtilRect::QueryNull() const { return QueryWidth() == 0 || QueryHeight() == 0; }
 
 bool CUtilRect::QueryIsSame(const CUtilRect& other) const {
-  return left_ == other.left_ && top_ == other.top_ && right_ == other.right_ && bottom_ == other.bottom_;
+  return left_ == other.left_ && top_ == other.top_ && right_ == other.right_ &&
+         bottom_ == other.bottom_;
 }
 
+// clang-format off
 int CUtilRect::QueryWidth() const { return static_cast<int>(static_cast<long long>(right_) - left_); }
 int CUtilRect::QueryHeight() const { return static_cast<int>(static_cast<long long>(bottom_) - top_); }
+// clang-format on
 
 bool CUtilRect::QueryIsSameSize(int width, int height) const {
   return QueryWidth() == width && QueryHeight() == height;
@@ -81,7 +84,8 @@ void CUtilRect::SetAbs(const Rect* rect) {
 }
 
 void CUtilRect::SetRel(int left, int top, int width, int height) {
-  SetAbs(left, top, Clamp(static_cast<long long>(left) + width), Clamp(static_cast<long long>(top) + height));
+  SetAbs(left, top, Clamp(static_cast<long long>(left) + width),
+         Clamp(static_cast<long long>(top) + height));
 }
 
 void CUtilRect::SetCenteredPercent(float horizontal, float vertical) {

@@ -73,8 +73,10 @@ void CUtilString::Copy(const CUtilString& other) {
 }
 
 void CUtilString::Copy(const CUtilString* other) {
-  if (other) Copy(*other);
-  else text_[0] = 0;
+  if (other)
+    Copy(*other);
+  else
+    text_[0] = 0;
 }
 
 void CUtilString::Copy(const char* text) {
@@ -119,8 +121,10 @@ bool CUtilString::QueryEmpty() const { return text_[0] == 0; }
 int CUtilString::QueryLen() const { return static_cast<int>(wcslen(text_)); }
 
 bool CUtilString::QueryIsSame(const char* text) const { return QueryIsSame(CUtilString(text)); }
+// clang-format off
 bool CUtilString::QueryIsSame(const wchar_t* text) const { return text && wcscmp(text_, text) == 0; }
 bool CUtilString::QueryIsSame(const CUtilString& other) const { return wcscmp(text_, other.text_) == 0; }
+// clang-format on
 
 bool CUtilString::QueryIsSameCaseInsensitive(const CUtilString& other) const {
   return SameFolded(text_, other.text_);
@@ -154,8 +158,10 @@ int CUtilString::QueryString(char* out) const { return QueryString(out, kNarrowC
 void CUtilString::ExtractExtension(CUtilString& out) const {
   size_t len = wcslen(text_);
   long dot = LastDot(text_, len);
-  if (dot < 0) out.text_[0] = 0;
-  else out.Assign(text_ + dot + 1, len - static_cast<size_t>(dot) - 1);
+  if (dot < 0)
+    out.text_[0] = 0;
+  else
+    out.Assign(text_ + dot + 1, len - static_cast<size_t>(dot) - 1);
 }
 
 void CUtilString::ReplaceExtension(const CUtilString& ext) {
@@ -172,8 +178,10 @@ void CUtilString::ReplaceExtension(const CUtilString& ext) {
 
 void CUtilString::ExtractDirectory(CUtilString& out) const {
   size_t start = NameStart(text_, wcslen(text_));
-  if (start == 0) out.text_[0] = 0;
-  else out.Assign(text_, start - 1);
+  if (start == 0)
+    out.text_[0] = 0;
+  else
+    out.Assign(text_, start - 1);
 }
 
 void CUtilString::ExtractName(CUtilString& out) const {
@@ -270,7 +278,9 @@ CUtilString::CUtilString(const PrParam& param) {
     case kPrParamType_Int16: Printf(L"Param Int16:   %x\n", hex(param.mInt16)); break;
     case kPrParamType_Int32: Printf(L"Param Int32:   %x\n", hex(param.mInt32)); break;
     case kPrParamType_Int64: Printf(L"Param Int64:   %x\n", hex(param.mInt64)); break;
-    case kPrParamType_Float32: Printf(L"Param Float32: %f\n", static_cast<double>(param.mFloat32)); break;
+    case kPrParamType_Float32:
+      Printf(L"Param Float32: %f\n", static_cast<double>(param.mFloat32));
+      break;
     case kPrParamType_Float64: Printf(L"Param Float64: %f\n", param.mFloat64); break;
     case kPrParamType_Bool: Printf(L"Param Bool:    %x\n", hex(param.mBool)); break;
     case kPrParamType_Point:

@@ -20,7 +20,7 @@ class CUtilString {
   static constexpr int kNarrowCapacity = 16384;
 
   CUtilString();
-  CUtilString(const char* text);            // UTF-8; stops at a malformed sequence
+  CUtilString(const char* text);  // UTF-8; stops at a malformed sequence
   CUtilString(const wchar_t* text);
   CUtilString(const unsigned short* text);  // UTF-16
   CUtilString(const CUtilString& other);

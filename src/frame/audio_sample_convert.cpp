@@ -85,7 +85,10 @@ void Aud_Uninterleave_Int_To_Float(void** channels, void* source, int channelCou
   if (channels == nullptr || source == nullptr || channelCount <= 0 || sampleCount <= 0) return;
   float scale = 0.0f;
   switch (bitsPerSample) {
-    case 8: scale = 0x1p-7f; bigEndian = false; break;
+    case 8:
+      scale = 0x1p-7f;
+      bigEndian = false;
+      break;
     case 16: scale = 0x1p-15f; break;
     case 24: scale = 0x1p-23f; break;
     case 32: scale = 0x1p-31f; break;

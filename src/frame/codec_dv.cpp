@@ -5,8 +5,10 @@
 // The 720p50 DVCPRO HD frame is 288000 bytes (twelve sequences against
 // 720p60's ten); the last row lets such a frame reach the decoder whole.
 const DvTableRow DvTable[kDvTableRows] = {
+    // clang-format off
     {720, 480, 120000},   {720, 576, 144000},   {720, 480, 240000},  {720, 576, 288000},
     {1280, 1080, 480000}, {1440, 1080, 576000}, {960, 720, 240000},  {960, 720, 288000},
+    // clang-format on
 };
 
 static_assert(kDvFourCC_UYVY == kDVFourCC_UYVY && kDvFourCC_YUY2 == kDVFourCC_YUY2);

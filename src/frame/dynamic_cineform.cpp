@@ -1,6 +1,7 @@
 #include "frame/dynamic_cineform.h"
 
 const CUtilDynamicFunc FuncTable[kCFHD_FuncCount] = {
+    // clang-format off
     {"CFHD_OpenDecoder"},        {"CFHD_CloseDecoder"},       {"CFHD_OpenEncoder"},
     {"CFHD_CloseEncoder"},       {"CFHD_GetOutputFormats"},   {"CFHD_PrepareToDecode"},
     {"CFHD_DecodeSample"},       {"CFHD_SetActiveMetadata"},  {"CFHD_ClearActiveMetadata"},
@@ -9,6 +10,7 @@ const CUtilDynamicFunc FuncTable[kCFHD_FuncCount] = {
     {"CFHD_AttachMetadata"},     {"CFHD_CloseMetadata"},      {"CFHD_ApplyWatermark"},
     {"CFHD_InitSampleMetadata"}, {"CFHD_ReadMetadataFromSample"}, {"CFHD_ReadMetadata"},
     {"CFHD_FindMetadata"},
+    // clang-format on
 };
 
 const CUtilDynamicLib CineformLibTable[4] = {
@@ -73,8 +75,7 @@ bool CUtilDynamicCineform::PrepareToDecode(int width, int height, CFHD_PixelForm
             actualHeight, actualFormat) == 0;
 }
 
-bool CUtilDynamicCineform::DecodeSample(void* sample, unsigned long size, void* output,
-                                        int pitch) {
+bool CUtilDynamicCineform::DecodeSample(void* sample, unsigned long size, void* output, int pitch) {
   void* codec = CodecOfKind(true);
   auto fn = Bind<CFHD_DecodeSampleFn>(kCFHD_DecodeSample);
   return codec && fn && fn(codec, sample, size, output, pitch) == 0;

@@ -64,9 +64,9 @@ class CUtilDynamicCineform : public CUtilDynamic {
   virtual bool GetOutputFormats(void* sample, unsigned long size, CFHD_PixelFormat* formats,
                                 int capacity, int* count);
   virtual bool PrepareToDecode(int width, int height, CFHD_PixelFormat format,
-                               CFHD_DecodedResolution resolution, unsigned long flags,
-                               void* sample, unsigned long size, int* actualWidth,
-                               int* actualHeight, CFHD_PixelFormat* actualFormat);
+                               CFHD_DecodedResolution resolution, unsigned long flags, void* sample,
+                               unsigned long size, int* actualWidth, int* actualHeight,
+                               CFHD_PixelFormat* actualFormat);
   virtual bool DecodeSample(void* sample, unsigned long size, void* output, int pitch);
   // Either kind, on the metadata instance made by Open.
   virtual bool SetActiveMetadata(unsigned int tag, CFHD_MetadataType type, void* data,

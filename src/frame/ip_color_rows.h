@@ -9,7 +9,7 @@ void Frame422ToBgra(void* dst, int dstPitch, const void* src, int srcPitch, int 
                     bool cbFirst, bool bt709);
 // v210 to full-range BGRA, whole groups only, rows walked like the copy
 // master.
-void FrameV210ToBgra(void* dst, int dstPitch, const void* src, int srcPitch, int width,
-                     int height, bool bt709);
+void FrameV210ToBgra(void* dst, int dstPitch, const void* src, int srcPitch, int width, int height,
+                     bool bt709);
 
 }  // namespace ip_detail

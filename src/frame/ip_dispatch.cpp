@@ -6,6 +6,7 @@
 #include "frame/ip_kernels_scale.h"
 
 const QorIpTableEntry QorIpTable[kQorIpTableRows] = {
+    // clang-format off
     {QMX2_FBF_ARGB, IpFrame_Transform_Char4, IpFrame_Test_BGRA8, IpScan_Fill_BGRA8, IpFrame_Fill_BGRA8},
     {QMX2_FBF_8BIT_YCBCR, IpFrame_Transform_UYVY8, IpFrame_Test_UYVY8, IpScan_Fill_UYVY8, IpFrame_Fill_UYVY8},
     {QMX2_FBF_10BIT_RGB, IpFrame_Transform_Char4, IpFrame_Test_RGB10, IpScan_Fill_RGB10, IpFrame_Fill_RGB10},
@@ -13,6 +14,7 @@ const QorIpTableEntry QorIpTable[kQorIpTableRows] = {
     {QMX2_FBF_10BIT_YCBCR, IpFrame_Transform_v210, IpFrame_Test_v210, IpScan_Fill_v210, IpFrame_Fill_v210},
     {QMX2_FBF_10BIT_DPX_LITTLEENDIAN, IpFrame_Transform_Char4, IpFrame_Test_DpxLe, IpScan_Fill_DpxLe, IpFrame_Fill_DpxLe},
     {QMX2_FBF_10BIT_DPX, IpFrame_Transform_Char4, IpFrame_Test_DpxBe, IpScan_Fill_DpxBe, IpFrame_Fill_DpxBe},
+    // clang-format on
 };
 
 const QorToRgbaTableEntry QorToRgbaTable[kQorToRgbaTableRows] = {

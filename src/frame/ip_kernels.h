@@ -28,8 +28,8 @@ using IpFrameScaleFn = void (*)(void* dst, int dstPitch, int dstWidth, int dstHe
                                 const void* src, int srcPitch, int srcWidth, int srcHeight);
 // Line LUT: one table per component in memory order (8-bit tables of 256
 // bytes, or 16-bit tables of 1024 entries, as the kernel says).
-using IpScanLutFn = void (*)(void* dst, const void* src, int width, const void* t0,
-                             const void* t1, const void* t2, const void* t3);
+using IpScanLutFn = void (*)(void* dst, const void* src, int width, const void* t0, const void* t1,
+                             const void* t2, const void* t3);
 using IpFrameLutFn = void (*)(void* dst, int dstPitch, const void* src, int srcPitch, int width,
                               int height, const void* red, const void* green, const void* blue);
 
@@ -50,7 +50,7 @@ struct IpTransformArg {
   float rightCrop = 0;
   float bottomCrop = 0;
   bool flipVertical = false;
-  bool inPixels = false;    // false: the six values are percentages of the source size
+  bool inPixels = false;       // false: the six values are percentages of the source size
   bool oneLineOffset = false;  // every destination row comes from one source row further down
 };
 

@@ -89,10 +89,9 @@ void IpInitializeRgbTable() { std::call_once(g_rgbTableOnce, BuildRgbTables); }
 
 void IpFrame_Copy_Master(IpScanCopyFn line, void* dst, int dstPitch, const void* src, int srcPitch,
                          int width, int height) {
-  ip_detail::WalkCopy(dst, dstPitch, src, srcPitch, height,
-                      [&](std::uint8_t* d, int dp, const std::uint8_t* s, int sp) {
-                        line(d, dp, s, sp, width);
-                      });
+  ip_detail::WalkCopy(
+      dst, dstPitch, src, srcPitch, height,
+      [&](std::uint8_t* d, int dp, const std::uint8_t* s, int sp) { line(d, dp, s, sp, width); });
 }
 
 void IpFrame_Fill_Master(IpScanFillFn line, void* buffer, int pitch, int width, int height,
@@ -108,8 +107,9 @@ void IpFrame_Lut_Master(IpScanLutFn line, void* dst, int dstPitch, const void* s
                         int width, int height, const void* t0, const void* t1, const void* t2,
                         const void* t3) {
   IpInitialize();  // the unity tables the alpha channel is looked up in
-  ip_detail::WalkGiven(dst, dstPitch, src, srcPitch, height,
-                       [&](std::uint8_t* d, const std::uint8_t* s) { line(d, s, width, t0, t1, t2, t3); });
+  ip_detail::WalkGiven(
+      dst, dstPitch, src, srcPitch, height,
+      [&](std::uint8_t* d, const std::uint8_t* s) { line(d, s, width, t0, t1, t2, t3); });
 }
 
 void IpFrame_Swap_MakePitchPositive(void*& buffer, int& pitch, int height) {
@@ -119,12 +119,14 @@ void IpFrame_Swap_MakePitchPositive(const void*& buffer, int& pitch, int height)
   MakePositive(buffer, pitch, height);
 }
 
+// clang-format off
 const void* IpScan_Black_Char4() { IpInitialize(); return g_blackScanChar4; }
 const void* IpScan_Black_Short4() { IpInitialize(); return g_blackScanShort4; }
 const void* IpScan_Black_Float4() { IpInitialize(); return g_blackScanFloat4; }
 const void* IpScan_Black_YUYV8() { IpInitialize(); return g_blackScanYUYV8; }
 const void* IpScan_Black_UYVY8() { IpInitialize(); return g_blackScanUYVY8; }
 const void* IpScan_Black_v210() { IpInitialize(); return g_blackScanV210; }
+// clang-format on
 
 int IpScan_Pitch_Char4(int width) { return 4 * width; }
 int IpScan_Pitch_Short4(int width) { return 8 * width; }

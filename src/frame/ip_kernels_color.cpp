@@ -40,7 +40,8 @@ QOR_VECTOR_CLONES void ExpandRun(uint8_t* d, const uint8_t* s, int width) {
 QOR_VECTOR_CLONES void CompressRun(uint8_t* d, const uint8_t* s, int width) {
   for (int i = 0; i < 4 * width; ++i) {
     const std::uint16_t v = s[i];
-    const std::uint16_t c = static_cast<std::uint16_t>(16 + static_cast<std::uint16_t>(219u * v) / 255u);
+    const std::uint16_t c =
+        static_cast<std::uint16_t>(16 + static_cast<std::uint16_t>(219u * v) / 255u);
     d[i] = static_cast<uint8_t>((i & 3) == 3 ? v : c);
   }
 }
@@ -85,7 +86,7 @@ void BgraRowTo422(uint8_t* d, const uint8_t* s, int width, bool cbFirst, Standar
 }
 
 void Frame422ToBgraIn(void* dst, int dstPitch, const void* src, int srcPitch, int width, int height,
-                    bool cbFirst, Standard standard) {
+                      bool cbFirst, Standard standard) {
   if (width <= 0 || height <= 0) return;
   Scratch scratch(2 * width + 4, 1);
   if (!scratch) return;
@@ -106,14 +107,15 @@ void FrameBgraTo422(void* dst, int dstPitch, const void* src, int srcPitch, int 
 
 // v210 rows are unpacked to 8-bit 4:2:2 first, every pixel of the row.
 void FrameV210ToBgraIn(void* dst, int dstPitch, const void* src, int srcPitch, int width,
-                     int height, Standard standard) {
+                       int height, Standard standard) {
   if (width <= 0 || height <= 0) return;
   Scratch unpacked(2 * width + 4, 1), swapped(2 * width + 4, 1);
   if (!unpacked || !swapped) return;
-  ip_detail::WalkCopy(dst, dstPitch, src, srcPitch, height, [&](uint8_t* d, int, const uint8_t* s, int) {
-    IpScan_Copy_v210_To_YCbYCr8(unpacked.get(), 0, s, 0, width);
-    RowToBgra(d, unpacked.get(), width, false, standard, swapped.get());
-  });
+  ip_detail::WalkCopy(dst, dstPitch, src, srcPitch, height,
+                      [&](uint8_t* d, int, const uint8_t* s, int) {
+                        IpScan_Copy_v210_To_YCbYCr8(unpacked.get(), 0, s, 0, width);
+                        RowToBgra(d, unpacked.get(), width, false, standard, swapped.get());
+                      });
 }
 
 bool PitchesHold(int dstPitch, int srcPitch, int width, int dstBytes, int srcBytes) {
@@ -172,7 +174,9 @@ __attribute__((always_inline)) inline void RgbToV210Group(uint8_t* d, const uint
   std::uint32_t y[6], cb[3], cr[3];
   for (int k = 0; k < 6; ++k) y[k] = Luma10(p[k]);
   for (int k = 0; k < 3; ++k) Chroma10(p[2 * k], p[2 * k + 1], cb[k], cr[k]);
-  const auto pack = [](std::uint32_t a, std::uint32_t b, std::uint32_t c) { return a | b << 10 | c << 20; };
+  const auto pack = [](std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+    return a | b << 10 | c << 20;
+  };
   ip_detail::Store32(d, pack(cb[0], y[0], cr[0]));
   ip_detail::Store32(d + 4, pack(y[1], cb[1], y[2]));
   ip_detail::Store32(d + 8, pack(cr[1], y[3], cb[2]));
@@ -185,11 +189,13 @@ __attribute__((always_inline)) inline void RgbToV210Row(uint8_t* d, const uint8_
                                                         int red, int blue, int green, int size) {
   const int groups = width / 6;
   for (int g = 0; g < groups; ++g)
-    RgbToV210Group(d + 16 * g, s, [g](int k) { return 6 * g + k; }, red, blue, green, size);
+    RgbToV210Group(
+        d + 16 * g, s, [g](int k) { return 6 * g + k; }, red, blue, green, size);
   if (width > 6 * groups) {
     const int last = width - 1;
-    RgbToV210Group(d + 16 * groups, s, [groups, last](int k) { return std::min(6 * groups + k, last); },
-                   red, blue, green, size);
+    RgbToV210Group(
+        d + 16 * groups, s, [groups, last](int k) { return std::min(6 * groups + k, last); }, red,
+        blue, green, size);
   }
 }
 
@@ -253,8 +259,8 @@ void IpFrame_Copy_YCbYCr8_To_RGBA8(void* dst, int dstPitch, const void* src, int
 void IpFrame_Copy_YCbCr8_To_RGB8(void* dst, int dstPitch, const void* src, int srcPitch, int width,
                                  int height) {
   if (width <= 0 || height <= 0) return;
-  ippiYCbCr422ToRGB_8u_C2C3R(static_cast<const uint8_t*>(src), srcPitch,
-                             static_cast<uint8_t*>(dst), dstPitch, IppiSize{width, height});
+  ippiYCbCr422ToRGB_8u_C2C3R(static_cast<const uint8_t*>(src), srcPitch, static_cast<uint8_t*>(dst),
+                             dstPitch, IppiSize{width, height});
 }
 
 void IpFrame_Copy_v210_To_BGRA8(void* dst, int dstPitch, const void* src, int srcPitch, int width,
@@ -299,11 +305,11 @@ void IpFrame_Copy_BGRA8_To_YCbYCr8_709(void* dst, int dstPitch, const void* src,
   FrameBgraTo422(dst, dstPitch, src, srcPitch, width, height, false, Standard::k709);
 }
 
-void IpFrame_Copy_RGB8_To_CbYCrY8(void* dst, int dstPitch, const void* src, int srcPitch,
-                                  int width, int height) {
+void IpFrame_Copy_RGB8_To_CbYCrY8(void* dst, int dstPitch, const void* src, int srcPitch, int width,
+                                  int height) {
   if (width <= 0 || height <= 0) return;
-  ippiRGBToCbYCr422_8u_C3C2R(static_cast<const uint8_t*>(src), srcPitch,
-                             static_cast<uint8_t*>(dst), dstPitch, IppiSize{width, height});
+  ippiRGBToCbYCr422_8u_C3C2R(static_cast<const uint8_t*>(src), srcPitch, static_cast<uint8_t*>(dst),
+                             dstPitch, IppiSize{width, height});
 }
 
 void IpFrame_Copy_BGRA16_To_CbYCrY8(void* dst, int dstPitch, const void* src, int srcPitch,
@@ -322,10 +328,11 @@ void IpFrame_Copy_BGRA8_To_v210(void* dst, int dstPitch, const void* src, int sr
   Scratch yuv(2 * width, 1), scratch(4 * width, 1);
   if (!yuv || !scratch) return;
   const Standard standard = ByHeight(height);
-  ip_detail::WalkCopy(dst, dstPitch, src, srcPitch, height, [&](uint8_t* d, int, const uint8_t* s, int) {
-    BgraRowTo422(yuv.get(), s, width, false, standard, scratch.get());
-    IpScan_Copy_YCbYCr8_To_v210(d, 0, yuv.get(), 0, width);
-  });
+  ip_detail::WalkCopy(dst, dstPitch, src, srcPitch, height,
+                      [&](uint8_t* d, int, const uint8_t* s, int) {
+                        BgraRowTo422(yuv.get(), s, width, false, standard, scratch.get());
+                        IpScan_Copy_YCbYCr8_To_v210(d, 0, yuv.get(), 0, width);
+                      });
 }
 
 // ---- RGB to v210 arithmetic ------------------------------------------------

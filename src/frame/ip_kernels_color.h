@@ -48,8 +48,8 @@ void IpFrame_Copy_BGRA8_To_YCbYCr8_601(void* dst, int dstPitch, const void* src,
                                        int width, int height);
 void IpFrame_Copy_BGRA8_To_YCbYCr8_709(void* dst, int dstPitch, const void* src, int srcPitch,
                                        int width, int height);
-void IpFrame_Copy_RGB8_To_CbYCrY8(void* dst, int dstPitch, const void* src, int srcPitch,
-                                  int width, int height);
+void IpFrame_Copy_RGB8_To_CbYCrY8(void* dst, int dstPitch, const void* src, int srcPitch, int width,
+                                  int height);
 // 16-bit sources narrowed to their top bytes first; the source is only read.
 // Nothing is written when the destination pitch is below 2 x width.
 void IpFrame_Copy_BGRA16_To_CbYCrY8(void* dst, int dstPitch, const void* src, int srcPitch,

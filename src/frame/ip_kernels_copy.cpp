@@ -55,9 +55,8 @@ __attribute__((always_inline)) inline void DpxRow(uint8_t* d, const uint8_t* s, 
   }
 }
 
-__attribute__((always_inline)) inline void Rgb10Row(uint8_t* d, const uint8_t* s, int width,
-                                                    int r, int g, int b, int size,
-                                                    uint32_t topBits) {
+__attribute__((always_inline)) inline void Rgb10Row(uint8_t* d, const uint8_t* s, int width, int r,
+                                                    int g, int b, int size, uint32_t topBits) {
   for (int i = 0; i < width; ++i) {
     const uint8_t* p = s + static_cast<std::ptrdiff_t>(i) * size;
     Store32(d + 4 * i, Rgb10Word(p[r], p[g], p[b]) | topBits);
@@ -150,7 +149,9 @@ QOR_VECTOR_CLONES void Run_IpScan_Copy_BGRA16_To_BGRA8(void* dst, const void* sr
   for (int i = 0; i < 4 * width; ++i) d[i] = static_cast<uint8_t>(HostWord16To8(Load16(s + 2 * i)));
 }
 }  // namespace
-void IpScan_Copy_BGRA16_To_BGRA8(void* dst, int, const void* src, int, int width) { Run_IpScan_Copy_BGRA16_To_BGRA8(dst, src, width); }
+void IpScan_Copy_BGRA16_To_BGRA8(void* dst, int, const void* src, int, int width) {
+  Run_IpScan_Copy_BGRA16_To_BGRA8(dst, src, width);
+}
 
 namespace {
 QOR_VECTOR_CLONES void Run_IpScan_Copy_ARGB16_To_BGRA8(void* dst, const void* src, int width) {
@@ -163,7 +164,9 @@ QOR_VECTOR_CLONES void Run_IpScan_Copy_ARGB16_To_BGRA8(void* dst, const void* sr
   }
 }
 }  // namespace
-void IpScan_Copy_ARGB16_To_BGRA8(void* dst, int, const void* src, int, int width) { Run_IpScan_Copy_ARGB16_To_BGRA8(dst, src, width); }
+void IpScan_Copy_ARGB16_To_BGRA8(void* dst, int, const void* src, int, int width) {
+  Run_IpScan_Copy_ARGB16_To_BGRA8(dst, src, width);
+}
 
 namespace {
 QOR_VECTOR_CLONES void Run_IpScan_Copy_RGB16_To_BGRA8(void* dst, const void* src, int width) {
@@ -175,7 +178,9 @@ QOR_VECTOR_CLONES void Run_IpScan_Copy_RGB16_To_BGRA8(void* dst, const void* src
   }
 }
 }  // namespace
-void IpScan_Copy_RGB16_To_BGRA8(void* dst, int, const void* src, int, int width) { Run_IpScan_Copy_RGB16_To_BGRA8(dst, src, width); }
+void IpScan_Copy_RGB16_To_BGRA8(void* dst, int, const void* src, int, int width) {
+  Run_IpScan_Copy_RGB16_To_BGRA8(dst, src, width);
+}
 
 namespace {
 QOR_VECTOR_CLONES void Run_IpScan_Copy_ARGB16_To_RGB16(void* dst, const void* src, int width) {
@@ -184,7 +189,9 @@ QOR_VECTOR_CLONES void Run_IpScan_Copy_ARGB16_To_RGB16(void* dst, const void* sr
   for (int i = 0; i < width; ++i) std::memcpy(d + 6 * i, s + 8 * i + 2, 6);
 }
 }  // namespace
-void IpScan_Copy_ARGB16_To_RGB16(void* dst, int, const void* src, int, int width) { Run_IpScan_Copy_ARGB16_To_RGB16(dst, src, width); }
+void IpScan_Copy_ARGB16_To_RGB16(void* dst, int, const void* src, int, int width) {
+  Run_IpScan_Copy_ARGB16_To_RGB16(dst, src, width);
+}
 
 namespace {
 QOR_VECTOR_CLONES void Run_IpScan_Copy_BGRA_To_RGB16(void* dst, const void* src, int width) {
@@ -201,7 +208,9 @@ QOR_VECTOR_CLONES void Run_IpScan_Copy_BGRA_To_RGB16(void* dst, const void* src,
   }
 }
 }  // namespace
-void IpScan_Copy_BGRA_To_RGB16(void* dst, int, const void* src, int, int width) { Run_IpScan_Copy_BGRA_To_RGB16(dst, src, width); }
+void IpScan_Copy_BGRA_To_RGB16(void* dst, int, const void* src, int, int width) {
+  Run_IpScan_Copy_BGRA_To_RGB16(dst, src, width);
+}
 
 namespace {
 QOR_VECTOR_CLONES void Run_IpScan_Copy_BGRX32f_To_BGRA8(void* dst, const void* src, int width) {
@@ -210,7 +219,9 @@ QOR_VECTOR_CLONES void Run_IpScan_Copy_BGRX32f_To_BGRA8(void* dst, const void* s
   for (int i = 0; i < 4 * width; ++i) d[i] = FloatToByte(s[i]);
 }
 }  // namespace
-void IpScan_Copy_BGRX32f_To_BGRA8(void* dst, int, const void* src, int, int width) { Run_IpScan_Copy_BGRX32f_To_BGRA8(dst, src, width); }
+void IpScan_Copy_BGRX32f_To_BGRA8(void* dst, int, const void* src, int, int width) {
+  Run_IpScan_Copy_BGRX32f_To_BGRA8(dst, src, width);
+}
 
 namespace {
 QOR_VECTOR_CLONES void Run_IpScan_Copy_BGRX32f_To_BGR8(void* dst, const void* src, int width) {
@@ -220,21 +231,27 @@ QOR_VECTOR_CLONES void Run_IpScan_Copy_BGRX32f_To_BGR8(void* dst, const void* sr
     for (int c = 0; c < 3; ++c) d[3 * i + c] = FloatToByte(s[4 * i + c]);
 }
 }  // namespace
-void IpScan_Copy_BGRX32f_To_BGR8(void* dst, int, const void* src, int, int width) { Run_IpScan_Copy_BGRX32f_To_BGR8(dst, src, width); }
+void IpScan_Copy_BGRX32f_To_BGR8(void* dst, int, const void* src, int, int width) {
+  Run_IpScan_Copy_BGRX32f_To_BGR8(dst, src, width);
+}
 
 namespace {
 QOR_VECTOR_CLONES void Run_IpScan_Copy_RGB8_To_RGB10(void* dst, const void* src, int width) {
   Rgb10Row(B(dst), B(src), width, 0, 1, 2, 3, 0xC0000000u);
 }
 }  // namespace
-void IpScan_Copy_RGB8_To_RGB10(void* dst, int, const void* src, int, int width) { Run_IpScan_Copy_RGB8_To_RGB10(dst, src, width); }
+void IpScan_Copy_RGB8_To_RGB10(void* dst, int, const void* src, int, int width) {
+  Run_IpScan_Copy_RGB8_To_RGB10(dst, src, width);
+}
 
 namespace {
 QOR_VECTOR_CLONES void Run_IpScan_Copy_BGRA_To_RGB10(void* dst, const void* src, int width) {
   Rgb10Row(B(dst), B(src), width, 2, 1, 0, 4, 0);
 }
 }  // namespace
-void IpScan_Copy_BGRA_To_RGB10(void* dst, int, const void* src, int, int width) { Run_IpScan_Copy_BGRA_To_RGB10(dst, src, width); }
+void IpScan_Copy_BGRA_To_RGB10(void* dst, int, const void* src, int, int width) {
+  Run_IpScan_Copy_BGRA_To_RGB10(dst, src, width);
+}
 
 namespace {
 QOR_VECTOR_CLONES void Run_IpScan_Copy_RGB16LE_To_RGB10(void* dst, const void* src, int width) {
@@ -247,7 +264,9 @@ QOR_VECTOR_CLONES void Run_IpScan_Copy_RGB16LE_To_RGB10(void* dst, const void* s
   }
 }
 }  // namespace
-void IpScan_Copy_RGB16LE_To_RGB10(void* dst, int, const void* src, int, int width) { Run_IpScan_Copy_RGB16LE_To_RGB10(dst, src, width); }
+void IpScan_Copy_RGB16LE_To_RGB10(void* dst, int, const void* src, int, int width) {
+  Run_IpScan_Copy_RGB16LE_To_RGB10(dst, src, width);
+}
 
 namespace {
 QOR_VECTOR_CLONES void Run_IpScan_Copy_RGB10_To_BGRA8(void* dst, const void* src, int width) {
@@ -259,21 +278,27 @@ QOR_VECTOR_CLONES void Run_IpScan_Copy_RGB10_To_BGRA8(void* dst, const void* src
   }
 }
 }  // namespace
-void IpScan_Copy_RGB10_To_BGRA8(void* dst, int, const void* src, int, int width) { Run_IpScan_Copy_RGB10_To_BGRA8(dst, src, width); }
+void IpScan_Copy_RGB10_To_BGRA8(void* dst, int, const void* src, int, int width) {
+  Run_IpScan_Copy_RGB10_To_BGRA8(dst, src, width);
+}
 
 namespace {
 QOR_VECTOR_CLONES void Run_IpScan_Copy_BGRA_To_DpxLE(void* dst, const void* src, int width) {
   DpxRow(B(dst), B(src), width, 2, 1, 0, 4, false);
 }
 }  // namespace
-void IpScan_Copy_BGRA_To_DpxLE(void* dst, int, const void* src, int, int width) { Run_IpScan_Copy_BGRA_To_DpxLE(dst, src, width); }
+void IpScan_Copy_BGRA_To_DpxLE(void* dst, int, const void* src, int, int width) {
+  Run_IpScan_Copy_BGRA_To_DpxLE(dst, src, width);
+}
 
 namespace {
 QOR_VECTOR_CLONES void Run_IpScan_Copy_BGRA_To_DpxBE(void* dst, const void* src, int width) {
   DpxRow(B(dst), B(src), width, 2, 1, 0, 4, true);
 }
 }  // namespace
-void IpScan_Copy_BGRA_To_DpxBE(void* dst, int, const void* src, int, int width) { Run_IpScan_Copy_BGRA_To_DpxBE(dst, src, width); }
+void IpScan_Copy_BGRA_To_DpxBE(void* dst, int, const void* src, int, int width) {
+  Run_IpScan_Copy_BGRA_To_DpxBE(dst, src, width);
+}
 
 namespace {
 QOR_VECTOR_CLONES void Run_IpScan_Copy_DpxLE_To_BGRA8(void* dst, const void* src, int width) {
@@ -285,7 +310,9 @@ QOR_VECTOR_CLONES void Run_IpScan_Copy_DpxLE_To_BGRA8(void* dst, const void* src
   }
 }
 }  // namespace
-void IpScan_Copy_DpxLE_To_BGRA8(void* dst, int, const void* src, int, int width) { Run_IpScan_Copy_DpxLE_To_BGRA8(dst, src, width); }
+void IpScan_Copy_DpxLE_To_BGRA8(void* dst, int, const void* src, int, int width) {
+  Run_IpScan_Copy_DpxLE_To_BGRA8(dst, src, width);
+}
 
 namespace {
 QOR_VECTOR_CLONES void Run_IpScan_Copy_DpxBE_To_BGRA8(void* dst, const void* src, int width) {
@@ -297,7 +324,9 @@ QOR_VECTOR_CLONES void Run_IpScan_Copy_DpxBE_To_BGRA8(void* dst, const void* src
   }
 }
 }  // namespace
-void IpScan_Copy_DpxBE_To_BGRA8(void* dst, int, const void* src, int, int width) { Run_IpScan_Copy_DpxBE_To_BGRA8(dst, src, width); }
+void IpScan_Copy_DpxBE_To_BGRA8(void* dst, int, const void* src, int, int width) {
+  Run_IpScan_Copy_DpxBE_To_BGRA8(dst, src, width);
+}
 
 namespace {
 // One v210 group of six pixels (four words) to 12 bytes Y0 Cb0 Y1 Cr0 Y2 Cb1
@@ -342,7 +371,9 @@ QOR_VECTOR_CLONES void Run_IpScan_Copy_v210_To_YCbYCr8(void* dst, const void* sr
   }
 }
 }  // namespace
-void IpScan_Copy_v210_To_YCbYCr8(void* dst, int, const void* src, int, int width) { Run_IpScan_Copy_v210_To_YCbYCr8(dst, src, width); }
+void IpScan_Copy_v210_To_YCbYCr8(void* dst, int, const void* src, int, int width) {
+  Run_IpScan_Copy_v210_To_YCbYCr8(dst, src, width);
+}
 
 namespace {
 // The last part-group is written whole (a v210 row always holds it), its
@@ -368,7 +399,9 @@ QOR_VECTOR_CLONES void Run_IpScan_Copy_YCbYCr8_To_v210(void* dst, const void* sr
   }
 }
 }  // namespace
-void IpScan_Copy_YCbYCr8_To_v210(void* dst, int, const void* src, int, int width) { Run_IpScan_Copy_YCbYCr8_To_v210(dst, src, width); }
+void IpScan_Copy_YCbYCr8_To_v210(void* dst, int, const void* src, int, int width) {
+  Run_IpScan_Copy_YCbYCr8_To_v210(dst, src, width);
+}
 
 namespace {
 
@@ -440,9 +473,9 @@ void IpFrame_Copy(void* dst, int dstPitch, const void* src, int srcPitch, int wi
   IpFrame_Copy_Master(IpScan_Copy, dst, dstPitch, src, srcPitch, width, height);
 }
 
-#define QOR_FRAME_OVER_LINE(frame, line)                                                     \
+#define QOR_FRAME_OVER_LINE(frame, line)                                                      \
   void frame(void* dst, int dstPitch, const void* src, int srcPitch, int width, int height) { \
-    IpFrame_Copy_Master(line, dst, dstPitch, src, srcPitch, width, height);                  \
+    IpFrame_Copy_Master(line, dst, dstPitch, src, srcPitch, width, height);                   \
   }
 
 QOR_FRAME_OVER_LINE(IpFrame_Dummy, IpScan_Dummy)
@@ -505,7 +538,8 @@ void SwapInPlace4(void* buffer, int pitch, int width, int height, const int (&or
 void Expand3To4Frame(void* dst, int dstPitch, const void* src, int srcPitch, int width, int height,
                      const int (&order)[4]) {
   if (width <= 0 || height <= 0) return;
-  ippiSwapChannels_8u_C3C4R(B(src), srcPitch, B(dst), dstPitch, IppiSize{width, height}, order, 255);
+  ippiSwapChannels_8u_C3C4R(B(src), srcPitch, B(dst), dstPitch, IppiSize{width, height}, order,
+                            255);
 }
 
 // Narrows four 16-bit channels to their top bytes row by row into the
@@ -548,15 +582,15 @@ void IpFrame_Copy_RGB8_To_RGBA8(void* dst, int dstPitch, const void* src, int sr
   Expand3To4Frame(dst, dstPitch, src, srcPitch, width, height, {0, 1, 2, 3});
 }
 
-void IpFrame_Copy_BGRA16_To_BGRA8(void* dst, int dstPitch, const void* src, int srcPitch,
-                                  int width, int height) {
+void IpFrame_Copy_BGRA16_To_BGRA8(void* dst, int dstPitch, const void* src, int srcPitch, int width,
+                                  int height) {
   ip_detail::WalkGiven(dst, dstPitch, src, srcPitch, height, [&](uint8_t* d, const uint8_t* s) {
     Run_IpScan_Copy_BGRA16_To_BGRA8(d, s, width);
   });
 }
 
-void IpFrame_Copy_ARGB16_To_BGRA8(void* dst, int dstPitch, const void* src, int srcPitch,
-                                  int width, int height) {
+void IpFrame_Copy_ARGB16_To_BGRA8(void* dst, int dstPitch, const void* src, int srcPitch, int width,
+                                  int height) {
   ip_detail::WalkGiven(dst, dstPitch, src, srcPitch, height, [&](uint8_t* d, const uint8_t* s) {
     Run_IpScan_Copy_ARGB16_To_BGRA8(d, s, width);
   });

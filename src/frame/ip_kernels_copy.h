@@ -26,11 +26,13 @@ void IpScan_Copy_RGB16_To_BGRA8(void* dst, int dstPitch, const void* src, int sr
 void IpScan_Copy_ARGB16_To_RGB16(void* dst, int dstPitch, const void* src, int srcPitch, int width);
 void IpScan_Copy_BGRA_To_RGB16(void* dst, int dstPitch, const void* src, int srcPitch, int width);
 // Floats x 255, truncated and limited to 0..255 (super-whites stay white).
-void IpScan_Copy_BGRX32f_To_BGRA8(void* dst, int dstPitch, const void* src, int srcPitch, int width);
+void IpScan_Copy_BGRX32f_To_BGRA8(void* dst, int dstPitch, const void* src, int srcPitch,
+                                  int width);
 void IpScan_Copy_BGRX32f_To_BGR8(void* dst, int dstPitch, const void* src, int srcPitch, int width);
 void IpScan_Copy_RGB8_To_RGB10(void* dst, int dstPitch, const void* src, int srcPitch, int width);
 void IpScan_Copy_BGRA_To_RGB10(void* dst, int dstPitch, const void* src, int srcPitch, int width);
-void IpScan_Copy_RGB16LE_To_RGB10(void* dst, int dstPitch, const void* src, int srcPitch, int width);
+void IpScan_Copy_RGB16LE_To_RGB10(void* dst, int dstPitch, const void* src, int srcPitch,
+                                  int width);
 void IpScan_Copy_RGB10_To_BGRA8(void* dst, int dstPitch, const void* src, int srcPitch, int width);
 void IpScan_Copy_BGRA_To_DpxLE(void* dst, int dstPitch, const void* src, int srcPitch, int width);
 void IpScan_Copy_BGRA_To_DpxBE(void* dst, int dstPitch, const void* src, int srcPitch, int width);
@@ -86,12 +88,12 @@ void IpFrame_Copy_BGRA8_To_DpxLE(void* dst, int dstPitch, const void* src, int s
                                  int height);
 void IpFrame_Copy_BGRA8_To_DpxBE(void* dst, int dstPitch, const void* src, int srcPitch, int width,
                                  int height);
-void IpFrame_Copy_ARGB16_To_RGB16(void* dst, int dstPitch, const void* src, int srcPitch,
-                                  int width, int height);
+void IpFrame_Copy_ARGB16_To_RGB16(void* dst, int dstPitch, const void* src, int srcPitch, int width,
+                                  int height);
 void IpFrame_Copy_BGRX32f_To_BGRA8(void* dst, int dstPitch, const void* src, int srcPitch,
                                    int width, int height);
-void IpFrame_Copy_BGRX32f_To_BGR8(void* dst, int dstPitch, const void* src, int srcPitch,
-                                  int width, int height);
+void IpFrame_Copy_BGRX32f_To_BGR8(void* dst, int dstPitch, const void* src, int srcPitch, int width,
+                                  int height);
 void IpFrame_Copy_RGB8_To_RGB10(void* dst, int dstPitch, const void* src, int srcPitch, int width,
                                 int height);
 void IpFrame_Copy_RGB16LE_To_RGB10(void* dst, int dstPitch, const void* src, int srcPitch,
@@ -102,10 +104,10 @@ void IpFrame_Copy_DpxLE_To_BGRA8(void* dst, int dstPitch, const void* src, int s
                                  int height);
 void IpFrame_Copy_DpxBE_To_BGRA8(void* dst, int dstPitch, const void* src, int srcPitch, int width,
                                  int height);
-void IpFrame_Copy_v210_To_YCbYCr8(void* dst, int dstPitch, const void* src, int srcPitch,
-                                  int width, int height);
-void IpFrame_Copy_YCbYCr8_To_v210(void* dst, int dstPitch, const void* src, int srcPitch,
-                                  int width, int height);
+void IpFrame_Copy_v210_To_YCbYCr8(void* dst, int dstPitch, const void* src, int srcPitch, int width,
+                                  int height);
+void IpFrame_Copy_YCbYCr8_To_v210(void* dst, int dstPitch, const void* src, int srcPitch, int width,
+                                  int height);
 void IpFrame_Copy_VUYA8_To_VUY8(void* dst, int dstPitch, const void* src, int srcPitch, int width,
                                 int height);
 void IpFrame_Copy_VUYA8_To_YCbYCr8(void* dst, int dstPitch, const void* src, int srcPitch,
@@ -135,10 +137,10 @@ void IpFrame_Copy_RGB8_To_RGBA8(void* dst, int dstPitch, const void* src, int sr
 
 // 16-bit to 8-bit: top 8 bits of each component, written into the
 // destination; the source is only read. Pitches as given.
-void IpFrame_Copy_BGRA16_To_BGRA8(void* dst, int dstPitch, const void* src, int srcPitch,
-                                  int width, int height);
-void IpFrame_Copy_ARGB16_To_BGRA8(void* dst, int dstPitch, const void* src, int srcPitch,
-                                  int width, int height);
+void IpFrame_Copy_BGRA16_To_BGRA8(void* dst, int dstPitch, const void* src, int srcPitch, int width,
+                                  int height);
+void IpFrame_Copy_ARGB16_To_BGRA8(void* dst, int dstPitch, const void* src, int srcPitch, int width,
+                                  int height);
 void IpFrame_Copy_RGB16_To_BGRA8(void* dst, int dstPitch, const void* src, int srcPitch, int width,
                                  int height);
 

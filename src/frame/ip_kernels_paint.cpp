@@ -24,12 +24,15 @@ inline const uint8_t* B(const void* p) { return static_cast<const uint8_t*>(p); 
 template <int Size>
 QOR_VECTOR_CLONES void Repeat(void* line, int first, int count, const uint8_t* pixel) {
   uint8_t* d = B(line) + static_cast<std::ptrdiff_t>(first) * Size;
-  for (int i = 0; i < count; ++i) std::memcpy(d + static_cast<std::ptrdiff_t>(i) * Size, pixel, Size);
+  for (int i = 0; i < count; ++i)
+    std::memcpy(d + static_cast<std::ptrdiff_t>(i) * Size, pixel, Size);
 }
 
 template <int Size>
 void RepeatZero(void* line, int first, int count) {
-  if (count > 0) std::memset(B(line) + static_cast<std::ptrdiff_t>(first) * Size, 0, static_cast<std::size_t>(count) * Size);
+  if (count > 0)
+    std::memset(B(line) + static_cast<std::ptrdiff_t>(first) * Size, 0,
+                static_cast<std::size_t>(count) * Size);
 }
 
 void RepeatWord(void* line, int firstWord, int words, uint32_t w) {
@@ -99,7 +102,9 @@ void IpScan_Black_UYVY8(void* line, int first, int count) {
 void IpScan_Black_YUYV8(void* line, int first, int count) {
   RepeatWord(line, first / 2, count / 2, g_blackYUYV8);
 }
-void IpScan_Black_v210(void* line, int first, int count) { BlackGroups(line, first / 6, count / 6); }
+void IpScan_Black_v210(void* line, int first, int count) {
+  BlackGroups(line, first / 6, count / 6);
+}
 
 // ---- Transforms ---------------------------------------------------------------
 
@@ -119,8 +124,9 @@ void IpScan_Transform_Float4(void* dst, const void* src, int dstWidth, int first
 void IpScan_Transform_422_8(void* dst, const void* src, int dstWidth, int first, int end,
                             int srcStart, uint32_t blackWord) {
   // Whole pixel-pair words: every position halved.
-  TransformUnits<4>(dst, src, dstWidth / 2, first / 2, end / 2, srcStart / 2,
-                    [blackWord](void* line, int from, int words) { RepeatWord(line, from, words, blackWord); });
+  TransformUnits<4>(
+      dst, src, dstWidth / 2, first / 2, end / 2, srcStart / 2,
+      [blackWord](void* line, int from, int words) { RepeatWord(line, from, words, blackWord); });
 }
 void IpScan_Transform_UYVY8(void* dst, const void* src, int dstWidth, int first, int end,
                             int srcStart) {
@@ -136,13 +142,14 @@ void IpScan_Transform_v210(void* dst, const void* src, int dstWidth, int first, 
   // 32-bit words, positions x 4 / 6: with positions on whole groups, whole
   // groups move; black words follow the group pattern of their position.
   const auto black = [](void* line, int fromWord, int words) {
-    const uint32_t pattern[4] = {static_cast<uint32_t>(g_blackV210Even),
-                                 static_cast<uint32_t>(g_blackV210Even >> 32),
-                                 static_cast<uint32_t>(g_blackV210Odd),
-                                 static_cast<uint32_t>(g_blackV210Odd >> 32)};
-    for (int i = 0; i < words; ++i) Store32(B(line) + 4 * (fromWord + i), pattern[(fromWord + i) % 4]);
+    const uint32_t pattern[4] = {
+        static_cast<uint32_t>(g_blackV210Even), static_cast<uint32_t>(g_blackV210Even >> 32),
+        static_cast<uint32_t>(g_blackV210Odd), static_cast<uint32_t>(g_blackV210Odd >> 32)};
+    for (int i = 0; i < words; ++i)
+      Store32(B(line) + 4 * (fromWord + i), pattern[(fromWord + i) % 4]);
   };
-  TransformUnits<4>(dst, src, dstWidth * 4 / 6, first * 4 / 6, end * 4 / 6, srcStart * 4 / 6, black);
+  TransformUnits<4>(dst, src, dstWidth * 4 / 6, first * 4 / 6, end * 4 / 6, srcStart * 4 / 6,
+                    black);
 }
 
 void IpFrame_Transform_Master(IpScanTransformFn line, IpScanBlackFn black,
@@ -249,7 +256,8 @@ void Fill16(void* line, int first, int count, const float (&c)[4], bool normalis
 
 uint32_t DpxFillWord(float r, float g, float b, bool normalised) {
   if (normalised) {
-    return Clamp(r * 1024.0, 1023) << 22 | Clamp(g * 1024.0, 1023) << 12 | Clamp(b * 1024.0, 1023) << 2;
+    return Clamp(r * 1024.0, 1023) << 22 | Clamp(g * 1024.0, 1023) << 12 |
+           Clamp(b * 1024.0, 1023) << 2;
   }
   return Clamp(r, 255) << 24 | Clamp(g, 255) << 14 | Clamp(b, 255) << 4;
 }
@@ -271,22 +279,28 @@ void YuvFill(float red, float green, float blue, bool normalised, uint32_t& y, u
 
 }  // namespace
 
-void IpScan_Fill_BGRA8(void* line, int first, int count, float r, float g, float b, float a, bool n) {
+void IpScan_Fill_BGRA8(void* line, int first, int count, float r, float g, float b, float a,
+                       bool n) {
   Fill8(line, first, count, {b, g, r, a}, n);
 }
-void IpScan_Fill_RGBA8(void* line, int first, int count, float r, float g, float b, float a, bool n) {
+void IpScan_Fill_RGBA8(void* line, int first, int count, float r, float g, float b, float a,
+                       bool n) {
   Fill8(line, first, count, {r, g, b, a}, n);
 }
-void IpScan_Fill_ARGB8(void* line, int first, int count, float r, float g, float b, float a, bool n) {
+void IpScan_Fill_ARGB8(void* line, int first, int count, float r, float g, float b, float a,
+                       bool n) {
   Fill8(line, first, count, {a, r, g, b}, n);
 }
-void IpScan_Fill_BGRA16(void* line, int first, int count, float r, float g, float b, float a, bool n) {
+void IpScan_Fill_BGRA16(void* line, int first, int count, float r, float g, float b, float a,
+                        bool n) {
   Fill16(line, first, count, {b, g, r, a}, n);
 }
-void IpScan_Fill_RGBA16(void* line, int first, int count, float r, float g, float b, float a, bool n) {
+void IpScan_Fill_RGBA16(void* line, int first, int count, float r, float g, float b, float a,
+                        bool n) {
   Fill16(line, first, count, {r, g, b, a}, n);
 }
-void IpScan_Fill_ARGB16(void* line, int first, int count, float r, float g, float b, float a, bool n) {
+void IpScan_Fill_ARGB16(void* line, int first, int count, float r, float g, float b, float a,
+                        bool n) {
   Fill16(line, first, count, {a, r, g, b}, n);
 }
 void IpScan_Fill_BGRA32Float(void* line, int first, int count, float r, float g, float b, float a,

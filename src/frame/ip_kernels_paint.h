@@ -58,10 +58,10 @@ void IpScan_Black_v210(void* line, int first, int count);
 // frame fill: (buffer, pitch, width, height, red, green, blue, alpha,
 // normalised), the fill master over the line fill. Normalised components are
 // 0..1; otherwise they are code values (the 4:2:2 fills divide them by 256).
-#define QOR_DECLARE_FILL(layout)                                                             \
-  void IpScan_Fill_##layout(void* line, int first, int count, float red, float green,       \
-                            float blue, float alpha, bool normalised);                      \
-  void IpFrame_Fill_##layout(void* buffer, int pitch, int width, int height, float red,      \
+#define QOR_DECLARE_FILL(layout)                                                                  \
+  void IpScan_Fill_##layout(void* line, int first, int count, float red, float green, float blue, \
+                            float alpha, bool normalised);                                        \
+  void IpFrame_Fill_##layout(void* buffer, int pitch, int width, int height, float red,           \
                              float green, float blue, float alpha, bool normalised);
 QOR_DECLARE_FILL(BGRA8)
 QOR_DECLARE_FILL(RGBA8)

@@ -43,7 +43,8 @@ void ScaleThroughLine(IpScanCopyFn line, void* dst, int dstPitch, int dstWidth, 
 
 // Brings a BGRA8 picture of the destination's size into the destination,
 // leaving its fourth bytes as they were.
-void PlaceColour(void* dst, int dstPitch, const uint8_t* bgra, int bgraPitch, int width, int height) {
+void PlaceColour(void* dst, int dstPitch, const uint8_t* bgra, int bgraPitch, int width,
+                 int height) {
   for (int y = 0; y < height; ++y) {
     uint8_t* d = ip_detail::At(dst, static_cast<std::ptrdiff_t>(y) * dstPitch);
     const uint8_t* s = bgra + static_cast<std::ptrdiff_t>(y) * bgraPitch;
@@ -121,8 +122,8 @@ void IpFrame_Scale_DpxLE_To_BGRA8(void* dst, int dstPitch, int dstWidth, int dst
 }
 void IpFrame_Scale_BGRX32f_To_BGRA8(void* dst, int dstPitch, int dstWidth, int dstHeight,
                                     const void* src, int srcPitch, int srcWidth, int srcHeight) {
-  ScaleThroughLine(IpScan_Copy_BGRX32f_To_BGRA8, dst, dstPitch, dstWidth, dstHeight, src,
-                   srcPitch, srcWidth, srcHeight);
+  ScaleThroughLine(IpScan_Copy_BGRX32f_To_BGRA8, dst, dstPitch, dstWidth, dstHeight, src, srcPitch,
+                   srcWidth, srcHeight);
 }
 
 void IpFrame_Scale_YCbYCr8_To_BGRA8(void* dst, int dstPitch, int dstWidth, int dstHeight,
@@ -158,20 +159,18 @@ void IpFrame_Scale_RGB8_To_RGB8(void* dst, int dstPitch, int dstWidth, int dstHe
 void IpFrame_Scale_YCbCr8_To_YCbCr8(void* dst, int dstPitch, int dstWidth, int dstHeight,
                                     const void* src, int srcPitch, int srcWidth, int srcHeight) {
   if (!Sizes(dstWidth, dstHeight, srcWidth, srcHeight)) return;
-  ippiResizeYUV422_8u_C2R(static_cast<const uint8_t*>(src), IppiSize{srcWidth, srcHeight},
-                          srcPitch, IppiRect{0, 0, srcWidth, srcHeight},
-                          static_cast<uint8_t*>(dst), dstPitch, IppiSize{dstWidth, dstHeight},
-                          static_cast<double>(dstWidth) / srcWidth,
+  ippiResizeYUV422_8u_C2R(static_cast<const uint8_t*>(src), IppiSize{srcWidth, srcHeight}, srcPitch,
+                          IppiRect{0, 0, srcWidth, srcHeight}, static_cast<uint8_t*>(dst), dstPitch,
+                          IppiSize{dstWidth, dstHeight}, static_cast<double>(dstWidth) / srcWidth,
                           static_cast<double>(dstHeight) / srcHeight, IPPI_INTER_LINEAR);
 }
 
 void IpFrame_Resize_BGRA8_To_BGRA8(void* dst, int dstPitch, int dstWidth, int dstHeight,
                                    int dstRegionX, int dstRegionY, int dstRegionWidth,
-                                   int dstRegionHeight, const void* src, int srcPitch,
-                                   int srcWidth, int srcHeight, int srcRegionX, int srcRegionY,
+                                   int dstRegionHeight, const void* src, int srcPitch, int srcWidth,
+                                   int srcHeight, int srcRegionX, int srcRegionY,
                                    int srcRegionWidth, int srcRegionHeight, double xFactor,
-                                   double yFactor, double xShift, double yShift,
-                                   void* workBuffer) {
+                                   double yFactor, double xShift, double yShift, void* workBuffer) {
   if (!Sizes(dstWidth, dstHeight, srcWidth, srcHeight)) return;
   const IppiRect srcRoi{srcRegionX, srcRegionY, srcRegionWidth, srcRegionHeight};
   // The destination region is kept inside the destination picture.

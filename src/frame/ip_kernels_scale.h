@@ -46,8 +46,7 @@ void IpFrame_Scale_YCbCr8_To_YCbCr8(void* dst, int dstPitch, int dstWidth, int d
 // alone. A null work buffer is allocated for the call.
 void IpFrame_Resize_BGRA8_To_BGRA8(void* dst, int dstPitch, int dstWidth, int dstHeight,
                                    int dstRegionX, int dstRegionY, int dstRegionWidth,
-                                   int dstRegionHeight, const void* src, int srcPitch,
-                                   int srcWidth, int srcHeight, int srcRegionX, int srcRegionY,
+                                   int dstRegionHeight, const void* src, int srcPitch, int srcWidth,
+                                   int srcHeight, int srcRegionX, int srcRegionY,
                                    int srcRegionWidth, int srcRegionHeight, double xFactor,
-                                   double yFactor, double xShift, double yShift,
-                                   void* workBuffer);
+                                   double yFactor, double xShift, double yShift, void* workBuffer);

@@ -47,8 +47,10 @@ void LineBGRA8ToDpxBESmpte(void* dst, int, const void* src, int, int width) {
   auto* out = static_cast<uint8_t*>(dst);
   const auto* in = static_cast<const uint8_t*>(src);
   for (int x = 0; x < width; ++x, in += 4, out += 4) {
-    const uint32_t w = SmpteCode10(in[2]) << 22 | SmpteCode10(in[1]) << 12 | SmpteCode10(in[0]) << 2;
-    out[0] = uint8_t(w >> 24), out[1] = uint8_t(w >> 16), out[2] = uint8_t(w >> 8), out[3] = uint8_t(w);
+    const uint32_t w =
+        SmpteCode10(in[2]) << 22 | SmpteCode10(in[1]) << 12 | SmpteCode10(in[0]) << 2;
+    out[0] = uint8_t(w >> 24), out[1] = uint8_t(w >> 16), out[2] = uint8_t(w >> 8),
+    out[3] = uint8_t(w);
   }
 }
 void CopyBGRA8ToDpxBESmpte(void* dst, int dstPitch, const void* src, int srcPitch, int width,
@@ -304,6 +306,7 @@ constexpr RowGeometry kRowGeometry[] = {
     {QMX2_FBF_10BIT_DPX_LITTLEENDIAN, 1, 4},
     {QMX2_FBF_48BIT_RGB, 1, 6},
     // Host layouts.
+    // clang-format off
     {kPixFmt_bgra, 1, 4}, {kPixFmt_vuya, 1, 4}, {kPixFmt_argb, 1, 4}, {kPixFmt_bgrx, 1, 4},
     {kPixFmt_Bgra, 1, 8}, {kPixFmt_Argb, 1, 8},
     {kPixFmt_BGra, 1, 16}, {kPixFmt_VUya, 1, 16}, {kPixFmt_ARgb, 1, 16}, {kPixFmt_BGrx, 1, 16},
@@ -318,6 +321,7 @@ constexpr RowGeometry kRowGeometry[] = {
     {kPixFmt_argB, 1, 4},
     {kPixFmt_10RG, 1, 4}, {kPixFmt_10RS, 1, 4}, {kPixFmt_10rb, 1, 4}, {kPixFmt_11rb, 1, 4},
     {kPixFmt_11rQ, 1, 4}, {kPixFmt_10rl, 1, 4}, {kPixFmt_11rl, 1, 4},
+    // clang-format on
     {kPixFmt_RGB_, 1, 6},
 };
 

@@ -32,7 +32,7 @@ enum UtilFrameType : uint32_t {
 // A pixel type media files are written in.
 struct QorTypeRecord {
   uint32_t code;
-  int32_t bits;  // per component
+  int32_t bits;            // per component
   int32_t bytesNumerator;  // bytes per pixel as a fraction
   int32_t bytesDenominator;
   char name[64];

@@ -44,12 +44,12 @@ const Cadence& FindCadence(float sampleRate, int rate, int scale) {
 }  // namespace
 
 uint32_t PnAudioConvert::GetFrameNumSamples(uint32_t frameNumber, float sampleRate, int rate,
-                                             int scale) {
+                                            int scale) {
   return FindCadence(sampleRate, rate, scale).counts[frameNumber % 5];
 }
 
 uint32_t PnAudioConvert::ConvertSamplesToFrames(uint64_t sampleCount, float sampleRate, int rate,
-                                                 int scale) {
+                                                int scale) {
   const Cadence& c = FindCadence(sampleRate, rate, scale);
   uint64_t sum = 0;
   for (uint32_t n : c.counts) sum += n;

@@ -61,8 +61,8 @@ struct ToRgb32 {
   int rShift, gShift, bShift;
   uint32_t fourth;
   void Put(int i, int32_t rv, int32_t gv, int32_t bv) const {
-    Store32(dst + 4 * i, uint32_t(rv) << rShift | uint32_t(gv) << gShift | uint32_t(bv) << bShift |
-                             fourth);
+    Store32(dst + 4 * i,
+            uint32_t(rv) << rShift | uint32_t(gv) << gShift | uint32_t(bv) << bShift | fourth);
   }
 };
 
@@ -121,17 +121,18 @@ void Decode(const PnRowDecoder& d, const int32_t* y, const int32_t* cb, const in
   const bool pre = d.pre != 1.0, post = d.post != 1.0 || d.postAdd != 0.0;
   DecodeFn<Out> f;
   if (d.tableForm)
-    f = d.sharedLuma ? PickDecode<Out, true, true>(pre, post) : PickDecode<Out, true, false>(pre, post);
+    f = d.sharedLuma ? PickDecode<Out, true, true>(pre, post)
+                     : PickDecode<Out, true, false>(pre, post);
   else
-    f = d.sharedLuma ? PickDecode<Out, false, true>(pre, post) : PickDecode<Out, false, false>(pre, post);
+    f = d.sharedLuma ? PickDecode<Out, false, true>(pre, post)
+                     : PickDecode<Out, false, false>(pre, post);
   f(d, y, cb, cr, n, out);
 }
 
 template <bool kNorm, bool kScale>
 PN_ROW_CLONES void EncodeRowT(const PnRowEncoder& e, const int32_t* __restrict r,
                               const int32_t* __restrict g, const int32_t* __restrict b, int n,
-                              int32_t* __restrict y, double* __restrict cb,
-                              double* __restrict cr) {
+                              int32_t* __restrict y, double* __restrict cb, double* __restrict cr) {
   const int32_t min = e.min;
   const double norm = e.norm, k = e.k, max = e.max;
   const double kr = e.kr, kg = e.kg, kb = e.kb, lumaOffset = e.lumaOffset;
@@ -195,8 +196,9 @@ PN_ROW_CLONES void SplitLoop(const T* __restrict s, int k0, int k1, int32_t* __r
 }
 
 template <typename T, bool kLumaFirst>
-PN_ROW_CLONES void SampleLoop(const T* __restrict s, int step, int q0, int q1, int32_t* __restrict y,
-                              int32_t* __restrict cb, int32_t* __restrict cr) {
+PN_ROW_CLONES void SampleLoop(const T* __restrict s, int step, int q0, int q1,
+                              int32_t* __restrict y, int32_t* __restrict cb,
+                              int32_t* __restrict cr) {
   constexpr int c0 = kLumaFirst ? 1 : 0, l0 = kLumaFirst ? 0 : 1;
   // Every output pair here has a next sampled pair on the line.
   for (int q = q0; q < q1; ++q) {
@@ -237,7 +239,8 @@ void PnSample422(const T* s, bool lumaFirst, int pairs, int step, int n, int32_t
   const int outPairs = (n + 1) / 2;
   int full = outPairs;  // output pairs whose next sampled pair exists
   while (full > 0 && full * step >= pairs) --full;
-  if (full > 0) (lumaFirst ? SampleLoop<T, true> : SampleLoop<T, false>)(s, step, 0, full, y, cb, cr);
+  if (full > 0)
+    (lumaFirst ? SampleLoop<T, true> : SampleLoop<T, false>)(s, step, 0, full, y, cb, cr);
   const int c0 = lumaFirst ? 1 : 0, l0 = lumaFirst ? 0 : 1;
   for (int q = full; q < outPairs; ++q) {
     const T* p = s + 4 * q * step;
@@ -245,7 +248,9 @@ void PnSample422(const T* s, bool lumaFirst, int pairs, int step, int n, int32_t
     const int32_t b0 = p[c0], r0 = p[c0 + 2];
     const int32_t b1 = next ? p[4 * step + c0] : b0, r1 = next ? p[4 * step + c0 + 2] : r0;
     y[2 * q] = p[l0], cb[2 * q] = b0, cr[2 * q] = r0;
-    if (2 * q + 1 < n) y[2 * q + 1] = p[l0 + 2], cb[2 * q + 1] = (b0 + b1 + 1) >> 1, cr[2 * q + 1] = (r0 + r1 + 1) >> 1;
+    if (2 * q + 1 < n)
+      y[2 * q + 1] = p[l0 + 2], cb[2 * q + 1] = (b0 + b1 + 1) >> 1,
+                cr[2 * q + 1] = (r0 + r1 + 1) >> 1;
   }
 }
 
@@ -259,7 +264,8 @@ PN_ROW_CLONES bool TermsMatchLoop(const double* __restrict table, int count, dou
 }
 
 template <bool kDpx>
-PN_ROW_CLONES void Unpack10Loop(const uint8_t* __restrict src, int words, uint16_t* __restrict out) {
+PN_ROW_CLONES void Unpack10Loop(const uint8_t* __restrict src, int words,
+                                uint16_t* __restrict out) {
   for (int i = 0; i < words; ++i) {
     uint32_t w = Load32(src + 4 * i);
     if constexpr (kDpx) {
@@ -279,8 +285,8 @@ PN_ROW_CLONES void Pack422Loop(uint8_t* __restrict dst, int pairs, const int32_t
   for (int k = 0; k < pairs; ++k) {
     const uint32_t y0 = uint32_t(y[2 * k]), y1 = uint32_t(y[2 * k + 1]);
     const uint32_t u = uint32_t(cb[k]), v = uint32_t(cr[k]);
-    Store32(dst + 4 * k, kLumaFirst ? (y0 | u << 8 | y1 << 16 | v << 24)
-                                    : (u | y0 << 8 | v << 16 | y1 << 24));
+    Store32(dst + 4 * k,
+            kLumaFirst ? (y0 | u << 8 | y1 << 16 | v << 24) : (u | y0 << 8 | v << 16 | y1 << 24));
   }
 }
 
@@ -315,7 +321,8 @@ PN_ROW_CLONES void UnpackPixels(const uint8_t* __restrict s, int n, int rs, int 
   constexpr W kMask = (W(1) << kBits) - 1;
   for (int i = 0; i < n; ++i) {
     const W w = LoadWord<W>(s + sizeof(W) * i);
-    r[i] = int32_t(w >> rs & kMask), g[i] = int32_t(w >> gs & kMask), b[i] = int32_t(w >> bs & kMask);
+    r[i] = int32_t(w >> rs & kMask), g[i] = int32_t(w >> gs & kMask),
+    b[i] = int32_t(w >> bs & kMask);
     if constexpr (kAlpha) a[i] = int32_t(w >> as & kMask);
   }
 }
@@ -326,7 +333,8 @@ PN_ROW_CLONES void PackPixels(uint8_t* __restrict d, int n, int rs, int gs, int 
                               const int32_t* __restrict b, const int32_t* __restrict a, W fourth) {
   constexpr int32_t kTop = (int32_t(1) << kBits) - 1;
   for (int i = 0; i < n; ++i) {
-    const W w = W(Limit(r[i], kTop)) << rs | W(Limit(g[i], kTop)) << gs | W(Limit(b[i], kTop)) << bs;
+    const W w =
+        W(Limit(r[i], kTop)) << rs | W(Limit(g[i], kTop)) << gs | W(Limit(b[i], kTop)) << bs;
     if constexpr (kAlpha)
       StoreWord<W>(d + sizeof(W) * i, w | W(Limit(a[i], kTop)) << as);
     else
@@ -335,9 +343,9 @@ PN_ROW_CLONES void PackPixels(uint8_t* __restrict d, int n, int rs, int gs, int 
 }
 
 // 6-byte pixels of three words, no alpha.
-PN_ROW_CLONES void UnpackWords16x3(const uint8_t* __restrict s, int n, int ro, int go, int bo, int32_t fourth,
-                                   int32_t* __restrict r, int32_t* __restrict g, int32_t* __restrict b,
-                                   int32_t* __restrict a) {
+PN_ROW_CLONES void UnpackWords16x3(const uint8_t* __restrict s, int n, int ro, int go, int bo,
+                                   int32_t fourth, int32_t* __restrict r, int32_t* __restrict g,
+                                   int32_t* __restrict b, int32_t* __restrict a) {
   for (int i = 0; i < n; ++i) {
     const uint8_t* p = s + 6 * i;
     r[i] = Load16(p + ro), g[i] = Load16(p + go), b[i] = Load16(p + bo), a[i] = fourth;
@@ -393,12 +401,13 @@ PN_ROW_CLONES void RescaleLoop(int32_t* __restrict v, int n, uint32_t m, uint32_
   }
 }
 
-PN_ROW_CLONES void ReorderLoop(const uint8_t* __restrict s, uint8_t* __restrict d, int n, int s0, int s1,
-                               int s2, int s3, uint32_t fill) {
+PN_ROW_CLONES void ReorderLoop(const uint8_t* __restrict s, uint8_t* __restrict d, int n, int s0,
+                               int s1, int s2, int s3, uint32_t fill) {
   for (int i = 0; i < n; ++i) {
     const uint32_t w = Load32(s + 4 * i);
     Store32(d + 4 * i, ((w >> s0 & 0xFF) | (w >> s1 & 0xFF) << 8 | (w >> s2 & 0xFF) << 16 |
-                        (w >> s3 & 0xFF) << 24) | fill);
+                        (w >> s3 & 0xFF) << 24) |
+                           fill);
   }
 }
 
@@ -413,7 +422,8 @@ bool PnUnpackRgbRow(const PnPixelLayout& l, const uint8_t* src, int n, int32_t* 
       return true;
     case PnRgbPacking::kWords16LE:
       if (l.bytesPerPixel == 8 && l.a >= 0)
-        UnpackPixels<uint64_t, 16, true>(src, n, 16 * l.r, 16 * l.g, 16 * l.b, 16 * l.a, r, g, b, a);
+        UnpackPixels<uint64_t, 16, true>(src, n, 16 * l.r, 16 * l.g, 16 * l.b, 16 * l.a, r, g, b,
+                                         a);
       else if (l.bytesPerPixel == 6 && l.a < 0)
         UnpackWords16x3(src, n, 2 * l.r, 2 * l.g, 2 * l.b, l.max, r, g, b, a);
       else
@@ -435,7 +445,8 @@ bool PnPackRgbRow(const PnPixelLayout& l, uint8_t* dst, int n, const int32_t* r,
       return true;
     case PnRgbPacking::kWords16LE:
       if (l.bytesPerPixel == 8 && l.a >= 0)
-        PackPixels<uint64_t, 16, true>(dst, n, 16 * l.r, 16 * l.g, 16 * l.b, 16 * l.a, r, g, b, a, 0);
+        PackPixels<uint64_t, 16, true>(dst, n, 16 * l.r, 16 * l.g, 16 * l.b, 16 * l.a, r, g, b, a,
+                                       0);
       else if (l.bytesPerPixel == 6 && l.a < 0)
         PackWords16x3(dst, n, 2 * l.r, 2 * l.g, 2 * l.b, r, g, b);
       else
@@ -471,7 +482,8 @@ PnRescaleFit PnFitRescale(const int32_t* table, int count) {
         if (want < top) hi = std::min(hi, ((want + 1) << shift) - 1 - base);
       }
       if (lo <= hi) {
-        f.m = uint32_t(m), f.c = uint32_t(lo), f.shift = shift, f.max = uint32_t(top), f.exact = true;
+        f.m = uint32_t(m), f.c = uint32_t(lo), f.shift = shift, f.max = uint32_t(top),
+        f.exact = true;
         return f;
       }
     }
@@ -490,21 +502,23 @@ void PnReorderBytes4(const uint8_t* src, uint8_t* dst, int n, const int order[4]
   ReorderLoop(src, dst, n, shift[0], shift[1], shift[2], shift[3], fill);
 }
 
-void PnRescaleRow(const PnRescaleFit& f, int32_t* v, int n) { RescaleLoop(v, n, f.m, f.c, f.shift, f.max); }
+void PnRescaleRow(const PnRescaleFit& f, int32_t* v, int n) {
+  RescaleLoop(v, n, f.m, f.c, f.shift, f.max);
+}
 
 void PnDecodeRow(const PnRowDecoder& d, const int32_t* y, const int32_t* cb, const int32_t* cr,
                  int n, int32_t* r, int32_t* g, int32_t* b) {
   Decode(d, y, cb, cr, n, ToArrays{r, g, b});
 }
 
-void PnDecodeRowRgb32(const PnRowDecoder& d, const int32_t* y, const int32_t* cb,
-                      const int32_t* cr, int n, uint8_t* dst, int rShift, int gShift, int bShift,
-                      int fourthShift, uint32_t fourth) {
+void PnDecodeRowRgb32(const PnRowDecoder& d, const int32_t* y, const int32_t* cb, const int32_t* cr,
+                      int n, uint8_t* dst, int rShift, int gShift, int bShift, int fourthShift,
+                      uint32_t fourth) {
   Decode(d, y, cb, cr, n, ToRgb32{dst, rShift, gShift, bShift, fourth << fourthShift});
 }
 
-void PnEncodeRow(const PnRowEncoder& e, const int32_t* r, const int32_t* g, const int32_t* b,
-                 int n, int32_t* y, double* cb, double* cr) {
+void PnEncodeRow(const PnRowEncoder& e, const int32_t* r, const int32_t* g, const int32_t* b, int n,
+                 int32_t* y, double* cb, double* cr) {
   const bool norm = e.norm != 1.0, scale = e.k != 1.0;
   if (norm)
     (scale ? EncodeRowT<true, true> : EncodeRowT<true, false>)(e, r, g, b, n, y, cb, cr);
@@ -523,15 +537,19 @@ void PnFilterChroma(const double* c, int n, int32_t max, int32_t* out) {
   if (inner < pairs && pairs > 1) out[pairs - 1] = Filtered(c[n - 1], c[n - 2], c[n - 1], m);
 }
 
-template void PnSplit422<uint8_t>(const uint8_t*, bool, int, int, int, int32_t*, int32_t*, int32_t*);
-template void PnSplit422<uint16_t>(const uint16_t*, bool, int, int, int, int32_t*, int32_t*, int32_t*);
+template void PnSplit422<uint8_t>(const uint8_t*, bool, int, int, int, int32_t*, int32_t*,
+                                  int32_t*);
+template void PnSplit422<uint16_t>(const uint16_t*, bool, int, int, int, int32_t*, int32_t*,
+                                   int32_t*);
 
 bool PnTableTermsMatch(const double* table, int count, double factor, double product) {
   return table && TermsMatchLoop(table, count, factor, product);
 }
 
-template void PnSample422<uint8_t>(const uint8_t*, bool, int, int, int, int32_t*, int32_t*, int32_t*);
-template void PnSample422<uint16_t>(const uint16_t*, bool, int, int, int, int32_t*, int32_t*, int32_t*);
+template void PnSample422<uint8_t>(const uint8_t*, bool, int, int, int, int32_t*, int32_t*,
+                                   int32_t*);
+template void PnSample422<uint16_t>(const uint16_t*, bool, int, int, int, int32_t*, int32_t*,
+                                    int32_t*);
 
 void PnUnpack10Stream(const uint8_t* src, int words, bool dpx, uint16_t* out) {
   (dpx ? Unpack10Loop<true> : Unpack10Loop<false>)(src, words, out);
@@ -549,7 +567,8 @@ void PnPackV210Groups(uint8_t* dst, int groups, const int32_t* y, const int32_t*
 
 void PnPackRgb32Row(uint8_t* dst, int n, const int32_t* r, const int32_t* g, const int32_t* b,
                     int rShift, int gShift, int bShift, int fourthShift, uint32_t fourth) {
-  PackPixels<uint32_t, 8, false>(dst, n, rShift, gShift, bShift, 0, r, g, b, nullptr, fourth << fourthShift);
+  PackPixels<uint32_t, 8, false>(dst, n, rShift, gShift, bShift, 0, r, g, b, nullptr,
+                                 fourth << fourthShift);
 }
 
 void PnUnpackRgb32Row(const uint8_t* src, int n, int rShift, int gShift, int bShift, int32_t* r,

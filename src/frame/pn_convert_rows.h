@@ -39,9 +39,9 @@ void PnDecodeRow(const PnRowDecoder& d, const int32_t* y, const int32_t* cb, con
                  int n, int32_t* r, int32_t* g, int32_t* b);
 // The same, straight into 32-bit pixels as PnPackRgb32Row packs them (max
 // must be at most 255).
-void PnDecodeRowRgb32(const PnRowDecoder& d, const int32_t* y, const int32_t* cb,
-                      const int32_t* cr, int n, uint8_t* dst, int rShift, int gShift, int bShift,
-                      int fourthShift, uint32_t fourth);
+void PnDecodeRowRgb32(const PnRowDecoder& d, const int32_t* y, const int32_t* cb, const int32_t* cr,
+                      int n, uint8_t* dst, int rShift, int gShift, int bShift, int fourthShift,
+                      uint32_t fourth);
 
 // True when table[j] == j x factor - product for every j < count, the form
 // in which the preview tables hold their terms (evaluated here as the rows
@@ -62,8 +62,8 @@ struct PnRowEncoder {
   int32_t max = 255;
 };
 
-void PnEncodeRow(const PnRowEncoder& e, const int32_t* r, const int32_t* g, const int32_t* b,
-                 int n, int32_t* y, double* cb, double* cr);
+void PnEncodeRow(const PnRowEncoder& e, const int32_t* r, const int32_t* g, const int32_t* b, int n,
+                 int32_t* y, double* cb, double* cr);
 
 // The chroma of each pair of an n-pixel picture from the unrounded
 // per-pixel values c: 0.5 c[2j] + 0.25 c[2j - 1] + 0.25 c[2j + 1], a
@@ -113,8 +113,8 @@ void PnPackRgb32Row(uint8_t* dst, int n, const int32_t* r, const int32_t* g, con
                     int rShift, int gShift, int bShift, int fourthShift, uint32_t fourth);
 
 // The reverse: components of 32-bit pixels to int32 arrays.
-void PnUnpackRgb32Row(const uint8_t* src, int n, int rShift, int gShift, int bShift,
-                      int32_t* r, int32_t* g, int32_t* b);
+void PnUnpackRgb32Row(const uint8_t* src, int n, int rShift, int gShift, int bShift, int32_t* r,
+                      int32_t* g, int32_t* b);
 
 // RGB lines of the packings the rows cover (4-byte byte layouts, 16-bit
 // little-endian words, the 10-bit words), read and written exactly as

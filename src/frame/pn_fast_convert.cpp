@@ -16,8 +16,8 @@ namespace {
 using F = PnPixelFamily;
 
 bool IsRgb(const PnPixelLayout& l) {
-  return l.family == F::kRgb && l.packing != PnRgbPacking::kNoLayout &&
-         l.code != kPixFmt_10RA && l.code != kPixFmt_RGb_;
+  return l.family == F::kRgb && l.packing != PnRgbPacking::kNoLayout && l.code != kPixFmt_10RA &&
+         l.code != kPixFmt_RGb_;
 }
 
 // Decimation or repetition factor between two sizes of one axis.
@@ -129,7 +129,8 @@ void SamplePixels(Job& j, const uint8_t* src, int32_t* oy, int32_t* ocb, int32_t
       const uint8_t* p = src + 4 * sp;
       cb0 = p[c0], y0 = p[l0], cr0 = p[c0 + 2], y1 = p[l0 + 2];
       cb1 = cb0, cr1 = cr0;
-      if (next < pairs) cb1 = (cb0 + src[4 * next + c0] + 1) >> 1, cr1 = (cr0 + src[4 * next + c0 + 2] + 1) >> 1;
+      if (next < pairs)
+        cb1 = (cb0 + src[4 * next + c0] + 1) >> 1, cr1 = (cr0 + src[4 * next + c0 + 2] + 1) >> 1;
     } else {
       cb0 = scb[sp], cr0 = scr[sp], y0 = sy[2 * sp], y1 = sy[std::min(2 * sp + 1, j.srcWidth - 1)];
       cb1 = cb0, cr1 = cr0;
@@ -354,7 +355,8 @@ void YuvToVuypRow(Job& j, const uint8_t* src, uint8_t* dst) {
     const int32_t cr1 = k + 1 < pairs ? (scr[k] + scr[k + 1]) / 2 : scr[k];
     uint8_t* o = dst + 8 * k;
     o[0] = out(scr[k]), o[1] = out(scb[k]), o[2] = out(sy[2 * k]), o[3] = 255;
-    if (2 * k + 1 < j.srcWidth) o[4] = out(cr1), o[5] = out(cb1), o[6] = out(sy[2 * k + 1]), o[7] = 255;
+    if (2 * k + 1 < j.srcWidth)
+      o[4] = out(cr1), o[5] = out(cb1), o[6] = out(sy[2 * k + 1]), o[7] = 255;
   }
 }
 
@@ -517,7 +519,8 @@ struct Road {
 bool PickRoad(const PnPixelLayout& s, const PnPixelLayout& d, Road& road) {
   const bool sy = PnIsYuv422(s), dy = PnIsYuv422(d);
   if (sy && dy) {
-    if (s.family == F::kYuv8 && d.family == F::kYuv8) return road = {YuvToYuvRow, Walk::kFull, false, false}, true;
+    if (s.family == F::kYuv8 && d.family == F::kYuv8)
+      return road = {YuvToYuvRow, Walk::kFull, false, false}, true;
     if (s.family != d.family) return road = {YuvToYuvRow, Walk::kReducing, false, false}, true;
     return false;  // 10-bit to 10-bit has no fast road
   }

@@ -17,9 +17,11 @@ PnErr ReverseFields(uint8_t* frame, int width, int height, uint32_t code, int pi
   const size_t bytes = size_t(std::abs(pitch));
   // Each row is read before it is overwritten.
   if (down)
-    for (int i = height - 1; i >= 1; --i) std::memcpy(Row(frame, pitch, i), Row(frame, pitch, i - 1), bytes);
+    for (int i = height - 1; i >= 1; --i)
+      std::memcpy(Row(frame, pitch, i), Row(frame, pitch, i - 1), bytes);
   else
-    for (int i = 0; i + 1 < height; ++i) std::memcpy(Row(frame, pitch, i), Row(frame, pitch, i + 1), bytes);
+    for (int i = 0; i + 1 < height; ++i)
+      std::memcpy(Row(frame, pitch, i), Row(frame, pitch, i + 1), bytes);
   return kPnErrSuccess;
 }
 

@@ -77,7 +77,9 @@ double NominalMax(int bits, bool videoRange) {
     default: return 255;
   }
 }
-bool IsVideoRange(PnYUVMatrixType t) { return t == kPnYUV601Video || t == kPnYUV709Video || t == kPnYUV709Video5; }
+bool IsVideoRange(PnYUVMatrixType t) {
+  return t == kPnYUV601Video || t == kPnYUV709Video || t == kPnYUV709Video5;
+}
 double NominalChroma(int bits) {
   switch (bits) {
     case 10: return 512;
@@ -103,10 +105,10 @@ struct LinePlan {
   const PnPixelLayout* d = nullptr;
   Road road = Road::kRgbToRgb;
   int srcWidth = 0;
-  int rowWidth = 0;  // destination pixels the row spans
-  int x0 = 0;        // first picture column
-  int n = 0;         // picture columns
-  std::vector<int32_t> map;  // source pixel of each picture column
+  int rowWidth = 0;           // destination pixels the row spans
+  int x0 = 0;                 // first picture column
+  int n = 0;                  // picture columns
+  std::vector<int32_t> map;   // source pixel of each picture column
   bool straightCopy = false;  // same code, whole row, one to one
   bool contiguous = false;    // map is consecutive source pixels
 
@@ -208,8 +210,8 @@ struct Rescale {
 // The tables depend only on five numbers, and a 16-bit one is large: each
 // is built once per process and kept, so no conversion allocates or fills
 // one per frame.
-const Rescale* SharedRescale(int32_t fieldMax, int32_t fromMax, int32_t fromMin, const PnPixelLayout& to,
-                             int32_t toMin) {
+const Rescale* SharedRescale(int32_t fieldMax, int32_t fromMax, int32_t fromMin,
+                             const PnPixelLayout& to, int32_t toMin) {
   static std::mutex lock;
   static std::map<std::array<int32_t, 5>, Rescale> tables;
   const std::array<int32_t, 5> key{fieldMax, fromMax, fromMin, to.max, toMin};
@@ -218,7 +220,8 @@ const Rescale* SharedRescale(int32_t fieldMax, int32_t fromMax, int32_t fromMin,
   if (fresh) {
     Rescale& r = it->second;
     r.table.resize(size_t(fieldMax) + 1);
-    for (int32_t v = 0; v <= fieldMax; ++v) r.table[v] = PnRescale(v, fromMax, fromMin, to.max, toMin);
+    for (int32_t v = 0; v <= fieldMax; ++v)
+      r.table[v] = PnRescale(v, fromMax, fromMin, to.max, toMin);
     r.fit = PnFitRescale(r.table.data(), int(r.table.size()));
   }
   return &it->second;
@@ -278,8 +281,8 @@ void BuildPlan(LinePlan& p, const PnPixelLayout* s, const PnPixelLayout* d, int 
     p.map[x] = std::min(sx, srcWidth - 1);
   }
   p.contiguous = p.n > 0 && p.map[p.n - 1] - p.map[0] == p.n - 1;
-  p.straightCopy = s->code == d->code && p.x0 == 0 && p.n == p.rowWidth && p.n == srcWidth &&
-                   p.contiguous;
+  p.straightCopy =
+      s->code == d->code && p.x0 == 0 && p.n == p.rowWidth && p.n == srcWidth && p.contiguous;
 
   const bool matrixStandard = matrix.type >= 0 && matrix.type <= 5;
   if (p.road == Road::kYuvToRgb) {
@@ -299,11 +302,13 @@ void BuildPlan(LinePlan& p, const PnPixelLayout* s, const PnPixelLayout* d, int 
       p.rgbMax = 1023;
       if (!tenBit) p.decMult = 4;
     }
-    if (p.rgbMax != d->max || d->min != 0) p.colour = SharedRescale(p.rgbMax, p.rgbMax, 0, *d, d->min);
+    if (p.rgbMax != d->max || d->min != 0)
+      p.colour = SharedRescale(p.rgbMax, p.rgbMax, 0, *d, d->min);
   } else if (p.road == Road::kRgbToYuv) {
     SetUpEncode(p, matrix, PnYUVOffsetBits(s->code), *s, *d);
   } else if (s->code != d->code) {
-    if (s->max != d->max || s->min != d->min) p.colour = SharedRescale(FieldMax(*s), s->max, s->min, *d, d->min);
+    if (s->max != d->max || s->min != d->min)
+      p.colour = SharedRescale(FieldMax(*s), s->max, s->min, *d, d->min);
     if (s->max != d->max) p.alpha = SharedRescale(FieldMax(*s), s->max, 0, *d, 0);
   }
 
@@ -317,8 +322,8 @@ void BuildPlan(LinePlan& p, const PnPixelLayout* s, const PnPixelLayout* d, int 
       PnYUVMatrix m = matrix;
       int bits = PnYUVOffsetBits(s->code);
       if (matrixStandard) FillYUVMatrix(m.type, kPixFmt_rgba, &m), bits = 8;
-      static constexpr PnPixelLayout kRgba8 = {kPixFmt_rgba, F::kRgb, false, false,
-                                               PnRgbPacking::kBytes, 4, 0, 1, 2, 3, 255, 0};
+      static constexpr PnPixelLayout kRgba8 = {
+          kPixFmt_rgba, F::kRgb, false, false, PnRgbPacking::kBytes, 4, 0, 1, 2, 3, 255, 0};
       LinePlan e;
       e.s = &kRgba8;
       SetUpEncode(e, m, bits, kRgba8, *d);
@@ -376,7 +381,8 @@ void PlanFastRow(LinePlan& p) {
     if (k.pre == 0.25) {
       // A power of two scales a product and a sum exactly as it scales their
       // result, so the 10-bit to 8-bit quarter goes into the factors.
-      for (PnDecodeTerm* t : {&k.redY, &k.blueY, &k.greenY, &k.redCr, &k.blueCb, &k.greenCr, &k.greenCb})
+      for (PnDecodeTerm* t :
+           {&k.redY, &k.blueY, &k.greenY, &k.redCr, &k.blueCb, &k.greenCr, &k.greenCb})
         t->factor *= 0.25;
       k.pre = 1;
     }
@@ -405,8 +411,8 @@ void PlanFastRow(LinePlan& p) {
     p.fast = FastRow::kEncode;
   } else if (p.road == Road::kRgbToRgb) {
     if (s.code == d.code) return;
-    if (s.packing == PnRgbPacking::kBytes && d.packing == PnRgbPacking::kBytes &&
-        !p.colour && !p.alpha) {
+    if (s.packing == PnRgbPacking::kBytes && d.packing == PnRgbPacking::kBytes && !p.colour &&
+        !p.alpha) {
       // Byte layouts of the same range: a reorder of the bytes, which the
       // channel-swap primitives do.
       p.swapOrder[d.r] = s.r, p.swapOrder[d.g] = s.g, p.swapOrder[d.b] = s.b;
@@ -650,7 +656,8 @@ void EncodeRowFast(LinePlan& p, const uint8_t* src, uint8_t* dst) {
   const int groups = d.bigEndianWords ? 0 : n / 6;
   PnPackV210Groups(dst, groups, y, cb, cr);
   if (6 * groups < n)
-    PnPackYuvLine(d, dst + 16 * groups, n - 6 * groups, y + 6 * groups, cb + 3 * groups, cr + 3 * groups);
+    PnPackYuvLine(d, dst + 16 * groups, n - 6 * groups, y + 6 * groups, cb + 3 * groups,
+                  cr + 3 * groups);
 }
 
 // An RGB line through planes: unpacked, taken to the destination's range,
@@ -717,7 +724,8 @@ bool ConvertPlannedFrame(LinePlan& p, const uint8_t* src, int srcStep, uint8_t* 
       PnReorderBytes4(src, dst, p.n * rows, p.swapOrder);
     else
       for (int r = 0; r < rows; ++r)
-        PnReorderBytes4(src + ptrdiff_t(r) * srcStep, dst + ptrdiff_t(r) * dstStep, p.n, p.swapOrder);
+        PnReorderBytes4(src + ptrdiff_t(r) * srcStep, dst + ptrdiff_t(r) * dstStep, p.n,
+                        p.swapOrder);
   } else if (sb == 4) {
     ippiSwapChannels_8u_C4C3R(src, srcStep, dst, dstStep, frame, p.swapOrder);
   } else if (db == 4)
@@ -781,8 +789,8 @@ void PnImageConvert::PrepareMatrix(PnYUVMatrix* matrix, uint32_t srcCode, int yu
 
 int PnImageConvert::Convert(const uint8_t* src, int srcWidth, int srcHeight, uint32_t srcCode,
                             int srcPitch, uint8_t* dst, int dstWidth, int dstHeight,
-                            uint32_t dstCode, int dstPitch, uint8_t keepAspect,
-                            PnYUVMatrix* matrix, uint8_t flip, const PnFillPixel* fill) {
+                            uint32_t dstCode, int dstPitch, uint8_t keepAspect, PnYUVMatrix* matrix,
+                            uint8_t flip, const PnFillPixel* fill) {
   if (!src || !dst || srcWidth <= 0 || srcHeight <= 0 || dstWidth <= 0 || dstHeight <= 0)
     return kPnErrInvalidParameter;
   if (matrix && (matrix->type < 0 || matrix->type > kPnYUVNoMatrix)) return kPnErrInvalidParameter;
@@ -848,7 +856,8 @@ int PnImageConvert::Convert(const uint8_t* src, int srcWidth, int srcHeight, uin
     const int first = int((srcHeight - t) * 0.5 + 0.5);
     for (int r = 0; r < t; ++r)
       ConvertPlannedLine(plan, srcRow(std::min(first + r, srcHeight - 1)), dstRow(r));
-  } else if (!ConvertPlannedFrame(plan, srcRow(0), flip ? -srcPitch : srcPitch, dstRow(0), dstPitch, t)) {
+  } else if (!ConvertPlannedFrame(plan, srcRow(0), flip ? -srcPitch : srcPitch, dstRow(0), dstPitch,
+                                  t)) {
     // The vectorised encoding row reads its whole source row before it
     // computes, faster than the memory's own read-ahead (which stops at
     // each page) fetches it: the next row is asked for meanwhile.
@@ -874,13 +883,14 @@ int PnImageConvert::ConvertLine(const uint8_t* src, int srcWidth, uint32_t srcCo
     return kPnErrInvalidParameter;
   if (!haveMatrix_) PrepareMatrix(nullptr, srcCode, 0);
   LinePlan plan;
-  BuildPlan(plan, s, d, srcWidth, dstWidth, dstWidth_, keepAspect != 0, matrix_, fill, referenceRows_);
+  BuildPlan(plan, s, d, srcWidth, dstWidth, dstWidth_, keepAspect != 0, matrix_, fill,
+            referenceRows_);
   ConvertPlannedLine(plan, src, dst);
   return kPnErrSuccess;
 }
 
-int PnImageConvert::UnpackYUVPixel(uint32_t code, const uint8_t* pixel, int& y0, int& cb,
-                                   int& cr, int& y1, int phase) {
+int PnImageConvert::UnpackYUVPixel(uint32_t code, const uint8_t* pixel, int& y0, int& cb, int& cr,
+                                   int& y1, int phase) {
   const PnPixelLayout* l = PnFindPixelLayout(code);
   if (!l || !PnIsYuv422(*l)) return kPnErrParameterNotSupported;
   if (!pixel) return kPnErrInvalidParameter;
@@ -908,8 +918,8 @@ int PnImageConvert::UnpackRGBPixel(uint32_t code, const uint8_t* pixel, int& r, 
   return kPnErrSuccess;
 }
 
-int PnImageConvert::PackRGBPixel(uint32_t code, uint8_t* pixel, int r, int g, int b, int a,
-                                 int max, int min) {
+int PnImageConvert::PackRGBPixel(uint32_t code, uint8_t* pixel, int r, int g, int b, int a, int max,
+                                 int min) {
   const PnPixelLayout* l = PnFindPixelLayout(code);
   if (!l || l->family != F::kRgb || l->packing == PnRgbPacking::kNoLayout)
     return kPnErrParameterNotSupported;

@@ -72,8 +72,8 @@ class PnImageConvert {
                              int& y1, int phase);
   // One RGB pixel with the code's range (max is full intensity, min black);
   // 2 for a code whose layout is unknown.
-  virtual int UnpackRGBPixel(uint32_t code, const uint8_t* pixel, int& r, int& g, int& b,
-                             int& a, int& max, int& min);
+  virtual int UnpackRGBPixel(uint32_t code, const uint8_t* pixel, int& r, int& g, int& b, int& a,
+                             int& max, int& min);
   // Stores one pixel whose components run from min to max, rescaled to the
   // code's own range; 2 for a code whose layout is unknown.
   virtual int PackRGBPixel(uint32_t code, uint8_t* pixel, int r, int g, int b, int a, int max,
@@ -86,10 +86,9 @@ class PnImageConvert {
   virtual int FlipEHalf(uint8_t* frame, int width, int height, int pitch, int extra);
   // Planar 4:2:0 to 'vuyp' (Cr, Cb, Y, 255), written bottom row first.
   // An odd width completes its last pixel alone.
-  virtual int Convert420To4444(const char* planeY, long pitchY, const char* planeCb,
-                               long pitchCb, const char* planeCr, long pitchCr, char* dst,
-                               long dstPitch, int width, int height, PnYUVMatrix* matrix,
-                               bool flag);
+  virtual int Convert420To4444(const char* planeY, long pitchY, const char* planeCb, long pitchCb,
+                               const char* planeCr, long pitchCr, char* dst, long dstPitch,
+                               int width, int height, PnYUVMatrix* matrix, bool flag);
   // Rescales r, g, b and a from 0..fromMax to 0..toMax unless both pairs
   // of the arguments are equal.
   virtual int NormalizeRGB(int& r, int& g, int& b, int& a, int fromMax, int fromOther, int toMax,

@@ -16,14 +16,17 @@ constexpr PnPixelLayout Yuv8(uint32_t code, bool lumaFirst) {
 constexpr PnPixelLayout Yuv10(uint32_t code, bool dpx) {
   return {code, F::kYuv10, false, dpx, P::kNoLayout, 0, -1, -1, -1, -1, 1023, 0};
 }
-constexpr PnPixelLayout Rgb(uint32_t code, P packing, int bpp, int r, int g, int b, int a,
-                            int max, int min = 0) {
+constexpr PnPixelLayout Rgb(uint32_t code, P packing, int bpp, int r, int g, int b, int a, int max,
+                            int min = 0) {
+  // clang-format off
   return {code,     F::kRgb,      false,        false,        packing, uint8_t(bpp),
           int8_t(r), int8_t(g), int8_t(b), int8_t(a), max,     min};
+  // clang-format on
 }
 
 constexpr PnPixelLayout kLayouts[] = {
     // 8-bit 4:2:2, Cb Y0 Cr Y1; the DV working codes hold decoded DV this way.
+    // clang-format off
     Yuv8(kPixFmt_2vuy, false), Yuv8(kPixFmt_2Vuy, false), Yuv8(kPixFmt_uyv9, false),
     Yuv8(kPixFmt_dv51, false), Yuv8(kPixFmt_dvhd, false), Yuv8(kPixFmt_dv26, false),
     Yuv8(kPixFmt_jpgq, false),
@@ -33,6 +36,7 @@ constexpr PnPixelLayout kLayouts[] = {
     // library's 'v219' and 'V219'.
     Yuv10(kPixFmt_v219, false), Yuv10(kPixFmt_V219, false), Yuv10(kPixFmt_v210, false),
     Yuv10(kPixFmt_V210, false), Yuv10(kPixFmt_aphq, false), Yuv10(kPixFmt_apnq, false),
+    // clang-format on
     // DPX 10-bit Cb Y Cr Y, three components per big-endian word from the top bits.
     Yuv10(kPixFmt_10yb, true),
     // RGB.
@@ -151,12 +155,14 @@ void PnUnpackYuvLine(const PnPixelLayout& layout, const uint8_t* src, int width,
     }
     for (; k < pairs; ++k) {
       cb[k] = PnComponent10(src, false, 4 * k), y[2 * k] = PnComponent10(src, false, 4 * k + 1);
-      cr[k] = PnComponent10(src, false, 4 * k + 2), y[2 * k + 1] = PnComponent10(src, false, 4 * k + 3);
+      cr[k] = PnComponent10(src, false, 4 * k + 2),
+      y[2 * k + 1] = PnComponent10(src, false, 4 * k + 3);
     }
   } else {
     for (int k = 0; k < pairs; ++k) {
       cb[k] = PnComponent10(src, true, 4 * k), y[2 * k] = PnComponent10(src, true, 4 * k + 1);
-      cr[k] = PnComponent10(src, true, 4 * k + 2), y[2 * k + 1] = PnComponent10(src, true, 4 * k + 3);
+      cr[k] = PnComponent10(src, true, 4 * k + 2),
+      y[2 * k + 1] = PnComponent10(src, true, 4 * k + 3);
     }
   }
   if (width & 1) {
@@ -285,8 +291,8 @@ bool PnUnpackRgbLine(const PnPixelLayout& l, const uint8_t* src, int n, int32_t*
   return false;
 }
 
-bool PnPackRgbLine(const PnPixelLayout& l, uint8_t* dst, int n, const int32_t* r,
-                   const int32_t* g, const int32_t* b, const int32_t* a) {
+bool PnPackRgbLine(const PnPixelLayout& l, uint8_t* dst, int n, const int32_t* r, const int32_t* g,
+                   const int32_t* b, const int32_t* a) {
   const int bpp = l.bytesPerPixel;
   switch (l.packing) {
     case P::kBytes:
@@ -318,8 +324,8 @@ bool PnPackRgbLine(const PnPixelLayout& l, uint8_t* dst, int n, const int32_t* r
     case P::kWordDpxLE: {
       const bool be = l.packing == P::kWordDpxBE;
       for (int x = 0; x < n; ++x, dst += 4) {
-        const uint32_t w = uint32_t(Clamp(r[x], 1023)) << 22 |
-                           uint32_t(Clamp(g[x], 1023)) << 12 | uint32_t(Clamp(b[x], 1023)) << 2;
+        const uint32_t w = uint32_t(Clamp(r[x], 1023)) << 22 | uint32_t(Clamp(g[x], 1023)) << 12 |
+                           uint32_t(Clamp(b[x], 1023)) << 2;
         if (be)
           Store32BE(dst, w);
         else

@@ -11,8 +11,8 @@ enum class PnPixelFamily : uint8_t {
   kYuv8,   // 8-bit 4:2:2, two pixels in four bytes
   kYuv10,  // 10-bit 4:2:2, six pixels in four 32-bit words
   kRgb,
-  kVuyp,   // 8-bit 4:4:4: Cr, Cb, Y, A
-  kYVrF,   // float 4:4:4: Cr, Cb, Y, A, normalised
+  kVuyp,  // 8-bit 4:4:4: Cr, Cb, Y, A
+  kYVrF,  // float 4:4:4: Cr, Cb, Y, A, normalised
 };
 
 enum class PnRgbPacking : uint8_t {
@@ -59,8 +59,9 @@ inline bool PnIsYuv422(const PnPixelLayout& l) {
 // words, DPX from the high bits of big-endian words.
 inline int32_t PnComponent10(const uint8_t* line, bool dpx, int i) {
   const uint8_t* p = line + (i / 3) * 4;
-  const uint32_t w = dpx ? uint32_t(p[3]) | uint32_t(p[2]) << 8 | uint32_t(p[1]) << 16 | uint32_t(p[0]) << 24
-                         : uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+  const uint32_t w =
+      dpx ? uint32_t(p[3]) | uint32_t(p[2]) << 8 | uint32_t(p[1]) << 16 | uint32_t(p[0]) << 24
+          : uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
   const int slot = i % 3;
   return int32_t(w >> (dpx ? 22 - 10 * slot : 10 * slot) & 0x3FF);
 }
@@ -78,8 +79,8 @@ void PnReadYuvPair(const PnPixelLayout& layout, const uint8_t* line, int width, 
 
 // RGB lines. A layout without alpha reads alpha as its maximum; packing
 // limits every value to the code's field. False for kNoLayout.
-bool PnUnpackRgbLine(const PnPixelLayout& layout, const uint8_t* src, int n, int32_t* r,
-                     int32_t* g, int32_t* b, int32_t* a);
+bool PnUnpackRgbLine(const PnPixelLayout& layout, const uint8_t* src, int n, int32_t* r, int32_t* g,
+                     int32_t* b, int32_t* a);
 bool PnPackRgbLine(const PnPixelLayout& layout, uint8_t* dst, int n, const int32_t* r,
                    const int32_t* g, const int32_t* b, const int32_t* a);
 
@@ -88,8 +89,8 @@ bool PnPackRgbLine(const PnPixelLayout& layout, uint8_t* dst, int n, const int32
 inline int32_t PnRescale(int32_t v, int32_t fromMax, int32_t fromMin, int32_t toMax,
                          int32_t toMin) {
   if (fromMax == toMax && fromMin == toMin) return v;
-  const double x = double(v - fromMin) / double(fromMax - fromMin) * double(toMax - toMin) +
-                   double(toMin) + 0.5;
+  const double x =
+      double(v - fromMin) / double(fromMax - fromMin) * double(toMax - toMin) + double(toMin) + 0.5;
   if (x <= 0) return 0;
   if (x >= double(toMax)) return toMax;
   return int32_t(x);

@@ -11,8 +11,10 @@
 namespace {
 
 // 8-bit 4:2:2 samples of a row, clamped where they lie.
-void LimitRow8(uint8_t* p, int bytes, bool lumaFirst, uint8_t low, uint8_t lumaHigh, uint8_t chromaHigh) {
-  const uint8_t high0 = lumaFirst ? lumaHigh : chromaHigh, high1 = lumaFirst ? chromaHigh : lumaHigh;
+void LimitRow8(uint8_t* p, int bytes, bool lumaFirst, uint8_t low, uint8_t lumaHigh,
+               uint8_t chromaHigh) {
+  const uint8_t high0 = lumaFirst ? lumaHigh : chromaHigh,
+                high1 = lumaFirst ? chromaHigh : lumaHigh;
   for (int i = 0; i + 1 < bytes; i += 2) {
     p[i] = std::clamp(p[i], low, high0);
     p[i + 1] = std::clamp(p[i + 1], low, high1);
@@ -24,10 +26,12 @@ void LimitRow8(uint8_t* p, int bytes, bool lumaFirst, uint8_t low, uint8_t lumaH
 void LimitRowV210(uint8_t* p, int groups, uint32_t low, uint32_t lumaHigh, uint32_t chromaHigh) {
   for (int i = 0; i < groups * 4; ++i) {
     const bool lumaInMiddle = i % 2 == 0;
-    const uint32_t outer = lumaInMiddle ? chromaHigh : lumaHigh, middle = lumaInMiddle ? lumaHigh : chromaHigh;
+    const uint32_t outer = lumaInMiddle ? chromaHigh : lumaHigh,
+                   middle = lumaInMiddle ? lumaHigh : chromaHigh;
     uint32_t w;
     std::memcpy(&w, p + 4 * i, 4);
-    const uint32_t f0 = std::clamp(w & 0x3FF, low, outer), f1 = std::clamp(w >> 10 & 0x3FF, low, middle),
+    const uint32_t f0 = std::clamp(w & 0x3FF, low, outer),
+                   f1 = std::clamp(w >> 10 & 0x3FF, low, middle),
                    f2 = std::clamp(w >> 20 & 0x3FF, low, outer);
     w = (w & 0xC0000000u) | f0 | f1 << 10 | f2 << 20;
     std::memcpy(p + 4 * i, &w, 4);
@@ -40,7 +44,8 @@ PnErr PnLimitYuvLevels(uint8_t* frame, uint32_t code, int width, int height, int
                        bool allowSuperWhite, bool allowSuperBlack) {
   const PnPixelLayout* layout = PnFindPixelLayout(code);
   if (!layout || !PnIsYuv422(*layout)) return kPnErrParameterNotSupported;
-  if (!frame || width <= 0 || height < 0 || std::abs(int64_t(pitch)) < PnMinRowBytes(*layout, width))
+  if (!frame || width <= 0 || height < 0 ||
+      std::abs(int64_t(pitch)) < PnMinRowBytes(*layout, width))
     return kPnErrInvalidParameter;
   if (allowSuperWhite && allowSuperBlack) return kPnErrSuccess;
   const bool tenBit = layout->family == PnPixelFamily::kYuv10;
@@ -59,8 +64,8 @@ PnErr PnLimitYuvLevels(uint8_t* frame, uint32_t code, int width, int height, int
   }
   if (tenBit && !layout->bigEndianWords && !layout->lumaFirst && width % 6 == 0) {
     for (int row = 0; row < height; ++row)
-      LimitRowV210(frame + std::ptrdiff_t(row) * pitch, width / 6, uint32_t(low), uint32_t(lumaHigh),
-                   uint32_t(chromaHigh));
+      LimitRowV210(frame + std::ptrdiff_t(row) * pitch, width / 6, uint32_t(low),
+                   uint32_t(lumaHigh), uint32_t(chromaHigh));
     return kPnErrSuccess;
   }
   const int pairs = PnPairCount(width);

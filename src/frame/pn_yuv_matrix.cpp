@@ -17,31 +17,31 @@ struct MatrixCoefficients {
 
 // Indexed by PnYUVMatrixType 0..5.
 constexpr MatrixCoefficients kCoefficients[6] = {
-    {0.29901, 0.58698, 0.11401, 0.17261, 0.33881, 0.51141, 0.42822, 0.08319,
-     1.0, 1.37073, 1.73242, -0.69824, -0.33655, false},
+    {0.29901, 0.58698, 0.11401, 0.17261, 0.33881, 0.51141, 0.42822, 0.08319, 1.0, 1.37073, 1.73242,
+     -0.69824, -0.33655, false},
     {0.2567882, 0.5041294, 0.0979059, 0.1482235, 0.2909922, 0.4392157, 0.3677882, 0.0714275,
      1.16438355, 1.59602715, 2.01723105, -0.81296805, -0.3911598, true},
-    {0.21252, 0.71539, 0.07208, 0.11713, 0.39429, 0.51141, 0.4646, 0.04681,
-     1.0, 1.53979, 1.81439, -0.45746, -0.1828, false},
-    {0.18258431, 0.61423137, 0.06200784, 0.10064314, 0.33857255, 0.43921569, 0.39894118,
-     0.04027451, 1.16438355, 1.7927418, 2.11240215, -0.5329092, -0.21324885, true},
-    {0.21259, 0.71521, 0.0722, 0.11719, 0.39423, 0.51141, 0.46454, 0.04688,
-     1.0, 1.53967, 1.81421, -0.45764, -0.18311, false},
-    {0.18256, 0.61426, 0.06201, 0.10065, 0.33856, 0.43921, 0.39893, 0.04028,
-     1.16437, 1.79285, 2.11243, -0.53284, -0.21326, true},
+    {0.21252, 0.71539, 0.07208, 0.11713, 0.39429, 0.51141, 0.4646, 0.04681, 1.0, 1.53979, 1.81439,
+     -0.45746, -0.1828, false},
+    {0.18258431, 0.61423137, 0.06200784, 0.10064314, 0.33857255, 0.43921569, 0.39894118, 0.04027451,
+     1.16438355, 1.7927418, 2.11240215, -0.5329092, -0.21324885, true},
+    {0.21259, 0.71521, 0.0722, 0.11719, 0.39423, 0.51141, 0.46454, 0.04688, 1.0, 1.53967, 1.81421,
+     -0.45764, -0.18311, false},
+    {0.18256, 0.61426, 0.06201, 0.10065, 0.33856, 0.43921, 0.39893, 0.04028, 1.16437, 1.79285,
+     2.11243, -0.53284, -0.21326, true},
 };
 
 // Codes whose Y'CbCr offsets are on the 10-bit scale. 'v210' and 'V210' name
 // the same packing as 'v219' and need the same offsets.
-constexpr uint32_t k10BitCodes[] = {
-    kPixFmt_v219, kPixFmt_V219, kPixFmt_v210, kPixFmt_V210, kPixFmt_aphq, kPixFmt_apnq,
-    kPixFmt_10rb, kPixFmt_11rb, kPixFmt_11rQ, kPixFmt_10RG, kPixFmt_10RS, kPixFmt_10rl,
-    kPixFmt_11rl, kPixFmt_10yb};
+constexpr uint32_t k10BitCodes[] = {kPixFmt_v219, kPixFmt_V219, kPixFmt_v210, kPixFmt_V210,
+                                    kPixFmt_aphq, kPixFmt_apnq, kPixFmt_10rb, kPixFmt_11rb,
+                                    kPixFmt_11rQ, kPixFmt_10RG, kPixFmt_10RS, kPixFmt_10rl,
+                                    kPixFmt_11rl, kPixFmt_10yb};
 constexpr uint32_t k15BitCodes[] = {kPixFmt_ARgB, kPixFmt_RgBA, kPixFmt_BRgB, kPixFmt__RgB};
-constexpr uint32_t k16BitCodes[] = {
-    kPixFmt_RGB_, kPixFmt_RGBA, kPixFmt_RGb_, kPixFmt_RGbA, kPixFmt_BGR_, kPixFmt_BGRA,
-    kPixFmt_BGr_, kPixFmt_BGrA, kPixFmt_ARGB, kPixFmt_ARgF, kPixFmt_BGrF, kPixFmt__RgF,
-    kPixFmt_RgBF};
+constexpr uint32_t k16BitCodes[] = {kPixFmt_RGB_, kPixFmt_RGBA, kPixFmt_RGb_, kPixFmt_RGbA,
+                                    kPixFmt_BGR_, kPixFmt_BGRA, kPixFmt_BGr_, kPixFmt_BGrA,
+                                    kPixFmt_ARGB, kPixFmt_ARgF, kPixFmt_BGrF, kPixFmt__RgF,
+                                    kPixFmt_RgBF};
 
 template <size_t N>
 bool Contains(const uint32_t (&codes)[N], uint32_t code) {
@@ -126,12 +126,12 @@ PnErr DeallocateYUVTable(PnYUVTable* table) {
   if (!table) return kPnErrSuccess;
   for (int i = 0; i < 7; ++i) {
     double** a = DecodeArrays(table, i);
-    delete[] *a;
+    delete[] * a;
     *a = nullptr;
   }
   for (int i = 0; i < 9; ++i) {
     double** a = EncodeArrays(table, i);
-    delete[] *a;
+    delete[] * a;
     *a = nullptr;
   }
   table->count = 0;

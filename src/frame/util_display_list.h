@@ -39,8 +39,8 @@ class CUtilDisplayList {
   // Reads primitive `index` through the non-null pointers. False for an
   // index outside the list, and for a type that is neither text nor a
   // rectangle (its type, colour and point are still written).
-  virtual bool QueryPrimitive(int index, UtilPrimitive* type, CUtilColor* colour,
-                              CUtilPoint* point, CUtilRect* rect, CUtilString* text);
+  virtual bool QueryPrimitive(int index, UtilPrimitive* type, CUtilColor* colour, CUtilPoint* point,
+                              CUtilRect* rect, CUtilString* text);
   virtual int QueryPrimitiveCount();
   // Makes this list a copy of `other`'s text and rectangle primitives.
   virtual void Copy(CUtilDisplayList* other);

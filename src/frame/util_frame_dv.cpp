@@ -12,8 +12,8 @@ bool CUtilFrameDv::Open(void* data, int length, bool) {
   int height = 0;
   if (!Codec_Query_DV_Raster(data, length, &width, &height)) return false;
   if (!OpenRawAs(kPixFmt_uyvy, width, height, 2 * width, 0)) return false;
-  if (DVDecompressBuffer(mDecoder, data, length, mBitmap, mPitch, width, height, 0,
-                         kDVFourCC_UYVY, 0, nullptr) != kDVErrNone) {
+  if (DVDecompressBuffer(mDecoder, data, length, mBitmap, mPitch, width, height, 0, kDVFourCC_UYVY,
+                         0, nullptr) != kDVErrNone) {
     // No half-decoded picture is left behind.
     FreeBuffer();
     mWidth = mHeight = mPitch = 0;

@@ -22,8 +22,7 @@ constexpr double kOverlayFontSize = 16;
 
 bool CUtilFrameGui::Open(int width, int height) {
   // Four bytes a pixel: a width whose row would not fit an int is refused.
-  if (width < 0 || width > INT_MAX / 4 ||
-      !OpenRawAs(QMX2_FBF_ARGB, width, height, 4 * width, 0))
+  if (width < 0 || width > INT_MAX / 4 || !OpenRawAs(QMX2_FBF_ARGB, width, height, 4 * width, 0))
     return false;
   mFormat = QMX2_FBF_ARGB;
   return true;

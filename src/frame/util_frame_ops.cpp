@@ -56,8 +56,8 @@ bool CUtilFrame::Copy(CUtilFrame* source, bool) {
   CUtilRect placed(0, 0, sourceWidth, sourceHeight);
   const bool sameSize = placed.Center(CUtilRect(0, 0, mWidth, mHeight), true);
   const int sourceField = source->QueryFieldType();
-  const bool fieldShift = (mFieldType == 1 && sourceField == 2) ||
-                          (mFieldType == 2 && sourceField == 1);
+  const bool fieldShift =
+      (mFieldType == 1 && sourceField == 2) || (mFieldType == 2 && sourceField == 1);
 
   if (sameSize && !fieldShift) {
     mBottomToTop = source->QueryBottomToTop();
@@ -127,13 +127,11 @@ bool CUtilFrame::ExpandAndCenter(CUtilFrame* source) {
   int masterWidth = 0, masterHeight = 0;
   source->QueryMasterResolution(&masterWidth, &masterHeight);
   // Rows in memory order on both sides, like every other path of Copy.
-  IpFrame_Resize_BGRA8_To_BGRA8(mBitmap, mPitch, mWidth, mHeight, 0, 0, mWidth, mHeight,
-                                source->QueryBuffer(), source->QueryPitch(), sourceWidth,
-                                sourceHeight, 0, 0, sourceWidth, sourceHeight,
-                                double(masterWidth) / sourceWidth,
-                                double(masterHeight) / sourceHeight,
-                                -(masterWidth - mWidth) / 2.0, -(masterHeight - mHeight) / 2.0,
-                                nullptr);
+  IpFrame_Resize_BGRA8_To_BGRA8(
+      mBitmap, mPitch, mWidth, mHeight, 0, 0, mWidth, mHeight, source->QueryBuffer(),
+      source->QueryPitch(), sourceWidth, sourceHeight, 0, 0, sourceWidth, sourceHeight,
+      double(masterWidth) / sourceWidth, double(masterHeight) / sourceHeight,
+      -(masterWidth - mWidth) / 2.0, -(masterHeight - mHeight) / 2.0, nullptr);
   return true;
 }
 

@@ -7,8 +7,8 @@ bool CUtilFramePelion::Open(int width, int height, int pitch, unsigned int forma
   return true;
 }
 
-bool CUtilFramePelion::Open(int width, int height, int pitch, unsigned int format,
-                            int minimumBytes, bool bottomToTop) {
+bool CUtilFramePelion::Open(int width, int height, int pitch, unsigned int format, int minimumBytes,
+                            bool bottomToTop) {
   if (!CUtilFramePelion::Open(width, height, pitch, format, minimumBytes)) return false;
   mBitmap = reinterpret_cast<uint8_t*>(mAllocation);
   mBottomToTop = bottomToTop;

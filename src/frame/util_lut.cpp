@@ -85,8 +85,7 @@ void CUtilLut::Copy(CUtilLut* other) {
   mTable = new (std::nothrow) float[kEntries];
   float* red = nullptr;
   other->QueryBasePointers(&red, nullptr, nullptr);
-  if (mTable != nullptr && red != nullptr)
-    std::memcpy(mTable, red, sizeof(float) * kEntries);
+  if (mTable != nullptr && red != nullptr) std::memcpy(mTable, red, sizeof(float) * kEntries);
 }
 
 long CUtilLut::Open() {
@@ -188,9 +187,12 @@ void CUtilLut::ApplyInvert(float* p) {
   const int selector = Trunc(p[0]);
   const float a = Limit(p[1] / 100.0f, 0.0f, 1.0f);
   int first = 0, last = -1;
-  if (selector == 0) first = 0, last = 2;
-  else if (selector == 1) first = last = 1;
-  else if (selector == 2) first = last = 2;
+  if (selector == 0)
+    first = 0, last = 2;
+  else if (selector == 1)
+    first = last = 1;
+  else if (selector == 2)
+    first = last = 2;
   for (int c = first; c <= last; ++c) {
     float* curve = Curve(c);
     for (int i = 0; i < kLevels; ++i) {
@@ -255,8 +257,8 @@ void CUtilLut::ApplyGamma2(float* p) {
     for (int z = 1; z <= 3; ++z) {
       gain[z] = Limit((p[20 * z + 2] - 1.0f) + (p[20 * z + 5 * c + 2] - 1.0f) + kc, 0.0f, 10.0f);
       offset[z] = Limit(p[20 * z + 3] + p[20 * z + 5 * c + 3] + oc, -100.0f, 100.0f) / 100.0f;
-      exponent[z] = 1.0 / Limit((p[20 * z + 1] - 1.0f) + (p[20 * z + 5 * c + 1] - 1.0f) + gc,
-                                0.0f, 10.0f);
+      exponent[z] =
+          1.0 / Limit((p[20 * z + 1] - 1.0f) + (p[20 * z + 5 * c + 1] - 1.0f) + gc, 0.0f, 10.0f);
     }
     float* curve = Curve(c - 1);
     for (int i = 0; i < kLevels; ++i) {

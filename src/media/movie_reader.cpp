@@ -43,7 +43,10 @@ int64_t Seek(void* opaque, int64_t offset, int whence) {
   auto* f = static_cast<FileSource*>(opaque);
   whence &= ~AVSEEK_FORCE;
   if (whence == AVSEEK_SIZE) return f->size;
-  int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? f->position : whence == SEEK_END ? f->size : -1;
+  int64_t base = whence == SEEK_SET   ? 0
+                 : whence == SEEK_CUR ? f->position
+                 : whence == SEEK_END ? f->size
+                                      : -1;
   if (base < 0 || offset > INT64_MAX - base || base + offset < 0) return AVERROR(EINVAL);
   f->position = base + offset;
   return f->position;
@@ -137,7 +140,8 @@ std::unique_ptr<PnMovieReader> PnMovieReader::OpenNative(const std::string& path
   // Our own walk first: a file whose tables claim more than it holds never
   // reaches the demuxer.
   qor::qt::QtMovieLayout layout;
-  if (!qor::qt::QtReadMovieLayout(movie->fd_, layout) || !qor::qt::QtMovieFitsFile(movie->fd_, layout))
+  if (!qor::qt::QtReadMovieLayout(movie->fd_, layout) ||
+      !qor::qt::QtMovieFitsFile(movie->fd_, layout))
     return nullptr;
   if (!movie->Demux()) return nullptr;
   return movie;
@@ -193,7 +197,8 @@ bool PnMovieReader::Demux() {
       }
       int64_t first = 0;
       if (entries >= 2)
-        first = avformat_index_get_entry(st, 1)->timestamp - avformat_index_get_entry(st, 0)->timestamp;
+        first =
+            avformat_index_get_entry(st, 1)->timestamp - avformat_index_get_entry(st, 0)->timestamp;
       else if (entries == 1 && st->duration != AV_NOPTS_VALUE)
         first = st->duration - avformat_index_get_entry(st, 0)->timestamp;
       v.firstDuration = first > 0 && first <= INT32_MAX ? int(first) : 0;
@@ -206,7 +211,8 @@ bool PnMovieReader::Demux() {
       // A version 0 sound description holds its rate as 16.16 fixed point:
       // rates above 65535 (96 kHz) live only in the media's time scale.
       const AVRational tb = st->time_base;
-      if (tb.num == 1 && tb.den > 0xFFFF && a.sampleRate == (tb.den & 0xFFFF)) a.sampleRate = tb.den;
+      if (tb.num == 1 && tb.den > 0xFFFF && a.sampleRate == (tb.den & 0xFFFF))
+        a.sampleRate = tb.den;
       // Each index entry is a run of sample frames; its length is the time
       // to the next one (to the end of the track for the last), counted in
       // sample frames; no run claims more frames than the file has bytes.
@@ -222,7 +228,8 @@ bool PnMovieReader::Demux() {
         const int64_t end = e + 1 < entries ? avformat_index_get_entry(st, e + 1)->timestamp
                             : st->duration != AV_NOPTS_VALUE ? st->duration
                                                              : entry->timestamp;
-        const int64_t ticks = std::min<int64_t>(end > entry->timestamp ? end - entry->timestamp : 0, fileSize_);
+        const int64_t ticks =
+            std::min<int64_t>(end > entry->timestamp ? end - entry->timestamp : 0, fileSize_);
         int64_t samples = 0;
         if (samplesAreTicks) samples = int64_t((__int128)ticks * a.sampleRate * tb.num / tb.den);
         samples = std::clamp<int64_t>(samples, 0, fileSize_);
@@ -352,7 +359,8 @@ bool PnMovieReader::ChunkBytes(int track, int chunk, int bytesPerFrame, int64_t&
   const Audio* a = AudioTrack(track);
   if (!a || bytesPerFrame <= 0 || chunk < 0 || size_t(chunk) >= a->chunks.size()) return false;
   const Run& r = a->chunks[size_t(chunk)];
-  if (r.chunkOffset < 0 || r.samples > fileSize_ / bytesPerFrame || r.before > fileSize_ / bytesPerFrame)
+  if (r.chunkOffset < 0 || r.samples > fileSize_ / bytesPerFrame ||
+      r.before > fileSize_ / bytesPerFrame)
     return false;
   bytes = r.samples * bytesPerFrame;
   const int64_t skip = r.before * bytesPerFrame;
@@ -369,11 +377,13 @@ bool PnMovieReader::AudioChunkInFile(int track, int chunk, int bytesPerFrame) co
 int64_t PnMovieReader::ReadAudioChunk(int track, int chunk, int bytesPerFrame, void* buffer,
                                       int64_t capacity) {
   int64_t offset = 0, bytes = 0;
-  if (!buffer || !ChunkBytes(track, chunk, bytesPerFrame, offset, bytes) || bytes > capacity) return -1;
+  if (!buffer || !ChunkBytes(track, chunk, bytesPerFrame, offset, bytes) || bytes > capacity)
+    return -1;
   return ReadAt(offset, buffer, bytes) ? bytes : -1;
 }
 
-void quicktime_frame_rate2(const PnMovieReader* file, int track, int* timeScale, int* frameDuration) {
+void quicktime_frame_rate2(const PnMovieReader* file, int track, int* timeScale,
+                           int* frameDuration) {
   if (file) {
     file->FrameRate(track, timeScale, frameDuration);
     return;

@@ -133,6 +133,7 @@ class PnMovieReader {
 };
 
 // The queries the movie handler knows the library by, answered by the reader.
-void quicktime_frame_rate2(const PnMovieReader* file, int track, int* timeScale, int* frameDuration);
+void quicktime_frame_rate2(const PnMovieReader* file, int track, int* timeScale,
+                           int* frameDuration);
 int lqt_get_audio_chunk_count(const PnMovieReader* file, int track);
 int lqt_get_audio_sample_count(const PnMovieReader* file, int track, int chunk);

@@ -29,7 +29,8 @@ uint64_t PaddedRow(uint64_t bytes) { return (bytes + 3) & ~uint64_t{3}; }
 }  // namespace
 
 PnMediaBMP::PnMediaBMP()
-    : PnMediaSeqHandler(PnMediaFormatOf(PnMediaFormatId::BMP), kPnBgrWriteFormats, kPnBgrWriteFormatCount) {}
+    : PnMediaSeqHandler(PnMediaFormatOf(PnMediaFormatId::BMP), kPnBgrWriteFormats,
+                        kPnBgrWriteFormatCount) {}
 
 PnMediaBMP::~PnMediaBMP() = default;
 
@@ -38,8 +39,8 @@ PnMediaBMP::~PnMediaBMP() = default;
 PnErr PnMediaBMP::SetUpWriteImage(PnMediaWriteFormat& clip) {
   PnImageFormatInfo& image = clip.image;
   // Rows are padded to four bytes, as bitmap readers expect.
-  const PnErr r =
-      CompleteWriteImage(image, image.pixelFormat == kPixFmt_bgrA ? 4 : 3, 4, kHeaderBytes, INT32_MAX);
+  const PnErr r = CompleteWriteImage(image, image.pixelFormat == kPixFmt_bgrA ? 4 : 3, 4,
+                                     kHeaderBytes, INT32_MAX);
   if (r != kPnErrSuccess) return r;
   header_.reset(new (std::nothrow) uint8_t[kHeaderBytes]);
   if (!header_) return kPnErrOutOfMemory;
@@ -74,8 +75,9 @@ PnErr PnMediaBMP::WriteImageFrame(PnImageWriteFormat* request) {
 
 PnErr PnMediaBMP::ParseHeader(const PnMediaPath* sideCar, const uint8_t* h, uint32_t size,
                               uint64_t fileLength, PnMediaReadFormat& format, bool first) {
-  if (size < kMinHeader || h[kSignature] != 'B' || h[kSignature + 1] != 'M' || GetLE16(h + kPlanes) != 1 ||
-      GetLE32(h + kCompression) != 0 || GetLE32(h + kInfoSize) != kInfoHeaderSize)
+  if (size < kMinHeader || h[kSignature] != 'B' || h[kSignature + 1] != 'M' ||
+      GetLE16(h + kPlanes) != 1 || GetLE32(h + kCompression) != 0 ||
+      GetLE32(h + kInfoSize) != kInfoHeaderSize)
     return kPnErrVideoFormatNotSupported;
   const uint32_t bits = GetLE16(h + kBitsPerPixel);
   if (bits != 24 && bits != 32) return kPnErrVideoFormatNotSupported;
@@ -95,8 +97,9 @@ PnErr PnMediaBMP::ParseHeader(const PnMediaPath* sideCar, const uint8_t* h, uint
   const uint64_t imageSize = GetLE32(h + kImageSize);
   uint64_t rowBytes = imageSize / static_cast<uint64_t>(lines);
   if (imageSize == 0)
-    rowBytes =
-        offset + PaddedRow(packed) * static_cast<uint64_t>(lines) <= fileLength ? PaddedRow(packed) : packed;
+    rowBytes = offset + PaddedRow(packed) * static_cast<uint64_t>(lines) <= fileLength
+                   ? PaddedRow(packed)
+                   : packed;
   const uint64_t imageBytes = rowBytes * static_cast<uint64_t>(lines);
   // The pixels must lie inside the file, after the headers.
   if (rowBytes < packed || offset < kMinHeader || offset + imageBytes > fileLength ||
@@ -131,7 +134,8 @@ bool PnMediaBMP::FindReadOffset(PnFile& file, uint64_t& dataOffset) {
   uint8_t header[kHeaderBytes];
   const uint32_t size = ReadHead(file, header, kHeaderBytes);
   auto frame = std::make_unique<PnMediaReadFormat>();
-  if (ParseHeader(nullptr, header, size, FileLength(file), *frame, false) != kPnErrSuccess) return false;
+  if (ParseHeader(nullptr, header, size, FileLength(file), *frame, false) != kPnErrSuccess)
+    return false;
   if (!SeqFrameMatches(frame->image, SeqReadFormat()->image)) return false;
   dataOffset = frame->image.headerBytes;
   return true;

@@ -43,14 +43,15 @@ PnErr PnMediaCIN::GetMetaDataWriteDescription(PnMetaDataWriteDescription* out) {
 PnErr PnMediaCIN::SetUpWriteImage(PnMediaWriteFormat& clip) {
   PnImageFormatInfo& image = clip.image;
   const uint32_t code = image.pixelFormat;
-  if ((code != kPixFmt_10rb && code != kPixFmt_11rb) || !FilmOrientationWritable(image.orientation) ||
-      image.width <= 0 || image.height <= 0)
+  if ((code != kPixFmt_10rb && code != kPixFmt_11rb) ||
+      !FilmOrientationWritable(image.orientation) || image.width <= 0 || image.height <= 0)
     return kPnErrVideoFormatNotSupported;
   const uint64_t rowBytes = static_cast<uint64_t>(image.width) * 4;
   const uint64_t imageBytes = rowBytes * static_cast<uint32_t>(image.height);
   if (imageBytes > INT32_MAX) return kPnErrVideoFormatNotSupported;
   image.bits = 10;
-  SetNames(image.name, image.wideName, kPnMediaNameChars, code == kPixFmt_10rb ? kLogName : kLinearName);
+  SetNames(image.name, image.wideName, kPnMediaNameChars,
+           code == kPixFmt_10rb ? kLogName : kLinearName);
   image.imageBytes = static_cast<uint32_t>(imageBytes);
   image.storedPixelsPerRow = static_cast<uint32_t>(image.width);
   image.bytesPerRow = static_cast<uint32_t>(rowBytes);
@@ -113,12 +114,14 @@ PnErr PnMediaCIN::ParseHeader(const PnMediaPath* path, const uint8_t* header, ui
   const uint8_t orientation = h.GetU8(kOrientationAt);
   const uint32_t width = h.GetU32(kChannelAt + 4);
   const uint32_t height = h.GetU32(kChannelAt + 8);
-  if (h.GetU8(kChannelAt + 2) != 10 || h.GetU8(kPackingAt) != kPacking || h.GetU8(kChannelsAt) != 3 ||
-      orientation > 1 || width < 1 || width > kMaxImageSide || height < 1 || height > kMaxImageSide)
+  if (h.GetU8(kChannelAt + 2) != 10 || h.GetU8(kPackingAt) != kPacking ||
+      h.GetU8(kChannelsAt) != 3 || orientation > 1 || width < 1 || width > kMaxImageSide ||
+      height < 1 || height > kMaxImageSide)
     return kPnErrVideoFormatNotSupported;
   image.width = static_cast<int32_t>(width);
   image.height = static_cast<int32_t>(height);
-  if (!CompleteReadFormat(format, h.GetU32(4), fileLength, first)) return kPnErrVideoFormatNotSupported;
+  if (!CompleteReadFormat(format, h.GetU32(4), fileLength, first))
+    return kPnErrVideoFormatNotSupported;
   image.pixelFormat = format.nativeFormat = kPixFmt_10rb;
   SetNames(image.name, image.wideName, kPnMediaNameChars, kLogName);
   image.orientation = orientation == 0 ? kPnTopToBottom : kPnBottomToTop;

@@ -33,6 +33,7 @@ constexpr uint8_t kTransferLinear = 2;
 constexpr uint8_t kTransferLog = 3;
 
 constexpr DpxFormat kFormats[] = {
+    // clang-format off
     {kPixFmt_10rb, "10-bit Log RGB 444(BE)", true, true, kDescriptorRgb, kTransferLog, 10, 0, 1023},
     {kPixFmt_10rl, "10-bit Log RGB 444(LE)", true, false, kDescriptorRgb, kTransferLog, 10, 0, 1023},
     {kPixFmt_11rb, "10-bit RGB 444(BE)", true, true, kDescriptorRgb, kTransferLinear, 10, 0, 1023},
@@ -40,6 +41,7 @@ constexpr DpxFormat kFormats[] = {
     {kPixFmt_11rQ, "10-bit SMPTE RGB 444(BE)", true, true, kDescriptorRgb, kTransferLinear, 10, 64, 940},
     {kPixFmt_10yb, "10-bit YUV 4:2:2", false, true, kDescriptorCbYCrY, kTransferLinear, 10, 0, 1023},
     {kPixFmt_rgba, "8-bit RGBA 4444 (LE)", false, false, kDescriptorRgba, kTransferLinear, 8, 0, 255},
+    // clang-format on
 };
 
 const DpxFormat* FindFormat(uint32_t code) {
@@ -235,14 +237,16 @@ void PnMediaDPX::SetUpHeader(const PnMediaWriteFormat& clip, uint8_t descriptor,
   h.U32(PN_DPX_AT(sequenceLength), kUndefined);
   h.U32(PN_DPX_AT(heldCount), 1);
   if (clip.timeRate)
-    h.F32(PN_DPX_AT(frameRate), static_cast<float>(static_cast<double>(clip.timeScale) / clip.timeRate));
+    h.F32(PN_DPX_AT(frameRate),
+          static_cast<float>(static_cast<double>(clip.timeScale) / clip.timeRate));
   else
     h.U32(PN_DPX_AT(frameRate), kUndefined);
   h.U32(PN_DPX_AT(shutterAngle), kUndefined);
   h.Text(PN_DPX_AT(slate), sizeof DpxHeader::slate, "none");
   // Television information: time code and user bits per frame.
   h.Fill(PN_DPX_AT(interlace), PN_DPX_AT(zero) - PN_DPX_AT(interlace), 0xFF);
-  h.Fill(PN_DPX_AT(horizontalSampleRate), PN_DPX_AT(reserved5) - PN_DPX_AT(horizontalSampleRate), 0xFF);
+  h.Fill(PN_DPX_AT(horizontalSampleRate), PN_DPX_AT(reserved5) - PN_DPX_AT(horizontalSampleRate),
+         0xFF);
 }
 
 void PnMediaDPX::StampFrame(const PnImageWriteFormat& request) {
@@ -278,14 +282,16 @@ PnErr PnMediaDPX::ParseHeader(const PnMediaPath* path, const uint8_t* header, ui
   const uint32_t lineEnd = h.GetU32(PN_DPX_ELEMENT_AT(0, endOfLinePadding));
   const uint32_t width = h.GetU32(PN_DPX_AT(pixelsPerLine));
   const uint32_t height = h.GetU32(PN_DPX_AT(linesPerElement));
-  if (h.GetU8(PN_DPX_ELEMENT_AT(0, bitSize)) != 10 || h.GetU16(PN_DPX_ELEMENT_AT(0, packing)) != 1 ||
-      (lineEnd != 0 && lineEnd != kUndefined) || h.GetU8(PN_DPX_ELEMENT_AT(0, descriptor)) != kDescriptorRgb ||
-      width < 1 || width > kMaxImageSide || height < 1 || height > kMaxImageSide)
+  if (h.GetU8(PN_DPX_ELEMENT_AT(0, bitSize)) != 10 ||
+      h.GetU16(PN_DPX_ELEMENT_AT(0, packing)) != 1 || (lineEnd != 0 && lineEnd != kUndefined) ||
+      h.GetU8(PN_DPX_ELEMENT_AT(0, descriptor)) != kDescriptorRgb || width < 1 ||
+      width > kMaxImageSide || height < 1 || height > kMaxImageSide)
     return kPnErrVideoFormatNotSupported;
   image.width = static_cast<int32_t>(width);
   image.height = static_cast<int32_t>(height);
   const uint32_t dataOffset = h.GetU32(PN_DPX_AT(imageOffset));
-  if (!CompleteReadFormat(format, dataOffset, fileLength, first)) return kPnErrVideoFormatNotSupported;
+  if (!CompleteReadFormat(format, dataOffset, fileLength, first))
+    return kPnErrVideoFormatNotSupported;
 
   const char* name;
   if (h.GetU8(PN_DPX_ELEMENT_AT(0, transfer)) == kTransferLog) {

@@ -14,15 +14,15 @@ namespace pn_media {
 // One image element: the description of one plane of pixels.
 struct DpxImageElement {
   uint32_t dataSign;
-  uint32_t refLowData;       // the code of the lowest quantity
+  uint32_t refLowData;  // the code of the lowest quantity
   float refLowQuantity;
-  uint32_t refHighData;      // the code of the highest quantity
+  uint32_t refHighData;  // the code of the highest quantity
   float refHighQuantity;
-  uint8_t descriptor;        // 50 RGB, 51 RGBA, 100 Cb Y Cr Y
-  uint8_t transfer;          // 2 linear, 3 logarithmic
+  uint8_t descriptor;  // 50 RGB, 51 RGBA, 100 Cb Y Cr Y
+  uint8_t transfer;    // 2 linear, 3 logarithmic
   uint8_t colorimetric;
-  uint8_t bitSize;           // bits per component
-  uint16_t packing;          // 1: components filled into 32-bit words
+  uint8_t bitSize;   // bits per component
+  uint16_t packing;  // 1: components filled into 32-bit words
   uint16_t encoding;
   uint32_t dataOffset;
   uint32_t endOfLinePadding;
@@ -38,13 +38,13 @@ static_assert(offsetof(DpxImageElement, description) == 40);
 
 struct DpxHeader {
   // File information.
-  uint32_t magic;            // "SDPX" read in the file's byte order
-  uint32_t imageOffset;      // where the pixels start
+  uint32_t magic;        // "SDPX" read in the file's byte order
+  uint32_t imageOffset;  // where the pixels start
   char version[8];
   uint32_t fileSize;
   uint32_t dittoKey;
-  uint32_t genericSize;      // the file and image information, 1664
-  uint32_t industrySize;     // the film and television information, 384
+  uint32_t genericSize;   // the file and image information, 1664
+  uint32_t industrySize;  // the film and television information, 384
   uint32_t userSize;
   char fileName[100];
   char creationTime[24];
@@ -54,7 +54,7 @@ struct DpxHeader {
   uint32_t encryptionKey;
   uint8_t reserved1[104];
   // Image information.
-  uint16_t orientation;      // 0 top to bottom; 2 (and 6) bottom to top
+  uint16_t orientation;  // 0 top to bottom; 2 (and 6) bottom to top
   uint16_t elementCount;
   uint32_t pixelsPerLine;
   uint32_t linesPerElement;
@@ -72,10 +72,10 @@ struct DpxHeader {
   char inputDevice[32];
   char inputSerial[32];
   uint16_t border[4];
-  uint32_t aspect[2];        // pixel aspect: horizontal, vertical
+  uint32_t aspect[2];  // pixel aspect: horizontal, vertical
   uint8_t reserved3[28];
   // Film information.
-  char filmEdgeCode[16];     // manufacturer, type, perforation offset, prefix, count
+  char filmEdgeCode[16];  // manufacturer, type, perforation offset, prefix, count
   char filmFormat[32];
   uint32_t framePosition;
   uint32_t sequenceLength;
@@ -86,7 +86,7 @@ struct DpxHeader {
   char slate[100];
   uint8_t reserved4[56];
   // Television information.
-  uint32_t timeCode;         // hours in the top byte of the word
+  uint32_t timeCode;  // hours in the top byte of the word
   uint32_t userBits;
   uint8_t interlace;
   uint8_t fieldNumber;
@@ -143,6 +143,6 @@ static_assert(offsetof(DpxHeader, reserved5) == 1972);
 // The offset of a field of the header, and of a field of image element
 // `element` (0 to 7).
 #define PN_DPX_AT(field) offsetof(::pn_media::DpxHeader, field)
-#define PN_DPX_ELEMENT_AT(element, field)                                       \
+#define PN_DPX_ELEMENT_AT(element, field)                                        \
   (PN_DPX_AT(elements) + size_t(element) * sizeof(::pn_media::DpxImageElement) + \
    offsetof(::pn_media::DpxImageElement, field))

@@ -40,13 +40,17 @@ PnErr PutRowText(const char* text, Char* out) {
 
 }  // namespace
 
-const char* PnMediaFileBase::RowExtension() const { return format_ ? format_->Extension() : nullptr; }
+const char* PnMediaFileBase::RowExtension() const {
+  return format_ ? format_->Extension() : nullptr;
+}
 const char* PnMediaFileBase::RowName() const { return format_ ? format_->name : nullptr; }
 
+// clang-format off
 PnErr PnMediaFileBase::GetMediaImageExtension(char* text) { return PutRowText(RowExtension(), text); }
 PnErr PnMediaFileBase::GetMediaImageExtension(wchar_t* text) { return PutRowText(RowExtension(), text); }
 PnErr PnMediaFileBase::GetMediaAudioExtension(char* text) { return PutRowText(RowExtension(), text); }
 PnErr PnMediaFileBase::GetMediaAudioExtension(wchar_t* text) { return PutRowText(RowExtension(), text); }
+// clang-format on
 PnErr PnMediaFileBase::GetMediaName(char* text) { return PutRowText(RowName(), text); }
 PnErr PnMediaFileBase::GetMediaName(wchar_t* text) { return PutRowText(RowName(), text); }
 
@@ -80,7 +84,8 @@ PnErr pn_media::PutPath(char* out, const PnMediaPath& path) {
   if (!out) return kPnErrInvalidParameter;
   if (path.Empty()) return PutText(out, "None");
   std::string n;
-  if (!path.ToNarrow(n) || (path.IsWide() && n.size() > 250)) return PutText(out, "Cannot Display Name");
+  if (!path.ToNarrow(n) || (path.IsWide() && n.size() > 250))
+    return PutText(out, "Cannot Display Name");
   return PutText(out, n.c_str());
 }
 

@@ -101,8 +101,10 @@ class PnMediaFileBase {
   virtual PnErr ReadFileMetaData(PnFileMetaData*) { return kPnErrUnsupportedRequest; }
   // A copy of the read format; 1 with the record cleared when nothing is open.
   virtual PnErr GetMediaReadFormat(PnMediaReadFormat*) { return kPnErrUnsupportedRequest; }
+  // clang-format off
   virtual PnErr GetAudioChannelDescription(int32_t, int32_t, char*) { return kPnErrUnsupportedRequest; }
   virtual PnErr GetAudioChannelDescription(int32_t, int32_t, wchar_t*) { return kPnErrUnsupportedRequest; }
+  // clang-format on
   virtual PnErr ResetMediaProp(int32_t) { return kPnErrUnsupportedRequest; }
 
   // Writing. name: the clip name; startText: the number of the first frame
@@ -111,8 +113,8 @@ class PnMediaFileBase {
   // With neither bit 1 nor bit 2 in access nothing is created and the
   // result is 0.
   virtual PnErr CreateMediaFile(const void* name, const void* startText, const void* folder,
-                                const void* audioFolder, PnMediaWriteFormat* format,
-                                int32_t access, int32_t fileFlags, uint8_t wide);
+                                const void* audioFolder, PnMediaWriteFormat* format, int32_t access,
+                                int32_t fileFlags, uint8_t wide);
   virtual PnErr WriteImageFrame(PnImageWriteFormat*) { return kPnErrUnsupportedRequest; }
   virtual PnErr WriteAudioSample(PnAudioWriteFormat*) { return kPnErrUnsupportedRequest; }
   virtual PnErr WriteFrameMetaData(PnFrameMetaData*) { return kPnErrUnsupportedRequest; }

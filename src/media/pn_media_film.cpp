@@ -63,7 +63,8 @@ bool PnMediaFilmSeq::CompleteFileBytes(PnImageFormatInfo& image, uint32_t* paddi
 bool PnMediaFilmSeq::CompleteReadFormat(PnMediaReadFormat& format, uint32_t dataOffset,
                                         uint64_t fileLength, bool first) {
   PnImageFormatInfo& image = format.image;
-  if (image.width < 1 || image.width > kMaxImageSide || image.height < 1 || image.height > kMaxImageSide)
+  if (image.width < 1 || image.width > kMaxImageSide || image.height < 1 ||
+      image.height > kMaxImageSide)
     return false;
   const uint64_t rowBytes = static_cast<uint64_t>(image.width) * 4;
   const uint64_t imageBytes = rowBytes * static_cast<uint64_t>(image.height);
@@ -99,7 +100,8 @@ PnErr PnMediaFilmSeq::ReadHeader(PnFile& file, uint8_t* header, uint64_t* length
   return ReadHead(file, header, FilmHeader::kSize) ? kPnErrSuccess : kPnErrVideoFormatNotSupported;
 }
 
-PnErr PnMediaFilmSeq::ParseFirstFile(PnFile& file, const PnMediaPath& path, PnMediaReadFormat& clip) {
+PnErr PnMediaFilmSeq::ParseFirstFile(PnFile& file, const PnMediaPath& path,
+                                     PnMediaReadFormat& clip) {
   uint8_t header[FilmHeader::kSize];
   uint64_t length = 0;
   const PnErr r = ReadHeader(file, header, &length);

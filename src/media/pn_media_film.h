@@ -89,8 +89,8 @@ class PnMediaFilmSeq : public PnMediaSeqHandler {
   // padding, nothing known of field order, pixel aspect and frame rate.
   // False when the size is out of range or the pixels do not lie inside a
   // file of `fileLength` bytes; `first` adds the room later frames may use.
-  static bool CompleteReadFormat(PnMediaReadFormat& format, uint32_t dataOffset, uint64_t fileLength,
-                                 bool first);
+  static bool CompleteReadFormat(PnMediaReadFormat& format, uint32_t dataOffset,
+                                 uint64_t fileLength, bool first);
 
   // ---- hooks ----
   // Puts what belongs to this frame into the template (its time code);

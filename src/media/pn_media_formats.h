@@ -18,10 +18,10 @@
 
 // PnMediaWriteFormat::mediaType and PnMediaReadFormat::mediaType.
 enum : uint32_t {
-  kPnMediaVideo = 1,             // video only
-  kPnMediaAudio = 2,             // audio only
-  kPnMediaVideoAudioFiles = 4,   // video with the audio in separate files
-  kPnMediaMovieWithAudio = 8,    // audio tracks inside the movie
+  kPnMediaVideo = 1,            // video only
+  kPnMediaAudio = 2,            // audio only
+  kPnMediaVideoAudioFiles = 4,  // video with the audio in separate files
+  kPnMediaMovieWithAudio = 8,   // audio tracks inside the movie
 };
 
 // Row order of a picture.
@@ -61,10 +61,10 @@ struct PnImageFormatInfo {
   int32_t reserved[2];  // -1, read by nobody
   char name[kPnMediaNameChars];
   wchar_t wideName[kPnMediaNameChars];
-  uint32_t bits;              // per component
-  uint32_t imageBytes;        // pixel data of one frame
-  uint32_t fileBytes;         // one frame file, header and padding included
-  uint32_t headerBytes;       // offset of the pixels in the file
+  uint32_t bits;         // per component
+  uint32_t imageBytes;   // pixel data of one frame
+  uint32_t fileBytes;    // one frame file, header and padding included
+  uint32_t headerBytes;  // offset of the pixels in the file
   uint32_t storedPixelsPerRow;
   uint32_t bytesPerRow;
 };

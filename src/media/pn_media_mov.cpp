@@ -21,14 +21,13 @@ using pn_media::PutText;
 
 namespace {
 
-
-
 // Whether a call into the movie library met a failed write. The library
 // does not always report one (a full disk among them): its buffered writes
 // fail inside it, but leave the system's error number behind. No call that
 // succeeds sets it to one of these.
 bool MetWriteFailure(int result, int osError) {
-  return result != 0 || osError == ENOSPC || osError == EDQUOT || osError == EFBIG || osError == EIO;
+  return result != 0 || osError == ENOSPC || osError == EDQUOT || osError == EFBIG ||
+         osError == EIO;
 }
 
 // The refusal of a DV frame size in words, with the sizes the codec does
@@ -188,7 +187,6 @@ PnErr PnMediaMOV::GetMetaDataWriteDescription(PnMetaDataWriteDescription* out) {
   return PnMediaDescribeMetaData(PnMetaDataWrites::kInFile, out);
 }
 
-
 // --- create ---------------------------------------------------------------
 
 void PnMediaMOV::NormaliseRate(uint32_t& timeScale, uint32_t& timeRate) {
@@ -215,9 +213,9 @@ void PnMediaMOV::NormaliseRate(uint32_t& timeScale, uint32_t& timeRate) {
   }
 }
 
-PnErr PnMediaMOV::CreateMediaFile(const void* name, const void*, const void* folder,
-                                  const void*, PnMediaWriteFormat* format, int32_t access,
-                                  int32_t fileFlags, uint8_t wide) {
+PnErr PnMediaMOV::CreateMediaFile(const void* name, const void*, const void* folder, const void*,
+                                  PnMediaWriteFormat* format, int32_t access, int32_t fileFlags,
+                                  uint8_t wide) {
   if (openRead_ || openWrite_) return kPnErrHandleAlreadyOpen;
   if (!format) return kPnErrInvalidParameter;
   Reset();
@@ -322,7 +320,8 @@ PnErr PnMediaMOV::CreateMediaFile(const void* name, const void*, const void* fol
     const auto& image = write_.image;
     storedCode_ = pn_mov::StoredVideoCode(image.pixelFormat, image.height, fiftyHertz_);
     if (movie_->AddVideoTrack(image.width, image.height, int(timeRate_), int(timeScale_),
-                              storedCode_, pn_mov::StoredVideoDepth(storedCode_, image.pixelFormat)) != 0)
+                              storedCode_,
+                              pn_mov::StoredVideoDepth(storedCode_, image.pixelFormat)) != 0)
       failure = kPnErrCreateVideoFile;
     else
       movie_->SetField(pn_mov::FieldCodesOf(image.fieldOrder).fields,
@@ -397,10 +396,9 @@ PnErr PnMediaMOV::WriteImageFrame(PnImageWriteFormat* request) {
   }
 
   const uint32_t code = request->pixelFormat;
-  const bool sameGeometry = request->width == image.width &&
-                            request->height == uint32_t(image.height) &&
-                            request->bytesPerRow == image.bytesPerRow &&
-                            request->orientation == kPnTopToBottom;
+  const bool sameGeometry =
+      request->width == image.width && request->height == uint32_t(image.height) &&
+      request->bytesPerRow == image.bytesPerRow && request->orientation == kPnTopToBottom;
   const bool wholeSource = request->source && request->sourceOffset == int32_t(image.headerBytes) &&
                            request->sourceSize == image.fileBytes;
   const bool precompressed = dv && code == dv->precompressed && sameGeometry && wholeSource;
@@ -413,16 +411,16 @@ PnErr PnMediaMOV::WriteImageFrame(PnImageWriteFormat* request) {
   // raster; the encoder narrows it.
   const pn_mov::Raster* full = dv ? dv->FullRaster(image.height) : nullptr;
   const int fullWidth = full ? full->width : 0;
-  const bool fullRaster = full && !precompressed && uyvy && request->source && request->width == fullWidth &&
-                          request->height == uint32_t(image.height) && request->sourceOffset >= 0 &&
-                          request->bytesPerRow >= uint32_t(fullWidth) * 2 &&
-                          request->orientation == kPnTopToBottom &&
-                          uint64_t(request->sourceOffset) +
-                                  uint64_t(request->bytesPerRow) * image.height <=
-                              request->sourceSize;
+  const bool fullRaster =
+      full && !precompressed && uyvy && request->source && request->width == fullWidth &&
+      request->height == uint32_t(image.height) && request->sourceOffset >= 0 &&
+      request->bytesPerRow >= uint32_t(fullWidth) * 2 && request->orientation == kPnTopToBottom &&
+      uint64_t(request->sourceOffset) + uint64_t(request->bytesPerRow) * image.height <=
+          request->sourceSize;
   const bool same = !dv && code == image.pixelFormat && sameGeometry && wholeSource;
 
-  if (precompressed) return StoreFrame(request->source, 0, true, int32_t(request->sourceSize), false);
+  if (precompressed)
+    return StoreFrame(request->source, 0, true, int32_t(request->sourceSize), false);
   if (directDV || same || fullRaster)
     return StoreFrame(request->source + request->sourceOffset, int32_t(request->bytesPerRow), false,
                       int32_t(image.fileBytes), fullRaster);
@@ -455,9 +453,8 @@ PnErr PnMediaMOV::WriteImageFrame(PnImageWriteFormat* request) {
   const PnFillPixel black = 0;
   const int r = converter_.Convert(request->source + request->sourceOffset, request->width,
                                    int(request->height), code, int(request->bytesPerRow), target,
-                                   image.width, image.height, into,
-                                   int(image.bytesPerRow), 0, &matrix,
-                                   request->orientation != kPnTopToBottom, &black);
+                                   image.width, image.height, into, int(image.bytesPerRow), 0,
+                                   &matrix, request->orientation != kPnTopToBottom, &black);
   if (r != 0) return r;
   return StoreFrame(target, int32_t(image.bytesPerRow), false, int32_t(image.fileBytes), false);
 }
@@ -487,9 +484,9 @@ PnErr PnMediaMOV::StoreFrame(const uint8_t* source, int32_t sourcePitch, bool pr
         std::fabs(float(image.parNum) / float(image.parDen) - 1.2f) <= 0.01f)
       flags |= pn_mov::kDVWide;
     const int32_t pitch = fullRaster ? sourcePitch : image.width * 2;
-    const int32_t coded = DVCompressBuffer(dvEncoder_, source, pitch, coded_.data(),
-                                           int32_t(coded_.size()), image.width, image.height,
-                                           flags, kDVFourCC_UYVY);
+    const int32_t coded =
+        DVCompressBuffer(dvEncoder_, source, pitch, coded_.data(), int32_t(coded_.size()),
+                         image.width, image.height, flags, kDVFourCC_UYVY);
     // A frame the encoder refuses is not stored as raw pixels in a DV
     // movie: that would leave a frame no reader can decode.
     if (coded <= 0) return kPnErrFailure;
@@ -546,7 +543,8 @@ PnErr PnMediaMOV::Close() {
     const int closed = movie_->Close();
     const int error = errno;
     if (closed != 0 || (openWrite_ && MetWriteFailure(0, error))) {
-      if (openWrite_ && !writeFailed_) PnNoteFileFailure(PnFileStep::kClose, error, moviePending_.FinalPath());
+      if (openWrite_ && !writeFailed_)
+        PnNoteFileFailure(PnFileStep::kClose, error, moviePending_.FinalPath());
       result = kPnErrFailure;
     }
   }

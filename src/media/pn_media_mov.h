@@ -103,8 +103,8 @@ class PnMediaMOV : public PnMediaFileBase {
   PnErr OpenMovieForRead();
   PnErr FillReadFormat();
   // Fetches frame `frame` into `target` (decoded for DV and CineForm).
-  PnErr FetchFrame(int32_t frame, uint8_t* target, int32_t targetSize, int32_t pitch,
-                   int32_t width, int32_t height);
+  PnErr FetchFrame(int32_t frame, uint8_t* target, int32_t targetSize, int32_t pitch, int32_t width,
+                   int32_t height);
   PnErr StoreFrame(const uint8_t* source, int32_t sourcePitch, bool precompressed,
                    int32_t sourceSize, bool fullRaster);
   int BytesPerFrame(int track) const;
@@ -119,8 +119,8 @@ class PnMediaMOV : public PnMediaFileBase {
   bool hasVideo_ = false;
   bool hasAudio_ = false;
   int32_t framesWritten_ = 0;
-  std::unique_ptr<PnQtMovie> movie_;         // writing
-  std::unique_ptr<PnMovieReader> reader_;    // reading
+  std::unique_ptr<PnQtMovie> movie_;       // writing
+  std::unique_ptr<PnMovieReader> reader_;  // reading
   PnMediaReadFormat read_{};
   PnMediaWriteFormat write_{};
   uint32_t timeScale_ = 0, timeRate_ = 0;

@@ -136,8 +136,8 @@ PnErr PnMediaMOV::FillReadFormat() {
       } else {
         // A movie without frames: the layout's own row size.
         const auto* row = pn_mov::FindImageFormat(internal);
-        uint64_t rowBytes = row ? uint64_t(image.width) * row->bppNum / row->bppDen
-                                : uint64_t(image.width) * 2;
+        uint64_t rowBytes =
+            row ? uint64_t(image.width) * row->bppNum / row->bppDen : uint64_t(image.width) * 2;
         if (row && row->kind == pn_mov::kPadded422)
           rowBytes = uint64_t((image.width + 47) / 48 * 48) * 8 / 3;
         if (rowBytes * uint64_t(image.height) > uint64_t(INT32_MAX)) return kPnErrOpenVideoFile;
@@ -226,8 +226,7 @@ PnErr PnMediaMOV::GetAudioChannelDescription(int32_t track, int32_t channel, wch
 }
 
 int64_t PnMediaMOV::GetTotalAudioFrames(int32_t track, PnTimeBase base) {
-  if (!openRead_ || !hasAudio_ || track < 0 || track >= kMaxTracks || base.timeRate == 0)
-    return 0;
+  if (!openRead_ || !hasAudio_ || track < 0 || track >= kMaxTracks || base.timeRate == 0) return 0;
   PnAudioConvert convert;
   return convert.ConvertSamplesToFrames(uint64_t(read_.audioLengths[track]), read_.audio.sampleRate,
                                         int(base.timeScale), int(base.timeRate));
@@ -265,10 +264,11 @@ PnErr PnMediaMOV::ReadImageFrame(PnImageReadFormat* request) {
 
   const uint32_t want = request->pixelFormat;
   const uint32_t internal = image.pixelFormat;
-  const bool direct = (want == internal || (want != 0 && want == pn_mov::PrecompressedCode(internal))) &&
-                      request->dstWidth == image.width && request->dstHeight == image.height &&
-                      request->dstBytesPerRow == int32_t(image.bytesPerRow) &&
-                      request->dstOrientation == kPnTopToBottom;
+  const bool direct =
+      (want == internal || (want != 0 && want == pn_mov::PrecompressedCode(internal))) &&
+      request->dstWidth == image.width && request->dstHeight == image.height &&
+      request->dstBytesPerRow == int32_t(image.bytesPerRow) &&
+      request->dstOrientation == kPnTopToBottom;
   if (direct) {
     request->dataOffset = 0;
     if (request->rawRegion == 1) {
@@ -326,7 +326,8 @@ PnErr PnMediaMOV::ReadImageFrame(PnImageReadFormat* request) {
 
 PnErr PnMediaMOV::FetchFrame(int32_t frame, uint8_t* target, int32_t targetSize, int32_t pitch,
                              int32_t width, int32_t height) {
-  if (!target || targetSize < 0 || int64_t(pitch) * height > targetSize) return kPnErrBufferTooSmall;
+  if (!target || targetSize < 0 || int64_t(pitch) * height > targetSize)
+    return kPnErrBufferTooSmall;
   const uint32_t internal = read_.image.pixelFormat;
   if (pn_mov::IsDVCode(internal)) {
     if (!dvDecoder_) return kPnErrFailure;
@@ -361,7 +362,8 @@ PnErr PnMediaMOV::FetchFrame(int32_t frame, uint8_t* target, int32_t targetSize,
     return kPnErrSuccess;
   }
   const int64_t n = reader_->ReadFrame(0, frame, target, targetSize);
-  if (n < 0) return reader_->FrameSize(0, frame) > targetSize ? kPnErrBufferTooSmall : kPnErrFailure;
+  if (n < 0)
+    return reader_->FrameSize(0, frame) > targetSize ? kPnErrBufferTooSmall : kPnErrFailure;
   if (pn_mov::StoresBigEndianWords(internal)) pn_mov::SwapWords16(target, size_t(n));
   return kPnErrSuccess;
 }
@@ -382,7 +384,7 @@ PnErr PnMediaMOV::ReadChunk(int track, int chunk) {
   }
   chunkTrack_ = chunkIndex_ = -1;
   if (reader_->ReadAudioChunk(track, chunk, BytesPerFrame(track), chunk_.data(),
-                             int64_t(chunk_.size())) != bytes)
+                              int64_t(chunk_.size())) != bytes)
     return kPnErrFailure;
   chunkTrack_ = track;
   chunkIndex_ = chunk;
@@ -427,7 +429,8 @@ PnErr PnMediaMOV::ReadAudioSample(PnAudioReadFormat* request) {
   uint64_t at = position;
   while (done < wanted && at < total) {
     // The chunk holding `at`: the last whose start is not after it.
-    const size_t c = size_t(std::upper_bound(starts.begin(), starts.end(), at) - starts.begin()) - 1;
+    const size_t c =
+        size_t(std::upper_bound(starts.begin(), starts.end(), at) - starts.begin()) - 1;
     if (c + 1 >= starts.size()) break;
     if (starts[c + 1] <= at) break;
     const PnErr r = ReadChunk(track, int(c));

@@ -60,6 +60,7 @@ struct ReadRow {
 };
 
 const ReadRow kReadRows[] = {
+    // clang-format off
     {Code("v210"), PnFourCC("v219")},        {Code("V210"), PnFourCC("v219")},
     {Code("dvc "), PnFourCC("dv26")},        {Code("dvcp"), PnFourCC("dv26")},
     {Code("dvpp"), PnFourCC("dv26")},        {Code("dv5n"), PnFourCC("dv51")},
@@ -74,6 +75,7 @@ const ReadRow kReadRows[] = {
     // Movies of earlier versions stored the depth itself as the code.
     {CodeFromNumber(32), PnFourCC("argB")},  {Code("b48r"), PnFourCC("RGB ")},
     {Code("yuy2"), PnFourCC("yuy2")},        {Code("yuvs"), PnFourCC("yuy2")},        {Code("CFHD"), PnFourCC("CFHD")},
+    // clang-format on
 };
 
 struct AudioRow {
@@ -94,15 +96,19 @@ uint32_t Reversed(uint32_t c) { return CodeFromNumber(c); }
 
 constexpr DVCodec kDV25Codec{"DV25", 2, 2, PnFourCC("dv2c"), {{720, 480}, {720, 576}}, {}};
 constexpr DVCodec kDV50Codec{"DV50", 266, 266, PnFourCC("dv5c"), {{720, 480}, {720, 576}}, {}};
+// clang-format off
 constexpr DVCodec kDVCProHDCodec{"DVCPRO HD", 1026, 1090, PnFourCC("dvhc"),
                             {{1280, 1080}, {1440, 1080}, {1920, 1080}, {1280, 720}, {960, 720}},
                             {{1920, 1080}, {1280, 720}}};
+// clang-format on
 
 const CodedRaster kCodedRasters[] = {
+    // clang-format off
     {Code("dvh5"), 720, 960, 4, 3},  {Code("dvh5"), 0, 1440, 4, 3},
     {Code("dvh6"), 720, 960, 4, 3},  {Code("dvh6"), 0, 1280, 3, 2},
     {Code("dvhp"), 720, 960, 4, 3},  {Code("dvhp"), 0, 1280, 3, 2},
     {Code("dvhq"), 720, 960, 4, 3},  {Code("dvhq"), 0, 1280, 3, 2},
+    // clang-format on
 };
 
 // Two fields a frame, the bottom one first (14) or the top one (9); or a
@@ -223,8 +229,7 @@ uint32_t StoredAudioCode(uint32_t audioFormat, bool bigEndian) {
   return bigEndian ? row->bigEndianCode : Reversed(row->bigEndianCode);
 }
 
-bool AudioFromStoredCode(uint32_t stored, uint32_t& audioFormat, uint32_t& bits,
-                         bool& bigEndian) {
+bool AudioFromStoredCode(uint32_t stored, uint32_t& audioFormat, uint32_t& bits, bool& bigEndian) {
   for (const auto& r : kAudioRows) {
     if (stored == r.bigEndianCode || stored == Reversed(r.bigEndianCode)) {
       audioFormat = r.format;

@@ -13,10 +13,10 @@ namespace pn_mov {
 
 // How a written pixel format is stored.
 enum Kind : int {
-  kPlain = 0,       // frame bytes as they are
-  kPadded422 = 1,   // 10-bit 4:2:2 with padded rows
-  kDV = 2,          // DV25 or DV50, encoded
-  kDVCProHD = 3,    // DVCPRO HD, encoded
+  kPlain = 0,      // frame bytes as they are
+  kPadded422 = 1,  // 10-bit 4:2:2 with padded rows
+  kDV = 2,         // DV25 or DV50, encoded
+  kDVCProHD = 3,   // DVCPRO HD, encoded
 };
 
 struct Raster {
@@ -25,9 +25,9 @@ struct Raster {
 
 // A DV codec: how the encoder is asked for it and what it takes.
 struct DVCodec {
-  const char* name;  // in messages
-  uint32_t flags60;  // encoder flags at the 60-Hz field rates
-  uint32_t flags50;  // and at 25 and 50 frames per second
+  const char* name;        // in messages
+  uint32_t flags60;        // encoder flags at the 60-Hz field rates
+  uint32_t flags50;        // and at 25 and 50 frames per second
   uint32_t precompressed;  // the code of a frame handed over already coded
   Raster rasters[5];       // the frame sizes it encodes; the rest zero
   // Full-width 4:2:2 sources the encoder narrows itself, by height (DVCPRO
@@ -72,7 +72,7 @@ uint16_t StoredVideoDepth(uint32_t stored, uint32_t internal);
 // on writing and on reading.
 bool StoresBigEndianWords(uint32_t internal);
 void SwapWords16(uint8_t* data, size_t bytes);
-bool IsDVCode(uint32_t internal);           // 'dv26', 'dv51', 'dvhd'
+bool IsDVCode(uint32_t internal);               // 'dv26', 'dv51', 'dvhd'
 uint32_t PrecompressedCode(uint32_t internal);  // 'dv2c', 'dv5c', 'dvhc'; 0 otherwise
 
 // The raster a DVCPRO HD picture of a stored code and height is coded at,
@@ -98,7 +98,6 @@ const FieldCodes& FieldCodesOf(int32_t fieldOrder);
 uint32_t StoredAudioCode(uint32_t audioFormat, bool bigEndian);
 // What a stored audio code holds; false for a code that is no PCM we know
 // (the format and bits are then 0).
-bool AudioFromStoredCode(uint32_t stored, uint32_t& audioFormat, uint32_t& bits,
-                         bool& bigEndian);
+bool AudioFromStoredCode(uint32_t stored, uint32_t& audioFormat, uint32_t& bits, bool& bigEndian);
 
 }  // namespace pn_mov

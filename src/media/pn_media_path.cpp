@@ -19,7 +19,8 @@ PnMediaPath::PnMediaPath(const void* text, bool wide) : wide_(wide) {
 }
 
 char32_t PnMediaPath::At(size_t i) const {
-  return wide_ ? static_cast<char32_t>(w_[i]) : static_cast<char32_t>(static_cast<unsigned char>(n_[i]));
+  return wide_ ? static_cast<char32_t>(w_[i])
+               : static_cast<char32_t>(static_cast<unsigned char>(n_[i]));
 }
 
 void PnMediaPath::Truncate(size_t length) {
@@ -96,7 +97,8 @@ PnMediaPath PnMediaPath::WithNumber(int64_t number) const {
   const size_t dot = ExtensionDot();
   const size_t run = static_cast<size_t>(DigitsBefore(dot));
   char digits[32];
-  const int n = std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(std::max<int64_t>(number, 0)));
+  const int n = std::snprintf(digits, sizeof digits, "%lld",
+                              static_cast<long long>(std::max<int64_t>(number, 0)));
   std::string text(run > static_cast<size_t>(n) ? run - static_cast<size_t>(n) : 0, '0');
   text.append(digits, static_cast<size_t>(n));
   PnMediaPath out = *this;
@@ -135,7 +137,8 @@ bool PnMediaPath::ToNarrow(std::string& out) const {
 }
 
 int PnMediaPath::Open(PnFile& file, int mode, int flags) const {
-  return wide_ ? file.OpenPnFile(w_.c_str(), mode, flags) : file.OpenPnFile(n_.c_str(), mode, flags);
+  return wide_ ? file.OpenPnFile(w_.c_str(), mode, flags)
+               : file.OpenPnFile(n_.c_str(), mode, flags);
 }
 
 int PnMediaPath::BeginWhole(PnPendingFile& pending, PnFile& file, int access, int flags) const {

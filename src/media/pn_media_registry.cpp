@@ -16,7 +16,8 @@
 namespace {
 
 constexpr PnMediaFormat kFormats[] = {
-#define PN_MEDIA_FORMAT(Key, ...) PnMediaFormat{.id = PnMediaFormatId::Key, .key = #Key, __VA_ARGS__},
+#define PN_MEDIA_FORMAT(Key, ...) \
+  PnMediaFormat{.id = PnMediaFormatId::Key, .key = #Key, __VA_ARGS__},
 #include "media/pn_media_registry.inc"
 };
 
@@ -27,7 +28,8 @@ constexpr bool RowsInOrder() {
   for (size_t i = 0; i < std::size(kFormats); ++i) {
     const PnMediaFormat& f = kFormats[i];
     if (static_cast<size_t>(f.id) != i || !f.extensions[0] || !f.name) return false;
-    if (f.Exported() && (!f.exporterClass || !f.moduleSignature || !f.moduleRegistration || !f.codecs[0].label))
+    if (f.Exported() &&
+        (!f.exporterClass || !f.moduleSignature || !f.moduleRegistration || !f.codecs[0].label))
       return false;
   }
   return true;
@@ -51,7 +53,9 @@ bool PnMediaFormat::HasExtension(const char* extension) const {
 
 std::span<const PnMediaFormat> PnMediaFormats() { return kFormats; }
 
-const PnMediaFormat& PnMediaFormatOf(PnMediaFormatId id) { return kFormats[static_cast<size_t>(id)]; }
+const PnMediaFormat& PnMediaFormatOf(PnMediaFormatId id) {
+  return kFormats[static_cast<size_t>(id)];
+}
 
 const PnMediaFormat* PnMediaFormatByExtension(const char* extension) {
   for (const PnMediaFormat& f : kFormats)

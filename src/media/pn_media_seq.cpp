@@ -132,9 +132,8 @@ PnErr PnMediaSeq::CreateMediaSeq(const void* name, const void* startText, const 
     writeFailed_ = false;
     // Known before anything is made: the first file and its side-car must
     // be new (or replaceable) and their names must fit.
-    if (format->openFirst &&
-        (SideCarPath().CheckNew(access) != 0 ||
-         base_.BeginWhole(basePending_, baseFile_, access, fileFlags) != 0)) {
+    if (format->openFirst && (SideCarPath().CheckNew(access) != 0 ||
+                              base_.BeginWhole(basePending_, baseFile_, access, fileFlags) != 0)) {
       baseFile_.ClosePnFile();
       write_.reset();
       ResetVariables();
@@ -238,8 +237,8 @@ PnErr PnMediaSeq::OpenMediaSeq(const void* path, uint8_t openAudio, const void* 
       const auto pathOf = [&](const PnMediaPath& p) -> const void* {
         return wide_ ? static_cast<const void*>(p.Wide().c_str()) : p.Narrow().c_str();
       };
-      r = audio_->OpenMediaFile(pathOf(clipName), openAudio, pathOf(clipFolder), copy.get(),
-                                access, fileFlags, openFlags, wide);
+      r = audio_->OpenMediaFile(pathOf(clipName), openAudio, pathOf(clipFolder), copy.get(), access,
+                                fileFlags, openFlags, wide);
       if (r != kPnErrSuccess)
         r = audio_->OpenMediaFile(pathOf(clipName), openAudio, audioFolder, copy.get(), access,
                                   fileFlags, openFlags, wide);
@@ -382,8 +381,8 @@ PnErr PnMediaSeq::WriteFileMetaData(PnFileMetaData* meta) {
     auto data = std::make_unique<PnQORFileData>();
     PnFileMetaData existing;
     PnDataQOR sideCar;
-    if (sideCar.OpenDataFile(p, data.get(), &existing, kPnAccessOpenExisting, kSideCarFlags, wide_) ==
-        kPnErrSuccess) {
+    if (sideCar.OpenDataFile(p, data.get(), &existing, kPnAccessOpenExisting, kSideCarFlags,
+                             wide_) == kPnErrSuccess) {
       written = sideCar.WriteFileMetaData(meta) == kPnErrSuccess;
       sideCar.Close();
     }
@@ -391,8 +390,8 @@ PnErr PnMediaSeq::WriteFileMetaData(PnFileMetaData* meta) {
   if (!written && !path.Exists()) {
     auto data = SideCarData(base_, read_->image, read_->timeScale, read_->timeRate);
     PnDataQOR sideCar;
-    written = sideCar.CreateDataFile(p, data.get(), &read_->metaData, kSideCarAccess,
-                                     kSideCarFlags, wide_) == kPnErrSuccess &&
+    written = sideCar.CreateDataFile(p, data.get(), &read_->metaData, kSideCarAccess, kSideCarFlags,
+                                     wide_) == kPnErrSuccess &&
               sideCar.Close() == kPnErrSuccess;
   }
   if (!written) {
@@ -428,7 +427,8 @@ PnErr PnMediaSeq::QuietFile(uint8_t reopen) {
   if (!openRead_) return kPnErrFailure;
   PnErr result = kPnErrSuccess;
   if (!reopen) {
-    if (hasVideo_ && baseFile_.GetPnFileHandle()) KeepFirstFailure(&result, baseFile_.ClosePnFile());
+    if (hasVideo_ && baseFile_.GetPnFileHandle())
+      KeepFirstFailure(&result, baseFile_.ClosePnFile());
     CloseRing(&result);
   } else if (hasVideo_ && !baseFile_.GetPnFileHandle()) {
     KeepFirstFailure(&result, base_.Open(baseFile_, access_, fileFlags_));
@@ -496,7 +496,8 @@ PnErr PnMediaSeq::GetAudioChannelDescription(int32_t track, int32_t channel, wch
 
 int32_t PnMediaSeq::GetNumAudioWriteFormats() { return PnMediaWAV().GetNumAudioWriteFormats(); }
 
-PnErr PnMediaSeq::GetAudioWriteFormatDescription(int32_t index, PnAudioWriteFormatDescription* out) {
+PnErr PnMediaSeq::GetAudioWriteFormatDescription(int32_t index,
+                                                 PnAudioWriteFormatDescription* out) {
   return PnMediaWAV().GetAudioWriteFormatDescription(index, out);
 }
 
@@ -529,7 +530,6 @@ PnErr PnMediaSeq::GetMediaAudioExtension(wchar_t* text) {
   return PutText(text, PnMediaFormatOf(PnMediaFormatId::WAV).Extension());
 }
 
-
 // ---- frames ----
 
 void PnMediaSeq::SeqTakeFirstTimeCode(const PnFrameMetaData& frame) {
@@ -541,7 +541,8 @@ bool PnMediaSeq::SeqIsCompleteImage(const PnImageWriteFormat& r, const PnImageFo
   return r.source && r.pixelFormat == clip.pixelFormat && r.width == clip.width &&
          static_cast<int32_t>(r.height) == clip.height && r.bytesPerRow == clip.bytesPerRow &&
          r.orientation == clip.orientation && r.sourceOffset >= 0 &&
-         static_cast<uint32_t>(r.sourceOffset) == clip.headerBytes && r.sourceSize == clip.fileBytes;
+         static_cast<uint32_t>(r.sourceOffset) == clip.headerBytes &&
+         r.sourceSize == clip.fileBytes;
 }
 
 uint8_t* PnMediaSeq::SeqImageBuffer(const PnImageWriteFormat& request, uint32_t size) {
@@ -667,7 +668,8 @@ void PnMediaSeq::SeqEndFrameRead(PnFile* file) {
 }
 
 uint8_t* PnMediaSeq::SeqScratch(PnImageReadFormat& request, uint64_t size) {
-  if (request.scratch && request.scratchSize >= 0 && static_cast<uint64_t>(request.scratchSize) >= size)
+  if (request.scratch && request.scratchSize >= 0 &&
+      static_cast<uint64_t>(request.scratchSize) >= size)
     return request.scratch;
   try {
     if (scratch_.size() < size) scratch_.resize(size);
@@ -695,18 +697,20 @@ struct PnMediaSeq::FrameSource {
 
 PnErr PnMediaSeq::SeqDeliverFrame(PnFile& file, PnImageReadFormat& r, const PnImageFormatInfo& clip,
                                   uint32_t sourceFormat, uint64_t dataOffset, uint32_t bpp) {
-  return DeliverFrame(FrameSource{&file, nullptr, FileLength(file)}, r, clip, sourceFormat, dataOffset,
-                      bpp);
+  return DeliverFrame(FrameSource{&file, nullptr, FileLength(file)}, r, clip, sourceFormat,
+                      dataOffset, bpp);
 }
 
 PnErr PnMediaSeq::SeqDeliverFrame(const uint8_t* data, uint64_t length, PnImageReadFormat& r,
-                                  const PnImageFormatInfo& clip, uint32_t sourceFormat, uint32_t bpp) {
+                                  const PnImageFormatInfo& clip, uint32_t sourceFormat,
+                                  uint32_t bpp) {
   if (!data) return kPnErrInvalidParameter;
   return DeliverFrame(FrameSource{nullptr, data, length}, r, clip, sourceFormat, 0, bpp);
 }
 
-PnErr PnMediaSeq::DeliverFrame(const FrameSource& src, PnImageReadFormat& r, const PnImageFormatInfo& clip,
-                               uint32_t sourceFormat, uint64_t dataOffset, uint32_t bpp) {
+PnErr PnMediaSeq::DeliverFrame(const FrameSource& src, PnImageReadFormat& r,
+                               const PnImageFormatInfo& clip, uint32_t sourceFormat,
+                               uint64_t dataOffset, uint32_t bpp) {
   if (!r.destination || r.destinationSize < 0) return kPnErrInvalidParameter;
   const uint64_t length = src.length;
   const uint64_t destSize = static_cast<uint64_t>(r.destinationSize);
@@ -726,7 +730,8 @@ PnErr PnMediaSeq::DeliverFrame(const FrameSource& src, PnImageReadFormat& r, con
     return kPnErrSuccess;
   }
   const bool same = r.pixelFormat == clip.pixelFormat && r.dstWidth == clip.width &&
-                    r.dstHeight == clip.height && r.dstBytesPerRow == static_cast<int32_t>(clip.bytesPerRow) &&
+                    r.dstHeight == clip.height &&
+                    r.dstBytesPerRow == static_cast<int32_t>(clip.bytesPerRow) &&
                     r.dstOrientation == clip.orientation;
   if (same && r.rawRegion) {
     const int64_t rows = r.copyRows < 0 ? -static_cast<int64_t>(r.copyRows) : r.copyRows;
@@ -735,13 +740,14 @@ PnErr PnMediaSeq::DeliverFrame(const FrameSource& src, PnImageReadFormat& r, con
         r.dstPixelsPerRow < 0 || r.dstRows < 0 || r.srcX + pixels > clip.width ||
         r.srcFirstRow + rows > clip.height || r.dstX + pixels > r.dstPixelsPerRow ||
         r.dstY + rows > r.dstRows ||
-        static_cast<uint64_t>(r.dstPixelsPerRow) * bpp * static_cast<uint64_t>(r.dstRows) > destSize)
+        static_cast<uint64_t>(r.dstPixelsPerRow) * bpp * static_cast<uint64_t>(r.dstRows) >
+            destSize)
       return kPnErrInvalidParameter;
     const uint64_t dstPitch = static_cast<uint64_t>(r.dstPixelsPerRow) * bpp;
     const uint64_t bytes = static_cast<uint64_t>(rows) * rowBytes;
     const uint64_t start = dataOffset + static_cast<uint64_t>(r.srcFirstRow) * rowBytes;
-    const bool wholeRows = r.srcX == 0 && pixels == clip.width && r.dstX == 0 && dstPitch == rowBytes &&
-                           r.copyRows >= 0;
+    const bool wholeRows = r.srcX == 0 && pixels == clip.width && r.dstX == 0 &&
+                           dstPitch == rowBytes && r.copyRows >= 0;
     PnErr result = kPnErrSuccess;
     if (wholeRows) {
       result = src.Read(start, r.destination + r.dstY * dstPitch, bytes);
@@ -749,7 +755,8 @@ PnErr PnMediaSeq::DeliverFrame(const FrameSource& src, PnImageReadFormat& r, con
       for (int64_t i = 0; i < rows; ++i) {
         const int64_t dstRow = r.dstY + (r.copyRows < 0 ? rows - 1 - i : i);
         std::memcpy(r.destination + dstRow * dstPitch + r.dstX * bpp,
-                    src.data + start + i * rowBytes + r.srcX * bpp, static_cast<size_t>(pixels) * bpp);
+                    src.data + start + i * rowBytes + r.srcX * bpp,
+                    static_cast<size_t>(pixels) * bpp);
       }
     } else {
       uint8_t* rowsRead = SeqScratch(r, bytes);
@@ -770,7 +777,8 @@ PnErr PnMediaSeq::DeliverFrame(const FrameSource& src, PnImageReadFormat& r, con
   }
   if (same) {
     // The whole file as it is; the caller finds the pixels at the offset.
-    const uint64_t bytes = std::min<uint64_t>(length, std::max<uint64_t>(clip.fileBytes, dataOffset + rowBytes * height));
+    const uint64_t bytes = std::min<uint64_t>(
+        length, std::max<uint64_t>(clip.fileBytes, dataOffset + rowBytes * height));
     if (bytes > destSize) return kPnErrBufferTooSmall;
     r.dstOrientation = clip.orientation;
     r.dataOffset = static_cast<int32_t>(dataOffset);
@@ -791,19 +799,18 @@ PnErr PnMediaSeq::DeliverFrame(const FrameSource& src, PnImageReadFormat& r, con
   const PnFillPixel black = 0;
   PnImageConvert converter;
   const bool fit = r.dstWidth < clip.width || r.dstHeight < clip.height;
-  const PnErr result = converter.Convert(data + dataOffset, clip.width, clip.height, sourceFormat,
-                                         static_cast<int>(rowBytes), r.destination, r.dstWidth,
-                                         r.dstHeight, r.pixelFormat, r.dstBytesPerRow, fit ? 1 : 0,
-                                         &r.matrix, r.dstOrientation != clip.orientation ? 1 : 0,
-                                         &black);
+  const PnErr result = converter.Convert(
+      data + dataOffset, clip.width, clip.height, sourceFormat, static_cast<int>(rowBytes),
+      r.destination, r.dstWidth, r.dstHeight, r.pixelFormat, r.dstBytesPerRow, fit ? 1 : 0,
+      &r.matrix, r.dstOrientation != clip.orientation ? 1 : 0, &black);
   r.dataOffset = 0;
   return result;
 }
 
 bool PnMediaSeq::SeqFrameMatches(const PnImageFormatInfo& frame, const PnImageFormatInfo& clip) {
-  return frame.pixelFormat == clip.pixelFormat && frame.width == clip.width && frame.height == clip.height &&
-         frame.bytesPerRow == clip.bytesPerRow && frame.orientation == clip.orientation &&
-         frame.fileBytes <= clip.fileBytes;
+  return frame.pixelFormat == clip.pixelFormat && frame.width == clip.width &&
+         frame.height == clip.height && frame.bytesPerRow == clip.bytesPerRow &&
+         frame.orientation == clip.orientation && frame.fileBytes <= clip.fileBytes;
 }
 
 void PnMediaSeq::SeqMarkUnknowns(PnMediaReadFormat& clip) {
@@ -818,16 +825,19 @@ void PnMediaSeq::SeqMarkUnknowns(PnMediaReadFormat& clip) {
 
 PnErr PnMediaSeq::SeqZeroFrame(PnImageReadFormat& r, const PnImageFormatInfo& clip) {
   if (r.destination && r.destinationSize > 0)
-    std::memset(r.destination, 0, std::min<size_t>(static_cast<size_t>(r.destinationSize), clip.fileBytes));
+    std::memset(r.destination, 0,
+                std::min<size_t>(static_cast<size_t>(r.destinationSize), clip.fileBytes));
   r.dataOffset = 0;
   return kPnErrSuccess;
 }
 
 PnErr PnMediaSeq::SeqWriteImage(PnImageWriteFormat& request, const PnImageFormatInfo& clip,
                                 const uint8_t* header, uint32_t headerLen, uint32_t dstFormat) {
-  if (headerLen > clip.headerBytes || clip.headerBytes > clip.fileBytes) return kPnErrInvalidParameter;
+  if (headerLen > clip.headerBytes || clip.headerBytes > clip.fileBytes)
+    return kPnErrInvalidParameter;
   if (SeqIsCompleteImage(request, clip))
-    return SeqWriteFrame(request, header, headerLen, request.source + headerLen, clip.fileBytes - headerLen);
+    return SeqWriteFrame(request, header, headerLen, request.source + headerLen,
+                         clip.fileBytes - headerLen);
   uint8_t* image = SeqImageBuffer(request, clip.fileBytes);
   if (!image) return kPnErrOutOfMemory;
   const PnErr r = SeqConvertSource(request, clip, dstFormat, image + clip.headerBytes);
@@ -837,12 +847,13 @@ PnErr PnMediaSeq::SeqWriteImage(PnImageWriteFormat& request, const PnImageFormat
 }
 
 bool PnMediaSeq::SeqReadSideCar(const PnMediaPath& path, PnMediaReadFormat& clip) {
-  const void* p = path.IsWide() ? static_cast<const void*>(path.Wide().c_str()) : path.Narrow().c_str();
+  const void* p =
+      path.IsWide() ? static_cast<const void*>(path.Wide().c_str()) : path.Narrow().c_str();
   auto data = std::make_unique<PnQORFileData>();
   auto meta = std::make_unique<PnFileMetaData>();
   PnDataQOR sideCar;
-  if (sideCar.OpenDataFile(p, data.get(), meta.get(), kPnAccessOpenExisting, kSideCarFlags, path.IsWide()) !=
-      kPnErrSuccess)
+  if (sideCar.OpenDataFile(p, data.get(), meta.get(), kPnAccessOpenExisting, kSideCarFlags,
+                           path.IsWide()) != kPnErrSuccess)
     return false;
   clip.timeScale = static_cast<uint32_t>(data->timeScale);
   clip.timeRate = static_cast<uint32_t>(data->timeRate);

@@ -88,8 +88,8 @@ class PnMediaSeq : public PnMediaFileBase {
   // the first file's header into its read-format copy (SeqReadFormat()):
   // finds the rest of the sequence and its sound.
   PnErr OpenMediaSeq(const void* path, uint8_t openAudio, const void* audioFolder,
-                     PnMediaReadFormat* format, int32_t access, int32_t fileFlags, int32_t openFlags,
-                     uint8_t wide);
+                     PnMediaReadFormat* format, int32_t access, int32_t fileFlags,
+                     int32_t openFlags, uint8_t wide);
   // Closes the clip; after writing at least one frame, writes the side-car.
   // The clip is closed whatever the result; a side-car, audio file or frame
   // file that could not be finished makes it non-zero. After a failed
@@ -176,7 +176,8 @@ class PnMediaSeq : public PnMediaFileBase {
   // The same for a frame whose pixels are already in memory (length bytes,
   // rows of the clip's bytes per row from the start): decoded frames.
   PnErr SeqDeliverFrame(const uint8_t* pixels, uint64_t length, PnImageReadFormat& request,
-                        const PnImageFormatInfo& clip, uint32_t sourceFormat, uint32_t bytesPerPixel);
+                        const PnImageFormatInfo& clip, uint32_t sourceFormat,
+                        uint32_t bytesPerPixel);
   // Whether a later frame file's header (parsed into frame) fits the clip:
   // same pixel format, size, row length and orientation, and no more file
   // bytes than the clip's first file allows.
@@ -189,8 +190,8 @@ class PnMediaSeq : public PnMediaFileBase {
   // the request's pixels converted to dstFormat at the clip's header bytes,
   // rows of the clip's bytes per row, the rest zero; a request that already
   // is a whole frame file gets the header in front of its pixels.
-  PnErr SeqWriteImage(PnImageWriteFormat& request, const PnImageFormatInfo& clip, const uint8_t* header,
-                      uint32_t headerLen, uint32_t dstFormat);
+  PnErr SeqWriteImage(PnImageWriteFormat& request, const PnImageFormatInfo& clip,
+                      const uint8_t* header, uint32_t headerLen, uint32_t dstFormat);
   // Fills frame rate, field order and clip metadata from the side-car at
   // path when it opens (true); leaves the clip as it is otherwise.
   static bool SeqReadSideCar(const PnMediaPath& path, PnMediaReadFormat& clip);
@@ -204,8 +205,9 @@ class PnMediaSeq : public PnMediaFileBase {
 
  private:
   struct FrameSource;
-  PnErr DeliverFrame(const FrameSource& source, PnImageReadFormat& request, const PnImageFormatInfo& clip,
-                     uint32_t sourceFormat, uint64_t dataOffset, uint32_t bytesPerPixel);
+  PnErr DeliverFrame(const FrameSource& source, PnImageReadFormat& request,
+                     const PnImageFormatInfo& clip, uint32_t sourceFormat, uint64_t dataOffset,
+                     uint32_t bytesPerPixel);
   PnMediaPath FramePath(int64_t number) const;
   PnMediaPath SideCarPath() const { return SideCarOf(base_); }
   PnErr WriteSideCar();
@@ -280,7 +282,8 @@ class PnMediaSeqHandler : public PnMediaSeq {
   // format: the handler's row of the registry (its name, and the
   // extension of its frame files); formats/count: the rows
   // GetImageWriteFormatDescription reports.
-  PnMediaSeqHandler(const PnMediaFormat& format, const WriteFormatRow* formats, int32_t formatCount);
+  PnMediaSeqHandler(const PnMediaFormat& format, const WriteFormatRow* formats,
+                    int32_t formatCount);
 
   // The read path of a format whose every frame file carries its own
   // header: 100007 for a destination below the clip's file bytes (unless a
@@ -297,7 +300,8 @@ class PnMediaSeqHandler : public PnMediaSeq {
     uint64_t dataOffset = 0;
     if (SeqOpenFrameForRead(SeqClampFrame(request->frameNumber), file) != kPnErrSuccess)
       return SeqZeroFrame(*request, clip);
-    const PnErr r = check(*file, dataOffset) ? deliver(*file, dataOffset) : SeqZeroFrame(*request, clip);
+    const PnErr r =
+        check(*file, dataOffset) ? deliver(*file, dataOffset) : SeqZeroFrame(*request, clip);
     SeqEndFrameRead(file);
     return r;
   }
@@ -347,8 +351,8 @@ class PnMediaSeqHandler : public PnMediaSeq {
   // A request for a whole frame whose destination cannot hold the clip's
   // file bytes.
   static bool DestinationTooSmall(const PnImageReadFormat& request, const PnImageFormatInfo& clip) {
-    return !request.rawRegion &&
-           (request.destinationSize < 0 || static_cast<uint32_t>(request.destinationSize) < clip.fileBytes);
+    return !request.rawRegion && (request.destinationSize < 0 ||
+                                  static_cast<uint32_t>(request.destinationSize) < clip.fileBytes);
   }
   // The checks and clean-up before an open or create: 10002 while a clip
   // is open, 1 without a format record.

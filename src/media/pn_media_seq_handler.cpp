@@ -8,9 +8,7 @@ using namespace pn_media;
 
 PnMediaSeqHandler::PnMediaSeqHandler(const PnMediaFormat& format, const WriteFormatRow* formats,
                                      int32_t formatCount)
-    : PnMediaSeq(format),
-      formats_(formats),
-      formatCount_(formatCount) {}
+    : PnMediaSeq(format), formats_(formats), formatCount_(formatCount) {}
 
 // The handler's own members free themselves; only the engine's clip needs
 // finishing here.
@@ -28,9 +26,10 @@ PnErr PnMediaSeqHandler::BeginClip(bool haveFormat, int32_t fileFlags) {
   return kPnErrSuccess;
 }
 
-PnErr PnMediaSeqHandler::CreateMediaFile(const void* name, const void* startText, const void* folder,
-                                         const void* audioFolder, PnMediaWriteFormat* format,
-                                         int32_t access, int32_t fileFlags, uint8_t wide) {
+PnErr PnMediaSeqHandler::CreateMediaFile(const void* name, const void* startText,
+                                         const void* folder, const void* audioFolder,
+                                         PnMediaWriteFormat* format, int32_t access,
+                                         int32_t fileFlags, uint8_t wide) {
   if (const PnErr r = BeginClip(format != nullptr, fileFlags)) return r;
   if (SeqAllocWriteFormat() != kPnErrSuccess) return kPnErrOutOfMemory;
   if (!(access & (kPnAccessOpenAlways | kPnAccessCreateNew))) {
@@ -52,7 +51,8 @@ PnErr PnMediaSeqHandler::CreateMediaFile(const void* name, const void* startText
       return r;
     }
   }
-  const PnErr r = CreateMediaSeq(name, startText, folder, audioFolder, format, access, fileFlags, wide);
+  const PnErr r =
+      CreateMediaSeq(name, startText, folder, audioFolder, format, access, fileFlags, wide);
   if (r != kPnErrSuccess) {
     ReleaseClip();
     SeqFreeFormats();
@@ -77,7 +77,8 @@ PnErr PnMediaSeqHandler::OpenMediaFile(const void* path, uint8_t openAudio, cons
   if (p.Empty() || p.Open(SeqBaseFile(), access, fileFlags) != 0) return fail(kPnErrOpenVideoFile);
   const PnErr parsed = ParseFirstFile(SeqBaseFile(), p, *SeqReadFormat());
   if (parsed != kPnErrSuccess) return fail(parsed);
-  const PnErr r = OpenMediaSeq(path, openAudio, audioFolder, format, access, fileFlags, openFlags, wide);
+  const PnErr r =
+      OpenMediaSeq(path, openAudio, audioFolder, format, access, fileFlags, openFlags, wide);
   if (r != kPnErrSuccess) return fail(r);
   return kPnErrSuccess;
 }
@@ -100,11 +101,12 @@ PnErr PnMediaSeqHandler::ReadUncheckedFrame(PnImageReadFormat* request, uint32_t
   return r;
 }
 
-PnErr PnMediaSeqHandler::CompleteWriteImage(PnImageFormatInfo& image, uint32_t bytesPerPixel, uint32_t rowAlign,
-                                            uint32_t headerBytes, int32_t maxSide) const {
+PnErr PnMediaSeqHandler::CompleteWriteImage(PnImageFormatInfo& image, uint32_t bytesPerPixel,
+                                            uint32_t rowAlign, uint32_t headerBytes,
+                                            int32_t maxSide) const {
   const WriteFormatRow* row = FindWriteFormat(image.pixelFormat, image.orientation);
-  if (!row || image.width <= 0 || image.height <= 0 || image.width > maxSide || image.height > maxSide ||
-      rowAlign == 0)
+  if (!row || image.width <= 0 || image.height <= 0 || image.width > maxSide ||
+      image.height > maxSide || rowAlign == 0)
     return kPnErrVideoFormatNotSupported;
   const uint64_t packed = static_cast<uint64_t>(image.width) * bytesPerPixel;
   const uint64_t rowBytes = (packed + rowAlign - 1) / rowAlign * rowAlign;
@@ -121,10 +123,11 @@ PnErr PnMediaSeqHandler::CompleteWriteImage(PnImageFormatInfo& image, uint32_t b
   return kPnErrSuccess;
 }
 
-const PnMediaSeqHandler::WriteFormatRow* PnMediaSeqHandler::FindWriteFormat(uint32_t pixelFormat,
-                                                                           uint32_t orientation) const {
+const PnMediaSeqHandler::WriteFormatRow* PnMediaSeqHandler::FindWriteFormat(
+    uint32_t pixelFormat, uint32_t orientation) const {
   for (int32_t i = 0; i < formatCount_; ++i)
-    if (formats_[i].pixelFormat == pixelFormat && formats_[i].orientation == orientation) return &formats_[i];
+    if (formats_[i].pixelFormat == pixelFormat && formats_[i].orientation == orientation)
+      return &formats_[i];
   return nullptr;
 }
 
@@ -148,4 +151,3 @@ PnErr PnMediaSeqHandler::GetImageWriteFormatDescription(int32_t index,
 PnErr PnMediaSeqHandler::GetMetaDataWriteDescription(PnMetaDataWriteDescription* out) {
   return PnMediaDescribeMetaData(PnMetaDataWrites::kSideCar, out);
 }
-

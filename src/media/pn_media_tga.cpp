@@ -31,7 +31,8 @@ constexpr uint8_t kTopLeft = 0x20;
 }  // namespace
 
 PnMediaTGA::PnMediaTGA()
-    : PnMediaSeqHandler(PnMediaFormatOf(PnMediaFormatId::TGA), kPnBgrWriteFormats, kPnBgrWriteFormatCount) {}
+    : PnMediaSeqHandler(PnMediaFormatOf(PnMediaFormatId::TGA), kPnBgrWriteFormats,
+                        kPnBgrWriteFormatCount) {}
 
 PnMediaTGA::~PnMediaTGA() = default;
 
@@ -47,8 +48,8 @@ void PnMediaTGA::ReleaseClip() {
 PnErr PnMediaTGA::SetUpWriteImage(PnMediaWriteFormat& clip) {
   PnImageFormatInfo& image = clip.image;
   // The header holds the size in 16 bits.
-  const PnErr r =
-      CompleteWriteImage(image, image.pixelFormat == kPixFmt_bgrA ? 4 : 3, 1, kHeaderBytes, UINT16_MAX);
+  const PnErr r = CompleteWriteImage(image, image.pixelFormat == kPixFmt_bgrA ? 4 : 3, 1,
+                                     kHeaderBytes, UINT16_MAX);
   if (r != kPnErrSuccess) return r;
   SetUpHeader(image, header_);
   return kPnErrSuccess;
@@ -93,19 +94,15 @@ PnErr PnMediaTGA::ParseHeader(const PnMediaPath* sideCar, const uint8_t* h, uint
     return kPnErrVideoFormatNotSupported;
   uint32_t orientation = kPnBottomToTop;
   switch ((h[kDescriptor] >> 4) & 3) {
-    case 0:
-      orientation = kPnBottomToTop;
-      break;
-    case 2:
-      orientation = kPnTopToBottom;
-      break;
-    default:
-      return kPnErrVideoFormatNotSupported;  // right to left
+    case 0: orientation = kPnBottomToTop; break;
+    case 2: orientation = kPnTopToBottom; break;
+    default: return kPnErrVideoFormatNotSupported;  // right to left
   }
   const uint32_t bpp = depth / 8;
   // A colour map, when a true-colour file carries one, lies before the pixels.
-  const uint64_t mapBytes =
-      h[kColourMapType] ? uint64_t{GetLE16(h + kColourMapLength)} * ((h[kColourMapEntryBits] + 7u) / 8) : 0;
+  const uint64_t mapBytes = h[kColourMapType] ? uint64_t{GetLE16(h + kColourMapLength)} *
+                                                    ((h[kColourMapEntryBits] + 7u) / 8)
+                                              : 0;
   const uint64_t dataOffset = kFieldBytes + h[kIdLength] + mapBytes;
   const uint64_t pixels = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
   const uint64_t imageBytes = pixels * bpp;
@@ -115,7 +112,8 @@ PnErr PnMediaTGA::ParseHeader(const PnMediaPath* sideCar, const uint8_t* h, uint
   // Encoded pixels come in packets of a count byte and at least one pixel,
   // each giving at most 128 pixels: a picture larger than the file's packets
   // can give is refused before anything is allocated for it.
-  if (rle && pixels > (fileLength - dataOffset + bpp) / (bpp + 1) * 128) return kPnErrVideoFormatNotSupported;
+  if (rle && pixels > (fileLength - dataOffset + bpp) / (bpp + 1) * 128)
+    return kPnErrVideoFormatNotSupported;
 
   PnImageFormatInfo& image = format.image;
   image.pixelFormat = bpp == 4 ? kPixFmt_bgrA : kPixFmt_bgr_;
@@ -148,7 +146,8 @@ bool PnMediaTGA::FindReadOffset(PnFile& file, uint64_t& dataOffset) {
   uint8_t header[kFieldBytes];
   const uint32_t size = ReadHead(file, header, kFieldBytes);
   auto frame = std::make_unique<PnMediaReadFormat>();
-  if (ParseHeader(nullptr, header, size, FileLength(file), *frame, false, runLength_) != kPnErrSuccess)
+  if (ParseHeader(nullptr, header, size, FileLength(file), *frame, false, runLength_) !=
+      kPnErrSuccess)
     return false;
   if (!SeqFrameMatches(frame->image, SeqReadFormat()->image)) return false;
   dataOffset = frame->image.headerBytes;

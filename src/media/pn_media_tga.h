@@ -38,12 +38,13 @@ class PnMediaTGA : public PnMediaSeqHandler {
   // file whose encoding differs from runLength gives -2. 100000 for a file
   // the handler does not read.
   static PnErr ParseHeader(const PnMediaPath* sideCar, const uint8_t* header, uint32_t size,
-                           uint64_t fileLength, PnMediaReadFormat& format, bool first, uint8_t& runLength);
+                           uint64_t fileLength, PnMediaReadFormat& format, bool first,
+                           uint8_t& runLength);
   // Decodes run-length packets from source (length bytes) into pixels
   // pixels of bpp bytes at destination, and never more. 0; 100000 when the
   // data ends before the picture is complete.
-  static PnErr UnCompressRLE(const uint8_t* source, uint64_t length, uint8_t* destination, uint64_t pixels,
-                             uint32_t bpp);
+  static PnErr UnCompressRLE(const uint8_t* source, uint64_t length, uint8_t* destination,
+                             uint64_t pixels, uint32_t bpp);
 
  protected:
   PnErr SetUpWriteImage(PnMediaWriteFormat& clip) override;

@@ -101,8 +101,8 @@ struct Directory {
 // Reads count values of a field whose values lie at offset (or in the
 // value field itself when they fit in four bytes): the first one, and
 // whether all agree. False when they lie outside the file.
-bool ReadValues(PnFile& file, uint64_t length, const ByteOrder& order, uint16_t type, uint32_t count,
-                const uint8_t* field, uint32_t& first, bool& same) {
+bool ReadValues(PnFile& file, uint64_t length, const ByteOrder& order, uint16_t type,
+                uint32_t count, const uint8_t* field, uint32_t& first, bool& same) {
   const uint32_t size = type == kLong ? 4 : 2;
   if (count == 0 || count > kMaxSamples) return false;
   uint8_t values[kMaxSamples * 4];
@@ -123,8 +123,8 @@ bool ReadValues(PnFile& file, uint64_t length, const ByteOrder& order, uint16_t 
 
 // Walks the directory chain. 0, -2 (a loop or too many directories) or
 // 100000 (an offset outside the file).
-PnErr WalkDirectories(PnFile& file, uint64_t length, const ByteOrder& order, uint32_t firstDirectory,
-                      Directory& d) {
+PnErr WalkDirectories(PnFile& file, uint64_t length, const ByteOrder& order,
+                      uint32_t firstDirectory, Directory& d) {
   std::vector<uint32_t> seen;
   for (uint32_t at = firstDirectory; at != 0;) {
     if (std::find(seen.begin(), seen.end(), at) != seen.end() ||
@@ -162,35 +162,27 @@ PnErr WalkDirectories(PnFile& file, uint64_t length, const ByteOrder& order, uin
           uint32_t bits = 0;
           bool same = false;
           d.haveBits = true;
-          d.bits = ReadValues(file, length, order, type, count, field, bits, same) && same ? bits : 0;
+          d.bits =
+              ReadValues(file, length, order, type, count, field, bits, same) && same ? bits : 0;
           break;
         }
-        case kCompression:
-          d.compression = value;
-          break;
-        case kPhotometric:
-          d.photometric = value;
-          break;
+        case kCompression: d.compression = value; break;
+        case kPhotometric: d.photometric = value; break;
         case kStripOffsets: {
           bool same = false;
           uint32_t offset = 0;
           // Several strips: the first one's offset (the rows per strip
           // then tell that the picture does not fit in it).
-          if (!ReadValues(file, length, order, type, std::min(count, kMaxSamples), field, offset, same))
+          if (!ReadValues(file, length, order, type, std::min(count, kMaxSamples), field, offset,
+                          same))
             return kPnErrVideoFormatNotSupported;
           d.stripOffset = count == 1 ? value : offset;
           d.haveStrip = true;
           break;
         }
-        case kOrientation:
-          d.orientation = value;
-          break;
-        case kSamplesPerPixel:
-          d.samples = value;
-          break;
-        case kPlanarConfig:
-          d.planar = value;
-          break;
+        case kOrientation: d.orientation = value; break;
+        case kSamplesPerPixel: d.samples = value; break;
+        case kPlanarConfig: d.planar = value; break;
         default:
           if (tag >= kTileWidth && tag <= kTileOffsets) d.tiled = true;
           break;
@@ -203,7 +195,8 @@ PnErr WalkDirectories(PnFile& file, uint64_t length, const ByteOrder& order, uin
 
 }  // namespace
 
-PnMediaTIF::PnMediaTIF() : PnMediaSeqHandler(PnMediaFormatOf(PnMediaFormatId::TIF), kWriteFormats, 10) {}
+PnMediaTIF::PnMediaTIF()
+    : PnMediaSeqHandler(PnMediaFormatOf(PnMediaFormatId::TIF), kWriteFormats, 10) {}
 
 PnMediaTIF::~PnMediaTIF() = default;
 
@@ -212,7 +205,8 @@ PnMediaTIF::~PnMediaTIF() = default;
 PnErr PnMediaTIF::SetUpWriteImage(PnMediaWriteFormat& clip) {
   PnImageFormatInfo& image = clip.image;
   // Width, height and rows per strip are written as SHORT values.
-  const PnErr r = CompleteWriteImage(image, BytesPerPixel(image.pixelFormat), 1, kHeaderBytes, UINT16_MAX);
+  const PnErr r =
+      CompleteWriteImage(image, BytesPerPixel(image.pixelFormat), 1, kHeaderBytes, UINT16_MAX);
   if (r != kPnErrSuccess) return r;
   header_.reset(new (std::nothrow) uint8_t[kHeaderBytes]);
   if (!header_) return kPnErrOutOfMemory;
@@ -287,13 +281,15 @@ PnErr PnMediaTIF::WriteImageFrame(PnImageWriteFormat* request) {
 PnErr PnMediaTIF::ParseHeader(PnFile& file, const PnMediaPath* sideCar, PnMediaReadFormat& format) {
   const uint64_t length = FileLength(file);
   uint8_t head[8];
-  if (length < sizeof head || ReadAt(file, 0, head, sizeof head) != 0) return kPnErrVideoFormatNotSupported;
+  if (length < sizeof head || ReadAt(file, 0, head, sizeof head) != 0)
+    return kPnErrVideoFormatNotSupported;
   const ByteOrder order{head[0] == 'M'};
   Directory d;
   if (const PnErr r = WalkDirectories(file, length, order, order.U32(head + 4), d)) return r;
 
   if (d.tiled || d.photometric != 2 || d.compression != 1 || d.planar != 1 || d.widths != 1 ||
-      d.heights != 1 || d.rowsPerStrips > 1 || !d.haveStrip || (d.rowsPerStrips && d.rowsPerStrip < d.height))
+      d.heights != 1 || d.rowsPerStrips > 1 || !d.haveStrip ||
+      (d.rowsPerStrips && d.rowsPerStrip < d.height))
     return kPnErrFailure;
   if (d.width < 1 || d.width > kMaxImageSide || d.height < 1 || d.height > kMaxImageSide ||
       (d.samples != 3 && d.samples != 4))
@@ -352,5 +348,6 @@ PnErr PnMediaTIF::ReadImageFrame(PnImageReadFormat* request) {
   const PnImageFormatInfo& clip = SeqReadFormat()->image;
   // Later frames are not parsed again: their pixels are read where the
   // first file has them, and must lie inside the frame's own file.
-  return ReadUncheckedFrame(request, clip.pixelFormat, clip.headerBytes, clip.bytesPerRow / clip.width);
+  return ReadUncheckedFrame(request, clip.pixelFormat, clip.headerBytes,
+                            clip.bytesPerRow / clip.width);
 }

@@ -83,14 +83,15 @@ void ConvertOldTrailer(const uint8_t* old, PnFileMetaData& meta) {
     uint16_t from, to, size;
   };
   static constexpr Move kMoves[] = {
+      // clang-format off
       {4, 4, 4},       {112, 107, 32},  {24, 22, 4},     {28, 26, 4},    {32, 30, 4},
       {36, 34, 1},     {40, 35, 4},     {44, 39, 4},     {408, 403, 18}, {428, 421, 4},
       {432, 425, 4},   {436, 429, 18},  {456, 447, 4},   {460, 451, 4},  {464, 455, 40},
       {504, 495, 40},  {544, 535, 256}, {800, 791, 4},
+      // clang-format on
   };
   for (const Move& m : kMoves) std::memcpy(cur + m.to, old + m.from, m.size);
 }
-
 
 }  // namespace
 
@@ -102,7 +103,8 @@ int PnBuildWavHeader(const PnAudioFormatInfo& audio, uint64_t dataBytes, uint8_t
   const uint32_t rate = static_cast<uint32_t>(audio.sampleRate);
   std::memset(header, 0, 68);
   std::memcpy(header, "RIFF", 4);
-  PutLE32(header + 4, static_cast<uint32_t>(std::min<uint64_t>(headerSize - 8 + dataBytes, UINT32_MAX)));
+  PutLE32(header + 4,
+          static_cast<uint32_t>(std::min<uint64_t>(headerSize - 8 + dataBytes, UINT32_MAX)));
   std::memcpy(header + 8, "WAVE", 4);
   std::memcpy(header + 12, "fmt ", 4);
   PutLE32(header + 16, fmtSize);
@@ -192,7 +194,8 @@ PnErr PnMediaWAV::CreateMediaFile(const void* name, const void*, const void*,
   const uint32_t tracks = a.tracks;
   a.tracks = std::clamp<uint32_t>(tracks, 1, kMaxTracks);
   a.bytesPerSampleFrame = a.bits * a.channels / 8;
-  const int row = (a.sampleRate == 48000.0f ? 0 : 8) + (a.channels == 2 ? 4 : 0) + CodeColumn(a.audioFormat);
+  const int row =
+      (a.sampleRate == 48000.0f ? 0 : 8) + (a.channels == 2 ? 4 : 0) + CodeColumn(a.audioFormat);
   SetNames(a.name, a.wideName, kPnMediaNameChars, kWriteFormats[row].name);
 
   // The sizes stay at their largest until Close, so a file cut short by a
@@ -272,7 +275,8 @@ PnErr PnMediaWAV::CloseWriting() {
       r = kPnErrFailure;
     // The metadata trailer follows the samples.
     if (r == kPnErrSuccess && meta.flags &&
-        (t.file.SeekPnFile(0, 0, 0, kPnSeekEnd) != 0 || t.file.WritePnFile(&meta, kTrailerSize, nullptr) != 0))
+        (t.file.SeekPnFile(0, 0, 0, kPnSeekEnd) != 0 ||
+         t.file.WritePnFile(&meta, kTrailerSize, nullptr) != 0))
       r = kPnErrFailure;
     const PnErr closed = t.file.ClosePnFile();
     if (r == kPnErrSuccess) r = closed;
@@ -438,7 +442,8 @@ PnErr PnMediaWAV::OpenMediaFile(const void* path, uint8_t openAudio, const void*
       const PnErr first = OpenTrack(0, TrackPath(folder, name, 0));
       if (first == kPnErrSuccess)
         found = 1;
-      else if (first == kPnErrOpenAudioFile && OpenTrack(0, TrackPath(folder, name, 1)) == kPnErrSuccess)
+      else if (first == kPnErrOpenAudioFile &&
+               OpenTrack(0, TrackPath(folder, name, 1)) == kPnErrSuccess)
         found = 1;  // name_A1.wav stands for a missing name.wav
     }
     while (found > 0 && found < kMaxTracks &&
@@ -505,7 +510,8 @@ PnErr PnMediaWAV::ReadAudioSample(PnAudioReadFormat* request) {
   if (frame != -1 && !(t.lastFrame != kNoFrame && frame == t.lastFrame + 1)) {
     const int64_t before = SampleFramesBefore(frame, request->timeScale, request->timeRate,
                                               read_->audio.sampleRate == 96000.0f);
-    const uint64_t offset = t.dataStart + read_->audio.bytesPerSampleFrame * static_cast<uint64_t>(before);
+    const uint64_t offset =
+        t.dataStart + read_->audio.bytesPerSampleFrame * static_cast<uint64_t>(before);
     if (offset > t.dataEnd || SeekTo(t.file, offset) != 0) return fail();
     t.position = offset;
   }
@@ -527,8 +533,8 @@ PnErr PnMediaWAV::ReadAudioSample(PnAudioReadFormat* request) {
 int64_t PnMediaWAV::SampleFramesBefore(int64_t f, uint32_t scale, uint32_t rate, bool k96) {
   struct Row {
     uint32_t scale, rate;
-    int64_t perFrame;     // linear rows
-    int64_t perFive;      // cadence rows
+    int64_t perFrame;  // linear rows
+    int64_t perFive;   // cadence rows
     int64_t steps[5];
   };
   static constexpr Row kRows48[] = {
@@ -589,7 +595,8 @@ PnErr PnMediaWAV::QuietFile(uint8_t reopen) {
     if (!reopen) {
       if (t.file.GetPnFileHandle() && t.file.ClosePnFile() != 0) result = kPnErrFailure;
     } else if (!t.file.GetPnFileHandle()) {
-      if (t.path.Open(t.file, kPnOpenExisting, kPnFileRead) != 0 || SeekTo(t.file, t.position) != 0) {
+      if (t.path.Open(t.file, kPnOpenExisting, kPnFileRead) != 0 ||
+          SeekTo(t.file, t.position) != 0) {
         t.file.ClosePnFile();
         result = kPnErrFailure;
       }
@@ -625,7 +632,6 @@ PnErr PnMediaWAV::WriteFileMetaData(PnFileMetaData* meta) {
   if (openRead_ && meta) PnMergeFileMetaData(&read_->metaData, meta);
   return kPnErrFailure;
 }
-
 
 PnErr PnMediaWAV::GetMediaReadFormat(PnMediaReadFormat* format) {
   if (!format) return kPnErrInvalidParameter;
@@ -676,7 +682,8 @@ PnErr PnMediaWAV::GetVideoFileName(char* text) { return PutText(text, "None"); }
 
 int64_t PnMediaWAV::GetTotalSamples(int32_t track) {
   if (track < 0 || track >= trackCount_) return 0;
-  if (openWrite_) return static_cast<int64_t>(tracks_[track].bytesWritten / write_->audio.bytesPerSampleFrame);
+  if (openWrite_)
+    return static_cast<int64_t>(tracks_[track].bytesWritten / write_->audio.bytesPerSampleFrame);
   if (openRead_) return tracks_[track].sampleFrames;
   return 0;
 }
@@ -716,7 +723,8 @@ PnErr PnMediaWAV::GetMediaWriteTypeDescription(PnMediaWriteTypeDescription* out)
 
 int32_t PnMediaWAV::GetNumAudioWriteFormats() { return kNumWriteFormats; }
 
-PnErr PnMediaWAV::GetAudioWriteFormatDescription(int32_t index, PnAudioWriteFormatDescription* out) {
+PnErr PnMediaWAV::GetAudioWriteFormatDescription(int32_t index,
+                                                 PnAudioWriteFormatDescription* out) {
   if (!out || index < 0 || index >= kNumWriteFormats) return kPnErrInvalidParameter;
   const WriteFormatRow& r = kWriteFormats[index];
   std::memset(out, 0, sizeof *out);
@@ -735,7 +743,9 @@ int32_t PnMediaWAV::GetMaxAudioWriteTracks(int32_t index) {
 }
 
 int32_t PnMediaWAV::GetNumAudioWriteChannels(int32_t index) {
-  return index >= 0 && index < kNumWriteFormats ? static_cast<int32_t>(kWriteFormats[index].channels) : 1;
+  return index >= 0 && index < kNumWriteFormats
+             ? static_cast<int32_t>(kWriteFormats[index].channels)
+             : 1;
 }
 
 PnErr PnMediaWAV::GetMetaDataWriteDescription(PnMetaDataWriteDescription* out) {
@@ -743,10 +753,12 @@ PnErr PnMediaWAV::GetMetaDataWriteDescription(PnMetaDataWriteDescription* out) {
 }
 
 PnErr PnMediaWAV::GetMediaImageExtension(char* text) {
-  return PutText(text, RowExtension()) == kPnErrSuccess ? kPnErrUnsupportedRequest : kPnErrInvalidParameter;
+  return PutText(text, RowExtension()) == kPnErrSuccess ? kPnErrUnsupportedRequest
+                                                        : kPnErrInvalidParameter;
 }
 PnErr PnMediaWAV::GetMediaImageExtension(wchar_t* text) {
-  return PutText(text, RowExtension()) == kPnErrSuccess ? kPnErrUnsupportedRequest : kPnErrInvalidParameter;
+  return PutText(text, RowExtension()) == kPnErrSuccess ? kPnErrUnsupportedRequest
+                                                        : kPnErrInvalidParameter;
 }
 
 int64_t PnMediaWAV::GetTotalAudioFrames(int32_t track, PnTimeBase base) {

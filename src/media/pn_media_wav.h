@@ -97,7 +97,7 @@ class PnMediaWAV : public PnMediaFileBase {
   struct Track {
     PnMediaPath path;  // kept after Close for the delete operations
     PnFile file;
-    PnPendingFile pending;  // writing: the file until it is whole
+    PnPendingFile pending;      // writing: the file until it is whole
     uint64_t bytesWritten = 0;  // writing
     uint64_t position = 0;      // reading: where the file stands
     uint64_t dataStart = 0;

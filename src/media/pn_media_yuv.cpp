@@ -22,21 +22,23 @@ struct FrameSize {
 };
 
 constexpr FrameSize kFrameSizes[] = {
-    {691200, 720, 480},    {699840, 720, 486},    {829440, 720, 576},   {1843200, 1280, 720},
+    {691200, 720, 480},    {699840, 720, 486},    {829440, 720, 576},    {1843200, 1280, 720},
     {4147200, 1920, 1080}, {4423680, 2048, 1080}, {6373376, 2048, 1556},
 };
 
 }  // namespace
 
-PnMediaYUV::PnMediaYUV() : PnMediaSeqHandler(PnMediaFormatOf(PnMediaFormatId::YUV), kWriteFormats, 1) {}
+PnMediaYUV::PnMediaYUV()
+    : PnMediaSeqHandler(PnMediaFormatOf(PnMediaFormatId::YUV), kWriteFormats, 1) {}
 
 PnMediaYUV::~PnMediaYUV() = default;
 
 PnErr PnMediaYUV::SetUpWriteImage(PnMediaWriteFormat& clip) {
   PnImageFormatInfo& image = clip.image;
-  const uint64_t bytes = static_cast<uint64_t>(image.width) * kBytesPerPixel * static_cast<uint64_t>(image.height);
-  if (image.pixelFormat != kPixFmt_2vuy || image.orientation != kPnTopToBottom || image.width <= 0 ||
-      image.height <= 0 || bytes > INT32_MAX)
+  const uint64_t bytes =
+      static_cast<uint64_t>(image.width) * kBytesPerPixel * static_cast<uint64_t>(image.height);
+  if (image.pixelFormat != kPixFmt_2vuy || image.orientation != kPnTopToBottom ||
+      image.width <= 0 || image.height <= 0 || bytes > INT32_MAX)
     return kPnErrVideoFormatNotSupported;
   image.bits = 8;
   SetNames(image.name, image.wideName, kPnMediaNameChars, kName);

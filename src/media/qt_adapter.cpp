@@ -97,14 +97,15 @@ struct PnQtMovie::CodecDescription {
   std::string name, longName, description, fourcc, module;
   char* fourccs[1] = {nullptr};
 
-  CodecDescription(const std::string& n, const std::string& ln, const std::string& d,
-                   uint32_t code, lqt_codec_type type) {
+  CodecDescription(const std::string& n, const std::string& ln, const std::string& d, uint32_t code,
+                   lqt_codec_type type) {
     name = n;
     longName = ln;
     description = d;
     // A code with zero bytes cannot pass as text; a stand-in goes through
     // the library and the stored bytes are put right after closing.
-    fourcc = HasZeroByte(code) ? std::string("raw ") : std::string(reinterpret_cast<char*>(&code), 4);
+    fourcc =
+        HasZeroByte(code) ? std::string("raw ") : std::string(reinterpret_cast<char*>(&code), 4);
     module = gCodecHome.path;
     fourccs[0] = fourcc.data();
     info.name = name.data();
@@ -172,8 +173,8 @@ int PnQtMovie::Abandon() {
   return 0;
 }
 
-int PnQtMovie::AddVideoTrack(int width, int height, int frameDuration, int timeScale,
-                             uint32_t code, uint16_t depth) {
+int PnQtMovie::AddVideoTrack(int width, int height, int frameDuration, int timeScale, uint32_t code,
+                             uint16_t depth) {
   if (!file_ || !write_ || videoTracks_ > 0 || width <= 0 || height <= 0 || width > 0xffff ||
       height > 0xffff || frameDuration <= 0 || timeScale <= 0)
     return -1;
@@ -201,8 +202,8 @@ int PnQtMovie::SetPixelAspect(int width, int height) {
   return ::lqt_set_pixel_aspect(file_, 0, width, height) ? 0 : -1;
 }
 
-int PnQtMovie::AddAudioTrack(int channels, int sampleRate, int bits,
-                             const std::string& description, uint32_t code) {
+int PnQtMovie::AddAudioTrack(int channels, int sampleRate, int bits, const std::string& description,
+                             uint32_t code) {
   if (!file_ || !write_ || channels <= 0 || sampleRate <= 0 || bits <= 0) return -1;
   auto codec = std::make_unique<CodecDescription>("QOR Raw Audio", "QOR Raw Audio", description,
                                                   code, LQT_CODEC_AUDIO);
@@ -226,7 +227,8 @@ int PnQtMovie::WriteTimecode(uint32_t frame) {
 
 int PnQtMovie::WriteFrame(const void* data, int64_t bytes) {
   if (!file_ || !write_ || videoTracks_ == 0 || !data || bytes <= 0) return -1;
-  return ::quicktime_write_frame(file_, static_cast<uint8_t*>(const_cast<void*>(data)), bytes, 0) == 0
+  return ::quicktime_write_frame(file_, static_cast<uint8_t*>(const_cast<void*>(data)), bytes, 0) ==
+                 0
              ? 0
              : -1;
 }

@@ -187,8 +187,7 @@ bool ParseSampleTable(const std::vector<uint8_t>& b, const Span& stbl, uint64_t 
   return true;
 }
 
-bool ParseTrack(const std::vector<uint8_t>& b, const Span& trak, uint64_t base,
-                QtTrackLayout& t) {
+bool ParseTrack(const std::vector<uint8_t>& b, const Span& trak, uint64_t base, QtTrackLayout& t) {
   std::vector<Span> kids, media, info;
   if (!Children(b, trak.payload, trak.end, kids)) return false;
   const Span* mdia = Find(kids, kMdia);
@@ -211,7 +210,8 @@ bool ParseTrack(const std::vector<uint8_t>& b, const Span& trak, uint64_t base,
 
 // Reads the header of the top-level atom at `at`: its type, whole size and
 // header size. False when it cannot be read or runs past the file.
-bool TopLevelAtom(int fd, uint64_t fileSize, uint64_t at, uint32_t& type, uint64_t& size, size_t& header) {
+bool TopLevelAtom(int fd, uint64_t fileSize, uint64_t at, uint32_t& type, uint64_t& size,
+                  size_t& header) {
   uint8_t h[16];
   if (fileSize - at < 8 || !ReadAt(fd, at, h, 8)) return false;
   size = Be32(h);
@@ -359,7 +359,8 @@ bool QtDropEmptyChunkMaps(const std::string& path) {
     if (!co) co = Find(level, kCo64);
     uint32_t chunks = 0, maps = 0;
     if (!stsc || !TableCount(moov, *stsc, 4, 8, 12, maps) || maps == 0) continue;
-    if (co && (!TableCount(moov, *co, 4, 8, co->type == kStco ? 4 : 8, chunks) || chunks > 0)) continue;
+    if (co && (!TableCount(moov, *co, 4, 8, co->type == kStco ? 4 : 8, chunks) || chunks > 0))
+      continue;
     const uint8_t zero[4] = {0, 0, 0, 0};
     if (!WriteAt(f.fd, layout.moovOffset + stsc->payload + 4, zero, 4)) return false;
   }
@@ -415,7 +416,6 @@ bool QtReserveXmp(const std::string& path, int bytes) {
   return WriteAt(f.fd, layout.moovOffset + 4, &kFree, 4);
 }
 
-
 // --- bounds of a movie read from outside ------------------------------------
 
 namespace {
@@ -433,7 +433,20 @@ bool Refused(uint32_t type) {
 }
 
 // The sample tables a reader sizes from their entry counts.
-enum class Table { kNone, kStts, kCtts, kStsc, kStsz, kStz2, kStco, kCo64, kStss, kStps, kElst, kSbgp };
+enum class Table {
+  kNone,
+  kStts,
+  kCtts,
+  kStsc,
+  kStsz,
+  kStz2,
+  kStco,
+  kCo64,
+  kStss,
+  kStps,
+  kElst,
+  kSbgp
+};
 
 Table TableOf(uint32_t type) {
   struct Row {
@@ -470,7 +483,8 @@ int IndexKind(Table t) {
 
 // Where the index tables of the movie atom's tracks lie (positions of their
 // type fields in `moov`); false when a track holds two of a kind.
-bool IndexTablePositions(const std::vector<uint8_t>& moov, size_t header, std::vector<size_t>& out) {
+bool IndexTablePositions(const std::vector<uint8_t>& moov, size_t header,
+                         std::vector<size_t>& out) {
   std::vector<Span> kids, level;
   if (!Children(moov, header, moov.size(), kids)) return false;
   for (const auto& trak : kids) {
@@ -489,7 +503,8 @@ bool IndexTablePositions(const std::vector<uint8_t>& moov, size_t header, std::v
 // Checks one table atom whose type field lies at `at` in b (its size field
 // just before it): the entries it counts must lie inside it, the atom
 // taken at most to `end`. Samples of a constant size must fit the file.
-bool TableFits(const std::vector<uint8_t>& b, size_t at, size_t end, Table table, uint64_t fileSize) {
+bool TableFits(const std::vector<uint8_t>& b, size_t at, size_t end, Table table,
+               uint64_t fileSize) {
   const size_t start = at - 4;
   uint64_t size = Be32(&b[start]);
   size_t header = 8;
@@ -511,20 +526,14 @@ bool TableFits(const std::vector<uint8_t>& b, size_t at, size_t end, Table table
   };
   switch (table) {
     case Table::kStts:
-    case Table::kCtts:
-      return fits(4, 8);
-    case Table::kStsc:
-      return fits(4, 12);
+    case Table::kCtts: return fits(4, 8);
+    case Table::kStsc: return fits(4, 12);
     case Table::kStco:
     case Table::kStss:
-    case Table::kStps:
-      return fits(4, 4);
-    case Table::kCo64:
-      return fits(4, 8);
-    case Table::kElst:
-      return fits(4, p[0] == 1 ? 20 : 12);
-    case Table::kSbgp:
-      return fits(p[0] == 1 ? 12 : 8, 8);
+    case Table::kStps: return fits(4, 4);
+    case Table::kCo64: return fits(4, 8);
+    case Table::kElst: return fits(4, p[0] == 1 ? 20 : 12);
+    case Table::kSbgp: return fits(p[0] == 1 ? 12 : 8, 8);
     case Table::kStsz: {
       if (payload < 12) return true;
       const uint64_t sampleSize = Be32(p + 4), count = Be32(p + 8);
@@ -535,8 +544,7 @@ bool TableFits(const std::vector<uint8_t>& b, size_t at, size_t end, Table table
       const uint64_t bits = p[7], count = Be32(p + 8);
       return count * bits <= (payload - 12) * 8;
     }
-    case Table::kNone:
-      break;
+    case Table::kNone: break;
   }
   return true;
 }
@@ -552,7 +560,8 @@ bool ScanTables(const std::vector<uint8_t>& b, size_t begin, size_t end, uint64_
     if (Refused(type)) return false;
     const Table table = TableOf(type);
     if (table == Table::kNone) continue;
-    if (IndexTable(table) && std::find(indexTables.begin(), indexTables.end(), at) == indexTables.end())
+    if (IndexTable(table) &&
+        std::find(indexTables.begin(), indexTables.end(), at) == indexTables.end())
       return false;
     if (!TableFits(b, at, end, table, fileSize)) return false;
   }
@@ -581,7 +590,8 @@ bool QtMovieFitsFile(int fd, const QtMovieLayout& layout) {
       if (!ReadAt(fd, at, atom.data(), atom.size())) return false;
       // Only the movie atom's own tracks hold index tables (the first
       // movie atom: a reader skips any later one).
-      if (type == kMoov && at == layout.moovOffset && !IndexTablePositions(atom, header, indexTables))
+      if (type == kMoov && at == layout.moovOffset &&
+          !IndexTablePositions(atom, header, indexTables))
         return false;
       if (!ScanTables(atom, header, atom.size(), fileSize, indexTables)) return false;
     }

@@ -29,17 +29,17 @@ std::string CodeText(uint32_t code);
 
 // One track as its atoms describe it.
 struct QtTrackLayout {
-  uint32_t handler = 0;         // 'vide', 'soun', 'tmcd', ...
-  uint32_t code = 0;            // format of the first sample description
-  uint64_t codeOffset = 0;      // file offset of that format field
-  uint32_t timeScale = 0;       // media time scale
-  uint32_t firstDuration = 0;   // duration of the first time-to-sample entry
-  uint64_t sampleCount = 0;     // samples the time-to-sample table counts
+  uint32_t handler = 0;        // 'vide', 'soun', 'tmcd', ...
+  uint32_t code = 0;           // format of the first sample description
+  uint64_t codeOffset = 0;     // file offset of that format field
+  uint32_t timeScale = 0;      // media time scale
+  uint32_t firstDuration = 0;  // duration of the first time-to-sample entry
+  uint64_t sampleCount = 0;    // samples the time-to-sample table counts
   // Video description.
   uint16_t width = 0, height = 0, depth = 0;
   // Sound description.
   uint16_t soundVersion = 0, channels = 0, sampleBits = 0;
-  uint32_t sampleRate = 0;      // integer part of the stored rate
+  uint32_t sampleRate = 0;  // integer part of the stored rate
   // Sample tables.
   std::vector<uint64_t> chunkOffsets;
   std::vector<uint32_t> chunkSamples;  // samples in each chunk (stsc expanded)

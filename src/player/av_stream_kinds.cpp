@@ -9,23 +9,18 @@
 CAvStream* CAvStream::Factory(AvStreamType type) {
   CAvStream* stream = nullptr;
   switch (type) {
-    case kAvStreamTypeWindow:
-      stream = new CAvStreamWindow();
-      break;
-    case kAvStreamTypeDummy:
-      stream = new CAvStreamDummy();
-      break;
-    case kAvStreamTypeCard:
-      stream = new CAvStreamQmx2();
-      break;
-    default:
-      return nullptr;
+    case kAvStreamTypeWindow: stream = new CAvStreamWindow(); break;
+    case kAvStreamTypeDummy: stream = new CAvStreamDummy(); break;
+    case kAvStreamTypeCard: stream = new CAvStreamQmx2(); break;
+    default: return nullptr;
   }
   stream->SetAvType(type);
   return stream;
 }
 
-int CAvStream::QuerySharedOutput() { return mSettings ? mSettings->QueryCard(kCardSharedOutput) : 0; }
+int CAvStream::QuerySharedOutput() {
+  return mSettings ? mSettings->QueryCard(kCardSharedOutput) : 0;
+}
 
 bool CAvStream::QueryIsStereo3d() { return QuerySharedOutput() == kSharedOutputStereo3d; }
 bool CAvStream::QueryIsVideoPlusKey() { return QuerySharedOutput() == kSharedOutputVideoPlusKey; }

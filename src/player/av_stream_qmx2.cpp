@@ -58,24 +58,18 @@ bool IsProgressivePartner(QMX2VideoFormat format) {
 double StreamRate(const CAvStreamQmx2::FormatRow& row) {
   const double rate = GetFramesPerSecond(GetQMX2FrameRateFromVideoFormat(row.format));
   switch (row.cadence) {
-    case 1:
-      return rate * 0.5;
-    case 2:
-      return rate * 0.4;
-    default:
-      return rate;
+    case 1: return rate * 0.5;
+    case 2: return rate * 0.4;
+    default: return rate;
   }
 }
 
 // The rate of the signal a row puts out.
 double SignalRate(const CAvStreamQmx2::FormatRow& row) {
   switch (row.cadence) {
-    case 1:
-      return row.rate * 2;
-    case 2:
-      return row.rate * 2.5;
-    default:
-      return row.rate;
+    case 1: return row.rate * 2;
+    case 2: return row.rate * 2.5;
+    default: return row.rate;
   }
 }
 
@@ -399,8 +393,8 @@ bool CAvStreamQmx2::QuerySupportsRgb(int width, int height) {
   return true;
 }
 
-bool CAvStreamQmx2::QueryScale(int sourceWidth, int sourceHeight, int outputWidth,
-                               int outputHeight, bool* scaled) {
+bool CAvStreamQmx2::QueryScale(int sourceWidth, int sourceHeight, int outputWidth, int outputHeight,
+                               bool* scaled) {
   if (scaled) *scaled = false;
   if (sourceWidth == outputWidth && sourceHeight == outputHeight) return true;
   if (!mBoardInfo.canDoDVCProHD) return false;

@@ -79,12 +79,9 @@ int CAvStreamQmx2::QueryConversionModeCount(int secondary) {
   const int mode = QueryClosestSecondary(secondary);
   if (mode == kSecondaryNone) return 1;
   switch (GetConversionStyle(mode)) {
-    case 0:
-      return static_cast<int>(std::size(kUpStyles));
-    case 2:
-      return static_cast<int>(std::size(kCrossStyles));
-    default:
-      return static_cast<int>(std::size(kDownStyles));
+    case 0: return static_cast<int>(std::size(kUpStyles));
+    case 2: return static_cast<int>(std::size(kCrossStyles));
+    default: return static_cast<int>(std::size(kDownStyles));
   }
 }
 
@@ -179,10 +176,9 @@ int CAvStreamQmx2::QueryCurrentAnalog(int, bool* isSecondary) {
 
 int CAvStreamQmx2::QueryReferenceCount() {
   const QMX2BoardID board = mBoardInfo.boardID;
-  return 1 + static_cast<int>(QMX2BoardGetNumReferenceVideoInputs(board) +
-                              QMX2BoardGetNumVideoInputs(board) +
-                              QMX2BoardGetNumHDMIVideoInputs(board) +
-                              QMX2BoardGetNumAnlgVideoInputs(board));
+  return 1 + static_cast<int>(
+                 QMX2BoardGetNumReferenceVideoInputs(board) + QMX2BoardGetNumVideoInputs(board) +
+                 QMX2BoardGetNumHDMIVideoInputs(board) + QMX2BoardGetNumAnlgVideoInputs(board));
 }
 
 void CAvStreamQmx2::QueryReferenceName(char* out, int capacity, int index) {

@@ -33,9 +33,7 @@ constexpr unsigned kShowsPrimaryDualLink = 2;
 
 // The boards whose HDMI output takes the player's HDMI options, and those
 // whose DAC mode is set the LH way.
-bool HasZazHdmi(QMX2BoardID board) {
-  return board == BOARD_ID_ZAZ || board == BOARD_ID_RUROVARUV;
-}
+bool HasZazHdmi(QMX2BoardID board) { return board == BOARD_ID_ZAZ || board == BOARD_ID_RUROVARUV; }
 
 }  // namespace
 
@@ -245,8 +243,7 @@ void CAvStreamQmx2::RouteOutputForPort(CPyra2Routing& routing, AvStreamQmx2Outpu
       selection = isSecondary ? 1 : 0;
       break;
     }
-    default:
-      return;
+    default: return;
   }
 
   const bool writeState = stateRegister != 0 && HasCard();
@@ -325,15 +322,9 @@ void CAvStreamQmx2::SetupSecondaryConversion() {
     if (output != QMX2_FORMAT_UNKNOWN) mCard->SetT2SecondaryVideoFormat(output);
   }
   switch (GetConversionStyle(mSecondary)) {
-    case 0:
-      mCard->SetT2UpConvertMode(QMX2T2UpConvertMode(mConversionMode));
-      break;
-    case 2:
-      mCard->SetT2IsoConvertMode(QMX2T2IsoConvertMode(mConversionMode));
-      break;
-    default:
-      mCard->SetT2DownConvertMode(QMX2T2DownConvertMode(mConversionMode));
-      break;
+    case 0: mCard->SetT2UpConvertMode(QMX2T2UpConvertMode(mConversionMode)); break;
+    case 2: mCard->SetT2IsoConvertMode(QMX2T2IsoConvertMode(mConversionMode)); break;
+    default: mCard->SetT2DownConvertMode(QMX2T2DownConvertMode(mConversionMode)); break;
   }
 }
 
@@ -362,8 +353,7 @@ void CAvStreamQmx2::SetHdmiOutputOptions(QMX2VideoFormat format) {
       mCard->SetHDMIOutProtocol(QMX2HDMIProtocol(1));
       protocolState = 2;
       break;
-    default:
-      break;
+    default: break;
   }
   mCard->WriteRegister(kHdmiProtocolRegister, protocolState);
 
@@ -394,8 +384,7 @@ void CAvStreamQmx2::SetHdmiOutputOptions(QMX2VideoFormat format) {
       colour(0, 1);
       colourState = 4;
       break;
-    default:
-      break;
+    default: break;
   }
   mCard->WriteRegister(kHdmiColorSpaceRegister, colourState);
 

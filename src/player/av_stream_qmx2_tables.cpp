@@ -65,9 +65,10 @@ namespace {
 
 // The three HD analog choices; rows of the formats of one raster share
 // their DAC modes.
-#define QMX2_HD_ANALOG(FORMAT, SMPTE, RGB, XVGA)                                   \
-  {FORMAT, "Component SMPTE", 1, SMPTE, 0}, {FORMAT, "Component RGB", 3, RGB, 0}, \
-      {FORMAT, "Component XVGA", 4, XVGA, 0}
+#define QMX2_HD_ANALOG(FORMAT, SMPTE, RGB, XVGA)                                    \
+  {FORMAT, "Component SMPTE", 1, SMPTE, 0}, {FORMAT, "Component RGB", 3, RGB, 0}, { \
+    FORMAT, "Component XVGA", 4, XVGA, 0                                            \
+  }
 
 }  // namespace
 

@@ -13,7 +13,9 @@
 namespace {
 
 // The display types the monitor takes; it draws in kPmDisplayComposite only.
-bool IsDisplayTypeTaken(int32_t type) { return type == 8 || type == kPmDisplayComposite || type == 11; }
+bool IsDisplayTypeTaken(int32_t type) {
+  return type == 8 || type == kPmDisplayComposite || type == 11;
+}
 
 template <typename T>
 T* CopyOf(T* source) {
@@ -142,7 +144,8 @@ void CAvStreamWindow::Cache(CPlayRec* record) {
 
 void CAvStreamWindow::Prep(CPlayRec* record, const pmDisplayPos& position) {
   CUtilFrame* frame = record ? record->QueryFrame(0) : nullptr;
-  if (!frame || !frame->QueryBuffer() || !position.view || position.width == 0 || position.height == 0)
+  if (!frame || !frame->QueryBuffer() || !position.view || position.width == 0 ||
+      position.height == 0)
     return;
   // The preview is shown as an image without alpha: its fourth byte is made
   // opaque, whatever the scaler left there.
@@ -160,7 +163,8 @@ void CAvStreamWindow::Render(CPlayRec* record, const pmDisplayPos& position) {
   CUtilFrame* frame = record->QueryFrame(0);
   if (!frame) return;
   if (CUtilLut* lut = record->QueryLut()) frame->ApplyLut(lut);
-  if (CUtilDisplayList* list = record->QueryDisplayList()) frame->ApplyDisplayList(position.view, list);
+  if (CUtilDisplayList* list = record->QueryDisplayList())
+    frame->ApplyDisplayList(position.view, list);
 }
 
 void CAvStreamWindow::Play(unsigned offset, void* hostData) {
@@ -201,7 +205,8 @@ void CAvStreamWindow::Redraw(void* hostData) {
 
 unsigned CAvStreamWindow::Stop(bool, CUtilTime*) { return 0; }
 
-void CAvStreamWindow::Draw(CPlayRec* record, const pmDisplayPos& position, int32_t displayType, void*) {
+void CAvStreamWindow::Draw(CPlayRec* record, const pmDisplayPos& position, int32_t displayType,
+                           void*) {
   CUtilFrame* frame = record ? record->QueryFrame(0) : nullptr;
   if (!position.view || position.width == 0 || position.height == 0 ||
       displayType != kPmDisplayComposite || !frame || !frame->QueryBuffer())

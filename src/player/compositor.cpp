@@ -14,8 +14,8 @@ namespace {
 
 // A host code: first character most significant.
 constexpr uint32_t HostCode(const char (&s)[5]) {
-  return uint32_t(uint8_t(s[0])) << 24 | uint32_t(uint8_t(s[1])) << 16 | uint32_t(uint8_t(s[2])) << 8 |
-         uint32_t(uint8_t(s[3]));
+  return uint32_t(uint8_t(s[0])) << 24 | uint32_t(uint8_t(s[1])) << 16 |
+         uint32_t(uint8_t(s[2])) << 8 | uint32_t(uint8_t(s[3]));
 }
 
 constexpr uint32_t kAnySubtype = HostCode("****");
@@ -44,12 +44,14 @@ const CCompositor::FxEntry CCompositor::kFxTable[kFxTypes] = {
 };
 
 const CCompositor::RtFileEntry CCompositor::kRtFileTable[kRtFileRows] = {
+    // clang-format off
     {"qor", kAnySubtype, false},      {"mov", kAnySubtype, false},      {"dpx", kAnySubtype, false},
     {"cin", HostCode("10rb"), false}, {"tif", HostCode("rgb "), false}, {"pic", HostCode("bgr "), false},
     {"yuv", HostCode("2vuy"), false}, {"bmp", HostCode("bgr "), false}, {"mxf", kAnySubtype, false},
     {"dv", HostCode("dvc "), false},  {"", HostCode("RAW "), true},     {"mpeg", kAnySubtype, false},
     {"mp4", kAnySubtype, false},      {"tga", kAnySubtype, false},      {"r3d", kAnySubtype, false},
     {"mts", kAnySubtype, false},
+    // clang-format on
 };
 
 static_assert(HostCode("10rb") == 0x31307262 && kAnySubtype == 0x2A2A2A2A);
@@ -65,7 +67,8 @@ CCompositor::CCompositor() : mLayers(std::make_unique<Layer[]>(kLayers)) {}
 
 CCompositor::~CCompositor() = default;
 
-void CCompositor::Open(PrTime time, CSegPrefs* settings, CSweetPea* suites, CTimeline* timeline, CAvStream* stream) {
+void CCompositor::Open(PrTime time, CSegPrefs* settings, CSweetPea* suites, CTimeline* timeline,
+                       CAvStream* stream) {
   mTime = time;
   mSettings = settings;
   mSuites = suites;
@@ -97,19 +100,25 @@ void CCompositor::ClearLayers() {
 
 bool CCompositor::StreamColorCorrection() { return mStream && mStream->QueryColorCorrection(); }
 
-bool CCompositor::StreamSupportsRgb(int width, int height) { return mStream && mStream->QuerySupportsRgb(width, height); }
-
-bool CCompositor::StreamScale(int sourceWidth, int sourceHeight, int outputWidth, int outputHeight) {
-  bool scaled = false;
-  return mStream && mStream->QueryScale(sourceWidth, sourceHeight, outputWidth, outputHeight, &scaled);
+bool CCompositor::StreamSupportsRgb(int width, int height) {
+  return mStream && mStream->QuerySupportsRgb(width, height);
 }
 
-int CCompositor::StreamScanType() { return mStream ? mStream->QueryInterlaced(mStream->QueryFormat()) : 0; }
+bool CCompositor::StreamScale(int sourceWidth, int sourceHeight, int outputWidth,
+                              int outputHeight) {
+  bool scaled = false;
+  return mStream &&
+         mStream->QueryScale(sourceWidth, sourceHeight, outputWidth, outputHeight, &scaled);
+}
+
+int CCompositor::StreamScanType() {
+  return mStream ? mStream->QueryInterlaced(mStream->QueryFormat()) : 0;
+}
 
 // ---- Clips -----------------------------------------------------------------------
 
-bool CCompositor::QueryIsClipRt(const char* path, uint32_t subtype, int32_t width, int32_t height, int32_t scale,
-                                bool* needsHost) {
+bool CCompositor::QueryIsClipRt(const char* path, uint32_t subtype, int32_t width, int32_t height,
+                                int32_t scale, bool* needsHost) {
   CUtilString extension;
   CUtilString(path ? path : "").ExtractExtension(extension);
   const RtFileEntry* row = nullptr;
@@ -125,7 +134,8 @@ bool CCompositor::QueryIsClipRt(const char* path, uint32_t subtype, int32_t widt
   const int32_t nativeHeight = mTimeline ? mTimeline->QueryNativeHeight() : 0;
   // The frame tables know pixel formats by their characters in memory
   // order; the host's subtype holds them the other way round.
-  if (!StreamSupportsRgb(nativeWidth, nativeHeight) && !CUtilFrame::QueryCanProduceYuv(PixelCodeOfHostCode(subtype)))
+  if (!StreamSupportsRgb(nativeWidth, nativeHeight) &&
+      !CUtilFrame::QueryCanProduceYuv(PixelCodeOfHostCode(subtype)))
     return false;
   if (needsHost) *needsHost = row->needsHost;
   return CUtilFrame::QueryCanCopy(width, height, nativeWidth, nativeHeight, scale != 0) ||
@@ -133,38 +143,47 @@ bool CCompositor::QueryIsClipRt(const char* path, uint32_t subtype, int32_t widt
 }
 
 bool CCompositor::QueryIsClipObscuring(int32_t width, int32_t height, int32_t aspectNumerator,
-                                       int32_t aspectDenominator, int32_t alphaType, int32_t ignoreAlpha) {
+                                       int32_t aspectDenominator, int32_t alphaType,
+                                       int32_t ignoreAlpha) {
   // 10/11 is the host's name for square pixels of standard definition.
-  if ((aspectNumerator == 10 && aspectDenominator == 11) || aspectNumerator <= 0 || aspectDenominator <= 0)
+  if ((aspectNumerator == 10 && aspectDenominator == 11) || aspectNumerator <= 0 ||
+      aspectDenominator <= 0)
     aspectNumerator = aspectDenominator = 1;
   const int64_t nativeWidth = mTimeline ? mTimeline->QueryNativeWidth() : 0;
   const int64_t nativeHeight = mTimeline ? mTimeline->QueryNativeHeight() : 0;
-  const bool covers = int64_t(width) * aspectNumerator / aspectDenominator >= nativeWidth && height >= nativeHeight;
+  const bool covers =
+      int64_t(width) * aspectNumerator / aspectDenominator >= nativeWidth && height >= nativeHeight;
   const bool opaque = ignoreAlpha != 0 || alphaType == 0 || alphaType == 2;
   return covers && opaque;
 }
 
+// clang-format off
 void CCompositor::AddClip(const char* path, uint32_t subtype, int32_t clipID, PrTime mediaTime, int32_t width,
                           int32_t height, int32_t scale, int32_t aspectNumerator, int32_t aspectDenominator,
                           int64_t frameRate, int32_t fieldType, bool preview, int32_t alphaType,
                           int32_t ignoreAlpha, double speed, int32_t backwards, const void* opaque) {
+  // clang-format on
   if (!path) path = "";
-  if (mClipName.QueryEmpty()) mClipName.Copy(path);
-  else mClipName.Copy(" ");
+  if (mClipName.QueryEmpty())
+    mClipName.Copy(path);
+  else
+    mClipName.Copy(" ");
   if (preview) {
     mPreviewClip = true;
     // A preview rendered 1280 wide for a 1920-wide sequence.
     if (width == 1280 && height == 1080) aspectNumerator = 3, aspectDenominator = 2;
   }
   // A clip that covers the frame hides every layer below it.
-  if (QueryIsClipObscuring(width, height, aspectNumerator, aspectDenominator, alphaType, ignoreAlpha)) {
+  if (QueryIsClipObscuring(width, height, aspectNumerator, aspectDenominator, alphaType,
+                           ignoreAlpha)) {
     ClearLayers();
     mLayerNumber = 0;
     mFullFrameClip = true;
   }
   bool needsHost = false;
   const bool interlaced = fieldType == 1 || fieldType == 2;
-  if (!QueryIsClipRt(path, subtype, width, height, scale, &needsHost) || mForceHost || (interlaced && backwards)) {
+  if (!QueryIsClipRt(path, subtype, width, height, scale, &needsHost) || mForceHost ||
+      (interlaced && backwards)) {
     mPlaycode = kRtPlaycodeNotRealTime;
     return;
   }
@@ -181,7 +200,9 @@ void CCompositor::AddClip(const char* path, uint32_t subtype, int32_t clipID, Pr
   layer.mediaTime = mediaTime;
   layer.scale = scale;
   layer.needsHost = needsHost;
-  layer.aspect = aspectNumerator != 0 && aspectDenominator != 0 ? double(aspectNumerator) / aspectDenominator : 1.0;
+  layer.aspect = aspectNumerator != 0 && aspectDenominator != 0
+                     ? double(aspectNumerator) / aspectDenominator
+                     : 1.0;
   layer.frameRate = frameRate;
   layer.fieldType = fieldType;
   layer.speed = speed;
@@ -224,13 +245,15 @@ void CCompositor::AddFx(int type, int parameter, const PrNodeParam& value) {
 
 void CCompositor::Log(std::string& out) {
   out += "time " + std::to_string(mTime) + " playcode " + std::to_string(mPlaycode) + " layer " +
-         std::to_string(mLayerNumber) + (mForceHost ? " host" : "") + (mFullFrameClip ? " full-frame" : "") +
-         (mPreviewClip ? " preview" : "") + "\n";
+         std::to_string(mLayerNumber) + (mForceHost ? " host" : "") +
+         (mFullFrameClip ? " full-frame" : "") + (mPreviewClip ? " preview" : "") + "\n";
   for (int i = 0; i < kLayers; ++i) {
     const Layer& layer = mLayers[i];
     if (!layer.hasClip && layer.effectCount == 0) continue;
-    out += "layer " + std::to_string(i) + (layer.hasClip ? " \"" + std::string(layer.path) + "\"" : "") +
-           (layer.needsHost ? " clip render" : "") + " media time " + std::to_string(layer.mediaTime) + "\n";
+    out += "layer " + std::to_string(i) +
+           (layer.hasClip ? " \"" + std::string(layer.path) + "\"" : "") +
+           (layer.needsHost ? " clip render" : "") + " media time " +
+           std::to_string(layer.mediaTime) + "\n";
     for (int e = 0; e < layer.effectCount; ++e)
       out += "  effect " + std::string(kFxTable[layer.effects[e].type].matchName) + "\n";
   }

@@ -115,17 +115,20 @@ class CCompositor {
   CCompositor& operator=(const CCompositor&) = delete;
 
   // The frame time and what the compositor asks (none owned).
-  virtual void Open(PrTime time, CSegPrefs* settings, CSweetPea* suites, CTimeline* timeline, CAvStream* stream);
+  virtual void Open(PrTime time, CSegPrefs* settings, CSweetPea* suites, CTimeline* timeline,
+                    CAvStream* stream);
   virtual void Close();
   // One line per layer and effect, and the play code.
   virtual void Log(std::string& out);
 
+  // clang-format off
   // A clip of the frame (media times are where the clip's frame 0 lies on
   // the sequence; opaque, when given, is kOpaqueBytes of the host's data).
   virtual void AddClip(const char* path, uint32_t subtype, int32_t clipID, PrTime mediaTime, int32_t width,
                        int32_t height, int32_t scale, int32_t aspectNumerator, int32_t aspectDenominator,
                        int64_t frameRate, int32_t fieldType, bool preview, int32_t alphaType, int32_t ignoreAlpha,
                        double speed, int32_t backwards, const void* opaque);
+  // clang-format on
   // One parameter value of an effect of the current layer.
   virtual void AddFx(int type, int parameter, const PrNodeParam& value);
   // The host renders transitions.
@@ -150,26 +153,28 @@ class CCompositor {
 
   // Whether the player can play the clip itself; needsHost tells whether
   // its pictures come from the host's clip render.
-  virtual bool QueryIsClipRt(const char* path, uint32_t subtype, int32_t width, int32_t height, int32_t scale,
-                             bool* needsHost);
+  virtual bool QueryIsClipRt(const char* path, uint32_t subtype, int32_t width, int32_t height,
+                             int32_t scale, bool* needsHost);
   // Whether the clip covers the whole frame and hides what lies below it.
   virtual bool QueryIsClipObscuring(int32_t width, int32_t height, int32_t aspectNumerator,
-                                    int32_t aspectDenominator, int32_t alphaType, int32_t ignoreAlpha);
+                                    int32_t aspectDenominator, int32_t alphaType,
+                                    int32_t ignoreAlpha);
   // Brings the frame into the closest of the layouts at the sequence's size
   // and the stream's field order (it may be replaced); false when no layout
   // takes it.
-  virtual bool Translate(CUtilFrame*& frame, UtilFrameLayout* layouts, int layoutCount, double aspect);
+  virtual bool Translate(CUtilFrame*& frame, UtilFrameLayout* layouts, int layoutCount,
+                         double aspect);
   // The whole sequence at the frame's time, rendered by the host.
   virtual bool RenderViaPremiere(const PrRect& rect, CUtilFrame*& frame, int view);
   // The clip's picture from the host's clip render.
-  virtual bool RenderViaClipRenderSuite(int32_t clipID, PrTime mediaTime, int32_t scale, int32_t fieldType,
-                                        double speed, const PrRect& rect, CUtilFrame*& frame, int view,
-                                        int displayValue);
+  virtual bool RenderViaClipRenderSuite(int32_t clipID, PrTime mediaTime, int32_t scale,
+                                        int32_t fieldType, double speed, const PrRect& rect,
+                                        CUtilFrame*& frame, int view, int displayValue);
   // The clip's frame from its file through the media cache; true without a
   // frame to fill.
-  virtual bool RenderViaMediaCache(CMediaCache* cache, const char* path, uint32_t subtype, PrTime mediaTime,
-                                   int32_t scale, double speed, int32_t fieldType, const PrRect& rect,
-                                   CUtilFrame** frame, int view);
+  virtual bool RenderViaMediaCache(CMediaCache* cache, const char* path, uint32_t subtype,
+                                   PrTime mediaTime, int32_t scale, double speed, int32_t fieldType,
+                                   const PrRect& rect, CUtilFrame** frame, int view);
   // Transitions are never made in real time: false.
   virtual bool RenderViaTransition(const PrRect& rect, CUtilFrame*& frame, int view);
   // Applies the layer's effects: on the picture, or (colour effects) to a
@@ -177,7 +182,9 @@ class CCompositor {
   virtual int ApplyFx(CUtilFrame*& frame, int layer, CUtilLut*& lut);
 
   // For inspection.
-  const Layer& QueryLayer(int layer) const { return mLayers[layer < 0 || layer >= kLayers ? 0 : layer]; }
+  const Layer& QueryLayer(int layer) const {
+    return mLayers[layer < 0 || layer >= kLayers ? 0 : layer];
+  }
   int32_t QueryLayerNumber() const { return mLayerNumber; }
   bool QueryFullFrameClipPresent() const { return mFullFrameClip; }
   bool QueryForceHostRender() const { return mForceHost; }
@@ -190,8 +197,9 @@ class CCompositor {
   int StreamScanType();
   void ClearLayers();
   // One layer's road: its picture, translated, with its effects.
-  bool RenderLayer(int layer, CMediaCache* cache, const PrRect& rect, CUtilFrame*& frame, CUtilLut*& lut,
-                   UtilFrameLayout* layouts, int layoutCount, int view, int displayValue);
+  bool RenderLayer(int layer, CMediaCache* cache, const PrRect& rect, CUtilFrame*& frame,
+                   CUtilLut*& lut, UtilFrameLayout* layouts, int layoutCount, int view,
+                   int displayValue);
   // A host picture wrapped in a frame of the kind that reads its format;
   // the frame gives it back when destroyed. Null when none can be made (the
   // picture is then given back).

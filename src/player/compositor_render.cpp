@@ -100,7 +100,8 @@ bool CCompositor::Render(CMediaCache* cache, const PrRect& rect, CUtilFrame*& fr
       if (!mLayers[layer].hasClip) continue;
       CUtilFrame* made = nullptr;
       CUtilLut* madeLut = nullptr;
-      if (RenderLayer(layer, cache, rect, made, madeLut, layouts, layoutCount, view, displayValue)) {
+      if (RenderLayer(layer, cache, rect, made, madeLut, layouts, layoutCount, view,
+                      displayValue)) {
         Destroy(frame);
         Destroy(lut);
         frame = made;
@@ -123,13 +124,15 @@ bool CCompositor::Render(CMediaCache* cache, const PrRect& rect, CUtilFrame*& fr
   return true;
 }
 
-bool CCompositor::RenderLayer(int layer, CMediaCache* cache, const PrRect& rect, CUtilFrame*& frame, CUtilLut*& lut,
-                              UtilFrameLayout* layouts, int layoutCount, int view, int displayValue) {
+bool CCompositor::RenderLayer(int layer, CMediaCache* cache, const PrRect& rect, CUtilFrame*& frame,
+                              CUtilLut*& lut, UtilFrameLayout* layouts, int layoutCount, int view,
+                              int displayValue) {
   const Layer& l = mLayers[layer];
-  const bool made = l.needsHost ? RenderViaClipRenderSuite(l.clipID, l.mediaTime, l.scale, l.fieldType, l.speed, rect,
-                                                           frame, view, displayValue)
-                                : RenderViaMediaCache(cache, l.path, l.subtype, l.mediaTime, l.scale, l.speed,
-                                                      l.fieldType, rect, &frame, view);
+  const bool made = l.needsHost
+                        ? RenderViaClipRenderSuite(l.clipID, l.mediaTime, l.scale, l.fieldType,
+                                                   l.speed, rect, frame, view, displayValue)
+                        : RenderViaMediaCache(cache, l.path, l.subtype, l.mediaTime, l.scale,
+                                              l.speed, l.fieldType, rect, &frame, view);
   if (!made || !Translate(frame, layouts, layoutCount, l.aspect)) {
     Destroy(frame);
     return false;
@@ -145,9 +148,9 @@ bool CCompositor::RenderViaTransition(const PrRect&, CUtilFrame*& frame, int) {
 
 // ---- The clip's file -----------------------------------------------------------------
 
-bool CCompositor::RenderViaMediaCache(CMediaCache* cache, const char* path, uint32_t subtype, PrTime mediaTime,
-                                      int32_t, double speed, int32_t fieldType, const PrRect&, CUtilFrame** frame,
-                                      int view) {
+bool CCompositor::RenderViaMediaCache(CMediaCache* cache, const char* path, uint32_t subtype,
+                                      PrTime mediaTime, int32_t, double speed, int32_t fieldType,
+                                      const PrRect&, CUtilFrame** frame, int view) {
   if (!frame) return true;
   *frame = nullptr;
   if (!cache || !path || !cache->QuerySupported(path, subtype)) return false;
@@ -178,7 +181,8 @@ bool CCompositor::RenderViaMediaCache(CMediaCache* cache, const char* path, uint
       !made->Open(info.width, info.height, pitch, format, int(bytes), info.bottomToTop != 0))
     return false;
   int offset = 0;
-  if (!cache->GetFrame(path, made->QueryBuffer2(), info.width, info.height, pitch, int(bytes), int(number), &offset))
+  if (!cache->GetFrame(path, made->QueryBuffer2(), info.width, info.height, pitch, int(bytes),
+                       int(number), &offset))
     return false;
   if (offset < 0 || int64_t(offset) + int64_t(info.height) * pitch > bytes) return false;
   made->SetBitmapOffset(offset);
@@ -209,13 +213,17 @@ bool CCompositor::RenderViaPremiere(const PrRect& rect, CUtilFrame*& frame, int 
   frame = nullptr;
   PrPlayModuleRenderSuite* render = mSuites ? mSuites->RenderSuite() : nullptr;
   if (!render || !render->RenderVideoFrame || !mTimeline) return false;
-  const PrPixelFormat formats[3] = {kPixFmt_uyv7, view == 1 ? kPixFmt_uyv7 : view == 2 ? kPixFmt_yuy3 : kPixFmt_uyvy,
+  const PrPixelFormat formats[3] = {kPixFmt_uyv7,
+                                    view == 1   ? kPixFmt_uyv7
+                                    : view == 2 ? kPixFmt_yuy3
+                                                : kPixFmt_uyvy,
                                     kPixFmt_bgra};
-  const PrPlayRenderParams params{mTimeline->QueryPixelAspectNumerator(), mTimeline->QueryPixelAspectDenominator(),
+  const PrPlayRenderParams params{mTimeline->QueryPixelAspectNumerator(),
+                                  mTimeline->QueryPixelAspectDenominator(),
                                   mTimeline->QueryQuality(), 0, 1};
   PPixHand picture = nullptr;
-  const PrSuiteError result =
-      render->RenderVideoFrame(mTimeline->QueryPlayId(), mTime, formats, 3, &rect, &params, &picture);
+  const PrSuiteError result = render->RenderVideoFrame(mTimeline->QueryPlayId(), mTime, formats, 3,
+                                                       &rect, &params, &picture);
   // A failed render hands nothing over: whatever the host left in the
   // answer is still its own.
   if (result < 0 || !picture) return false;
@@ -225,21 +233,24 @@ bool CCompositor::RenderViaPremiere(const PrRect& rect, CUtilFrame*& frame, int 
   return true;
 }
 
-bool CCompositor::RenderViaClipRenderSuite(int32_t clipID, PrTime mediaTime, int32_t scale, int32_t fieldType,
-                                           double speed, const PrRect& rect, CUtilFrame*& frame, int,
-                                           int displayValue) {
+bool CCompositor::RenderViaClipRenderSuite(int32_t clipID, PrTime mediaTime, int32_t scale,
+                                           int32_t fieldType, double speed, const PrRect& rect,
+                                           CUtilFrame*& frame, int, int displayValue) {
   frame = nullptr;
   PrClipRenderSuite* clips = mSuites ? mSuites->ClipRenderSuite() : nullptr;
   if (!clips) return false;
   PrTime clipTime = mTime - mediaTime;
-  if (std::fabs(speed - 1.0) > kSpeedTolerance) clipTime = PrTime(std::llround(double(clipTime) * speed));
+  if (std::fabs(speed - 1.0) > kSpeedTolerance)
+    clipTime = PrTime(std::llround(double(clipTime) * speed));
 
   int32_t supported = 0, prefetch = 0;
-  if (clips->SupportsClip(clipID, &supported, &prefetch) != kPrSuiteErrorNone || !supported) return false;
+  if (clips->SupportsClip(clipID, &supported, &prefetch) != kPrSuiteErrorNone || !supported)
+    return false;
   PrPixelFormat format = kPixFmt_badf, second = 0;
   if (clips->GetPixelFormat(clipID, 0, &format) != kPrSuiteErrorNone) return false;
   if (clips->GetPixelFormat(clipID, 1, &second) == kPrSuiteErrorNone &&
-      (second == kPixFmt_uyv7 || second == kPixFmt_uyvy || (format == kPixFmt_Argb && second == kPixFmt_argb)))
+      (second == kPixFmt_uyv7 || second == kPixFmt_uyvy ||
+       (format == kPixFmt_Argb && second == kPixFmt_argb)))
     format = second;
 
   // The largest size; for a float or 8-bit BGRX clip offered at several
@@ -280,13 +291,15 @@ bool CCompositor::RenderViaClipRenderSuite(int32_t clipID, PrTime mediaTime, int
     clips->PrefetchFrame(clipID, clipTime, format, &size);
     for (int i = 0; i < kPrefetchPolls && !picture; ++i) {
       PPixHand got = nullptr;
-      if (clips->GetFrame(clipID, clipTime, format, &size, 0, &got) == kPrSuiteErrorNone) picture = got;
+      if (clips->GetFrame(clipID, clipTime, format, &size, 0, &got) == kPrSuiteErrorNone)
+        picture = got;
     }
     const PrTime ticksPerFrame = mTimeline ? mTimeline->QueryTicksPerFrame() : 0;
     if (picture) clips->PrefetchFrame(clipID, clipTime + ticksPerFrame, format, &size);
   } else {
     PPixHand got = nullptr;
-    if (clips->GetFrame(clipID, clipTime, format, &size, 1, &got) == kPrSuiteErrorNone) picture = got;
+    if (clips->GetFrame(clipID, clipTime, format, &size, 1, &got) == kPrSuiteErrorNone)
+      picture = got;
   }
   if (!picture) return false;
 
@@ -299,8 +312,10 @@ bool CCompositor::RenderViaClipRenderSuite(int32_t clipID, PrTime mediaTime, int
       // The frame converts the planes into its own buffer and gives the
       // picture back at once.
       frame = CUtilFrame::Factory(kUtilFrameTypePixMpeg, mSuites);
-      if (!frame) DisposePicture(picture);
-      else if (!frame->Open(picture, 0, true)) Destroy(frame);
+      if (!frame)
+        DisposePicture(picture);
+      else if (!frame->Open(picture, 0, true))
+        Destroy(frame);
       break;
     case kUtilFrameTypeDv: {
       PrPPixSuite* ppix = mSuites->PPixSuite();
@@ -309,12 +324,16 @@ bool CCompositor::RenderViaClipRenderSuite(int32_t clipID, PrTime mediaTime, int
       size_t length = 0;
       frame = CUtilFrame::Factory(kUtilFrameTypePelion, mSuites);
       const bool decoded =
-          frame && ppix && ppix2 && ppix->GetPixels(picture, kPrPPixBufferAccessReadOnly, &data) == kPrSuiteErrorNone &&
-          ppix2->GetSize(picture, &length) == kPrSuiteErrorNone && data && length <= size_t(INT_MAX) &&
+          frame && ppix && ppix2 &&
+          ppix->GetPixels(picture, kPrPPixBufferAccessReadOnly, &data) == kPrSuiteErrorNone &&
+          ppix2->GetSize(picture, &length) == kPrSuiteErrorNone && data &&
+          length <= size_t(INT_MAX) &&
           frame->Open(size.width, size.height, 2 * size.width, kPixFmt_uyvy, 0);
-      if (decoded) Codec_Copy_DV_To_CbYCrY(frame->QueryBuffer(), 2 * size.width, data, int(length), size.width,
-                                           size.height);
-      else Destroy(frame);
+      if (decoded)
+        Codec_Copy_DV_To_CbYCrY(frame->QueryBuffer(), 2 * size.width, data, int(length), size.width,
+                                size.height);
+      else
+        Destroy(frame);
       DisposePicture(picture);
       break;
     }
@@ -331,7 +350,8 @@ bool CCompositor::RenderViaClipRenderSuite(int32_t clipID, PrTime mediaTime, int
 
 // ---- Into the stream's layout --------------------------------------------------------
 
-bool CCompositor::Translate(CUtilFrame*& frame, UtilFrameLayout* layouts, int layoutCount, double aspect) {
+bool CCompositor::Translate(CUtilFrame*& frame, UtilFrameLayout* layouts, int layoutCount,
+                            double aspect) {
   if (!frame || !mTimeline) return false;
   int targetField = 0;
   bool swap = false;
@@ -351,7 +371,8 @@ bool CCompositor::Translate(CUtilFrame*& frame, UtilFrameLayout* layouts, int la
   const int index = frame->FindClosestLayout(layouts, layoutCount, &exact);
   if (index < 0) return false;
   const UtilFrameLayout& layout = layouts[index];
-  if (exact && sameSize && layout.bottomToTop && !frame->QueryMasterResolution(nullptr, nullptr) && !swap) {
+  if (exact && sameSize && layout.bottomToTop && !frame->QueryMasterResolution(nullptr, nullptr) &&
+      !swap) {
     frame->SetFormat(layout.format);
     return true;
   }
@@ -360,7 +381,8 @@ bool CCompositor::Translate(CUtilFrame*& frame, UtilFrameLayout* layouts, int la
   CUtilFrame* made = copy;
   copy->SetFieldType(targetField);
   const int64_t bytes = int64_t(nativeHeight) * layout.pitch;
-  if (bytes > INT_MAX || !copy->Open(nativeWidth, nativeHeight, layout.pitch, layout.format, int(bytes)) ||
+  if (bytes > INT_MAX ||
+      !copy->Open(nativeWidth, nativeHeight, layout.pitch, layout.format, int(bytes)) ||
       !copy->Copy(frame, false)) {
     Destroy(made);
     return false;
@@ -380,7 +402,8 @@ int CCompositor::ApplyFx(CUtilFrame*& frame, int layer, CUtilLut*& lut) {
   if (!frame || layer < 0 || layer >= kLayers) return 0;
   const Layer& l = mLayers[layer];
   bool colour = false;
-  for (int e = 0; e < l.effectCount; ++e) colour = colour || kFxTable[l.effects[e].type].colorCorrection;
+  for (int e = 0; e < l.effectCount; ++e)
+    colour = colour || kFxTable[l.effects[e].type].colorCorrection;
   if (colour) {
     Destroy(lut);
     lut = new CUtilLut();

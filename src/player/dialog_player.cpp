@@ -7,7 +7,8 @@
 
 namespace {
 
-constexpr DialogCtrl Row(const char* text, int x, int y, int w, int h, DialogCtrlType type, int id) {
+constexpr DialogCtrl Row(const char* text, int x, int y, int w, int h, DialogCtrlType type,
+                         int id) {
   DialogCtrl row{};
   for (int i = 0; i < int(sizeof row.name) - 1 && text[i]; ++i) row.name[i] = text[i];
   row.left = x;
@@ -87,6 +88,7 @@ struct StaticText {
   const char* text;
 };
 constexpr StaticText kStaticTexts[] = {
+    // clang-format off
     {5000, "Board: "},          {5002, "Audio Device: "},       {5004, "Overlay Options: "},
     {5012, "Primary Format: "}, {5014, "Secondary Format: "},   {5016, "Conversion Mode: "},
     {5018, "SDI 1 Output: "},   {5020, "SDI 2 Output: "},       {5022, "HDMI Output: "},
@@ -94,6 +96,7 @@ constexpr StaticText kStaticTexts[] = {
     {5035, "Protocol: "},       {5037, "Color Space: "},        {5039, "Audio Channels: "},
     {5041, "Video Range: "},    {5044, "General Options: "},    {5048, "Advanced Options: "},
     {5049, "Shared Output: "},  {5051, "Color Conversion: "},
+    // clang-format on
 };
 
 // Which card setting each list edits.
@@ -152,10 +155,8 @@ DialogCtrlState CDialogPlayer::StateForCount(int id, int count) {
     case kPlayerDlgProtocol:
     case kPlayerDlgColorSpace:
     case kPlayerDlgAudioChannels:
-    case kPlayerDlgVideoRange:
-      return count == 0 ? kDialogCtrlDisabled : kDialogCtrlShown;
-    default:
-      return kDialogCtrlShown;
+    case kPlayerDlgVideoRange: return count == 0 ? kDialogCtrlDisabled : kDialogCtrlShown;
+    default: return kDialogCtrlShown;
   }
 }
 
@@ -174,7 +175,8 @@ int CDialogPlayer::QueryControlState(int index) {
   const int id = QueryControlId(index);
   if (mSettings && SecondaryChoice(id)) {
     const int shared = mSettings->QueryCard(kCardSharedOutput);
-    if (shared == kSharedOutputStereo3d || shared == kSharedOutputVideoPlusKey) return kDialogCtrlDisabled;
+    if (shared == kSharedOutputStereo3d || shared == kSharedOutputVideoPlusKey)
+      return kDialogCtrlDisabled;
   }
   // The state the last count of the row's choices left (QueryListControlCount).
   return CDialogBase::QueryControlState(index);
@@ -200,7 +202,9 @@ int CDialogPlayer::QueryListControlCount(int id) {
     case kPlayerDlgAudioChannels: count = mStreams->QueryHdmiAudioChanCount(c); break;
     case kPlayerDlgVideoRange: count = mStreams->QueryHdmiVideoRangeCount(c); break;
     case kPlayerDlgSharedOutput: count = mStreams->QuerySharedOutputCount(c); break;
-    case kPlayerDlgColorConversion: count = mSettings->QueryCardPrefsCount(kCardColorConversion); break;
+    case kPlayerDlgColorConversion:
+      count = mSettings->QueryCardPrefsCount(kCardColorConversion);
+      break;
     default: return 0;
   }
   const int row = QueryControlNum(id);
@@ -230,7 +234,9 @@ int CDialogPlayer::QueryListControlString(int id, int n, char* out) {
     case kPlayerDlgAudioChannels: mStreams->QueryHdmiAudioChanName(out, cap, n, c); break;
     case kPlayerDlgVideoRange: mStreams->QueryHdmiVideoRangeName(out, cap, n, c); break;
     case kPlayerDlgSharedOutput: mStreams->QuerySharedOutputName(out, cap, n, c); break;
-    case kPlayerDlgColorConversion: mSettings->QueryCardPrefsString(kCardColorConversion, n, out, cap); break;
+    case kPlayerDlgColorConversion:
+      mSettings->QueryCardPrefsString(kCardColorConversion, n, out, cap);
+      break;
     default: break;
   }
   return 0;
@@ -249,7 +255,8 @@ int CDialogPlayer::QueryStaticString(int id, char* out) {
     mStreams->QueryFormatName(out, kDialogTextSize);
   } else if (id == kPlayerDlgFirmware) {
     int type = 0, identifier = 0, third = 0, firmware = 0;
-    mStreams->QueryIdentifiers(mSettings->QueryCardCurrent(), &type, &identifier, &third, &firmware);
+    mStreams->QueryIdentifiers(mSettings->QueryCardCurrent(), &type, &identifier, &third,
+                               &firmware);
     std::snprintf(out, kDialogTextSize, "FW: %d", firmware);
   }
   return 0;

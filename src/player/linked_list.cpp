@@ -19,10 +19,12 @@ void LinkedList::PushTail(LinkedListItem* item) {
 }
 
 void LinkedList::Unlink(LinkedListItem* item) {
+  // clang-format off
   if (item->mPrevious) item->mPrevious->mNext = item->mNext;
   else mHead = item->mNext;
   if (item->mNext) item->mNext->mPrevious = item->mPrevious;
   else mTail = item->mPrevious;
+  // clang-format on
   item->mPrevious = item->mNext = nullptr;
   --mCount;
 }

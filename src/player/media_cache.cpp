@@ -84,7 +84,8 @@ bool CMediaCache::QuerySupported(const char* path, uint32_t subtype) {
     if (subtype == refused) return false;
   if (!path) return false;
   const CUtilString extension = ExtensionOf(CUtilString(path));
-  return extension.QueryIsSameCaseInsensitive(kSideCarExtension) || IsMediaCacheReaderExtension(extension);
+  return extension.QueryIsSameCaseInsensitive(kSideCarExtension) ||
+         IsMediaCacheReaderExtension(extension);
 }
 
 void CMediaCache::SetThrottle(double throttle) {
@@ -168,14 +169,15 @@ bool CMediaCache::ReplaceOffset(const char* path, Slot& slot) {
   if (!reader) return false;
   auto format = std::make_unique<PnMediaReadFormat>();
   std::memset(format.get(), 0, sizeof *format);
-  if (reader->OpenMediaFile(open.c_str(), 0, nullptr, format.get(), kReadAccess, kReadFileFlags, 0, 1) !=
-      kPnErrSuccess)
+  if (reader->OpenMediaFile(open.c_str(), 0, nullptr, format.get(), kReadAccess, kReadFileFlags, 0,
+                            1) != kPnErrSuccess)
     return false;
 
   const PnImageFormatInfo& image = format->image;
   const int32_t scale = static_cast<int32_t>(format->timeScale);
   const int32_t timeRate = static_cast<int32_t>(format->timeRate);
-  if (rate == 0) rate = scale > 0 && timeRate > 0 ? static_cast<double>(scale) / timeRate : kDefaultFrameRate;
+  if (rate == 0)
+    rate = scale > 0 && timeRate > 0 ? static_cast<double>(scale) / timeRate : kDefaultFrameRate;
   slot.info.width = image.width;
   slot.info.height = image.height;
   slot.info.pixelFormat = image.pixelFormat;
@@ -202,8 +204,8 @@ bool CMediaCache::GetInfo(const char* path, MediaCacheInfo* info) {
   return true;
 }
 
-bool CMediaCache::GetFrame(const char* path, void* buffer, int width, int height, int pitch, int bufferSize,
-                           int frameNumber, int* bitmapOffset) {
+bool CMediaCache::GetFrame(const char* path, void* buffer, int width, int height, int pitch,
+                           int bufferSize, int frameNumber, int* bitmapOffset) {
   CUtilCritSecAuto lock(mLock);
   if (bitmapOffset) *bitmapOffset = 0;
   Slot* slot = FindOrOpen(path);
@@ -227,7 +229,8 @@ bool CMediaCache::GetFrame(const char* path, void* buffer, int width, int height
   }
   // A frame that could not be read must not reach the card or the monitor
   // as whatever the buffer held: the caller is told, and gets zeros.
-  if (result != kPnErrSuccess && buffer && bufferSize > 0) std::memset(buffer, 0, static_cast<size_t>(bufferSize));
+  if (result != kPnErrSuccess && buffer && bufferSize > 0)
+    std::memset(buffer, 0, static_cast<size_t>(bufferSize));
   return result == kPnErrSuccess;
 }
 

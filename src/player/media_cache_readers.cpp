@@ -21,4 +21,6 @@ PnMediaFileBase* CreateMediaCacheReader(const CUtilString& extension) {
   return format ? format->create() : nullptr;
 }
 
-bool IsMediaCacheReaderExtension(const CUtilString& extension) { return Find(extension) != nullptr; }
+bool IsMediaCacheReaderExtension(const CUtilString& extension) {
+  return Find(extension) != nullptr;
+}

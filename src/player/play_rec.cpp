@@ -42,7 +42,9 @@ void CPlayRec::SetFrame(CUtilFrame* frame, unsigned index) {
   mFrames[index] = frame;
 }
 
-CUtilFrame* CPlayRec::QueryFrame(unsigned index) { return index < kFrames ? mFrames[index] : nullptr; }
+CUtilFrame* CPlayRec::QueryFrame(unsigned index) {
+  return index < kFrames ? mFrames[index] : nullptr;
+}
 
 void CPlayRec::SetLut(CUtilLut* lut) {
   if (mLut != lut) Discard(mLut);

@@ -50,7 +50,8 @@ int32_t CPlayer::Open(pmStdParms* stdParms, const pmNewListParms* record) {
   }
   PrTime ticks = 0;
   PrTimeSuite* time = mSuites.TimeSuite();
-  if (!time || !time->GetTicksPerSecond || time->GetTicksPerSecond(&ticks) != kPrSuiteErrorNone || ticks <= 0)
+  if (!time || !time->GetTicksPerSecond || time->GetTicksPerSecond(&ticks) != kPrSuiteErrorNone ||
+      ticks <= 0)
     ticks = CTimeline::kHostTicksPerSecond;
   mCurrentTime.SetTime(0LL, static_cast<long long>(ticks));
   mTimeline.Open(stdParms, &mSuites, &mSettings);
@@ -321,7 +322,8 @@ int32_t CPlayer::GetRTStatusForTime(pmStdParms*, pmRTStatusRec* record) {
   CCompositor compositor;
   compositor.Open(record->time, &mSettings, &mSuites, &mTimeline, stream);
   if (mTimeline.Interpolate(&compositor) == 0)
-    record->status = compositor.QueryRtOverride() ? kRtPlaycodeNotRealTime : compositor.QueryRtPlaycode();
+    record->status =
+        compositor.QueryRtOverride() ? kRtPlaycodeNotRealTime : compositor.QueryRtPlaycode();
   compositor.Close();
   if (mStreams) mStreams->ReleaseStream(stream);
   PrTime next = 0;

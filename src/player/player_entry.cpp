@@ -24,8 +24,8 @@ constexpr char kPlayerName[] = "QOR";
 constexpr char kAudioDeviceName[] = "QOR Player Virtual Audio Device";
 
 constexpr uint32_t FourCC(const char (&code)[5]) {
-  return uint32_t(uint8_t(code[0])) << 24 | uint32_t(uint8_t(code[1])) << 16 | uint32_t(uint8_t(code[2])) << 8 |
-         uint32_t(uint8_t(code[3]));
+  return uint32_t(uint8_t(code[0])) << 24 | uint32_t(uint8_t(code[1])) << 16 |
+         uint32_t(uint8_t(code[2])) << 8 | uint32_t(uint8_t(code[3]));
 }
 
 struct PlayerFormat {
@@ -34,10 +34,12 @@ struct PlayerFormat {
   uint32_t classId;
 };
 constexpr PlayerFormat infoRecTable[] = {
+    // clang-format off
     {FourCC("MooV"), FourCC("2vuy"), FourCC("PNMV")}, {FourCC("DPX "), FourCC("10rb"), FourCC("PNDP")},
     {FourCC("CIN "), FourCC("10rb"), FourCC("PNCN")}, {FourCC("TIFF"), FourCC("rgb "), FourCC("PNTF")},
     {FourCC("TPIC"), FourCC("bgr "), FourCC("PNTG")}, {FourCC("YUV "), FourCC("2vuy"), FourCC("PNYV")},
     {FourCC("DIBB"), FourCC("bgr "), FourCC("PNBP")},
+    // clang-format on
 };
 constexpr uint32_t kFormatCount = sizeof infoRecTable / sizeof infoRecTable[0];
 static_assert(FourCC("MooV") == 0x4D6F6F56);
@@ -55,13 +57,15 @@ void PutUnits(void* field, size_t units, const char* text) {
   }
 }
 // The field of a record, by its offset and size.
-#define PUT_UNITS(record, field, text)                                                          \
-  PutUnits(reinterpret_cast<unsigned char*>(record) + offsetof(std::remove_reference_t<decltype(*record)>, field), \
+#define PUT_UNITS(record, field, text)                                      \
+  PutUnits(reinterpret_cast<unsigned char*>(record) +                       \
+               offsetof(std::remove_reference_t<decltype(*record)>, field), \
            sizeof(record->field) / sizeof(prUTF16Char), text)
 
 int32_t Startup(pmStdParms* stdParms, pmStartupRec* record) {
   if (record) {
-    if (stdParms && stdParms->interfaceVer > 799) std::memcpy(record->classID, kPlayerClassId, sizeof kPlayerClassId);
+    if (stdParms && stdParms->interfaceVer > 799)
+      std::memcpy(record->classID, kPlayerClassId, sizeof kPlayerClassId);
     PUT_UNITS(record, name, kPlayerName);
   }
   IpInitialize();
@@ -136,7 +140,8 @@ int32_t Forward(int32_t selector, CPlayer* player, pmStdParms* s, void* p) {
     case playmod_GetPos: return player->GetPos(s, static_cast<pmPosRec*>(p));
     case playmod_Step: return player->Step(s, static_cast<const PrTime*>(p));
     case playmod_Preroll: return player->Preroll(s, static_cast<pmPlayParms*>(p));
-    case playmod_AdornSafeAreas: return player->AdornSafeAreas(s, static_cast<const pmSafeAreasRec*>(p));
+    case playmod_AdornSafeAreas:
+      return player->AdornSafeAreas(s, static_cast<const pmSafeAreasRec*>(p));
     case playmod_Activate: {
       const auto* record = static_cast<const pmActivateRec*>(p);
       g_pCurrentPlay = record && record->activate != 0 ? player : nullptr;
@@ -145,14 +150,18 @@ int32_t Forward(int32_t selector, CPlayer* player, pmStdParms* s, void* p) {
     case playmod_EnterScrub: return player->EnterScrub(s, p);
     case playmod_LeaveScrub: return player->LeaveScrub(s, p);
     case playmod_SetView: return player->SetView(s, p);
-    case playmod_PutFrameRequest: return player->PutFrameRequest(s, static_cast<pmPutFrameRequestRec*>(p));
-    case playmod_SetVideoDisplayType: return player->SetVideoDisplayType(s, static_cast<pmVideoDisplayType*>(p));
+    case playmod_PutFrameRequest:
+      return player->PutFrameRequest(s, static_cast<pmPutFrameRequestRec*>(p));
+    case playmod_SetVideoDisplayType:
+      return player->SetVideoDisplayType(s, static_cast<pmVideoDisplayType*>(p));
     case playmod_DisplayMoving: return player->DisplayMoving(s, p);
     case playmod_DisplayChanged: return player->DisplayChanged(s, p);
     case playmod_PushPlayerSettings: return player->PushPlayerSettings(s, p);
-    case playmod_AllowSetPositionDuringPlayback: return player->AllowSetPositionDuringPlayback(s, p);
+    case playmod_AllowSetPositionDuringPlayback:
+      return player->AllowSetPositionDuringPlayback(s, p);
     case playmod_VideoSequenceHasChanged: return player->VideoSequenceHasChanged(s, p);
-    case playmod_GetRTStatusForTime: return player->GetRTStatusForTime(s, static_cast<pmRTStatusRec*>(p));
+    case playmod_GetRTStatusForTime:
+      return player->GetRTStatusForTime(s, static_cast<pmRTStatusRec*>(p));
     case playmod_SetDisplayStateProperties:
       return player->SetDisplayStateProperties(s, static_cast<const pmDisplayStateRec*>(p));
     default: return playmod_Unsupported;
@@ -161,18 +170,23 @@ int32_t Forward(int32_t selector, CPlayer* player, pmStdParms* s, void* p) {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) int32_t xPlayEntry(int32_t selector, pmStdParms* stdParms,
-                                                                     void* privateData, void* param) {
+extern "C" __attribute__((visibility("default"))) int32_t xPlayEntry(int32_t selector,
+                                                                     pmStdParms* stdParms,
+                                                                     void* privateData,
+                                                                     void* param) {
   auto* player = static_cast<CPlayer*>(privateData);
   switch (selector) {
     case playmod_Startup: return Startup(stdParms, static_cast<pmStartupRec*>(param));
     case playmod_Shutdown: return Shutdown();
     case playmod_GetIndFormat:
-      return GetIndFormat(static_cast<pmFormatInfoRec*>(privateData), reinterpret_cast<intptr_t>(param));
+      return GetIndFormat(static_cast<pmFormatInfoRec*>(privateData),
+                          reinterpret_cast<intptr_t>(param));
     case playmod_GetAudioInfo: return GetAudioInfo(static_cast<pmAudioInfoRec*>(param));
-    case playmod_GetAudioChannelInfo: return GetAudioChannelInfo(static_cast<pmAudioChannelInfoRec*>(param));
+    case playmod_GetAudioChannelInfo:
+      return GetAudioChannelInfo(static_cast<pmAudioChannelInfoRec*>(param));
     case playmod_NewList:
-      return NewList(stdParms, static_cast<CPlayer**>(privateData), static_cast<pmNewListParms*>(param));
+      return NewList(stdParms, static_cast<CPlayer**>(privateData),
+                     static_cast<pmNewListParms*>(param));
     case playmod_Close:
       if (!player) return playmod_NoPlayer;
       if (player == g_pCurrentPlay) g_pCurrentPlay = nullptr;

@@ -39,7 +39,7 @@ struct NodeTypeName {
 };
 
 constexpr NodeTypeName kNodeTypes[] = {
-    {kPrNodeTypeMedia, kSegDbMedia},         {kPrNodeTypeClip, kSegDbClip},
+    {kPrNodeTypeMedia, kSegDbMedia},           {kPrNodeTypeClip, kSegDbClip},
     {kPrNodeTypeTransition, kSegDbTransition}, {kPrNodeTypeMulticam, kSegDbMulti},
     {kPrNodeTypeCompositor, kSegDbCompositor}, {kPrNodeTypePreview, kSegDbPreview},
 };
@@ -184,8 +184,10 @@ void CSegDb::Clear(CSweetPea* suites) {
   }
   PrVideoSegmentSuite* segments = suites ? suites->SegmentSuite() : nullptr;
   if (mNode != 0 && segments) {
-    if (mIsSequenceRoot) segments->ReleaseVideoSegments(mNode);
-    else segments->ReleaseVideoNode(mNode);
+    if (mIsSequenceRoot)
+      segments->ReleaseVideoSegments(mNode);
+    else
+      segments->ReleaseVideoNode(mNode);
   }
   mNode = 0;
 }
@@ -213,11 +215,13 @@ bool CSegDb::GetNextTime(PrTime, PrTime* next, bool* flag, PrTime) {
 
 // ---- Reading the host's nodes ------------------------------------------------------
 
-bool CSegDb::Parse(PrTime, int32_t node, pmStdParms* parms, CSweetPea* suites, CSegPrefs* settings, PrTime) {
+bool CSegDb::Parse(PrTime, int32_t node, pmStdParms* parms, CSweetPea* suites, CSegPrefs* settings,
+                   PrTime) {
   return ParseChildren(node, parms, suites, settings);
 }
 
-bool CSegDb::ParseChildren(int32_t node, pmStdParms* parms, CSweetPea* suites, CSegPrefs* settings) {
+bool CSegDb::ParseChildren(int32_t node, pmStdParms* parms, CSweetPea* suites,
+                           CSegPrefs* settings) {
   PrVideoSegmentSuite* s = suites ? suites->SegmentSuite() : nullptr;
   if (!mIsSequenceRoot) mNode = node;
   if (!s) return false;
@@ -226,7 +230,8 @@ bool CSegDb::ParseChildren(int32_t node, pmStdParms* parms, CSweetPea* suites, C
     // A sequence is read by its timeline id; the handle it keeps is that
     // of its segments.
     PrSegmentsID segments = 0;
-    if (s->AcquireVideoSegments(node, &segments) != kPrSuiteErrorNone || segments == 0) return false;
+    if (s->AcquireVideoSegments(node, &segments) != kPrSuiteErrorNone || segments == 0)
+      return false;
     mNode = segments;
     if (s->GetSegmentCount(segments, &count) != kPrSuiteErrorNone) count = 0;
   } else if (s->GetNodeInputCount(node, &count) != kPrSuiteErrorNone) {
@@ -253,8 +258,8 @@ bool CSegDb::ParseChildren(int32_t node, pmStdParms* parms, CSweetPea* suites, C
                          : kSegDbUndefined;
     int32_t handle = child;
     int32_t nested = 0;
-    if (!mIsSequenceRoot &&
-        QuerySegmentProperty(parms, suites, child, kPrMediaNestedSequence, kSegPropInt32, &nested, sizeof nested)) {
+    if (!mIsSequenceRoot && QuerySegmentProperty(parms, suites, child, kPrMediaNestedSequence,
+                                                 kSegPropInt32, &nested, sizeof nested)) {
       // The input plays another sequence: read through its timeline id.
       s->ReleaseVideoNode(child);
       handle = nested;
@@ -277,8 +282,9 @@ bool CSegDb::ParseChildren(int32_t node, pmStdParms* parms, CSweetPea* suites, C
   return result;
 }
 
-bool CSegDb::QuerySegmentProperty(pmStdParms* parms, CSweetPea* suites, int32_t node, const char* name,
-                                  SegPropertyKind kind, void* out, size_t outSize) {
+bool CSegDb::QuerySegmentProperty(pmStdParms* parms, CSweetPea* suites, int32_t node,
+                                  const char* name, SegPropertyKind kind, void* out,
+                                  size_t outSize) {
   PrVideoSegmentSuite* s = suites ? suites->SegmentSuite() : nullptr;
   if (!s || !name || !out) return false;
   size_t need = 1;
@@ -295,19 +301,24 @@ bool CSegDb::QuerySegmentProperty(pmStdParms* parms, CSweetPea* suites, int32_t 
   if (fixed ? outSize != need : outSize < need) return false;
 
   char* text = nullptr;
-  const bool answered = s->GetNodeProperty(node, name, &text) == kPrSuiteErrorNone && text != nullptr;
+  const bool answered =
+      s->GetNodeProperty(node, name, &text) == kPrSuiteErrorNone && text != nullptr;
   if (answered) {
     switch (kind) {
       case kSegPropBool: *static_cast<bool*>(out) = ParseBool(text); break;
       case kSegPropInt32:
-        *static_cast<int32_t*>(out) = static_cast<int32_t>(ParseDecimal(text, INT32_MIN, INT32_MAX));
+        *static_cast<int32_t*>(out) =
+            static_cast<int32_t>(ParseDecimal(text, INT32_MIN, INT32_MAX));
         break;
-      case kSegPropInt64: *static_cast<int64_t*>(out) = ParseDecimal(text, INT64_MIN, INT64_MAX); break;
+      case kSegPropInt64:
+        *static_cast<int64_t*>(out) = ParseDecimal(text, INT64_MIN, INT64_MAX);
+        break;
       case kSegPropDouble: *static_cast<double*>(out) = ParseFraction(text); break;
       case kSegPropText: SegDbCopyText(static_cast<char*>(out), outSize, text, SIZE_MAX); break;
       case kSegPropBase64:
         std::memset(out, 0, outSize);
-        ConvertFromBase64(static_cast<uint8_t*>(out), text, outSize > INT_MAX ? INT_MAX : int(outSize), 0);
+        ConvertFromBase64(static_cast<uint8_t*>(out), text,
+                          outSize > INT_MAX ? INT_MAX : int(outSize), 0);
         break;
     }
   }
@@ -339,8 +350,8 @@ int CSegDb::ConvertFromBase64(uint8_t* out, const char* text, int capacity, int)
 void CSegDb::LogLine(std::string& out, int depth, const char* name, const std::string& extra) {
   out.append(size_t(2 * depth), ' ');
   out += name;
-  out += " [" + std::to_string(mStart) + ", " + std::to_string(mEnd) + ") trim " + std::to_string(mTrim) +
-         " offset " + std::to_string(mNodeOffset);
+  out += " [" + std::to_string(mStart) + ", " + std::to_string(mEnd) + ") trim " +
+         std::to_string(mTrim) + " offset " + std::to_string(mNodeOffset);
   if (!extra.empty()) out += " " + extra;
   out += "\n";
 }

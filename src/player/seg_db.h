@@ -58,23 +58,23 @@ enum SegPropertyKind : int32_t {
 
 // Attribute numbers of SetAttr / QueryAttr, and the type each carries.
 enum SegDbAttr : int {
-  kSegAttrPath = 0,                // char[kSegDbPathChars], UTF-8
-  kSegAttrClipID = 1,              // int32
-  kSegAttrWidth = 3,               // int32
-  kSegAttrHeight = 4,              // int32
-  kSegAttrSubtype = 5,             // int32, host code (first character most significant)
-  kSegAttrScaleToFrame = 6,        // int32
-  kSegAttrAspectNumerator = 7,     // int32
-  kSegAttrAspectDenominator = 8,   // int32
-  kSegAttrFrameRate = 9,           // int64, ticks of one frame
-  kSegAttrFieldType = 10,          // int32
-  kSegAttrAlphaType = 11,          // int32
-  kSegAttrIgnoreAlpha = 12,        // int32
-  kSegAttrSpeed = 13,              // double
-  kSegAttrBackwards = 14,          // int32
-  kSegAttrOpaque = 15,             // uint8[kSegDbOpaqueBytes]
-  kSegAttrTransitionDuration = 16, // int64 ticks
-  kSegAttrFrameHold = 17,          // int64 ticks
+  kSegAttrPath = 0,                 // char[kSegDbPathChars], UTF-8
+  kSegAttrClipID = 1,               // int32
+  kSegAttrWidth = 3,                // int32
+  kSegAttrHeight = 4,               // int32
+  kSegAttrSubtype = 5,              // int32, host code (first character most significant)
+  kSegAttrScaleToFrame = 6,         // int32
+  kSegAttrAspectNumerator = 7,      // int32
+  kSegAttrAspectDenominator = 8,    // int32
+  kSegAttrFrameRate = 9,            // int64, ticks of one frame
+  kSegAttrFieldType = 10,           // int32
+  kSegAttrAlphaType = 11,           // int32
+  kSegAttrIgnoreAlpha = 12,         // int32
+  kSegAttrSpeed = 13,               // double
+  kSegAttrBackwards = 14,           // int32
+  kSegAttrOpaque = 15,              // uint8[kSegDbOpaqueBytes]
+  kSegAttrTransitionDuration = 16,  // int64 ticks
+  kSegAttrFrameHold = 17,           // int64 ticks
 };
 
 struct SegDbPropertyRow {
@@ -122,15 +122,16 @@ class CSegDb : public LinkedListItem {
   virtual void Log(std::string& out, int depth);
   // Adds what this node contributes to the frame at the compositor's
   // time; `time` is where the node's time line starts on the sequence.
-  virtual bool Interpolate(pmStdParms* parms, CSweetPea* suites, PrTime time, CCompositor* compositor,
-                           PrTime ticksPerFrame);
+  virtual bool Interpolate(pmStdParms* parms, CSweetPea* suites, PrTime time,
+                           CCompositor* compositor, PrTime ticksPerFrame);
   // A property of a host node as its kind: `out` is a bool, int32_t,
   // int64_t or double (outSize its size), or a field of outSize bytes for
   // text (terminated, cut to fit) and base64 data. False when the host has
   // no such property or `out` does not fit the kind. The host's text is
   // given back through its memory functions.
-  virtual bool QuerySegmentProperty(pmStdParms* parms, CSweetPea* suites, int32_t node, const char* name,
-                                    SegPropertyKind kind, void* out, size_t outSize);
+  virtual bool QuerySegmentProperty(pmStdParms* parms, CSweetPea* suites, int32_t node,
+                                    const char* name, SegPropertyKind kind, void* out,
+                                    size_t outSize);
   // The attribute of the table above; false for one the node does not keep.
   virtual bool SetAttr(int attribute, const void* value);
   virtual bool QueryAttr(int attribute, void* value);

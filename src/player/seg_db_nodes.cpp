@@ -40,7 +40,8 @@ T Get(const void* in) {
 CSegDbMedia::CSegDbMedia() = default;
 CSegDbMedia::~CSegDbMedia() = default;
 
-bool CSegDbMedia::Parse(PrTime, int32_t node, pmStdParms* parms, CSweetPea* suites, CSegPrefs*, PrTime) {
+bool CSegDbMedia::Parse(PrTime, int32_t node, pmStdParms* parms, CSweetPea* suites, CSegPrefs*,
+                        PrTime) {
   mNode = node;
   auto text = std::make_unique<char[]>(kSegDbPathChars);
   for (int i = 0; i < kSegDbMediaPropertyRows; ++i) {
@@ -59,7 +60,8 @@ bool CSegDbMedia::Parse(PrTime, int32_t node, pmStdParms* parms, CSweetPea* suit
       case kSegPropText:
       case kSegPropBase64: value = text.get(), size = kSegDbPathChars; break;
     }
-    if (QuerySegmentProperty(parms, suites, node, row.name, row.kind, value, size)) SetAttr(row.attribute, value);
+    if (QuerySegmentProperty(parms, suites, node, row.name, row.kind, value, size))
+      SetAttr(row.attribute, value);
   }
   return true;
 }
@@ -67,7 +69,9 @@ bool CSegDbMedia::Parse(PrTime, int32_t node, pmStdParms* parms, CSweetPea* suit
 bool CSegDbMedia::SetAttr(int attribute, const void* value) {
   if (!value) return false;
   switch (attribute) {
-    case kSegAttrPath: SegDbCopyText(mPath, sizeof mPath, static_cast<const char*>(value), sizeof mPath); break;
+    case kSegAttrPath:
+      SegDbCopyText(mPath, sizeof mPath, static_cast<const char*>(value), sizeof mPath);
+      break;
     case kSegAttrClipID: mClipID = Get<int32_t>(value); break;
     case kSegAttrWidth: mWidth = Get<int32_t>(value); break;
     case kSegAttrHeight: mHeight = Get<int32_t>(value); break;
@@ -130,8 +134,10 @@ bool CSegDbMedia::Copy(CSegDb* other) {
   mIgnoreAlpha = media->mIgnoreAlpha;
   mBackwards = media->mBackwards;
   mSpeed = media->mSpeed;
-  if (media->mOpaque) SetAttr(kSegAttrOpaque, media->mOpaque.get());
-  else mOpaque.reset();
+  if (media->mOpaque)
+    SetAttr(kSegAttrOpaque, media->mOpaque.get());
+  else
+    mOpaque.reset();
   return true;
 }
 
@@ -144,10 +150,12 @@ PrTime CSegDbMedia::QueryMediaTime(PrTime time, PrTime now) {
   return media;
 }
 
-bool CSegDbMedia::Interpolate(pmStdParms*, CSweetPea*, PrTime time, CCompositor* compositor, PrTime) {
+bool CSegDbMedia::Interpolate(pmStdParms*, CSweetPea*, PrTime time, CCompositor* compositor,
+                              PrTime) {
   if (!compositor) return true;
-  compositor->AddClip(mPath, uint32_t(mMediaSubType), mClipID, QueryMediaTime(time, compositor->QueryTime()), mWidth,
-                      mHeight, mScaleToFrame, mAspectNumerator, mAspectDenominator, mFrameRate, mFieldType, mPreview,
+  compositor->AddClip(mPath, uint32_t(mMediaSubType), mClipID,
+                      QueryMediaTime(time, compositor->QueryTime()), mWidth, mHeight, mScaleToFrame,
+                      mAspectNumerator, mAspectDenominator, mFrameRate, mFieldType, mPreview,
                       mAlphaType, mIgnoreAlpha, mSpeed, mBackwards, mOpaque.get());
   return true;
 }
@@ -156,28 +164,32 @@ void CSegDbMedia::Log(std::string& out, int depth) {
   char speed[32];
   std::snprintf(speed, sizeof speed, "%g", mSpeed);
   LogLine(out, depth, mPreview ? "preview" : "media",
-          "\"" + std::string(mPath) + "\" clip " + std::to_string(mClipID) + " " + std::to_string(mWidth) + "x" +
-              std::to_string(mHeight) + " " + CodeText(mMediaSubType) + " scale " + std::to_string(mScaleToFrame) +
-              " aspect " + std::to_string(mAspectNumerator) + "/" + std::to_string(mAspectDenominator) + " rate " +
-              std::to_string(mFrameRate) + " field " + std::to_string(mFieldType) + " alpha " +
-              std::to_string(mAlphaType) + "/" + std::to_string(mIgnoreAlpha) + " speed " + speed +
-              (mBackwards ? " backwards" : "") + (mOpaque ? " opaque" : ""));
+          "\"" + std::string(mPath) + "\" clip " + std::to_string(mClipID) + " " +
+              std::to_string(mWidth) + "x" + std::to_string(mHeight) + " " +
+              CodeText(mMediaSubType) + " scale " + std::to_string(mScaleToFrame) + " aspect " +
+              std::to_string(mAspectNumerator) + "/" + std::to_string(mAspectDenominator) +
+              " rate " + std::to_string(mFrameRate) + " field " + std::to_string(mFieldType) +
+              " alpha " + std::to_string(mAlphaType) + "/" + std::to_string(mIgnoreAlpha) +
+              " speed " + speed + (mBackwards ? " backwards" : "") + (mOpaque ? " opaque" : ""));
   LogChildren(out, depth);
 }
 
 CSegDbPreview::CSegDbPreview() { mPreview = true; }
 
 bool CSegDbPreview::GetNextTime(PrTime time, PrTime* next, bool* flag, PrTime ticksPerFrame) {
-  for (int i = 0; CSegDb* child = GetChild(i); ++i) child->GetNextTime(time, next, flag, ticksPerFrame);
+  for (int i = 0; CSegDb* child = GetChild(i); ++i)
+    child->GetNextTime(time, next, flag, ticksPerFrame);
   return true;
 }
 
 // ---- Clip --------------------------------------------------------------------------
 
-bool CSegDbClip::Parse(PrTime, int32_t node, pmStdParms* parms, CSweetPea* suites, CSegPrefs* settings, PrTime) {
+bool CSegDbClip::Parse(PrTime, int32_t node, pmStdParms* parms, CSweetPea* suites,
+                       CSegPrefs* settings, PrTime) {
   const bool result = ParseChildren(node, parms, suites, settings);
   int64_t hold = 0;
-  if (QuerySegmentProperty(parms, suites, node, kPrClipFrameHoldAtTime, kSegPropInt64, &hold, sizeof hold))
+  if (QuerySegmentProperty(parms, suites, node, kPrClipFrameHoldAtTime, kSegPropInt64, &hold,
+                           sizeof hold))
     SetAttr(kSegAttrFrameHold, &hold);
   return result;
 }
@@ -200,8 +212,8 @@ bool CSegDbClip::QueryFrameHold(PrTime* time) const {
   return mFrameHoldPresent;
 }
 
-bool CSegDbClip::Interpolate(pmStdParms* parms, CSweetPea* suites, PrTime time, CCompositor* compositor,
-                             PrTime ticksPerFrame) {
+bool CSegDbClip::Interpolate(pmStdParms* parms, CSweetPea* suites, PrTime time,
+                             CCompositor* compositor, PrTime ticksPerFrame) {
   if (!compositor || !compositor->QueryIsRt()) return true;
   // A held frame is the host's to make.
   if (mFrameHoldPresent) compositor->ForceAdobeRender(true);
@@ -215,7 +227,8 @@ bool CSegDbClip::Interpolate(pmStdParms* parms, CSweetPea* suites, PrTime time, 
   return result;
 }
 
-void CSegDbClip::AddEffects(pmStdParms* parms, CSweetPea* suites, PrTime at, CCompositor* compositor) {
+void CSegDbClip::AddEffects(pmStdParms* parms, CSweetPea* suites, PrTime at,
+                            CCompositor* compositor) {
   PrVideoSegmentSuite* s = suites ? suites->SegmentSuite() : nullptr;
   int32_t count = 0;
   if (!s || mNode == 0 || s->GetNodeOperatorCount(mNode, &count) != kPrSuiteErrorNone) return;
@@ -223,9 +236,11 @@ void CSegDbClip::AddEffects(pmStdParms* parms, CSweetPea* suites, PrTime at, CCo
     PrNodeID effect = 0;
     if (s->AcquireOperatorNode(mNode, i, &effect) != kPrSuiteErrorNone || effect == 0) continue;
     char type[kPrNodeTypeChars] = {};
-    if (s->GetNodeType(effect, type) == kPrSuiteErrorNone && std::strncmp(type, kPrNodeTypeEffect, sizeof type) == 0) {
+    if (s->GetNodeType(effect, type) == kPrSuiteErrorNone &&
+        std::strncmp(type, kPrNodeTypeEffect, sizeof type) == 0) {
       char matchName[kSegDbMatchNameChars] = {};
-      QuerySegmentProperty(parms, suites, effect, kPrEffectFilterMatchName, kSegPropText, matchName, sizeof matchName);
+      QuerySegmentProperty(parms, suites, effect, kPrEffectFilterMatchName, kSegPropText, matchName,
+                           sizeof matchName);
       const int fxType = CCompositor::TranslateFxType(matchName);
       // An effect the player cannot apply is the host's to render, even
       // one without parameters (which would otherwise pass unseen).
@@ -234,7 +249,8 @@ void CSegDbClip::AddEffects(pmStdParms* parms, CSweetPea* suites, PrTime at, CCo
       if (s->GetParamCount(effect, &params) != kPrSuiteErrorNone) params = 0;
       for (int32_t p = 0; p < params; ++p) {
         PrNodeParam value{};
-        if (s->GetParam(effect, p, at, &value) == kPrSuiteErrorNone) compositor->AddFx(fxType, p, value);
+        if (s->GetParam(effect, p, at, &value) == kPrSuiteErrorNone)
+          compositor->AddFx(fxType, p, value);
       }
     }
     s->ReleaseVideoNode(effect);
@@ -248,11 +264,12 @@ void CSegDbClip::Log(std::string& out, int depth) {
 
 // ---- Transition, multi-camera ------------------------------------------------------
 
-bool CSegDbTrans::Parse(PrTime, int32_t node, pmStdParms* parms, CSweetPea* suites, CSegPrefs* settings,
-                        PrTime) {
+bool CSegDbTrans::Parse(PrTime, int32_t node, pmStdParms* parms, CSweetPea* suites,
+                        CSegPrefs* settings, PrTime) {
   ParseChildren(node, parms, suites, settings);
   int64_t duration = 0;
-  if (QuerySegmentProperty(parms, suites, node, kPrTransitionDuration, kSegPropInt64, &duration, sizeof duration))
+  if (QuerySegmentProperty(parms, suites, node, kPrTransitionDuration, kSegPropInt64, &duration,
+                           sizeof duration))
     SetAttr(kSegAttrTransitionDuration, &duration);
   return true;
 }
@@ -290,8 +307,8 @@ void CSegDbMulti::Log(std::string& out, int depth) {
 
 CSegDbSeq::CSegDbSeq() { mIsSequenceRoot = true; }
 
-bool CSegDbSeq::Interpolate(pmStdParms* parms, CSweetPea* suites, PrTime time, CCompositor* compositor,
-                            PrTime ticksPerFrame) {
+bool CSegDbSeq::Interpolate(pmStdParms* parms, CSweetPea* suites, PrTime time,
+                            CCompositor* compositor, PrTime ticksPerFrame) {
   if (!compositor || !compositor->QueryIsRt()) return true;
   // Where this sequence's own time 0 lies on the played sequence: the
   // root's is 0; a nested sequence starts as its clip's media would.
@@ -299,13 +316,15 @@ bool CSegDbSeq::Interpolate(pmStdParms* parms, CSweetPea* suites, PrTime time, C
   const PrTime at = compositor->QueryTime() - origin;
   for (int i = 0; CSegDb* child = GetChild(i); ++i) {
     if (child->QueryStartTime() <= at && at < child->QueryEndTime())
-      return child->Interpolate(parms, suites, origin + child->QueryStartTime(), compositor, ticksPerFrame);
+      return child->Interpolate(parms, suites, origin + child->QueryStartTime(), compositor,
+                                ticksPerFrame);
   }
   return true;
 }
 
 bool CSegDbSeq::GetNextTime(PrTime time, PrTime* next, bool* flag, PrTime ticksPerFrame) {
-  for (int i = 0; CSegDb* child = GetChild(i); ++i) child->GetNextTime(time, next, flag, ticksPerFrame);
+  for (int i = 0; CSegDb* child = GetChild(i); ++i)
+    child->GetNextTime(time, next, flag, ticksPerFrame);
   return true;
 }
 
@@ -314,8 +333,8 @@ void CSegDbSeq::Log(std::string& out, int depth) {
   LogChildren(out, depth);
 }
 
-bool CSegDbComp::Interpolate(pmStdParms* parms, CSweetPea* suites, PrTime time, CCompositor* compositor,
-                             PrTime ticksPerFrame) {
+bool CSegDbComp::Interpolate(pmStdParms* parms, CSweetPea* suites, PrTime time,
+                             CCompositor* compositor, PrTime ticksPerFrame) {
   bool result = true;
   for (int i = 0; CSegDb* child = GetChild(i); ++i) {
     if (!compositor || !compositor->QueryIsRt()) break;

@@ -13,9 +13,11 @@ struct CardPrefsLabel {
 };
 
 const CardPrefsLabel kCardPrefsLabels[] = {
+    // clang-format off
     {kCardAudioDevice, 0, "QOR Audio"},   {kCardAudioDevice, 1, "Adobe Audio"},
     {kCardAudioDevice, 2, "Muted"},       {kCardColorConversion, 0, "Hardware"},
     {kCardColorConversion, 1, "Software"},
+    // clang-format on
 };
 
 bool InRange(int n, int count) { return n >= 0 && n < count; }

@@ -27,7 +27,7 @@ enum SegPrefsCard : int {
   kCardHdmiColorSpace = 12,
   kCardHdmiAudioChannels = 13,
   kCardHdmiVideoRange = 14,
-  kCardSharedOutput = 15,  // 0 none, 1 stereo 3D, 2 video and key, 3 dual link
+  kCardSharedOutput = 15,     // 0 none, 1 stereo 3D, 2 video and key, 3 dual link
   kCardColorConversion = 16,  // 0 hardware, 1 software
 };
 
@@ -55,7 +55,7 @@ enum SegPrefsGeneral : int {
 struct SegPrefsRecord {
   uint32_t magic;
   uint32_t size;
-  uint8_t flag8;      // 1 in the defaults
+  uint8_t flag8;  // 1 in the defaults
   uint8_t flag9;
   uint8_t reserved[2];
   int32_t cardCurrent;  // index of the card stream in use
@@ -68,7 +68,8 @@ struct SegPrefsRecord {
 static_assert(sizeof(SegPrefsRecord) == 324);
 static_assert(offsetof(SegPrefsRecord, flag8) == 8 && offsetof(SegPrefsRecord, cardCurrent) == 12 &&
               offsetof(SegPrefsRecord, card) == 16 && offsetof(SegPrefsRecord, overlay) == 272 &&
-              offsetof(SegPrefsRecord, forceRender) == 289 && offsetof(SegPrefsRecord, general) == 305);
+              offsetof(SegPrefsRecord, forceRender) == 289 &&
+              offsetof(SegPrefsRecord, general) == 305);
 
 class CSegPrefs {
  public:

@@ -48,8 +48,8 @@ void CTaskStreamQor::Destroy(CPlayRec* record) { delete record; }
 
 // ---- Life ----------------------------------------------------------------------------
 
-long CTaskStreamQor::Open(CAvStreamMgr* streams, CSegPrefs* settings, CUtilTime* currentTime, CSweetPea* suites,
-                          CTimeline* timeline) {
+long CTaskStreamQor::Open(CAvStreamMgr* streams, CSegPrefs* settings, CUtilTime* currentTime,
+                          CSweetPea* suites, CTimeline* timeline) {
   Close();
   mStreams = streams;
   mSettings = settings;
@@ -59,7 +59,8 @@ long CTaskStreamQor::Open(CAvStreamMgr* streams, CSegPrefs* settings, CUtilTime*
   mTicksPerSecond = CTimeline::kHostTicksPerSecond;
   PrTime ticks = 0;
   if (PrTimeSuite* time = suites ? suites->TimeSuite() : nullptr;
-      time && time->GetTicksPerSecond && time->GetTicksPerSecond(&ticks) == kPrSuiteErrorNone && ticks > 0)
+      time && time->GetTicksPerSecond && time->GetTicksPerSecond(&ticks) == kPrSuiteErrorNone &&
+      ticks > 0)
     mTicksPerSecond = ticks;
   mCache = new CMediaCache();
   mCache->Open();
@@ -71,7 +72,8 @@ long CTaskStreamQor::Open(CAvStreamMgr* streams, CSegPrefs* settings, CUtilTime*
     result = Startup(kWeights[task], false, task);
     if (result != 0) break;
     const unsigned start = GetTickCount();
-    while (mTasks[task].state == kTaskStarting && GetTickCount() - start < unsigned(kStartupWaitMs)) PnSleep(1);
+    while (mTasks[task].state == kTaskStarting && GetTickCount() - start < unsigned(kStartupWaitMs))
+      PnSleep(1);
   }
   if (result != 0) Close();
   return result;
@@ -117,12 +119,8 @@ int CTaskStreamQor::RunTask(int task) {
         record.state = kTaskWorking;
         switch (task) {
           case kTaskVideo:
-          case kTaskAudio:
-            TurnBuilder(task, sleepMs);
-            break;
-          case kTaskFeeder:
-            TurnFeeder(sleepMs);
-            break;
+          case kTaskAudio: TurnBuilder(task, sleepMs); break;
+          case kTaskFeeder: TurnFeeder(sleepMs); break;
           default:
             sleepMs = kMonitorSleepMs;
             TurnMonitor();
@@ -133,8 +131,10 @@ int CTaskStreamQor::RunTask(int task) {
         record.state = kTaskIdle;
       }
     }
-    if (sleepMs > 0) Sleep(sleepMs);
-    else std::this_thread::yield();
+    if (sleepMs > 0)
+      Sleep(sleepMs);
+    else
+      std::this_thread::yield();
   }
   record.state = kTaskIdle;
   record.idleEpoch = ~uint64_t{0};
@@ -160,11 +160,17 @@ bool CTaskStreamQor::WaitForIdleTasks() {
 
 // ---- Shared helpers ------------------------------------------------------------------
 
-PrTime CTaskStreamQor::TicksPerFrame() { return mTimeline ? std::max<PrTime>(mTimeline->QueryTicksPerFrame(), 0) : 0; }
+PrTime CTaskStreamQor::TicksPerFrame() {
+  return mTimeline ? std::max<PrTime>(mTimeline->QueryTicksPerFrame(), 0) : 0;
+}
 
-bool CTaskStreamQor::PastSpan(PrTime time) { return mSpeed < 0 ? time < mPlay.start : time > mPlay.end; }
+bool CTaskStreamQor::PastSpan(PrTime time) {
+  return mSpeed < 0 ? time < mPlay.start : time > mPlay.end;
+}
 
-bool CTaskStreamQor::VideoSpanBuilt() { return mPlay.loop == 0 && PastSpan(mTasks[kTaskVideo].nextTime); }
+bool CTaskStreamQor::VideoSpanBuilt() {
+  return mPlay.loop == 0 && PastSpan(mTasks[kTaskVideo].nextTime);
+}
 
 void CTaskStreamQor::ClearQueues() {
   EnterCritical(0);
@@ -249,7 +255,8 @@ void CTaskStreamQor::TurnBuilder(int task, int& sleepMs) {
     if (step > 0) {
       // The last frame before the end is not skipped over.
       const PrTime last = mPlay.end - ticksPerFrame;
-      if (next < last && last < next + step * ticksPerFrame) step = std::max<int64_t>(1, (last - next) / ticksPerFrame);
+      if (next < last && last < next + step * ticksPerFrame)
+        step = std::max<int64_t>(1, (last - next) / ticksPerFrame);
     } else if (step < 0) {
       // Backwards, the span's first frame is the last one shown.
       if (next + step * ticksPerFrame < mPlay.start && mPlay.start < next)
@@ -267,7 +274,8 @@ void CTaskStreamQor::TurnFeeder(int& sleepMs) {
       (mCardDropped || mRepeats || mMissingAudio || mLowBandwidth)) {
     mPlaying = false;
     if (mDeviceControl.exchange(false)) {
-      PrPlayModuleDeviceControlSuite* device = mSuites ? mSuites->PlayModuleDeviceControlSuite() : nullptr;
+      PrPlayModuleDeviceControlSuite* device =
+          mSuites ? mSuites->PlayModuleDeviceControlSuite() : nullptr;
       if (device && device->StopDevice) device->StopDevice(mPlay.deviceHandle);
     }
     sleepMs = kFeederStoppedSleepMs;
@@ -296,7 +304,8 @@ void CTaskStreamQor::TurnFeeder(int& sleepMs) {
     CUtilTime shown(0, ticksPerFrame);
     stream->Stop(true, &shown);
     if (mDeviceControl.exchange(false)) {
-      PrPlayModuleDeviceControlSuite* device = mSuites ? mSuites->PlayModuleDeviceControlSuite() : nullptr;
+      PrPlayModuleDeviceControlSuite* device =
+          mSuites ? mSuites->PlayModuleDeviceControlSuite() : nullptr;
       if (device && device->StopDevice) device->StopDevice(mPlay.deviceHandle);
     }
     mPlaying = false;

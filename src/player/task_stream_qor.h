@@ -104,8 +104,8 @@ class CTaskStreamQor : public CTask {
   // Keeps the pointers (none owned), makes the media cache and starts the
   // five tasks, each reporting idle before the next starts. 0, or the
   // failure of a task that could not start (nothing is left running).
-  virtual long Open(CAvStreamMgr* streams, CSegPrefs* settings, CUtilTime* currentTime, CSweetPea* suites,
-                    CTimeline* timeline);
+  virtual long Open(CAvStreamMgr* streams, CSegPrefs* settings, CUtilTime* currentTime,
+                    CSweetPea* suites, CTimeline* timeline);
   // Stops, ends the tasks and frees every record and the cache. 0.
   virtual long Close();
   virtual bool QueryIsPlaying();
@@ -175,7 +175,8 @@ class CTaskStreamQor : public CTask {
   virtual void TurnMonitor();
   virtual void TurnFlusher();
   // Fills a record: its time, picture, sound and overlay as the flags say.
-  virtual void BuildRecord(CPlayRec* record, CAvStream* stream, PrTime time, int flags, double throttle);
+  virtual void BuildRecord(CPlayRec* record, CAvStream* stream, PrTime time, int flags,
+                           double throttle);
   virtual void BuildFrame(CPlayRec* record, CAvStream* stream, int index, int view, bool paused,
                           double throttle);
   virtual void BuildAudio(CPlayRec* record);

@@ -55,7 +55,8 @@ void DestroyLut(CUtilLut*& lut) {
 
 }  // namespace
 
-void CTaskStreamQor::BuildRecord(CPlayRec* record, CAvStream* stream, PrTime time, int flags, double throttle) {
+void CTaskStreamQor::BuildRecord(CPlayRec* record, CAvStream* stream, PrTime time, int flags,
+                                 double throttle) {
   if (!record) return;
   const PrTime ticksPerFrame = TicksPerFrame();
   if (flags & kBuildTime) {
@@ -77,8 +78,8 @@ void CTaskStreamQor::BuildRecord(CPlayRec* record, CAvStream* stream, PrTime tim
   if (flags & kBuildOverlay) BuildOverlay(record, stream);
 }
 
-void CTaskStreamQor::BuildFrame(CPlayRec* record, CAvStream* stream, int index, int view, bool paused,
-                                double throttle) {
+void CTaskStreamQor::BuildFrame(CPlayRec* record, CAvStream* stream, int index, int view,
+                                bool paused, double throttle) {
   if (!mTimeline) return;
   CCompositor compositor;
   compositor.Open(record->QueryTime(), mSettings, mSuites, mTimeline, stream);
@@ -134,9 +135,11 @@ void CTaskStreamQor::BuildAudio(CPlayRec* record) {
   if (!audio || !audio->GetNextAudioBuffer) return;
   // Each record takes the samples its frame covers: the fractions add up
   // over the blocks, so the sound never drifts from the pictures.
-  const double perFrame = record->QueryDuration() * mStreams->QueryAudioRate(mStreams->QueryStreamCurrent());
+  const double perFrame =
+      record->QueryDuration() * mStreams->QueryAudioRate(mStreams->QueryStreamCurrent());
   const int64_t k = mAudioBlocks++;
-  const int64_t n = int64_t(std::floor(double(k + 1) * perFrame)) - int64_t(std::floor(double(k) * perFrame));
+  const int64_t n =
+      int64_t(std::floor(double(k + 1) * perFrame)) - int64_t(std::floor(double(k) * perFrame));
   if (n <= 0 || n >= kMaxAudioSamples) return;
   std::vector<float> samples(size_t(2 * kAudioChannels) * size_t(n), 0.0f);
   float* first[kAudioChannels];
@@ -185,15 +188,17 @@ void CTaskStreamQor::BuildOverlay(CPlayRec* record, CAvStream*) {
         case kOverlayMissedFrames:
           if (mSpeed != 1) break;
           if (mCardDropped || mMissingAudio || mLowBandwidth) {
-            std::snprintf(line, sizeof line, "dropped frames: %d [%d] <%d> {%d}", int(mRepeats.load()),
-                          int(mCardDropped.load()), int(mMissingAudio.load()), int(mLowBandwidth.load()));
+            std::snprintf(line, sizeof line, "dropped frames: %d [%d] <%d> {%d}",
+                          int(mRepeats.load()), int(mCardDropped.load()), int(mMissingAudio.load()),
+                          int(mLowBandwidth.load()));
           } else {
             std::snprintf(line, sizeof line, "dropped frames: %d", int(mRepeats.load()));
           }
           break;
         case kOverlayDeviceName: {
           char name[kTextSize] = {};
-          if (mStreams) mStreams->QueryStreamName(name, sizeof name, mStreams->QueryStreamCurrent());
+          if (mStreams)
+            mStreams->QueryStreamName(name, sizeof name, mStreams->QueryStreamCurrent());
           std::snprintf(line, sizeof line, "device: %s", name);
           break;
         }
@@ -216,8 +221,7 @@ void CTaskStreamQor::BuildOverlay(CPlayRec* record, CAvStream*) {
           std::snprintf(line, sizeof line, "format: %s", name);
           break;
         }
-        default:
-          break;
+        default: break;
       }
       if (line[0] == '\0') continue;
       CUtilString words(line);

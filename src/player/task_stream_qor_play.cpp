@@ -28,10 +28,11 @@ constexpr unsigned kPrerollFree = 1;
 // The host's deck, by operation number (0 prepare, 1 preroll, 2 start,
 // 3 stop); kPrSuiteErrorNone when the host has no deck suite.
 PrSuiteError DeviceOperation(CSweetPea* suites, int operation, int32_t handle) {
-  PrPlayModuleDeviceControlSuite* device = suites ? suites->PlayModuleDeviceControlSuite() : nullptr;
+  PrPlayModuleDeviceControlSuite* device =
+      suites ? suites->PlayModuleDeviceControlSuite() : nullptr;
   if (!device) return kPrSuiteErrorNone;
-  PrSuiteError (*const calls[4])(int32_t) = {device->PrepareDevice, device->PrerollDevice, device->StartDevice,
-                                             device->StopDevice};
+  PrSuiteError (*const calls[4])(int32_t) = {device->PrepareDevice, device->PrerollDevice,
+                                             device->StartDevice, device->StopDevice};
   return calls[operation] ? calls[operation](handle) : kPrSuiteErrorNone;
 }
 
@@ -101,7 +102,8 @@ long CTaskStreamQor::Stop(int32_t) {
     // The monitor keeps the frame after the one the card last showed.
     const unsigned frame = stamp > 0 ? stamp + 1 : 0;
     gui->Play(frame, mSuites);
-    if (mCurrentTime) mCurrentTime->SetTime(static_cast<long long>(int64_t(frame) * TicksPerFrame()));
+    if (mCurrentTime)
+      mCurrentTime->SetTime(static_cast<long long>(int64_t(frame) * TicksPerFrame()));
   }
   if (gui) gui->Stop(false, nullptr);
   mStreams->ReleaseStream(card);
@@ -363,10 +365,12 @@ long CTaskStreamQor::AudioCmd(int command) {
   const int32_t scrubbing = mScrubbing ? 1 : 0;
   switch (command) {
     case kAudioPrepare:
-      if (device == 1) return audio->PrepareHostAudio ? audio->PrepareHostAudio(mPlayId, 0, 0, scrubbing, 0) : 0;
+      if (device == 1)
+        return audio->PrepareHostAudio ? audio->PrepareHostAudio(mPlayId, 0, 0, scrubbing, 0) : 0;
       if (device == 0) {
         PrPlayAudioFormat format{};
-        format.sampleRate = mStreams ? mStreams->QueryAudioRate(mStreams->QueryStreamCurrent()) : 0.0f;
+        format.sampleRate =
+            mStreams ? mStreams->QueryAudioRate(mStreams->QueryStreamCurrent()) : 0.0f;
         format.bufferSamples = kAudioBufferSamples;
         if (audio->PreparePlayerAudio) audio->PreparePlayerAudio(mPlayId, scrubbing, &format);
         if (audio->StartAudioRange) audio->StartAudioRange(mPlayId, &range, 0, speed);
@@ -381,7 +385,6 @@ long CTaskStreamQor::AudioCmd(int command) {
     case kAudioSpeed:
       if (audio->SetAudioSpeed) audio->SetAudioSpeed(mPlayId, speed);
       return 0;
-    default:
-      return 0;
+    default: return 0;
   }
 }

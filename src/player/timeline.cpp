@@ -110,8 +110,9 @@ double CTimeline::QuerySeconds(PrTime ticks) {
 }
 
 int32_t CTimeline::QueryPixelAspectNumerator() {
-  return mRecord.pixelAspectNumerator != 0 && mRecord.pixelAspectDenominator != 0 ? mRecord.pixelAspectNumerator
-                                                                                  : 1;
+  return mRecord.pixelAspectNumerator != 0 && mRecord.pixelAspectDenominator != 0
+             ? mRecord.pixelAspectNumerator
+             : 1;
 }
 
 int32_t CTimeline::QueryPixelAspectDenominator() {

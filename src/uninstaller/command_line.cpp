@@ -115,7 +115,9 @@ int ShowWindow(const std::string& root, std::FILE* err) {
   app.Run();
   app.SetDelegate(nullptr);
   if (app.IsTerminated()) return kExitOk;
-  std::fputs("QorUninstaller: no display to show the window on; use --list or --remove (see --help)\n", err);
+  std::fputs(
+      "QorUninstaller: no display to show the window on; use --list or --remove (see --help)\n",
+      err);
   return kExitFailures;
 }
 
@@ -154,10 +156,8 @@ int RunProgram(int argc, char** argv, std::FILE* out, std::FILE* err) {
       std::fputs(text.c_str(), out);
       return kExitOk;
     }
-    case Face::kRemove:
-      return Remove(root, out, err);
-    default:
-      return ShowWindow(root, err);
+    case Face::kRemove: return Remove(root, out, err);
+    default: return ShowWindow(root, err);
   }
 }
 

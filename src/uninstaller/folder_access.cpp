@@ -74,7 +74,8 @@ FolderFd OpenFolderWithoutLinks(const std::string& path, bool forReading) {
   }
   FolderFd folder = OpenFolderAt(AT_FDCWD, "/", names.empty() && forReading);
   for (size_t i = 0; i < names.size() && folder.IsOpen(); ++i) {
-    FolderFd next = OpenFolderAt(folder.Get(), names[i].c_str(), forReading && i + 1 == names.size());
+    FolderFd next =
+        OpenFolderAt(folder.Get(), names[i].c_str(), forReading && i + 1 == names.size());
     // The caller learns from errno why a step failed (a missing folder is
     // not the same as a link); closing the folder above must not change it.
     const int error = errno;
@@ -136,7 +137,8 @@ void RemoveContents(int parentFd, const std::string& name, const struct stat& ex
   FolderFd folder(openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!folder.IsOpen()) return;
   struct stat st;
-  if (fstat(folder.Get(), &st) != 0 || st.st_dev != expected.st_dev || st.st_ino != expected.st_ino) return;
+  if (fstat(folder.Get(), &st) != 0 || st.st_dev != expected.st_dev || st.st_ino != expected.st_ino)
+    return;
   std::vector<std::string> names;
   ReadFolderNames(folder.Get(), names);  // what could be read goes, the rest stays
   for (const std::string& child : names) RemoveChild(folder.Get(), child, expected.st_dev);
@@ -154,7 +156,8 @@ RemoveResult RemoveEntry(int folderFd, const std::string& name) {
   if (fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
     return errno == ENOENT ? RemoveResult::kAbsent : RemoveResult::kFailed;
   }
-  return RemoveChild(folderFd, name, folder.st_dev) ? RemoveResult::kRemoved : RemoveResult::kFailed;
+  return RemoveChild(folderFd, name, folder.st_dev) ? RemoveResult::kRemoved
+                                                    : RemoveResult::kFailed;
 }
 
 }  // namespace uninstaller

@@ -21,7 +21,8 @@ ui::TextField* AddLabel(ui::View& page, ui::Rect frame, const std::string& text)
   return page.AddSubview(std::move(label));
 }
 
-ui::Button* AddButton(ui::View& page, double left, const char* title, int tag, ui::Control::Action action) {
+ui::Button* AddButton(ui::View& page, double left, const char* title, int tag,
+                      ui::Control::Action action) {
   auto button = std::make_unique<ui::Button>(ui::MakeRect(left, 16, 100, 28));
   button->SetButtonType(ui::ButtonType::kMomentaryPushIn);
   button->SetBezelStyle(ui::BezelStyle::kRounded);
@@ -61,7 +62,8 @@ std::unique_ptr<ui::Window> LoadMainWindow(MyController& c) {
   c.m_textView2 = AddTextView(list, ui::MakeRect(20, 70, 580, 370));
   c.m_versionText2 = AddLabel(list, ui::MakeRect(20, 20, 300, 20), kVersionText);
   AddButton(list, 390, "Go Back", kTagBack2, [&c](ui::Control&) { c.BackButton2(); });
-  c.m_nextButton2 = AddButton(list, 500, "Uninstall", kTagUninstall2, [&c](ui::Control&) { c.Uninstall2(); });
+  c.m_nextButton2 =
+      AddButton(list, 500, "Uninstall", kTagUninstall2, [&c](ui::Control&) { c.Uninstall2(); });
 
   ui::View& finished = *c.m_tabView->AddTabViewItem("Finished", std::make_unique<ui::View>());
   c.m_textView3 = AddTextView(finished, ui::MakeRect(20, 110, 580, 330));

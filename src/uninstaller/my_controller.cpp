@@ -15,7 +15,8 @@ void LoadRichText(ui::TextView* view, std::string_view name) {
 
 }  // namespace
 
-MyController::MyController(std::string root, LogSink log) : root_(std::move(root)), log_(std::move(log)) {
+MyController::MyController(std::string root, LogSink log)
+    : root_(std::move(root)), log_(std::move(log)) {
   if (!log_) log_ = [](std::string_view) {};
   InitPathNameTable();
 }
@@ -60,7 +61,8 @@ void MyController::InitTab2() { InitPathNameView(); }
 
 void MyController::InitTab3() {}
 
-std::vector<std::string> MyController::GetFilesMatching(std::string_view prefix, const std::string& path) const {
+std::vector<std::string> MyController::GetFilesMatching(std::string_view prefix,
+                                                        const std::string& path) const {
   return uninstaller::GetFilesMatching(prefix, path);
 }
 

@@ -9,15 +9,20 @@ namespace uninstaller {
 
 namespace {
 
-constexpr std::string_view kCs3Plugins = "/Library/Application Support/Adobe/Common/Plug-ins/CS3/MediaCore/QOR";
-constexpr std::string_view kCs4Plugins = "/Library/Application Support/Adobe/Common/Plug-ins/CS4/MediaCore/QOR";
-constexpr std::string_view kCs5Plugins = "/Library/Application Support/Adobe/Common/Plug-ins/CS5/MediaCore/QOR";
+constexpr std::string_view kCs3Plugins =
+    "/Library/Application Support/Adobe/Common/Plug-ins/CS3/MediaCore/QOR";
+constexpr std::string_view kCs4Plugins =
+    "/Library/Application Support/Adobe/Common/Plug-ins/CS4/MediaCore/QOR";
+constexpr std::string_view kCs5Plugins =
+    "/Library/Application Support/Adobe/Common/Plug-ins/CS5/MediaCore/QOR";
 constexpr std::string_view kCs4Settings =
     "/Applications/Adobe Premiere Pro CS4/Adobe Premiere Pro CS4.app/Contents/Settings";
 constexpr std::string_view kCs5Settings =
     "/Applications/Adobe Premiere Pro CS5/Adobe Premiere Pro CS5.app/Contents/Settings";
 
-std::string Concat(std::string_view a, std::string_view b) { return std::string(a) + std::string(b); }
+std::string Concat(std::string_view a, std::string_view b) {
+  return std::string(a) + std::string(b);
+}
 
 std::vector<PathTableRow> BuildTable() {
   // Folder names built from the settings folders live as long as the table.
@@ -30,8 +35,9 @@ std::vector<PathTableRow> BuildTable() {
   static const std::string cs5Preview = Concat(kCs5Settings, "/EncoderPresets/SequencePreview");
   static const std::string cs5Tavi = Concat(kCs5Settings, "/SequencePresets/QOR Tavi");
 
-  const auto previews = {"da681153-4b6a-5516-b5d3", "da681153-4b6a-3510-b5d3", "da681153-4b6a-2510-b5d3",
-                         "da681153-4b6a-1510-b5d3", "55581153-4b6a-3510-b5d3", "55581153-4b6a-2510-b5d3",
+  const auto previews = {"da681153-4b6a-5516-b5d3", "da681153-4b6a-3510-b5d3",
+                         "da681153-4b6a-2510-b5d3", "da681153-4b6a-1510-b5d3",
+                         "55581153-4b6a-3510-b5d3", "55581153-4b6a-2510-b5d3",
                          "55581153-4b6a-1510-b5d3"};
   const auto presets = {"2k", "HD", "SD", "-HDV", "DVCProHD"};
   auto list = [](std::initializer_list<const char*> names) {
@@ -45,6 +51,7 @@ std::vector<PathTableRow> BuildTable() {
     std::string_view eachEntryThen = {};
   };
   const std::vector<Group> groups = {
+      // clang-format off
       {kCs3Plugins, list({"qor", "CompilerQOR", "ImporterQOR", "PlayerQOR", "PProQOR", "RecorderQOR", "DeviceQOR"})},
       {"/Applications/Adobe After Effects CS3/Plug-ins/QOR", list({"QOR"})},
       {"/Applications/Adobe Photoshop CS3/Plug-ins/Import:Export", list({"QORPS"})},
@@ -75,10 +82,12 @@ std::vector<PathTableRow> BuildTable() {
       {"/usr/local/lib", list({"libtiff.3.dylib"})},
       {"/Applications/QOR Adobe Utilities", list({"QOR"})},
       {"/Applications", list({"QOR Adobe Utilities"})},
+      // clang-format on
   };
   std::vector<PathTableRow> rows;
   for (const Group& g : groups) {
-    for (std::string_view prefix : g.prefixes) rows.push_back(PathTableRow{prefix, g.folder, g.eachEntry, g.eachEntryThen});
+    for (std::string_view prefix : g.prefixes)
+      rows.push_back(PathTableRow{prefix, g.folder, g.eachEntry, g.eachEntryThen});
   }
   return rows;
 }
@@ -155,11 +164,13 @@ std::optional<size_t> RowOfListedPath(std::string_view root, std::string_view pa
     // base + "/" + one plain name + what follows each entry.
     const std::string then = JoinUnderRoot("/", row.eachEntryThen);
     const std::string_view tail = then == "/" ? std::string_view() : std::string_view(then);
-    if (folder.size() <= base.size() + 1 + tail.size() || folder.compare(0, base.size(), base) != 0 ||
-        folder[base.size()] != '/' || folder.substr(folder.size() - tail.size()) != tail) {
+    if (folder.size() <= base.size() + 1 + tail.size() ||
+        folder.compare(0, base.size(), base) != 0 || folder[base.size()] != '/' ||
+        folder.substr(folder.size() - tail.size()) != tail) {
       continue;
     }
-    const std::string_view entry = folder.substr(base.size() + 1, folder.size() - base.size() - 1 - tail.size());
+    const std::string_view entry =
+        folder.substr(base.size() + 1, folder.size() - base.size() - 1 - tail.size());
     if (PlainName(entry)) return i;
   }
   return std::nullopt;

@@ -16,12 +16,13 @@ RemoveResult RemoveListedPath(std::string_view root, const std::string& path) {
   return RemoveEntry(fd.Get(), path.substr(slash + 1));
 }
 
-UninstallResult UninstallPaths(std::string_view root, const std::vector<std::string>& paths, const LogSink& log) {
+UninstallResult UninstallPaths(std::string_view root, const std::vector<std::string>& paths,
+                               const LogSink& log) {
   UninstallResult result;
   result.listed = paths.size();
   AuthorizationRef authorization = nullptr;
-  result.status = AuthorizationCreate(nullptr, kAuthorizationEmptyEnvironment, kAuthorizationFlagDefaults,
-                                      &authorization);
+  result.status = AuthorizationCreate(nullptr, kAuthorizationEmptyEnvironment,
+                                      kAuthorizationFlagDefaults, &authorization);
   if (result.status != errAuthorizationSuccess) {
     result.outcome = UninstallResult::Outcome::kNoReference;
     return result;
@@ -29,10 +30,11 @@ UninstallResult UninstallPaths(std::string_view root, const std::vector<std::str
   for (const std::string& path : paths) {
     AuthorizationItem right{kAuthorizationRightExecute, 0, nullptr, 0};
     AuthorizationRights rights{1, &right};
-    const AuthorizationFlags flags =
-        kAuthorizationFlagInteractionAllowed | kAuthorizationFlagExtendRights | kAuthorizationFlagPreAuthorize;
-    const OSStatus status = AuthorizationCopyRights(authorization, &rights, kAuthorizationEmptyEnvironment, flags,
-                                                    nullptr);
+    const AuthorizationFlags flags = kAuthorizationFlagInteractionAllowed |
+                                     kAuthorizationFlagExtendRights |
+                                     kAuthorizationFlagPreAuthorize;
+    const OSStatus status = AuthorizationCopyRights(authorization, &rights,
+                                                    kAuthorizationEmptyEnvironment, flags, nullptr);
     if (status != errAuthorizationSuccess) {
       char message[64];
       std::snprintf(message, sizeof message, "Authorization failed myStatus = %0x\n",
@@ -57,8 +59,8 @@ UninstallResult UninstallPaths(std::string_view root, const std::vector<std::str
 }
 
 std::string RemovalSummary(const UninstallResult& result) {
-  std::string text = "Removed " + std::to_string(result.removed) + " of " + std::to_string(result.listed) +
-                     " listed items";
+  std::string text = "Removed " + std::to_string(result.removed) + " of " +
+                     std::to_string(result.listed) + " listed items";
   if (result.failed > 0) text += "; " + std::to_string(result.failed) + " could not be removed";
   return text + ".";
 }

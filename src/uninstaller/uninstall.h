@@ -38,7 +38,8 @@ struct UninstallResult {
 // removes it. Logs "Authorization failed myStatus = <hex>" when the rights
 // are refused, and "Failed to remove file:" followed by the path for each
 // path that stays.
-UninstallResult UninstallPaths(std::string_view root, const std::vector<std::string>& paths, const LogSink& log);
+UninstallResult UninstallPaths(std::string_view root, const std::vector<std::string>& paths,
+                               const LogSink& log);
 
 // One line that says how the removal went: how many were removed and how
 // many could not be.

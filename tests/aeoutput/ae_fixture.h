@@ -39,7 +39,9 @@ inline int32_t Get32(const std::vector<uint8_t>& b, size_t at) {
   if (at + 4 <= b.size()) std::memcpy(&v, b.data() + at, 4);
   return v;
 }
-inline void Put32(std::vector<uint8_t>& b, size_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); }
+inline void Put32(std::vector<uint8_t>& b, size_t at, int32_t v) {
+  std::memcpy(b.data() + at, &v, 4);
+}
 
 class AeOutputTest : public TempDirTest {
  protected:
@@ -66,7 +68,8 @@ class AeOutputTest : public TempDirTest {
 
   // Calls the module's entry; the registration is the host's.
   host::AeModule* Register(const std::string& type) {
-    auto entry = reinterpret_cast<AEGP_PluginInitFuncPrototype>(bundle_.Symbol(EntryOf(type).c_str()));
+    auto entry =
+        reinterpret_cast<AEGP_PluginInitFuncPrototype>(bundle_.Symbol(EntryOf(type).c_str()));
     EXPECT_NE(entry, nullptr) << type;
     host::AeModule* m = host_->CallEntry(entry, EntryOf(type));
     EXPECT_EQ(m->entryResult, A_Err_NONE) << type;
@@ -120,7 +123,8 @@ class AeOutputTest : public TempDirTest {
 
   std::vector<std::string> Messages() const {
     std::vector<std::string> out;
-    for (const auto& [level, text] : host_->Messages()) out.push_back(std::to_string(level) + " " + text);
+    for (const auto& [level, text] : host_->Messages())
+      out.push_back(std::to_string(level) + " " + text);
     return out;
   }
 
@@ -133,7 +137,8 @@ class AeOutputTest : public TempDirTest {
 // ---- Judging what was written -------------------------------------------------------
 
 #define REQUIRE_TOOL(name) \
-  if (!HaveTool(name)) GTEST_SKIP() << name << " is not installed (scripts/install-deps installs it)"
+  if (!HaveTool(name))     \
+  GTEST_SKIP() << name << " is not installed (scripts/install-deps installs it)"
 
 struct PictureDiff {
   double mean = 1e9;  // mean absolute difference per component
@@ -170,10 +175,12 @@ inline PictureDiff ComparePicture(const std::string& rgb, int32_t width, int32_t
   return d;
 }
 
-inline PictureDiff CompareRgb8(const std::string& rgb, int32_t width, int32_t height, int64_t frame) {
+inline PictureDiff CompareRgb8(const std::string& rgb, int32_t width, int32_t height,
+                               int64_t frame) {
   return ComparePicture(rgb, width, height, frame, 8);
 }
-inline PictureDiff CompareRgb16(const std::string& rgb, int32_t width, int32_t height, int64_t frame) {
+inline PictureDiff CompareRgb16(const std::string& rgb, int32_t width, int32_t height,
+                                int64_t frame) {
   return ComparePicture(rgb, width, height, frame, 16);
 }
 
@@ -181,7 +188,8 @@ inline PictureDiff CompareRgb16(const std::string& rgb, int32_t width, int32_t h
 // by ffmpeg into a raw pixel format, one after the other. One run of the
 // tool for all of them: starting it is what takes the time.
 inline std::string FfmpegFrames(const std::string& inputArgs, const char* pixFmt) {
-  return RunTool("ffmpeg -v error " + inputArgs + " -f rawvideo -pix_fmt " + pixFmt + " -", false).out;
+  return RunTool("ffmpeg -v error " + inputArgs + " -f rawvideo -pix_fmt " + pixFmt + " -", false)
+      .out;
 }
 
 // Frame f of what FfmpegFrames gave, frames of `bytes` each.
@@ -200,7 +208,8 @@ inline std::vector<int16_t> SoxSamples16(const std::string& file) {
 
 // The host's sound of a whole render as 16-bit samples.
 inline std::vector<int16_t> HostSamples16(host::AeOutputSettings s) {
-  const int64_t total = host::AeSamplesBefore(s.frames, s.soundRate, s.rateNumerator, s.rateDenominator);
+  const int64_t total =
+      host::AeSamplesBefore(s.frames, s.soundRate, s.rateNumerator, s.rateDenominator);
   s.soundSampleSize = 2;
   const std::vector<uint8_t> bytes = host::AeSound(s, 0, total);
   std::vector<int16_t> out(bytes.size() / 2);

@@ -21,7 +21,8 @@ class AeFailureTest : public AeOutputTest {
   }
   std::vector<std::string> Files() const {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(dir_))
+      names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -74,8 +75,9 @@ TEST_F(AeFailureTest, AFullDiskLeavesTheOlderMovieAndIsToldOnce) {
   }
   EXPECT_NE(report.result, A_Err_NONE);
   EXPECT_LT(report.framesAdded, 40);
-  EXPECT_EQ(Messages(), std::vector<std::string>{"3 Cannot write " + Path("clip.mov") +
-                                                 ": the file would grow beyond the largest size allowed."});
+  EXPECT_EQ(Messages(),
+            std::vector<std::string>{"3 Cannot write " + Path("clip.mov") +
+                                     ": the file would grow beyond the largest size allowed."});
   EXPECT_EQ(Bytes("clip.mov"), older);
   EXPECT_EQ(Files(), std::vector<std::string>{"clip.mov"});
 }

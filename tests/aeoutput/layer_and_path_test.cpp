@@ -22,11 +22,13 @@ TEST(AeLayerFormat, RowBytesTellTheLayout) {
   };
   const int64_t w = 100;
   const Case cases[] = {
+      // clang-format off
       {3 * w, kPixFmt_rgb_},      {4 * w - 1, kPixFmt_rgb_}, {4 * w, kPixFmt_argB},
       {4 * w + 64, kPixFmt_argB}, {5 * w, kPixFmt__RgB},     {6 * w, kPixFmt__RgB},
       {7 * w, kPixFmt_ARgB},      {8 * w + 32, kPixFmt_ARgB}, {9 * w, kPixFmt__RgF},
       {12 * w, kPixFmt__RgF},     {13 * w, kPixFmt_ARgF},    {16 * w, kPixFmt_ARgF},
       {17 * w, 0},
+      // clang-format on
   };
   for (const Case& c : cases) EXPECT_EQ(AEExportLayerFormat(c.rowBytes, w), c.code) << c.rowBytes;
 }
@@ -53,6 +55,7 @@ TEST(AeLayerFormat, DeepLayoutsBecomeClamped16BitArgb) {
   };
   const float nan = std::nanf("");
   const Case cases[] = {
+      // clang-format off
       {kPixFmt__RgB, Bytes<uint16_t>({1, 2, 3, 40000, 32768, 0}), {32768, 1, 2, 3, 32768, 32768, 32768, 0}},
       {kPixFmt_ARgB, Bytes<uint16_t>({0, 1, 2, 3, 65535, 16384, 32769, 7}),
        {0, 1, 2, 3, 32768, 16384, 32768, 7}},
@@ -60,6 +63,7 @@ TEST(AeLayerFormat, DeepLayoutsBecomeClamped16BitArgb) {
        {32768, 16384, 0, 0, 32768, 32768, 32768, 8192}},
       {kPixFmt_ARgF, Bytes<float>({1.0f, 0.0f, 0.5f, 1.0f, 0.5f, 1e9f, -1e9f, 0.75f}),
        {32768, 0, 16384, 32768, 16384, 32768, 0, 24576}},
+      // clang-format on
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(reinterpret_cast<const char*>(&c.code), 4));

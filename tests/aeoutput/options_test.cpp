@@ -157,35 +157,34 @@ TEST_F(AeDialogTest, ShowsTheRecordAndTheWritersFormats) {
   r[kSd + kSuperBlack] = 0;
   SetRecord(out, r);
   bool looked = false;
-  ui::test::Post({ui::test::Call([&] {
-                    ui::Window& w = Shown();
-                    EXPECT_EQ(w.Title(), "QOR Export Settings");
-                    const std::vector<std::string> formats = Entries(5001);
-                    ASSERT_EQ(formats.size(), 15u);
-                    EXPECT_EQ(formats[0], "8-bit RGB 4:4:4 - Win");
-                    EXPECT_EQ(formats[9], "8-bit YUV 4:2:2 - '2vuy'");
-                    EXPECT_EQ(Selected(5001), 9);
-                    EXPECT_EQ(Entries(5003),
-                              (std::vector<std::string>{"23.976 fps", "24.00 fps", "25.00 fps",
-                                                        "29.97 fps", "30.00 fps", "50.00 fps",
-                                                        "59.94 fps", "60.00 fps"}));
-                    EXPECT_EQ(Selected(5003), 0);
-                    const std::vector<std::string> matrices = {"601 SMPTE", "601 CGR", "709 SMPTE",
-                                                               "709 CGR"};
-                    EXPECT_EQ(Entries(5006), matrices);
-                    EXPECT_EQ(Entries(5010), matrices);
-                    EXPECT_EQ(Selected(5006), 1);
-                    EXPECT_EQ(Selected(5010), 2);
-                    EXPECT_EQ(Checked(5004), 0);
-                    EXPECT_EQ(Checked(5007), 0);
-                    EXPECT_EQ(Checked(5008), 1);
-                    EXPECT_EQ(Checked(5013), 0);
-                    auto* label = ui::test::ControlWithTag<ui::Control>(w, 5005);
-                    ASSERT_NE(label, nullptr);
-                    EXPECT_EQ(label->StringValue(), "YUV SD Matrix:");
-                    looked = true;
-                  }),
-                  ui::test::Click(5015)});
+  ui::test::Post(
+      {ui::test::Call([&] {
+         ui::Window& w = Shown();
+         EXPECT_EQ(w.Title(), "QOR Export Settings");
+         const std::vector<std::string> formats = Entries(5001);
+         ASSERT_EQ(formats.size(), 15u);
+         EXPECT_EQ(formats[0], "8-bit RGB 4:4:4 - Win");
+         EXPECT_EQ(formats[9], "8-bit YUV 4:2:2 - '2vuy'");
+         EXPECT_EQ(Selected(5001), 9);
+         EXPECT_EQ(Entries(5003),
+                   (std::vector<std::string>{"23.976 fps", "24.00 fps", "25.00 fps", "29.97 fps",
+                                             "30.00 fps", "50.00 fps", "59.94 fps", "60.00 fps"}));
+         EXPECT_EQ(Selected(5003), 0);
+         const std::vector<std::string> matrices = {"601 SMPTE", "601 CGR", "709 SMPTE", "709 CGR"};
+         EXPECT_EQ(Entries(5006), matrices);
+         EXPECT_EQ(Entries(5010), matrices);
+         EXPECT_EQ(Selected(5006), 1);
+         EXPECT_EQ(Selected(5010), 2);
+         EXPECT_EQ(Checked(5004), 0);
+         EXPECT_EQ(Checked(5007), 0);
+         EXPECT_EQ(Checked(5008), 1);
+         EXPECT_EQ(Checked(5013), 0);
+         auto* label = ui::test::ControlWithTag<ui::Control>(w, 5005);
+         ASSERT_NE(label, nullptr);
+         EXPECT_EQ(label->StringValue(), "YUV SD Matrix:");
+         looked = true;
+       }),
+       ui::test::Click(5015)});
   A_Boolean interacted = 1;
   EXPECT_EQ(m->callbacks.AEIO_UserOptionsDialog(&basic_, out, nullptr, &interacted), A_Err_NONE);
   EXPECT_TRUE(looked);

@@ -34,8 +34,8 @@ TEST_F(QorHostAeFilesTest, QuietIsQuietAndATerminalShowsProgress) {
 
   if (RunTool("command -v script").status != 0) GTEST_SKIP() << "script(1) is not installed";
   // script(1) needs an input of its own even where the tests have none.
-  const ToolRun shown =
-      RunTool("script -qec '" + Command("--type mov --output " + Path("p.mov")) + "' /dev/null </dev/null");
+  const ToolRun shown = RunTool("script -qec '" + Command("--type mov --output " + Path("p.mov")) +
+                                "' /dev/null </dev/null");
   ASSERT_EQ(shown.status, 0) << shown.out;
   EXPECT_NE(shown.out.find("\r[#"), std::string::npos) << shown.out;
   EXPECT_NE(shown.out.find("100%"), std::string::npos) << shown.out;
@@ -51,14 +51,16 @@ TEST_F(QorHostAeFilesTest, ExistingOutputsAreRefusedUnlessReplaced) {
     const ToolRun again = Host("--type " + type + " --output " + Quote(output) + " --quiet");
     EXPECT_EQ(again.status, 1);
     EXPECT_EQ(again.out, "qor-host: " + first + " exists; --overwrite replaces it\n");
-    ASSERT_EQ(Host("--type " + type + " --output " + Quote(output) + " --quiet --overwrite").status, 0);
+    ASSERT_EQ(Host("--type " + type + " --output " + Quote(output) + " --quiet --overwrite").status,
+              0);
     // Replaced whole, nothing left of the render's own folder.
     for (const auto& e : fs::directory_iterator(Path("o")))
       EXPECT_EQ(e.path().filename().string().rfind(".qor-host", 0), std::string::npos) << e.path();
   }
   const ToolRun bad = Host("--type mov --output " + Quote(Path("bad\xfe.mov")));
   EXPECT_EQ(bad.status, 2);
-  EXPECT_EQ(bad.out, "qor-host: the output path is not valid UTF-8: " + Path("bad\\xFE.mov") + "\n");
+  EXPECT_EQ(bad.out,
+            "qor-host: the output path is not valid UTF-8: " + Path("bad\\xFE.mov") + "\n");
 }
 
 }  // namespace

@@ -40,29 +40,36 @@ TEST_F(QorHostAeTest, ListsTheBundlesModules) {
 }
 
 TEST_F(QorHostAeTest, RendersAMovieWithTheSettingsChosenInTheDialog) {
-  if (!HaveTool("ffprobe")) GTEST_SKIP() << "ffprobe is not installed (scripts/install-deps installs it)";
+  if (!HaveTool("ffprobe"))
+    GTEST_SKIP() << "ffprobe is not installed (scripts/install-deps installs it)";
   const std::string movie = Path("out/clip.mov");
   const ToolRun r = Host("--type mov --output " + Quote(movie) +
                          " --size 64x48 --length 4 --set 'format=8-bit YUV 4:2:2 - '\\''2vuy'\\'''"
                          " --set audio-render=on --set timebase='25.00 fps'");
   ASSERT_EQ(r.status, 0) << r.out;
   // The module names each callback as the host calls it.
-  EXPECT_NE(r.out.find("InitOutputSpec\nUserOptionsDialog\nGetOutputInfo\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("InitOutputSpec\nUserOptionsDialog\nGetOutputInfo\n"), std::string::npos)
+      << r.out;
   EXPECT_NE(r.out.find("StartAdding\nAdd Frame\nAdd Sound Chunk\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("writing 4 frames of 64x48 at 25.00 fps with sound as QuickTime movie "
                        "(8-bit YUV 4:2:2 - '2vuy') through QOR MOV\n"),
             std::string::npos)
       << r.out;
   const auto video = KeyValues(
+      // clang-format off
       RunTool("ffprobe -v error -select_streams v:0 -show_entries stream=codec_tag_string,nb_frames,"
               "r_frame_rate -of default=nw=1 " + Quote(movie), false).out);
+  // clang-format on
   EXPECT_EQ(video.at("codec_tag_string"), "2vuy");
   EXPECT_EQ(video.at("nb_frames"), "4");
   // The time base chosen in the dialog is the movie's.
   EXPECT_EQ(video.at("r_frame_rate"), "25/1");
   const auto audio = KeyValues(
       RunTool("ffprobe -v error -select_streams a:0 -show_entries stream=sample_rate,channels "
-              "-of default=nw=1 " + Quote(movie), false).out);
+              "-of default=nw=1 " +
+                  Quote(movie),
+              false)
+          .out);
   EXPECT_EQ(audio.at("sample_rate"), "48000");
   EXPECT_EQ(audio.at("channels"), "2");
 }
@@ -74,11 +81,13 @@ TEST_F(QorHostAeTest, RefusalsAreReported) {
     std::string says;
   };
   const Case cases[] = {
+      // clang-format off
       {"--type mov --output " + Quote(Path("a.mov")) + " --size 64x48 --length 2 --audio 44100:2", 1,
        "the module says: Audio Data Not Supported."},
       {"--type mov --output " + Quote(Path("b.mov")) + " --set format=nothing", 2,
        "'nothing' is not offered for format"},
       {"--type xyz --output " + Quote(Path("c.xyz")), 2, "has no entry GPMain_QORAEExportXYZ"},
+      // clang-format on
   };
   for (const Case& c : cases) {
     const ToolRun r = Host(c.args);

@@ -207,7 +207,8 @@ TEST_F(AeRegistrationTest, RegistrationFailuresAreTheEntrysResult) {
     host_ = std::make_unique<host::AeOutputHost>();
     if (c.refuseSuite) host_->Broker().Refuse(c.refuseSuite, c.version);
     if (c.failFunction) host_->FailFunction(c.failFunction, c.expected);
-    auto entry = reinterpret_cast<AEGP_PluginInitFuncPrototype>(bundle_.Symbol(EntryOf("MOV").c_str()));
+    auto entry =
+        reinterpret_cast<AEGP_PluginInitFuncPrototype>(bundle_.Symbol(EntryOf("MOV").c_str()));
     host::AeModule* m = host_->CallEntry(entry, "MOV");
     EXPECT_EQ(m->entryResult, c.expected);
     EXPECT_EQ(m->hasIO, c.registersIO);

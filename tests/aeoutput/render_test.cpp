@@ -23,7 +23,8 @@ class AeRenderTest : public AeOutputTest {
     world.width = width;
     world.height = height;
     ASSERT_EQ(m.callbacks.AEIO_StartAdding(&basic_, out, 0), A_Err_NONE);
-    EXPECT_EQ(m.callbacks.AEIO_AddFrame(&basic_, out, 0, 1, &world, nullptr, 0, nullptr), A_Err_NONE);
+    EXPECT_EQ(m.callbacks.AEIO_AddFrame(&basic_, out, 0, 1, &world, nullptr, 0, nullptr),
+              A_Err_NONE);
     ASSERT_EQ(m.callbacks.AEIO_EndAdding(&basic_, out, 0), A_Err_NONE);
     EXPECT_EQ(bytes, before);
   }
@@ -51,8 +52,8 @@ TEST_F(AeRenderTest, MovieHoldsThePicturesAndTheSound) {
     int maxLimit;
   };
   const Case cases[] = {
-      {0, "24BG", 0.0, 0},   // 8-bit RGB: lossless
-      {1, "raw ", 0.0, 0},   // 8-bit RGB and ARGB: uncompressed, told apart by depth
+      {0, "24BG", 0.0, 0},  // 8-bit RGB: lossless
+      {1, "raw ", 0.0, 0},  // 8-bit RGB and ARGB: uncompressed, told apart by depth
       {3, "raw ", 0.0, 0},
       {9, "2vuy", 3.0, 60},  // 8-bit 4:2:2: chroma shared by pixel pairs
   };
@@ -67,8 +68,9 @@ TEST_F(AeRenderTest, MovieHoldsThePicturesAndTheSound) {
     ASSERT_TRUE(fs::exists(s.path));
 
     // The video stream comes first.
-    auto probe = Probe(s.path, "codec_type,codec_tag_string,width,height,r_frame_rate,nb_frames,"
-                               "sample_rate,channels,bits_per_sample");
+    auto probe = Probe(s.path,
+                       "codec_type,codec_tag_string,width,height,r_frame_rate,nb_frames,"
+                       "sample_rate,channels,bits_per_sample");
     EXPECT_EQ(probe["codec_type"], "video");
     EXPECT_EQ(probe["codec_tag_string"], c.tag);
     EXPECT_EQ(probe["width"], "64");
@@ -117,8 +119,11 @@ TEST_F(AeRenderTest, YuvSequenceHoldsThePicturesAndTheSound) {
     EXPECT_EQ(fs::file_size(file), 64u * 48 * 2);
     files += " " + Quote(file);
   }
-  const std::string frames = RunTool("cat" + files + " | ffmpeg -v error -f rawvideo -pix_fmt uyvy422"
-                                     " -s 64x48 -i - -f rawvideo -pix_fmt rgb24 -", false).out;
+  const std::string frames = RunTool("cat" + files +
+                                         " | ffmpeg -v error -f rawvideo -pix_fmt uyvy422"
+                                         " -s 64x48 -i - -f rawvideo -pix_fmt rgb24 -",
+                                     false)
+                                 .out;
   for (int64_t f = 0; f < 3; ++f) {
     const std::string rgb = FrameOf(frames, size_t(f), 64 * 48 * 3);
     const PictureDiff d = CompareRgb8(rgb, 64, 48, f);
@@ -197,7 +202,8 @@ TEST_F(AeRenderTest, PictureSequencesHoldThePicturesAndTheSound) {
     }
     if (std::string(c.type) == "TIF") {
       const std::string info = RunTool("tiffinfo " + Quote(report.frameFiles[0]), false).out;
-      EXPECT_NE(info.find("Bits/Sample: " + std::to_string(c.format == 9 ? 16 : 8)), std::string::npos)
+      EXPECT_NE(info.find("Bits/Sample: " + std::to_string(c.format == 9 ? 16 : 8)),
+                std::string::npos)
           << info;
     }
     const std::string wav = Path(folder + "/shot_[###].wav");
@@ -222,7 +228,8 @@ TEST_F(AeRenderTest, DeepFramesKeepTheirPrecision) {
     for (int16_t depth : {48, 64, 96, 128}) {
       SCOPED_TRACE(std::to_string(c.format) + " " + std::to_string(depth));
       host::AeModule* m = Register("MOV");
-      host::AeOutputSettings s = Settings("deep" + std::to_string(c.format) + "-" + std::to_string(depth) + ".mov");
+      host::AeOutputSettings s =
+          Settings("deep" + std::to_string(c.format) + "-" + std::to_string(depth) + ".mov");
       s.depth = depth;
       s.frames = 1;
       s.soundChannels = 0;
@@ -295,7 +302,10 @@ TEST_F(AeRenderTest, UnsupportedSoundIsRefusedAtTheStart) {
     bool refused;
   };
   const Case cases[] = {
-      {44100, 2, 2, true}, {48000, 1, 2, true}, {44100, 2, 0, false}, {96000, 4, 1, false},
+      {44100, 2, 2, true},
+      {48000, 1, 2, true},
+      {44100, 2, 0, false},
+      {96000, 4, 1, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.rate) + " Hz, " + std::to_string(c.sampleSize) + " bytes, " +

@@ -61,7 +61,7 @@ TEST_F(AudioOutputTest, WhatEachBoardOffers) {
     int rates;
     int levels;
   } cases[] = {
-      {BOARD_ID_TAVI3, 16, 2, 2}, {BOARD_ID_TAVI2, 8, 1, 0},    {BOARD_ID_TAVILH, 8, 1, 2},
+      {BOARD_ID_TAVI3, 16, 2, 2},  {BOARD_ID_TAVI2, 8, 1, 0},     {BOARD_ID_TAVILH, 8, 1, 2},
       {BOARD_ID_TAVI_HD, 6, 1, 0}, {BOARD_ID_TAVI_SD22, 0, 1, 0},
   };
   for (const auto& c : cases) {
@@ -120,9 +120,9 @@ TEST_F(AudioOutputTest, SettingsTakeOnlyWhatTheBoardCanDo) {
 TEST_F(AudioOutputTest, ActivationSetsTheCardUp) {
   Use(BOARD_ID_TAVI2);
   ASSERT_TRUE(output_.ActivateAudioOutput(2));
-  EXPECT_TRUE(Bit(9));    // held in reset
-  EXPECT_TRUE(Bit(12));   // enabled
-  EXPECT_TRUE(Bit(16));   // 8 channels
+  EXPECT_TRUE(Bit(9));   // held in reset
+  EXPECT_TRUE(Bit(12));  // enabled
+  EXPECT_TRUE(Bit(16));  // 8 channels
   EXPECT_FALSE(Bit(20));
   EXPECT_FALSE(Bit(18));  // 48 kHz
   EXPECT_FALSE(Bit(31));  // the small ring
@@ -142,9 +142,9 @@ TEST_F(AudioOutputTest, ActivationSetsTheCardUp) {
   ASSERT_TRUE(output_.SetSampleRate(1));
   ASSERT_TRUE(output_.SetAnalogLevelOutput(1));
   ASSERT_TRUE(output_.ActivateAudioOutput(2));
-  EXPECT_TRUE(Bit(20));   // 16 channels
-  EXPECT_TRUE(Bit(18));   // 96 kHz
-  EXPECT_TRUE(Bit(31));   // the large ring
+  EXPECT_TRUE(Bit(20));                  // 16 channels
+  EXPECT_TRUE(Bit(18));                  // 96 kHz
+  EXPECT_TRUE(Bit(31));                  // the large ring
   EXPECT_EQ((Control() >> 29) & 3, 1u);  // analog level
   ASSERT_TRUE(output_.DeactivateAudioOutput());
   EXPECT_FALSE(Bit(31));
@@ -168,8 +168,8 @@ TEST_F(AudioOutputTest, AWrapSplitsTheWriteAndNothingPassesUnplayedAudio) {
   const std::vector<uint32_t> wrap = Words(1000, 2);
   ASSERT_TRUE(output_.CanAddAudioSamples(4000));
   ASSERT_TRUE(output_.AddAudioSamples(wrap.data(), uint32_t{4000}));
-  EXPECT_EQ(DmaWrites(), (std::vector<std::vector<uint64_t>>{{last, z - 1000, 1000},
-                                                            {last, 0, 3000}}));
+  EXPECT_EQ(DmaWrites(),
+            (std::vector<std::vector<uint64_t>>{{last, z - 1000, 1000}, {last, 0, 3000}}));
   EXPECT_EQ(std::memcmp(RingMemory() + z - 1000, wrap.data(), 1000), 0);
   EXPECT_EQ(std::memcmp(RingMemory(), reinterpret_cast<const uint8_t*>(wrap.data()) + 1000, 3000),
             0);
@@ -298,8 +298,8 @@ TEST_F(AudioOutputTest, AudioPlaysOutAsWritten) {
     uint32_t frames;
   } cases[] = {
       {"29.97, 8 channels", BOARD_ID_TAVI2, QMX2_FRAMERATE_2997, 30000, 1001, 8, false, 70},
-      {"25, 8 channels (17 frames fill the ring)", BOARD_ID_TAVI2, QMX2_FRAMERATE_2500, 25000,
-       1000, 8, false, 60},
+      {"25, 8 channels (17 frames fill the ring)", BOARD_ID_TAVI2, QMX2_FRAMERATE_2500, 25000, 1000,
+       8, false, 60},
       {"59.94, 6 channels", BOARD_ID_TAVI2, QMX2_FRAMERATE_5994, 60000, 1001, 6, false, 90},
       {"23.976, 8 channels", BOARD_ID_TAVILH, QMX2_FRAMERATE_2398, 24000, 1001, 8, false, 50},
       {"29.97, 16 channels at 96 kHz", BOARD_ID_TAVI3, QMX2_FRAMERATE_2997, 30000, 1001, 16, true,

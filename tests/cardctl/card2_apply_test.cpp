@@ -67,8 +67,8 @@ struct SetterCase {
   const char* what;
   QMX2BoardID board;
   enum Use { kAlways, kPlayback, kCapture } use;
-  unsigned index;     // a row the setter takes
-  unsigned pastList;  // an index past its list
+  unsigned index;        // a row the setter takes
+  unsigned pastList;     // an index past its list
   const char* notFound;  // the text it leaves then (null: none)
   std::function<bool(CQMX2Card2&, unsigned)> set;
   std::function<std::string(const QMX2Card2Settings&)> stored;
@@ -79,8 +79,8 @@ template <typename Desc>
 SetterCase Case(const char* what, QMX2BoardID board, SetterCase::Use use, unsigned index,
                 unsigned pastList, const char* notFound,
                 std::function<bool(CQMX2Card2&, unsigned)> set, RowAccess<Desc> access) {
-  return {what, board, use, index, pastList, notFound, std::move(set), access.stored,
-          access.listed};
+  return {what,     board,          use,           index,        pastList,
+          notFound, std::move(set), access.stored, access.listed};
 }
 
 using S = QMX2Card2Settings;
@@ -88,47 +88,58 @@ using C = CQMX2Card2;
 
 std::vector<SetterCase> SetterCases() {
   return {
-      Case("reference", BOARD_ID_TAVI3, SetterCase::kPlayback, 3, 4,
-           "Reference Input Format Not Found", [](C& c, unsigned i) { return c.SetReference(i); },
-           Access(&S::reference, &S::referenceIndex, &C::GetReferenceDescription)),
-      Case("RGB level", BOARD_ID_ZAZ, SetterCase::kAlways, 1, 2, "RGB Level Format Not Found",
-           [](C& c, unsigned i) { return c.SetRGBLevel(i); },
-           Access(&S::rgbLevel, &S::rgbLevelIndex, &C::GetRGBLevelDescription)),
-      Case("video limiter", BOARD_ID_TAVI_HD, SetterCase::kPlayback, 2, 3,
-           "Video Limit Format Not Found", [](C& c, unsigned i) { return c.SetVideoLimiter(i); },
-           Access(&S::videoLimiter, &S::videoLimiterIndex, &C::GetVideoLimiterDescription)),
-      Case("audio level", BOARD_ID_TAVILH, SetterCase::kAlways, 1, 0, nullptr,
-           [](C& c, unsigned i) { return c.SetAudioLevel(i); },
-           Access(&S::audioLevel, &S::audioLevelIndex, &C::GetAudioLevelDescription)),
-      Case("sync output", BOARD_ID_TAVI2, SetterCase::kPlayback, 1, 0, nullptr,
-           [](C& c, unsigned i) { return c.SetVideoSyncOutput(i); },
-           Access(&S::videoSyncOutput, &S::videoSyncOutputIndex,
-                  &C::GetVideoSyncOutputDescription)),
-      Case("time-code input", BOARD_ID_TAVI3, SetterCase::kCapture, 2, 3, nullptr,
-           [](C& c, unsigned i) { return c.SetTimeCodeInput(i); },
-           Access(&S::timeCodeInput, &S::timeCodeInputIndex, &C::GetTimeCodeInputDescription)),
-      Case("analog output", BOARD_ID_TAVI3, SetterCase::kAlways, 2, 3, "Analog Format Not Found",
-           [](C& c, unsigned i) { return c.SetAnalogOutput(i); },
-           Access(&S::analogOutput, &S::analogOutputIndex, &C::GetAnalogOutputDescription)),
-      Case("second output format", BOARD_ID_TAVI3, SetterCase::kPlayback, 1, 3,
-           "Second Video Format Not Found",
-           [](C& c, unsigned i) { return c.SetSecondVideoOutputFormat(i, false); },
-           Access(&S::secondVideoOutputFormat, &S::secondVideoOutputFormatIndex,
-                  &C::GetSecondVideoOutputFormatDescription)),
-      Case("second input format", BOARD_ID_ZAZ, SetterCase::kCapture, 3, 5,
-           "Second Video Format Not Found",
-           [](C& c, unsigned i) { return c.SetSecondVideoInputFormat(i, false); },
-           Access(&S::secondVideoInputFormat, &S::secondVideoInputFormatIndex,
-                  &C::GetSecondVideoInputFormatDescription)),
-      Case("video input", BOARD_ID_TAVI3, SetterCase::kCapture, 1, 3,
-           "Video Input Format Not Found", [](C& c, unsigned i) { return c.SetVideoInput(i); },
-           Access(&S::videoInput, &S::videoInputIndex, &C::GetVideoInputDescription)),
-      Case("primary format", BOARD_ID_TAVILH, SetterCase::kAlways, 24, 31,
-           "Video Format Not Found", [](C& c, unsigned i) { return c.SetVideoFormat2(i, false); },
-           Access(&S::videoFormat, &S::videoFormatIndex, &C::GetVideoFormatDescription)),
-      Case("SDI 1 output", BOARD_ID_TAVI_HD22, SetterCase::kAlways, 1, 0, nullptr,
-           [](C& c, unsigned i) { return c.SetSDI1Output(i); },
-           Access(&S::sdi1Output, &S::sdi1OutputIndex, &C::GetSDI1OutputDescription)),
+      Case(
+          "reference", BOARD_ID_TAVI3, SetterCase::kPlayback, 3, 4,
+          "Reference Input Format Not Found", [](C& c, unsigned i) { return c.SetReference(i); },
+          Access(&S::reference, &S::referenceIndex, &C::GetReferenceDescription)),
+      Case(
+          "RGB level", BOARD_ID_ZAZ, SetterCase::kAlways, 1, 2, "RGB Level Format Not Found",
+          [](C& c, unsigned i) { return c.SetRGBLevel(i); },
+          Access(&S::rgbLevel, &S::rgbLevelIndex, &C::GetRGBLevelDescription)),
+      Case(
+          "video limiter", BOARD_ID_TAVI_HD, SetterCase::kPlayback, 2, 3,
+          "Video Limit Format Not Found", [](C& c, unsigned i) { return c.SetVideoLimiter(i); },
+          Access(&S::videoLimiter, &S::videoLimiterIndex, &C::GetVideoLimiterDescription)),
+      Case(
+          "audio level", BOARD_ID_TAVILH, SetterCase::kAlways, 1, 0, nullptr,
+          [](C& c, unsigned i) { return c.SetAudioLevel(i); },
+          Access(&S::audioLevel, &S::audioLevelIndex, &C::GetAudioLevelDescription)),
+      Case(
+          "sync output", BOARD_ID_TAVI2, SetterCase::kPlayback, 1, 0, nullptr,
+          [](C& c, unsigned i) { return c.SetVideoSyncOutput(i); },
+          Access(&S::videoSyncOutput, &S::videoSyncOutputIndex, &C::GetVideoSyncOutputDescription)),
+      Case(
+          "time-code input", BOARD_ID_TAVI3, SetterCase::kCapture, 2, 3, nullptr,
+          [](C& c, unsigned i) { return c.SetTimeCodeInput(i); },
+          Access(&S::timeCodeInput, &S::timeCodeInputIndex, &C::GetTimeCodeInputDescription)),
+      Case(
+          "analog output", BOARD_ID_TAVI3, SetterCase::kAlways, 2, 3, "Analog Format Not Found",
+          [](C& c, unsigned i) { return c.SetAnalogOutput(i); },
+          Access(&S::analogOutput, &S::analogOutputIndex, &C::GetAnalogOutputDescription)),
+      Case(
+          "second output format", BOARD_ID_TAVI3, SetterCase::kPlayback, 1, 3,
+          "Second Video Format Not Found",
+          [](C& c, unsigned i) { return c.SetSecondVideoOutputFormat(i, false); },
+          Access(&S::secondVideoOutputFormat, &S::secondVideoOutputFormatIndex,
+                 &C::GetSecondVideoOutputFormatDescription)),
+      Case(
+          "second input format", BOARD_ID_ZAZ, SetterCase::kCapture, 3, 5,
+          "Second Video Format Not Found",
+          [](C& c, unsigned i) { return c.SetSecondVideoInputFormat(i, false); },
+          Access(&S::secondVideoInputFormat, &S::secondVideoInputFormatIndex,
+                 &C::GetSecondVideoInputFormatDescription)),
+      Case(
+          "video input", BOARD_ID_TAVI3, SetterCase::kCapture, 1, 3, "Video Input Format Not Found",
+          [](C& c, unsigned i) { return c.SetVideoInput(i); },
+          Access(&S::videoInput, &S::videoInputIndex, &C::GetVideoInputDescription)),
+      Case(
+          "primary format", BOARD_ID_TAVILH, SetterCase::kAlways, 24, 31, "Video Format Not Found",
+          [](C& c, unsigned i) { return c.SetVideoFormat2(i, false); },
+          Access(&S::videoFormat, &S::videoFormatIndex, &C::GetVideoFormatDescription)),
+      Case(
+          "SDI 1 output", BOARD_ID_TAVI_HD22, SetterCase::kAlways, 1, 0, nullptr,
+          [](C& c, unsigned i) { return c.SetSDI1Output(i); },
+          Access(&S::sdi1Output, &S::sdi1OutputIndex, &C::GetSDI1OutputDescription)),
   };
 }
 
@@ -234,9 +245,9 @@ TEST_F(Card2ApplyTest, AudioInputsProgramRateConnectorAndSource) {
     unsigned index;
     const char* name;
     float rate;
-    uint32_t source;     // register 25
-    int xlr;             // register 24 bit 26, -1: not written
-    unsigned channels;   // 6, 8 or 16
+    uint32_t source;    // register 25
+    int xlr;            // register 24 bit 26, -1: not written
+    unsigned channels;  // 6, 8 or 16
   };
   const Case cases[] = {
       {BOARD_ID_TAVI3, 0, "Embedded SDI", 48000.0f, 5, -1, 16},

@@ -32,13 +32,14 @@ long long Whole(double value) { return static_cast<long long>(value); }
 
 std::string Print(const QMX2VideoFormatDescription& d) {
   return Q(Text(d.name)) +
-         Format(" fmt=%u order=%d clip=%lld/%lld pic=%ux%u card=%ux%u rate=%lld/%lld aspect=%d:%u "
-                "sub=%u/%u",
-                unsigned{d.videoFormat}, int{d.fieldOrder}, Whole(d.timeScale),
-                Whole(d.frameDuration), unsigned{d.width}, unsigned{d.height},
-                unsigned{d.rasterWidth}, unsigned{d.rasterHeight}, Whole(d.cardTimeScale),
-                Whole(d.cardFrameDuration), int{d.aspectNumerator}, unsigned{d.aspectDenominator},
-                unsigned{d.subRate}, unsigned{d.cadence});
+         Format(
+             " fmt=%u order=%d clip=%lld/%lld pic=%ux%u card=%ux%u rate=%lld/%lld aspect=%d:%u "
+             "sub=%u/%u",
+             unsigned{d.videoFormat}, int{d.fieldOrder}, Whole(d.timeScale), Whole(d.frameDuration),
+             unsigned{d.width}, unsigned{d.height}, unsigned{d.rasterWidth},
+             unsigned{d.rasterHeight}, Whole(d.cardTimeScale), Whole(d.cardFrameDuration),
+             int{d.aspectNumerator}, unsigned{d.aspectDenominator}, unsigned{d.subRate},
+             unsigned{d.cadence});
 }
 std::string Print(const QMX2RGBLevelDescription& d) {
   return Q(Text(d.name)) + Format(" value=%u", unsigned{d.level});
@@ -86,8 +87,9 @@ std::string Print(const QMX2AnalogOutputDescription& d) {
 template <typename Desc>
 Desc Unset() {
   Desc d{};
-  std::memcpy(reinterpret_cast<char*>(&d) + (std::is_same_v<Desc, QMX2TimeCodeInputDescription> ? 4 : 0),
-              "(unset)", 8);
+  std::memcpy(
+      reinterpret_cast<char*>(&d) + (std::is_same_v<Desc, QMX2TimeCodeInputDescription> ? 4 : 0),
+      "(unset)", 8);
   return d;
 }
 
@@ -162,7 +164,8 @@ void DumpState(Dumper& d, CQMX2Card2& card, bool full) {
   d.List<QMX2ConvertVideoModeDescription>(ind, "convert", card.GetNumberofConvertVideoModes(),
                                           Bind(card, &CQMX2Card2::GetConvertVideoModeDescription),
                                           Bind(card, &CQMX2Card2::FillConvertVideoModeDefault));
-  d.Fill<QMX2ConvertVideoModeDescription>(ind + 1, "prev", Bind(card, &CQMX2Card2::FillConvertVideoModePrev));
+  d.Fill<QMX2ConvertVideoModeDescription>(ind + 1, "prev",
+                                          Bind(card, &CQMX2Card2::FillConvertVideoModePrev));
 
   d.List<QMX2VideoInputDescription>(ind, "video-input", card.GetNumberofVideoInputs(),
                                     Bind(card, &CQMX2Card2::GetVideoInputDescription),
@@ -213,8 +216,7 @@ void DumpState(Dumper& d, CQMX2Card2& card, bool full) {
         s.analogOutput.analogKind = kind;
         s.analogOutput.ntscJ = ntscJ;
       });
-      d.Fill<QMX2AnalogOutputDescription>(ind + 1,
-                                          Format("prev kind=%u ntscj=%u", kind, ntscJ),
+      d.Fill<QMX2AnalogOutputDescription>(ind + 1, Format("prev kind=%u ntscj=%u", kind, ntscJ),
                                           Bind(card, &CQMX2Card2::FillAnalogOutputPrev));
     }
   }
@@ -281,7 +283,8 @@ void DumpBoardLists(Dumper& d, CQMX2Card2& card, CQMX2Card2& serialCard,
                                        Bind(serialCard, &CQMX2Card2::GetTimeCodeInputDescription),
                                        Bind(serialCard, &CQMX2Card2::FillTimeCodeInputDefault));
   for (auto [embedded, aes] : {std::pair{0, 0}, {1, 0}, {0, 1}, {1, 1}}) {
-    access.setRegister(RegAudControl, (embedded ? kEmbeddedAudioBit : 0) | (aes ? kAESAudioBit : 0));
+    access.setRegister(RegAudControl,
+                       (embedded ? kEmbeddedAudioBit : 0) | (aes ? kAESAudioBit : 0));
     const int count = card.GetNumberofAudioInputs();
     d.List<QMX2AudioInputDescription>(0, Format("audio-input embedded=%d aes=%d", embedded, aes),
                                       count, Bind(card, &CQMX2Card2::GetAudioInputDescription),
@@ -330,14 +333,14 @@ void DumpPerFormat(Dumper& d, CQMX2Card2& card) {
         1, "second-input", card.GetNumberofSecondVideoInputFormats(),
         Bind(card, &CQMX2Card2::GetSecondVideoInputFormatDescription),
         Bind(card, &CQMX2Card2::FillSecondVideoInputFormatDefault));
-    d.Fill<QMX2SecondVideoInputFormatDescription>(2, "prev",
-                                                  Bind(card, &CQMX2Card2::FillSecondVideoInputFormatPrev));
+    d.Fill<QMX2SecondVideoInputFormatDescription>(
+        2, "prev", Bind(card, &CQMX2Card2::FillSecondVideoInputFormatPrev));
     d.List<QMX2SecondVideoOutputFormatDescription>(
         1, "second-output", card.GetNumberofSecondVideoOutputFormats(),
         Bind(card, &CQMX2Card2::GetSecondVideoOutputFormatDescription),
         Bind(card, &CQMX2Card2::FillSecondVideoOutputFormatDefault));
-    d.Fill<QMX2SecondVideoOutputFormatDescription>(2, "prev",
-                                                   Bind(card, &CQMX2Card2::FillSecondVideoOutputFormatPrev));
+    d.Fill<QMX2SecondVideoOutputFormatDescription>(
+        2, "prev", Bind(card, &CQMX2Card2::FillSecondVideoOutputFormatPrev));
 
     struct State {
       unsigned a, b, v;
@@ -349,7 +352,8 @@ void DumpPerFormat(Dumper& d, CQMX2Card2& card) {
       states.push_back({static_cast<unsigned>(a), 0, 0});
       ChooseSecondFormats(card, static_cast<unsigned>(a), 0);
       ChooseVideoInput(card, 0);
-      if (a > 0 && card.GetNumberofVideoInputs() > 3) states.push_back({static_cast<unsigned>(a), 0, 3});
+      if (a > 0 && card.GetNumberofVideoInputs() > 3)
+        states.push_back({static_cast<unsigned>(a), 0, 3});
     }
     for (int b = 1; b < outputs; ++b) states.push_back({0, static_cast<unsigned>(b), 0});
     for (const State& s : states) {

@@ -29,22 +29,16 @@ TEST_F(Card2FormatQueriesTest, IncomingVideoAgainstTheChosenFormat) {
   };
   const Case cases[] = {
       {"no signal", BOARD_ID_TAVI3, "1920x1080 @ 29.97i", 0, 0, 0, 0, -1},
-      {"the chosen format", BOARD_ID_TAVI3, "1920x1080 @ 29.97i", 0, 0, 0x44,
-       0, 0},
-      {"another format", BOARD_ID_TAVI3, "1920x1080 @ 29.97i", 0, 0, 0x45, 0,
-       1},
+      {"the chosen format", BOARD_ID_TAVI3, "1920x1080 @ 29.97i", 0, 0, 0x44, 0, 0},
+      {"another format", BOARD_ID_TAVI3, "1920x1080 @ 29.97i", 0, 0, 0x45, 0, 1},
       {"input 2", BOARD_ID_TAVI3, "1920x1080 @ 29.97i", 0, 1, 0x4500, 0, 1},
-      {"1080p over two links", BOARD_ID_TAVI3, "1920x1080 @ 59.94p", 0, 0,
-       0x4444, 0, 0},
-      {"1080p with a link missing", BOARD_ID_TAVI3, "1920x1080 @ 59.94p", 0,
-       0, 0x0044, 0, -1},
-      {"1080p with links at another rate", BOARD_ID_TAVI3, "1920x1080 @ 59.94p", 0,
-       0, 0x4545, 0, 1},
+      {"1080p over two links", BOARD_ID_TAVI3, "1920x1080 @ 59.94p", 0, 0, 0x4444, 0, 0},
+      {"1080p with a link missing", BOARD_ID_TAVI3, "1920x1080 @ 59.94p", 0, 0, 0x0044, 0, -1},
+      {"1080p with links at another rate", BOARD_ID_TAVI3, "1920x1080 @ 59.94p", 0, 0, 0x4545, 0,
+       1},
       {"HDMI", BOARD_ID_ZAZ, "1920x1080 @ 29.97i", 0, 1, 0, 0x40000001, 0},
-      {"the LS's input 2", BOARD_ID_TAVILS, "720x486 @ 29.97i", 0, 1, 0x1400,
-       0, 0},
-      {"the LS with nothing on input 2", BOARD_ID_TAVILS, "720x486 @ 29.97i", 0,
-       1, 0x14, 0, -1},
+      {"the LS's input 2", BOARD_ID_TAVILS, "720x486 @ 29.97i", 0, 1, 0x1400, 0, 0},
+      {"the LS with nothing on input 2", BOARD_ID_TAVILS, "720x486 @ 29.97i", 0, 1, 0x14, 0, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -103,6 +97,7 @@ TEST_F(Card2FormatQueriesTest, OutputDelayOfTheSecondFormat) {
     float delay;
   };
   const Case cases[] = {
+      // clang-format off
       {"SD to 720p 59.94 on SDI 1", "720x486 @ 29.97i", QMX2_FORMAT_720p_5994, 1, 1, 2, 0, 0, 0, 1.0f},
       {"SD to 720p 50 on SDI 1", "720x486 @ 29.97i", QMX2_FORMAT_720p_5000, 1, 1, 2, 0, 0, 0, 2.0f},
       {"PAL to 720p 50", "720x576 @ 25.00i", QMX2_FORMAT_720p_5000, 1, 1, 2, 0, 0, 0, 1.0f},
@@ -118,6 +113,7 @@ TEST_F(Card2FormatQueriesTest, OutputDelayOfTheSecondFormat) {
       {"the analog path", "1920x1080 @ 29.97i", QMX2_FORMAT_720p_5994, 1, 1, 0, 0, 0, 3, 0.5f},
       {"the analog path of SD needs more", "720x486 @ 29.97i", QMX2_FORMAT_720p_5994, 1, 1, 0, 0, 0, 5, 0.0f},
       {"SD analog past 5", "720x486 @ 29.97i", QMX2_FORMAT_720p_5994, 1, 1, 0, 0, 0, 6, 1.0f},
+      // clang-format on
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -142,14 +138,18 @@ TEST_F(Card2FormatQueriesTest, APictureOf480LinesInA486LineFrameBuffer) {
     QMX2FrameBufferFormat format;
     uint32_t pitch;  // bytes a line
   };
-  const Case cases[] = {{QMX2_FBF_10BIT_YCBCR, 1920}, {QMX2_FBF_8BIT_YCBCR, 1440},
-                        {QMX2_FBF_ARGB, 2880}, {QMX2_FBF_8BIT_YCBCR_YUY2, 1440}};
+  const Case cases[] = {{QMX2_FBF_10BIT_YCBCR, 1920},
+                        {QMX2_FBF_8BIT_YCBCR, 1440},
+                        {QMX2_FBF_ARGB, 2880},
+                        {QMX2_FBF_8BIT_YCBCR_YUY2, 1440}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.format);
     uint32_t offset = 0;
-    ASSERT_TRUE(card.GetVideoFormat2BufferOffset(QMX2VideoFrameBufferOrientation(0), c.format, offset));
+    ASSERT_TRUE(
+        card.GetVideoFormat2BufferOffset(QMX2VideoFrameBufferOrientation(0), c.format, offset));
     EXPECT_EQ(offset, 4 * c.pitch);
-    ASSERT_TRUE(card.GetVideoFormat2BufferOffset(QMX2VideoFrameBufferOrientation(1), c.format, offset));
+    ASSERT_TRUE(
+        card.GetVideoFormat2BufferOffset(QMX2VideoFrameBufferOrientation(1), c.format, offset));
     EXPECT_EQ(offset, 2 * c.pitch);
     EXPECT_EQ(card.GetVideoFormat2BufferOffsetSize(QMX2VideoFrameBufferOrientation(0), c.format),
               6 * c.pitch);
@@ -169,7 +169,8 @@ TEST_F(Card2FormatQueriesTest, APictureOf480LinesInA486LineFrameBuffer) {
   };
   for (const Black& b : blacks) {
     SCOPED_TRACE(b.format);
-    const uint32_t pitch = GetFormatDescriptor(QMX2_STANDARD_525, b.format, false, false, false).linePitch * 4;
+    const uint32_t pitch =
+        GetFormatDescriptor(QMX2_STANDARD_525, b.format, false, false, false).linePitch * 4;
     std::vector<uint8_t> frame(486 * pitch, 0x77);
     ASSERT_TRUE(card.BlackenVideoFormat2BufferOffset(b.orientation, b.format, frame.data()));
     std::vector<uint8_t> black(pitch, 0);
@@ -198,7 +199,8 @@ TEST_F(Card2FormatQueriesTest, APictureOf480LinesInA486LineFrameBuffer) {
   EXPECT_FALSE(card.BlackenVideoFormat2BufferOffset(QMX2VideoFrameBufferOrientation(0),
                                                     QMX2_FBF_ARGB, nullptr));
   ChooseFormat(card, FormatRow(card, "720x486 @ 29.97i"));
-  EXPECT_EQ(card.GetVideoFormat2BufferOffsetSize(QMX2VideoFrameBufferOrientation(0), QMX2_FBF_ARGB), 0u);
+  EXPECT_EQ(card.GetVideoFormat2BufferOffsetSize(QMX2VideoFrameBufferOrientation(0), QMX2_FBF_ARGB),
+            0u);
   EXPECT_TRUE(card.BlackenVideoFormat2BufferOffset(QMX2VideoFrameBufferOrientation(0),
                                                    QMX2_FBF_ARGB, frame.data()));
   EXPECT_EQ(frame[0], 0x77);

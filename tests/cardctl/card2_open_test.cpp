@@ -168,8 +168,8 @@ TEST_F(Card2OpenTest, CapabilitiesComeFromTheScanAndTheBoard) {
     const char* output2Label;
   };
   const Case cases[] = {
-      {BOARD_ID_TAVI3, true, true, true, true, true, true, false, false, false,
-       "Single Link SDI 1", "SDI2 Output"},
+      {BOARD_ID_TAVI3, true, true, true, true, true, true, false, false, false, "Single Link SDI 1",
+       "SDI2 Output"},
       {BOARD_ID_ZAZ, true, true, true, true, true, true, true, false, true, "Single Link SDI",
        "HDMI Output"},
       {BOARD_ID_RUROVARUV, false, false, true, true, true, false, false, true, true,
@@ -224,7 +224,10 @@ TEST_F(Card2OpenTest, SerialNumberText) {
       {"digits", 0x34333231, 0x38373635, "12345678", true},
       {"letters, blank and dash", 0x2D204241, 0x7A797831, "AB -1xyz", true},
       {"shorter, zero-padded", 0x00003231, 0x00000000, "12", true},
-      {"a control byte", 0x347F3231, 0x38373635, "12\x7F" "45678", false},
+      {"a control byte", 0x347F3231, 0x38373635,
+       "12\x7F"
+       "45678",
+       false},
   };
   CQMX2Card2& card = Use(BOARD_ID_TAVI3);
   for (const Case& c : cases) {

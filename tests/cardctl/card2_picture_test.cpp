@@ -68,7 +68,7 @@ TEST_F(Card2PictureTest, AnOverlayFrameGoesToChannel2AndIntoTheMixer) {
   ASSERT_TRUE(card.EnableOverlay(true, frame.data(), 1280, 720, QMX2_FBF_ARGB, {}));
 
   EXPECT_EQ(Reg(board_, RegMixerCoefficient), 32767u);
-  EXPECT_EQ((Reg(board_, 5) >> 7) & 1, 0u);   // channel 2 on
+  EXPECT_EQ((Reg(board_, 5) >> 7) & 1, 0u);  // channel 2 on
   EXPECT_EQ(Reg(board_, RegCh2OutputFrame), 0u);
   EXPECT_EQ((Reg(board_, RegVidProcControl) >> 20) & 0x3F, 2u | (0u << 2) | (1u << 4));
   // The frame is in channel 2's frame 0, byte for byte.

@@ -161,7 +161,8 @@ TEST_F(Card2ReplayTest, AStoredRecordReplaysToTheSameCard) {
     EXPECT_EQ(Differences(RegisterDump(board_), RegisterDump(twin_)), "");
     const auto replayed = Settings(fresh);
     EXPECT_EQ(std::memcmp(record.get(), replayed.get(), sizeof *record), 0);
-    for (QMX2FrameBufferFormat format : {QMX2_FBF_10BIT_YCBCR, QMX2_FBF_RGBA, QMX2_FBF_8BIT_DVCPRO}) {
+    for (QMX2FrameBufferFormat format :
+         {QMX2_FBF_10BIT_YCBCR, QMX2_FBF_RGBA, QMX2_FBF_8BIT_DVCPRO}) {
       CPyra2Routing a, b;
       chosen.BuildRoutingTableForOutput2(a, format, true);
       fresh.BuildRoutingTableForOutput2(b, format, true);
@@ -191,6 +192,7 @@ TEST_F(Card2ReplayTest, ARecordThatDoesNotFitTheBoardIsRefusedWhole) {
     std::function<void(QMX2Card2Settings&)> apply;
   };
   const Damage damages[] = {
+      // clang-format off
       {"format index past the list", [&](QMX2Card2Settings& s) { s.videoFormatIndex = formats; }},
       {"another row at the stored index", [](QMX2Card2Settings& s) { s.videoFormatIndex ^= 1; }},
       {"a raster wider than the row's", [](QMX2Card2Settings& s) { s.videoFormat.rasterWidth = 8192; }},
@@ -203,6 +205,7 @@ TEST_F(Card2ReplayTest, ARecordThatDoesNotFitTheBoardIsRefusedWhole) {
       {"a fourth background keying", [](QMX2Card2Settings& s) { s.overlayBackgroundIndex = 7; }},
       {"no card frame-buffer format", [](QMX2Card2Settings& s) { s.overlayFrameBufferFormat = 99; }},
       {"no orientation", [](QMX2Card2Settings& s) { s.overlayOrientation = 2; }},
+      // clang-format on
   };
   for (const Damage& damage : damages) {
     SCOPED_TRACE(damage.what);
@@ -242,8 +245,8 @@ TEST_F(Card2ReplayTest, AReplayRecordsTheBoardsRowsNotTheRecords) {
 TEST_F(Card2ReplayTest, AReplayStopsAtTheFirstSetterThatFails) {
   CQMX2Card2& card = Use(BOARD_ID_TAVI3);
   auto record = Settings(card);
-  record->referenceIndex = 9;      // the Tavi 3 has four references
-  record->videoLimiterIndex = 2;   // the setters after it are not reached
+  record->referenceIndex = 9;     // the Tavi 3 has four references
+  record->videoLimiterIndex = 2;  // the setters after it are not reached
   record->rgbLevelIndex = 1;
   record->lutEnable = 1;
   record->overlayEnable = 1;

@@ -75,8 +75,8 @@ bool Parse(const std::string& line, Scenario& sc) {
       line.c_str(),
       "scenario %63s %7s \"%63[^\"]\" sin=%u sout=%u in=%u/%u sdi1=%u/%u sdi2=%u an=%u/%u "
       "ov=%u bg=%u fits=%u pt=%u lut=%u",
-      board, table, format, &sc.sin, &sc.sout, &sc.in, &sc.inKind, &sc.sdi1, &sc.sdi1Kind,
-      &sc.sdi2, &sc.an, &sc.anKind, &sc.ov, &sc.bg, &sc.fits, &sc.pt, &sc.lut);
+      board, table, format, &sc.sin, &sc.sout, &sc.in, &sc.inKind, &sc.sdi1, &sc.sdi1Kind, &sc.sdi2,
+      &sc.an, &sc.anKind, &sc.ov, &sc.bg, &sc.fits, &sc.pt, &sc.lut);
   sc.board = board;
   sc.table = table;
   sc.format = format;

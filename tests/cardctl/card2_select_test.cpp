@@ -41,7 +41,7 @@ TEST_F(Card2SelectTest, TheSameFormatAgainOnlySetsTheWriteMode) {
   ASSERT_TRUE(card.SetVideoFormat2(row, true));
   EXPECT_EQ(WrittenRegisters(board_), std::vector<uint32_t>{0});
   EXPECT_EQ((cardsim::GetRegister(board_, 0) >> 20) & 3, 1u);  // interlaced
-  EXPECT_EQ(Val(Settings(card)->analogOutputIndex), 1u);        // no cascade
+  EXPECT_EQ(Val(Settings(card)->analogOutputIndex), 1u);       // no cascade
 }
 
 TEST_F(Card2SelectTest, ANewFormatResetsSecondFormatsAndCarriesTheOtherChoicesOver) {
@@ -83,9 +83,8 @@ TEST_F(Card2SelectTest, ANewFormatResetsSecondFormatsAndCarriesTheOtherChoicesOv
          EXPECT_EQ(Text(s.videoInput.name), "Single Link SDI");
          EXPECT_EQ(Val(s.videoInputIndex), 0u);
        }},
-      {"component SMPTE becomes the LH's HD component", BOARD_ID_TAVILH, true,
-       "720x486 @ 29.97i", [](CQMX2Card2& c) { ASSERT_TRUE(c.SetVideoInput(4)); },
-       "1920x1080 @ 25.00i",
+      {"component SMPTE becomes the LH's HD component", BOARD_ID_TAVILH, true, "720x486 @ 29.97i",
+       [](CQMX2Card2& c) { ASSERT_TRUE(c.SetVideoInput(4)); }, "1920x1080 @ 25.00i",
        [](const QMX2Card2Settings& s) {
          EXPECT_EQ(Text(s.videoInput.name), "Component");
          EXPECT_EQ(Val(s.videoInput.inputKind), 6u);
@@ -141,14 +140,14 @@ TEST_F(Card2SelectTest, SecondFormatsSetTheConverterMode) {
     uint32_t from, to;  // 0 1080, 1 720, 2 525, 3 625
   };
   const Case cases[] = {
-      {BOARD_ID_TAVI3, "720x486 @ 29.97i", false, 1, 2, 0},     // mode 4
-      {BOARD_ID_TAVI3, "720x486 @ 29.97i", false, 3, 2, 2},     // mode 23
-      {BOARD_ID_TAVI3, "1920x1080 @ 29.97i", false, 2, 0, 1},   // mode 18
-      {BOARD_ID_ZAZ, "1920x1080 @ 25.00i", false, 1, 0, 3},     // mode 1
-      {BOARD_ID_TAVI3, "1280x720 @ 59.94p", true, 1, 0, 1},     // mode 18
-      {BOARD_ID_TAVI3, "1280x720 @ 29.97p", true, 1, 1, 0},     // mode 9
-      {BOARD_ID_TAVI2, "1920x1080 @ 25.00i", true, 2, 0, 3},    // mode 1
-      {BOARD_ID_TAVI3, "720x576 @ 25.00i", true, 4, 3, 0},      // mode 6
+      {BOARD_ID_TAVI3, "720x486 @ 29.97i", false, 1, 2, 0},    // mode 4
+      {BOARD_ID_TAVI3, "720x486 @ 29.97i", false, 3, 2, 2},    // mode 23
+      {BOARD_ID_TAVI3, "1920x1080 @ 29.97i", false, 2, 0, 1},  // mode 18
+      {BOARD_ID_ZAZ, "1920x1080 @ 25.00i", false, 1, 0, 3},    // mode 1
+      {BOARD_ID_TAVI3, "1280x720 @ 59.94p", true, 1, 0, 1},    // mode 18
+      {BOARD_ID_TAVI3, "1280x720 @ 29.97p", true, 1, 1, 0},    // mode 9
+      {BOARD_ID_TAVI2, "1920x1080 @ 25.00i", true, 2, 0, 3},   // mode 1
+      {BOARD_ID_TAVI3, "720x576 @ 25.00i", true, 4, 3, 0},     // mode 6
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.primary) + (c.input ? " input " : " output ") +
@@ -327,13 +326,10 @@ TEST_F(Card2SelectTest, SDIStandardsFollowTheRasterOrTheSecondFormat) {
     uint32_t value;         // register 129 bits 0-3
   };
   const Case cases[] = {
-      {"1920x1080 @ 23.976p", 0, 0, 4},
-      {"2048x1080 @ 24.00p", 0, 0, 12},
-      {"1920x1080 @ 29.97i", 0, 0, 0},
-      {"1280x720 @ 50.00p", 0, 0, 1},
-      {"720x576 @ 25.00i", 0, 0, 3},
-      {"2048x1556 @ 15.00sF", 0, 0, 5},
-      {"720x486 @ 29.97i", 1, 2, 0},   // SDI 1 shows the 1080i second format
+      {"1920x1080 @ 23.976p", 0, 0, 4}, {"2048x1080 @ 24.00p", 0, 0, 12},
+      {"1920x1080 @ 29.97i", 0, 0, 0},  {"1280x720 @ 50.00p", 0, 0, 1},
+      {"720x576 @ 25.00i", 0, 0, 3},    {"2048x1556 @ 15.00sF", 0, 0, 5},
+      {"720x486 @ 29.97i", 1, 2, 0},    // SDI 1 shows the 1080i second format
       {"1920x1080 @ 29.97i", 1, 2, 2},  // ... or the 486-line one
   };
   for (const Case& c : cases) {

@@ -45,7 +45,7 @@ void SetAudio(CQMX2Card2& card, Audio a) {
 }
 
 TEST_F(Card2TransferTest, ActivationTakesTheDriverTasksAndDeactivationGivesThemBack) {
-  const QMX2BoardID boards[] = {BOARD_ID_TAVI3, BOARD_ID_ZAZ, BOARD_ID_RUROVARUV,
+  const QMX2BoardID boards[] = {BOARD_ID_TAVI3, BOARD_ID_ZAZ,    BOARD_ID_RUROVARUV,
                                 BOARD_ID_TAVI2, BOARD_ID_TAVILS, BOARD_ID_TAVILH};
   for (QMX2BoardID id : boards) {
     SCOPED_TRACE(id);
@@ -200,7 +200,8 @@ TEST_F(Card2TransferTest, ReadFrameTakesTheAccessFrameInCapture) {
   EXPECT_FALSE(card.ReadFrame(nullptr, 16, QMX2_FBF_ARGB, QMX2VideoFrameBufferOrientation(0)));
   EXPECT_EQ(Error(card), "Frame Buffer is NULL");
   cardsim::InjectFailure(board_, CARDSIM_METHOD_DMA_TRANSFER, CARDSIM_ERROR_OUT_OF_RANGE);
-  EXPECT_FALSE(card.ReadFrame(buffer.data(), 16, QMX2_FBF_ARGB, QMX2VideoFrameBufferOrientation(0)));
+  EXPECT_FALSE(
+      card.ReadFrame(buffer.data(), 16, QMX2_FBF_ARGB, QMX2VideoFrameBufferOrientation(0)));
   EXPECT_EQ(Error(card), "DMA Read Frame Failed");
 
   SetRegister(RegCh1InputFrame, 9);
@@ -265,11 +266,14 @@ TEST_F(Card2TransferTest, CapturedRGBAMatchesFfmpegsConversionOfTheSameSamples) 
     EXPECT_EQ(format, QMX2_FBF_8BIT_YCBCR_YUY2);
     EXPECT_EQ(offset, 0u);
     const std::string out = dir / (std::string("out.") + c.pixFmt);
-    ASSERT_EQ(RunTool(
-        "ffmpeg -v error -y -f rawvideo -pix_fmt yuyv422 -s " + std::to_string(kW) + "x" +
-        std::to_string(kH) + " -i " + in +
-        " -vf scale=in_color_matrix=bt601:in_range=tv:flags=accurate_rnd+full_chroma_int"
-        " -pix_fmt " + c.pixFmt + " -f rawvideo " + out).status, 0);
+    ASSERT_EQ(
+        RunTool("ffmpeg -v error -y -f rawvideo -pix_fmt yuyv422 -s " + std::to_string(kW) + "x" +
+                std::to_string(kH) + " -i " + in +
+                " -vf scale=in_color_matrix=bt601:in_range=tv:flags=accurate_rnd+full_chroma_int"
+                " -pix_fmt " +
+                c.pixFmt + " -f rawvideo " + out)
+            .status,
+        0);
     const std::vector<uint8_t> theirs = ip_test::ReadFile(out);
     ASSERT_EQ(theirs.size(), ours.size());
     int worst = 0;

@@ -102,9 +102,9 @@ TEST_F(DeckTest, StatusRecordAndSpeed) {
   ASSERT_TRUE(control_.Play());
   ASSERT_TRUE(control_.GetStatus(status));
   EXPECT_FALSE(status.entry[0]);
-  EXPECT_TRUE(status.entry[10]);   // play
-  EXPECT_TRUE(status.entry[11]);   // servo lock
-  EXPECT_FALSE(status.entry[5]);   // stop
+  EXPECT_TRUE(status.entry[10]);  // play
+  EXPECT_TRUE(status.entry[11]);  // servo lock
+  EXPECT_FALSE(status.entry[5]);  // stop
   EXPECT_DOUBLE_EQ(control_.GetSpeed(), 1.0);
 
   ASSERT_TRUE(control_.RPlay2X());
@@ -124,7 +124,7 @@ TEST_F(DeckTest, StatusBytesSpreadIntoTheRecordBitByBit) {
   struct Bit {
     int entry, byte, bit;
   };
-  std::vector<Bit> bits = {{1, 0, 5}, {2, 0, 4}, {3, 0, 0}, {4, 1, 7}, {26, 4, 7}, {27, 4, 6},
+  std::vector<Bit> bits = {{1, 0, 5},  {2, 0, 4},  {3, 0, 0},  {4, 1, 7},  {26, 4, 7}, {27, 4, 6},
                            {47, 7, 5}, {48, 7, 4}, {49, 7, 2}, {50, 7, 0}, {59, 9, 7}};
   for (int i = 0; i < 6; ++i) bits.push_back({5 + i, 1, 5 - i});
   for (int i = 0; i < 8; ++i) bits.push_back({11 + i, 2, 7 - i});
@@ -183,16 +183,11 @@ TEST_F(DeckTest, FrameSteppingAcrossDropFrameMinutes) {
     int step;
     const char* to;
   } cases[] = {
-      {3, "00:01:00:02", -1, "00:00:59:29"},
-      {3, "00:00:59:29", +1, "00:01:00:02"},
-      {3, "00:09:59:29", +1, "00:10:00:00"},
-      {3, "00:10:00:00", -1, "00:09:59:29"},
-      {3, "01:00:00:00", -1, "00:59:59:29"},
-      {3, "00:05:13:17", +1, "00:05:13:18"},
-      {4, "00:59:59:29", +1, "01:00:00:00"},
-      {4, "00:01:00:00", -1, "00:00:59:29"},
-      {4, "00:01:00:01", -1, "00:01:00:00"},
-      {4, "23:59:59:29", +1, "00:00:00:00"},
+      {3, "00:01:00:02", -1, "00:00:59:29"}, {3, "00:00:59:29", +1, "00:01:00:02"},
+      {3, "00:09:59:29", +1, "00:10:00:00"}, {3, "00:10:00:00", -1, "00:09:59:29"},
+      {3, "01:00:00:00", -1, "00:59:59:29"}, {3, "00:05:13:17", +1, "00:05:13:18"},
+      {4, "00:59:59:29", +1, "01:00:00:00"}, {4, "00:01:00:00", -1, "00:00:59:29"},
+      {4, "00:01:00:01", -1, "00:01:00:00"}, {4, "23:59:59:29", +1, "00:00:00:00"},
       {4, "00:00:00:00", -1, "00:00:00:00"},
   };
   for (const auto& c : cases) {
@@ -278,8 +273,8 @@ TEST_F(DeckTest, EachFaultGivesTheCommandsFailure) {
        [](CQMX2Control& c, bool a) {
          char text[16];
          const bool ok = c.GetTimecode(text);
-         return ok && (a ? std::strcmp(text, "00;00;00;00") != 0
-                         : std::strcmp(text, "00;00;00;00") == 0);
+         return ok &&
+                (a ? std::strcmp(text, "00;00;00;00") != 0 : std::strcmp(text, "00;00;00;00") == 0);
        }},
   };
   for (const auto& f : cases) {

@@ -64,9 +64,12 @@ TEST_F(ControlTest, SettingsDefaultsAndLists) {
     uint8_t drop;
     uint32_t scale;
   } formats[] = {
-      {"Base 24", 24, 0, 24000},          {"Base 25", 25, 0, 25000},
-      {"Base 25 (50 fps)", 25, 0, 50000}, {"Base 30 DF", 30, 1, 30000},
-      {"Base 30 NDF", 30, 0, 30000},      {"Base 30 DF (60 fps)", 30, 1, 60000},
+      {"Base 24", 24, 0, 24000},
+      {"Base 25", 25, 0, 25000},
+      {"Base 25 (50 fps)", 25, 0, 50000},
+      {"Base 30 DF", 30, 1, 30000},
+      {"Base 30 NDF", 30, 0, 30000},
+      {"Base 30 DF (60 fps)", 30, 1, 60000},
       {"Base 30 NDF (60 fps)", 30, 0, 60000},
   };
   ASSERT_EQ(control_.GetNumberofVTRTimeCodeFormats(), 7);

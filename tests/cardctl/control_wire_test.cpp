@@ -34,10 +34,9 @@ TEST_F(DeckWireTest, EveryCommandSendsItsBytesAndChecksum) {
   UseDeck();
   ASSERT_TRUE(control_.ActivateControl());
   // Stop, auto mode off, edit mode off, the four edit points reset.
-  const std::vector<Bytes> stopEdit = {{0x20, 0x00, 0x20},       {0x40, 0x40, 0x80},
-                                       {0x41, 0x30, 0x00, 0x71}, {0x40, 0x20, 0x60},
-                                       {0x40, 0x21, 0x61},       {0x40, 0x22, 0x62},
-                                       {0x40, 0x23, 0x63}};
+  const std::vector<Bytes> stopEdit = {
+      {0x20, 0x00, 0x20}, {0x40, 0x40, 0x80}, {0x41, 0x30, 0x00, 0x71}, {0x40, 0x20, 0x60},
+      {0x40, 0x21, 0x61}, {0x40, 0x22, 0x62}, {0x40, 0x23, 0x63}};
   // Preroll 2 s (the default) in the presets below.
   const WireCase cases[] = {
       {"Stop", [](CQMX2Control& c) { return c.Stop(); }, {{0x20, 0x00, 0x20}}},
@@ -46,12 +45,13 @@ TEST_F(DeckWireTest, EveryCommandSendsItsBytesAndChecksum) {
       {"Eject", [](CQMX2Control& c) { return c.Eject(); }, {{0x20, 0x0F, 0x2F}}},
       {"FastForward", [](CQMX2Control& c) { return c.FastForward(); }, {{0x20, 0x10, 0x30}}},
       {"Rewind", [](CQMX2Control& c) { return c.Rewind(); }, {{0x20, 0x20, 0x40}}},
-      {"PreviewInsertEdit", [](CQMX2Control& c) { return c.PreviewInsertEdit(); },
+      {"PreviewInsertEdit",
+       [](CQMX2Control& c) { return c.PreviewInsertEdit(); },
        {{0x20, 0x40, 0x60}}},
-      {"AutoInsertEdit", [](CQMX2Control& c) { return c.AutoInsertEdit(); },
-       {{0x20, 0x42, 0x62}}},
+      {"AutoInsertEdit", [](CQMX2Control& c) { return c.AutoInsertEdit(); }, {{0x20, 0x42, 0x62}}},
       {"Play2X", [](CQMX2Control& c) { return c.Play2X(); }, {{0x21, 0x11, 0x4A, 0x7C}}},
-      {"FastForward8X", [](CQMX2Control& c) { return c.FastForward8X(); },
+      {"FastForward8X",
+       [](CQMX2Control& c) { return c.FastForward8X(); },
        {{0x21, 0x11, 0x5D, 0x8F}}},
       {"Rewind8X", [](CQMX2Control& c) { return c.Rewind8X(); }, {{0x21, 0x21, 0x5D, 0x9F}}},
       {"RPlay", [](CQMX2Control& c) { return c.RPlay(); }, {{0x21, 0x21, 0x40, 0x82}}},
@@ -59,28 +59,35 @@ TEST_F(DeckWireTest, EveryCommandSendsItsBytesAndChecksum) {
       {"Still", [](CQMX2Control& c) { return c.Still(); }, {{0x21, 0x13, 0x00, 0x34}}},
       {"Jog(1.0)", [](CQMX2Control& c) { return c.Jog(1.0); }, {{0x21, 0x11, 0x40, 0x72}}},
       {"Jog(-10.0)", [](CQMX2Control& c) { return c.Jog(-10.0); }, {{0x21, 0x21, 0x60, 0xA2}}},
-      {"Shuttle(0.1)", [](CQMX2Control& c) { return c.Shuttle(0.1); },
-       {{0x21, 0x13, 0x20, 0x54}}},
-      {"Shuttle(-2.0)", [](CQMX2Control& c) { return c.Shuttle(-2.0); },
+      {"Shuttle(0.1)", [](CQMX2Control& c) { return c.Shuttle(0.1); }, {{0x21, 0x13, 0x20, 0x54}}},
+      {"Shuttle(-2.0)",
+       [](CQMX2Control& c) { return c.Shuttle(-2.0); },
        {{0x21, 0x23, 0x4A, 0x8E}}},
       // Speed 0 is the still code; below the smallest step the smallest
       // speed; beyond the largest the largest.
       {"Jog(0)", [](CQMX2Control& c) { return c.Jog(0); }, {{0x21, 0x11, 0x00, 0x32}}},
-      {"Shuttle(NaN)", [](CQMX2Control& c) { return c.Shuttle(std::nan("")); },
+      {"Shuttle(NaN)",
+       [](CQMX2Control& c) { return c.Shuttle(std::nan("")); },
        {{0x21, 0x23, 0x00, 0x44}}},
       {"Jog(0.001)", [](CQMX2Control& c) { return c.Jog(0.001); }, {{0x21, 0x11, 0x01, 0x33}}},
-      {"Shuttle(-1e-9)", [](CQMX2Control& c) { return c.Shuttle(-1e-9); },
+      {"Shuttle(-1e-9)",
+       [](CQMX2Control& c) { return c.Shuttle(-1e-9); },
        {{0x21, 0x23, 0x01, 0x45}}},
       {"Jog(1e9)", [](CQMX2Control& c) { return c.Jog(1e9); }, {{0x21, 0x11, 0xFF, 0x31}}},
-      {"SyncPlay", [](CQMX2Control& c) { return c.SyncPlay(); },
+      {"SyncPlay",
+       [](CQMX2Control& c) { return c.SyncPlay(); },
        {{0x20, 0x30, 0x00, 0x02, 0x00, 0x00, 0x52}, {0x20, 0x34, 0x54}}},
-      {"GoToTimecode", [](CQMX2Control& c) { return c.GoToTimecode("10:20:30:15"); },
+      {"GoToTimecode",
+       [](CQMX2Control& c) { return c.GoToTimecode("10:20:30:15"); },
        {{0x24, 0x31, 0x15, 0x30, 0x20, 0x10, 0xCA}}},
-      {"GotoFrame", [](CQMX2Control& c) { return c.GotoFrame(1, 2, 3, 4); },
+      {"GotoFrame",
+       [](CQMX2Control& c) { return c.GotoFrame(1, 2, 3, 4); },
        {{0x24, 0x31, 0x04, 0x03, 0x02, 0x01, 0x5F}}},
-      {"SetTimecodeRecStart", [](CQMX2Control& c) { return c.SetTimecodeRecStart("01:00:00:00"); },
+      {"SetTimecodeRecStart",
+       [](CQMX2Control& c) { return c.SetTimecodeRecStart("01:00:00:00"); },
        {{0x44, 0x04, 0x00, 0x00, 0x00, 0x01, 0x49}}},
-      {"StartPunchInAssembleEdit", [](CQMX2Control& c) { return c.StartPunchInAssembleEdit(); },
+      {"StartPunchInAssembleEdit",
+       [](CQMX2Control& c) { return c.StartPunchInAssembleEdit(); },
        {{0x20, 0x42, 0x62}}},
       {"SetUpPunchInAssembleEdit",
        [](CQMX2Control& c) { return c.SetUpPunchInAssembleEdit(0, "00:01:02:03"); },
@@ -101,13 +108,20 @@ TEST_F(DeckWireTest, EveryCommandSendsItsBytesAndChecksum) {
                                   0x009);
        },
        InsertEdit({0x42, 0x30, 0x50, 0x04, 0xC6})},
-      {"StopInsertEdit", [](CQMX2Control& c) { return c.StopInsertEdit(); },
-       stopEdit},
+      {"StopInsertEdit", [](CQMX2Control& c) { return c.StopInsertEdit(); }, stopEdit},
       {"StopPunchInAssembleEdit", [](CQMX2Control& c) { return c.StopPunchInAssembleEdit(); },
        stopEdit},
-      {"GetStatus", [](CQMX2Control& c) { QMX2ControlStatus s; return c.GetStatus(s); },
+      {"GetStatus",
+       [](CQMX2Control& c) {
+         QMX2ControlStatus s;
+         return c.GetStatus(s);
+       },
        {{0x61, 0x20, 0x0A, 0x8B}}},
-      {"GetTimecode (LTC)", [](CQMX2Control& c) { char t[16]; return c.GetTimecode(t); },
+      {"GetTimecode (LTC)",
+       [](CQMX2Control& c) {
+         char t[16];
+         return c.GetTimecode(t);
+       },
        {{0x61, 0x0C, 0x01, 0x6E}}},
       {"VerifyEditPoints(0)",
        [](CQMX2Control& c) { return !c.VerifyEditPoints(0, "01:00:00:00"); },
@@ -115,7 +129,8 @@ TEST_F(DeckWireTest, EveryCommandSendsItsBytesAndChecksum) {
       {"VerifyEditPoints(3)",
        [](CQMX2Control& c) { return !c.VerifyEditPoints(3, "01:00:00:00"); },
        {{0x74, 0x13, 0x01, 0x88}}},
-      {"GetSpeed while stopped", [](CQMX2Control& c) { return c.GetSpeed() == 0; },
+      {"GetSpeed while stopped",
+       [](CQMX2Control& c) { return c.GetSpeed() == 0; },
        {{0x60, 0x2E, 0x8E}, {0x61, 0x20, 0x0A, 0x8B}}},
   };
   for (const WireCase& c : cases) {

@@ -103,4 +103,3 @@ inline Bytes Packet(Bytes bytes) {
   bytes.push_back(static_cast<uint8_t>(sum));
   return bytes;
 }
-

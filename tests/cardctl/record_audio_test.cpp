@@ -67,8 +67,9 @@ TEST(RecordReSampleAudio, SoxReadsEveryOutputFormatBack) {
     ip_test::WriteFile(dir / "in.raw", out);
     // sox turns our samples into 32-bit little-endian words.
     ASSERT_EQ(RunTool(std::string("sox -D -t raw -r 48000 -c 2 ") + c.encoding + " " +
-                             (dir / "in.raw") + " -t raw -e signed-integer -b 32 -L " +
-                             (dir / "out.raw")).status, 0);
+                      (dir / "in.raw") + " -t raw -e signed-integer -b 32 -L " + (dir / "out.raw"))
+                  .status,
+              0);
     const std::vector<uint8_t> back = ip_test::ReadFile(dir / "out.raw");
     ASSERT_EQ(back.size(), size_t{kFrames} * kPerTrack * 4);
     int mismatches = 0;

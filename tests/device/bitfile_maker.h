@@ -20,10 +20,10 @@ struct BitfileSpec {
   std::string part = "2vp30ff896";
   std::string date = "2008/04/01";
   std::string time = "12:34:56";
-  size_t streamBytes = 300;    // including padding and signature
-  size_t padding = 0;          // stream bytes before the signature
-  int64_t countChange = 0;     // added to the e field's count
-  size_t designFieldPad = 0;   // NULs after the design name, inside its field
+  size_t streamBytes = 300;   // including padding and signature
+  size_t padding = 0;         // stream bytes before the signature
+  int64_t countChange = 0;    // added to the e field's count
+  size_t designFieldPad = 0;  // NULs after the design name, inside its field
 };
 
 struct Bitfile {

@@ -30,9 +30,15 @@ TEST(CodePage437, CopiesWholeSequencesAndMapsWhatTheCodePageDraws) {
       {"e acute", "caf\xC3\xA9", 16, "caf\xC3\xA9", "caf\x82"},
       {"box drawing", "\xE2\x94\x80", 16, "\xE2\x94\x80", "\xC4"},
       {"no-break space is not mapped", "\xC2\xA0", 16, "\xC2\xA0", "\xC2\xA0"},
-      {"three-byte sequence does not fit two bytes", "\xE2\x82\xAC" "ab", 3, "", ""},
+      {"three-byte sequence does not fit two bytes",
+       "\xE2\x82\xAC"
+       "ab",
+       3, "", ""},
       {"mapped sequence takes one byte of room", "\xE2\x94\x80\xE2\x94\x80", 3, "", "\xC4\xC4"},
-      {"stops before the first sequence that does not fit", "ab\xC3\xA9" "c", 4, "ab", "ab\x82"},
+      {"stops before the first sequence that does not fit",
+       "ab\xC3\xA9"
+       "c",
+       4, "ab", "ab\x82"},
       {"four-byte sequence copied whole", "\xF0\x9F\x8E\xA5!", 16, "\xF0\x9F\x8E\xA5!",
        "\xF0\x9F\x8E\xA5!"},
       {"euro sign has no code page byte", "\xE2\x82\xAC", 16, "\xE2\x82\xAC", "\xE2\x82\xAC"},
@@ -73,8 +79,8 @@ TEST(CodePage437, NeverReadsPastTheSourceText) {
 
   // A lead byte whose sequence the terminator cuts short is dropped, in
   // both copies, without reading the bytes its length byte promises.
-  for (const std::string& cut : {std::string("a\xC3\0", 3), std::string("a\xE2\x94\0", 4),
-                                std::string("a\xFC\0", 3)}) {
+  for (const std::string& cut :
+       {std::string("a\xC3\0", 3), std::string("a\xE2\x94\0", 4), std::string("a\xFC\0", 3)}) {
     auto src = Exact(cut);
     std::memset(dst, 'x', sizeof dst);
     strncpyasutf8(dst, src.get(), 32);
@@ -94,12 +100,12 @@ TEST(CodePage437, MapAcceptsOnlyOneWellFormedSequenceOfTwoOrThreeBytes) {
   };
   const Case cases[] = {
       {"\xC3\xA9", 2, true, 130},
-      {"\xE2\x96\x88", 3, true, 219},    // full block
-      {"\xC2\xA0", 2, false, 0},         // no-break space (byte 255)
-      {"A", 1, false, 0},                // ASCII is never mapped
-      {"\xC3\xA9", 3, false, 0},         // length says otherwise
-      {"\xE0\x83\xA9", 3, false, 0},     // overlong form of U+00E9
-      {"\xC3\x29", 2, false, 0},         // second byte is no continuation
+      {"\xE2\x96\x88", 3, true, 219},  // full block
+      {"\xC2\xA0", 2, false, 0},       // no-break space (byte 255)
+      {"A", 1, false, 0},              // ASCII is never mapped
+      {"\xC3\xA9", 3, false, 0},       // length says otherwise
+      {"\xE0\x83\xA9", 3, false, 0},   // overlong form of U+00E9
+      {"\xC3\x29", 2, false, 0},       // second byte is no continuation
       {"\xF0\x9F\x8E\xA5", 4, false, 0},
   };
   for (const auto& c : cases) {

@@ -13,9 +13,11 @@
 
 namespace {
 
+// clang-format off
 const TimecodeFormat kAllFormats[] = {TimecodeFormatUnknown, TimecodeFormat24,    TimecodeFormat25,
                                       TimecodeFormat30,      TimecodeFormat30Drop, TimecodeFormat50,
                                       TimecodeFormat60,      TimecodeFormat60Drop};
+// clang-format on
 
 std::string Text(const CRP188& tc) { return tc.GetRP188CString(); }
 
@@ -37,14 +39,17 @@ TEST(RP188Count, WholeDayRoundTripsThroughWordsAtEveryFormat) {
     SCOPED_TRACE(format);
     CRP188 probe;
     const unsigned fps = probe.FramesPerSecond(format);
-    const unsigned drop = format == TimecodeFormat30Drop ? 2 : format == TimecodeFormat60Drop ? 4 : 0;
+    const unsigned drop = format == TimecodeFormat30Drop   ? 2
+                          : format == TimecodeFormat60Drop ? 4
+                                                           : 0;
     const unsigned perDay = probe.MaxFramesPerDay(format);
     ASSERT_EQ(perDay, MinuteStart(1440, fps, drop));
 
     std::vector<unsigned> counts;
     for (uint64_t k = 0; k < 1440; ++k) {
       const uint64_t start = MinuteStart(k, fps, drop);
-      for (uint64_t n = start > 2 ? start - 2 : 0; n <= start + drop + 2; ++n) counts.push_back(unsigned(n));
+      for (uint64_t n = start > 2 ? start - 2 : 0; n <= start + drop + 2; ++n)
+        counts.push_back(unsigned(n));
     }
     for (uint64_t n = 0; n < perDay; n += fps + 7) counts.push_back(unsigned(n));
 
@@ -59,7 +64,8 @@ TEST(RP188Count, WholeDayRoundTripsThroughWordsAtEveryFormat) {
       ASSERT_EQ(Text(fromWords), Text(fromCount));
       ASSERT_TRUE(fromWords == fromCount);
       unsigned h, m, s, f;
-      fromWords.GetRP188Hrs(h), fromWords.GetRP188Mins(m), fromWords.GetRP188Secs(s), fromWords.GetRP188Frms(f);
+      fromWords.GetRP188Hrs(h), fromWords.GetRP188Mins(m), fromWords.GetRP188Secs(s),
+          fromWords.GetRP188Frms(f);
       ASSERT_LT(h, 24u);
       ASSERT_LT(m, 60u);
       ASSERT_LT(s, 60u);
@@ -75,19 +81,24 @@ TEST(RP188Count, WholeDayRoundTripsThroughWordsAtEveryFormat) {
 // 29.97 and (halving the frame number) 59.94 time code.
 TEST(RP188Count, DropFrameTextAgreesWithTheFoundation) {
   auto digits = [](std::string text) {
-    for (char& c : text) if (c == ';') c = ':';
+    for (char& c : text)
+      if (c == ';') c = ':';
     return text;
   };
   char theirs[PnTimeCodeUtil::kTextSize];
   for (uint64_t k = 0; k < 1440; ++k) {
     const uint64_t start = MinuteStart(k, 30, 2);
     for (uint64_t n = start > 2 ? start - 2 : 0; n < start + 33; ++n) {
-      ASSERT_EQ(PnTimeCodeUtil::ConvertFrameToTCText(int32_t(n), PnTimeBase{30000, 1001}, 1, theirs), kPnErrSuccess);
+      ASSERT_EQ(
+          PnTimeCodeUtil::ConvertFrameToTCText(int32_t(n), PnTimeBase{30000, 1001}, 1, theirs),
+          kPnErrSuccess);
       const CRP188 ours(unsigned(n), TimecodeFormat30Drop);
       ASSERT_EQ(digits(Text(ours)), digits(theirs)) << n;
 
       // 59.94: an even frame number is the 29.97 label with its frame doubled.
-      ASSERT_EQ(PnTimeCodeUtil::ConvertFrameToTCText(int32_t(2 * n), PnTimeBase{60000, 1001}, 1, theirs), kPnErrSuccess);
+      ASSERT_EQ(
+          PnTimeCodeUtil::ConvertFrameToTCText(int32_t(2 * n), PnTimeBase{60000, 1001}, 1, theirs),
+          kPnErrSuccess);
       const CRP188 ours60(unsigned(2 * n), TimecodeFormat60Drop);
       unsigned h, m, s, f;
       ours60.GetRP188Hrs(h), ours60.GetRP188Mins(m), ours60.GetRP188Secs(s), ours60.GetRP188Frms(f);
@@ -103,8 +114,11 @@ TEST(RP188Count, DropFrameLabelsAndTheDayBoundary) {
     unsigned count;
     const char* text;
   };
-  const Case cases[] = {{1799, "00:00:59;29"}, {1800, "00:01:00;02"}, {17982, "00:10:00;00"},
-                        {107892, "01:00:00;00"}, {2589407, "23:59:59;29"}};
+  const Case cases[] = {{1799, "00:00:59;29"},
+                        {1800, "00:01:00;02"},
+                        {17982, "00:10:00;00"},
+                        {107892, "01:00:00;00"},
+                        {2589407, "23:59:59;29"}};
   for (const auto& c : cases) EXPECT_EQ(Text(CRP188(c.count, TimecodeFormat30Drop)), c.text);
 
   CRP188 last(2589407, TimecodeFormat30Drop);
@@ -234,15 +248,15 @@ TEST(RP188Words, LayoutOfAStoredTimeCode) {
 
 TEST(RP188Words, FlagsAndGroupsReadFromTheCard) {
   RP188_STRUCT w;
-  w.DBB = 0xA5020000;                  // source 0xA5, bit 17
-  w.Bits0_31 = 0x4B3C2A1F;             // groups 4..1; bit 27; colour bit; non-BCD units
-  w.Bits32_63 = 0x8C7B6A5D;            // groups 8..5 = 8, 7, 6, 5; bits 11, 26, 27
+  w.DBB = 0xA5020000;        // source 0xA5, bit 17
+  w.Bits0_31 = 0x4B3C2A1F;   // groups 4..1; bit 27; colour bit; non-BCD units
+  w.Bits32_63 = 0x8C7B6A5D;  // groups 8..5 = 8, 7, 6, 5; bits 11, 26, 27
   CRP188 tc(w, TimecodeFormat30);
   unsigned frames = 99, hours = 99;
   tc.GetRP188Frms(frames);
   tc.GetRP188Hrs(hours);
   EXPECT_EQ(frames, 20u);  // tens 2, non-BCD units 0xF read as 0
-  EXPECT_EQ(hours, 0u);   // hours digits 0 and non-BCD 0xB
+  EXPECT_EQ(hours, 0u);    // hours digits 0 and non-BCD 0xB
   EXPECT_EQ(std::string(tc.GetRP188UserBitsCString()), "87 65 43 21");
   EXPECT_EQ(tc.BinaryGroup(1), 1u);
   EXPECT_EQ(tc.BinaryGroup(8), 8u);
@@ -327,14 +341,15 @@ uint16_t Xmodem(const std::string& bytes) {
   uint16_t crc = 0;
   for (unsigned char byte : bytes) {
     crc ^= uint16_t(byte << 8);
-    for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x8000) ? uint16_t((crc << 1) ^ 0x1021) : uint16_t(crc << 1);
+    for (int bit = 0; bit < 8; ++bit)
+      crc = (crc & 0x8000) ? uint16_t((crc << 1) ^ 0x1021) : uint16_t(crc << 1);
   }
   return crc;
 }
 
 TEST(RP188Crc, AgreesWithXmodemOnceTwoZeroBytesCloseTheMessage) {
-  const std::string messages[] = {"", "123456789", std::string("\x00\xFF\x80\x01", 4),
-                                  "time code", std::string(300, '\xA5')};
+  const std::string messages[] = {"", "123456789", std::string("\x00\xFF\x80\x01", 4), "time code",
+                                  std::string(300, '\xA5')};
   EXPECT_EQ(Xmodem("123456789"), 0x31C3);  // the published check value
   for (const std::string& m : messages) {
     unsigned short crc = 0;
@@ -358,7 +373,7 @@ TEST(RP188Glyphs, FixedGlyphsAndDigitBounds) {
   for (int r = 0; r < 18; ++r) {
     const bool dotRow = r == 4 || r == 5 || r == 12 || r == 13;
     EXPECT_EQ(row(10, r), dotRow ? "000000000123321000000000" : empty) << r;
-    const std::string semi = dotRow ? "000000000123321000000000"
+    const std::string semi = dotRow    ? "000000000123321000000000"
                              : r == 14 ? "000000000012321000000000"
                              : r == 15 ? "000000000001221000000000"
                                        : empty;
@@ -435,8 +450,10 @@ TEST(RP188Burn, V210PixelPositions) {
 // slot i read back by matching its luma against the glyph set.
 class BurnFrame {
  public:
-  BurnFrame(int width, int height) : width_(width), height_(height),
-      bytes_(std::make_unique<char[]>(size_t(width) * height * 2)) {
+  BurnFrame(int width, int height)
+      : width_(width),
+        height_(height),
+        bytes_(std::make_unique<char[]>(size_t(width) * height * 2)) {
     for (size_t i = 0; i < size_t(width) * height * 2; ++i) bytes_[i] = char(i % 2 ? 16 : 128);
   }
   char* data() { return bytes_.get(); }
@@ -451,7 +468,8 @@ class BurnFrame {
       for (int r = 0; r < 18 && same; ++r) {
         for (int c = 0; c < 24 && same; ++c) {
           const int x = tc.XOffset() / 2 + (i * 24 + c) * hf, y = tc.YLine() + r * vf;
-          same = uint8_t(bytes_[size_t(y) * rowBytes() + 2 * size_t(x) + 1]) == luma[CRP188::GlyphLevel(g, r, c)];
+          same = uint8_t(bytes_[size_t(y) * rowBytes() + 2 * size_t(x) + 1]) ==
+                 luma[CRP188::GlyphLevel(g, r, c)];
         }
       }
       if (same) return g;
@@ -481,6 +499,7 @@ TEST(RP188Burn, EachModeDrawsItsGlyphs) {
     std::vector<int> glyphs;
   };
   const Case cases[] = {
+      // clang-format off
       {"time code", TimecodeFormat25, TimecodeBurnTimecode, 0, false, {1, 2, C, 3, 4, C, 5, 6, C, 2, 1}},
       {"drop frame", TimecodeFormat30Drop, TimecodeBurnTimecode, 0, false, {1, 2, C, 3, 4, C, 5, 6, S, 2, 1}},
       {"field marker, odd frame", TimecodeFormat60, TimecodeBurnTimecode, 0, true, {1, 2, C, 3, 4, C, 5, 6, C, 1, 0, STAR}},
@@ -488,6 +507,7 @@ TEST(RP188Burn, EachModeDrawsItsGlyphs) {
       {"dashes", TimecodeFormat30, TimecodeBurnDashes, 0, false, {D, D, C, D, D, C, D, D, C, D, D}},
       {"negative number", TimecodeFormat30, TimecodeBurnNumber, -42, false, {D, 0, 0, 0, 0, 0, 0, 0, 4, 2, B}},
       {"number", TimecodeFormat30, TimecodeBurnMode(7), 1234567891, false, {B, 2, 3, 4, 5, 6, 7, 8, 9, 1, B}},
+      // clang-format on
   };
   for (const auto& c : cases) {
     CRP188 tc(21, 56, 34, 12, c.format);
@@ -510,11 +530,10 @@ TEST(RP188Burn, NeverDrawsOutsideTheFrame) {
     int width, height, percent, bytesPerRow;
   };
   const Case cases[] = {
-      {QMX2_FBF_8BIT_YCBCR, 720, 486, 100, 1440},   // row pushed back up inside
-      {QMX2_FBF_8BIT_YCBCR, 200, 486, 0, 400},      // narrower than the eleven glyphs
-      {QMX2_FBF_ARGB, 720, 20, 0, 2880},            // lower than one glyph
-      {QMX2_FBF_10BIT_YCBCR, 96, 100, 99, 256},
-      {QMX2_FBF_10BIT_DPX, 1920, 1080, 100, 7680},
+      {QMX2_FBF_8BIT_YCBCR, 720, 486, 100, 1440},  // row pushed back up inside
+      {QMX2_FBF_8BIT_YCBCR, 200, 486, 0, 400},     // narrower than the eleven glyphs
+      {QMX2_FBF_ARGB, 720, 20, 0, 2880},           // lower than one glyph
+      {QMX2_FBF_10BIT_YCBCR, 96, 100, 99, 256},   {QMX2_FBF_10BIT_DPX, 1920, 1080, 100, 7680},
   };
   for (const auto& c : cases) {
     CRP188 tc(59, 59, 59, 23, TimecodeFormat60);
@@ -550,8 +569,11 @@ TEST(RP188Burn, PixelLevelsOfEveryLayout) {
     std::vector<char> frame(size_t(720) * 486 * 4, 0x11);
     ASSERT_TRUE(tc.InitBurnIn(c.format, SIZE{720, 486}, 0));
     tc.BurnTC(frame.data(), 720 * bpp, TimecodeBurnDashes, 0, false);
-    const size_t at = size_t(tc.YLine() + 8 * 2) * 720 * bpp + size_t(tc.XOffset()) + 12 * size_t(bpp);
-    EXPECT_EQ(std::vector<uint8_t>(frame.begin() + long(at), frame.begin() + long(at) + bpp), c.pixel) << c.format;
+    const size_t at =
+        size_t(tc.YLine() + 8 * 2) * 720 * bpp + size_t(tc.XOffset()) + 12 * size_t(bpp);
+    EXPECT_EQ(std::vector<uint8_t>(frame.begin() + long(at), frame.begin() + long(at) + bpp),
+              c.pixel)
+        << c.format;
   }
   // v210: luma 940 and chroma 512 at the dash, 64 beside it.
   CRP188 tc(0u, TimecodeFormat30);

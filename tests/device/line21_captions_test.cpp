@@ -30,6 +30,7 @@ TEST(Line21Captions, DefaultLineLayout) {
     int pixel, luma;
   };
   const Case cases[] = {
+      // clang-format off
       {0, 16},    {13, 16},                              // black ahead of the clock
       {14, 16},   {15, 17},   {21, 74},   {27, 125},      // first clock cycle
       {41, 16},   {202, 17},                             // clock cycles meet, clock ends
@@ -44,6 +45,7 @@ TEST(Line21Captions, DefaultLineLayout) {
       {684, 126}, {707, 126},
       {708, 106}, {709, 71},  {710, 36},                 // closing fall to black
       {711, 16},  {719, 16},
+      // clang-format on
   };
   for (const auto& c : cases) EXPECT_EQ(Luma(line, c.pixel), c.luma) << "pixel " << c.pixel;
   for (int p = 0; p < 720; ++p) EXPECT_EQ(line[2 * p], 128) << p;
@@ -51,7 +53,8 @@ TEST(Line21Captions, DefaultLineLayout) {
 
 TEST(Line21Captions, EveryOffsetAndByteRoundTrips) {
   const unsigned char pairs[][2] = {
-      {0x00, 0x00}, {0xFF, 0xFF}, {0x80, 0x01}, {0x14, 0x2C}, {0x94, 0x2C}, {0xC1, 0x62}, {0x55, 0xAA},
+      {0x00, 0x00}, {0xFF, 0xFF}, {0x80, 0x01}, {0x14, 0x2C},
+      {0x94, 0x2C}, {0xC1, 0x62}, {0x55, 0xAA},
   };
   for (unsigned offset = 0; offset <= 16; ++offset) {
     CQMX2Line21Captioner encoder;
@@ -167,7 +170,10 @@ class Line21Ffmpeg : public ToolTest {};
 TEST_F(Line21Ffmpeg, ReadEia608DecodesOurLines) {
   SKIP_WITHOUT_TOOL("ffmpeg");
   const unsigned char pairs[][2] = {
-      {0x94, 0x2C}, {0xC1, 0x62}, {0x80, 0x80}, {0x20, 0x7F},
+      {0x94, 0x2C},
+      {0xC1, 0x62},
+      {0x80, 0x80},
+      {0x20, 0x7F},
   };
   constexpr int kWidth = 720, kHeight = 486, kCaptionRow = 10;
   std::vector<unsigned char> video;
@@ -183,8 +189,9 @@ TEST_F(Line21Ffmpeg, ReadEia608DecodesOurLines) {
     video.insert(video.end(), frame.begin(), frame.end());
   }
   WriteRaw("captions.uyvy", video);
-  ASSERT_TRUE(Run("ffmpeg -v error -f rawvideo -pix_fmt uyvy422 -s 720x486 -r 30 -i captions.uyvy "
-                  "-vf readeia608,metadata=mode=print:file=meta.txt -f null -"));
+  ASSERT_TRUE(
+      Run("ffmpeg -v error -f rawvideo -pix_fmt uyvy422 -s 720x486 -r 30 -i captions.uyvy "
+          "-vf readeia608,metadata=mode=print:file=meta.txt -f null -"));
   const std::string meta = ReadText("meta.txt");
   std::vector<std::string> codes;
   const std::string key = "lavfi.readeia608.0.cc=0x";

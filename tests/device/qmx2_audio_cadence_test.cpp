@@ -71,7 +71,8 @@ TEST(AudioCadence, TotalsMatchTheExactFraction) {
       {QMX2_FRAMERATE_1500, 15, 1},       {QMX2_FRAMERATE_1498, 15000, 1001},
   };
   for (const auto& r : rates) {
-    for (auto [audio, hz] : {std::pair{QMX2_AUDIO_48K, 48000u}, std::pair{QMX2_AUDIO_96K, 96000u}}) {
+    for (auto [audio, hz] :
+         {std::pair{QMX2_AUDIO_48K, 48000u}, std::pair{QMX2_AUDIO_96K, 96000u}}) {
       uint64_t running = 0;
       for (uint32_t n = 0; n <= 3000; ++n) {
         const uint64_t total = GetTotalAudioSamplesFromFrameNbrZeroUpToFrameNbr(r.rate, audio, n);
@@ -90,11 +91,14 @@ TEST(AudioCadence, TotalsMatchTheExactFraction) {
                 uint64_t(hour) * hz * r.fpsDen / r.fpsNum);
     }
   }
-  EXPECT_EQ(GetTotalAudioSamplesFromFrameNbrZeroUpToFrameNbr(QMX2_FRAMERATE_1498, QMX2_AUDIO_96K, 7),
-            44846u);
-  EXPECT_EQ(GetTotalAudioSamplesFromFrameNbrZeroUpToFrameNbr(QMX2FrameRate(9), QMX2_AUDIO_48K, 7), 0u);
-  EXPECT_EQ(GetTotalAudioSamplesFromFrameNbrZeroUpToFrameNbr(QMX2_FRAMERATE_2400, QMX2AudioRate(5), 7),
+  EXPECT_EQ(
+      GetTotalAudioSamplesFromFrameNbrZeroUpToFrameNbr(QMX2_FRAMERATE_1498, QMX2_AUDIO_96K, 7),
+      44846u);
+  EXPECT_EQ(GetTotalAudioSamplesFromFrameNbrZeroUpToFrameNbr(QMX2FrameRate(9), QMX2_AUDIO_48K, 7),
             0u);
+  EXPECT_EQ(
+      GetTotalAudioSamplesFromFrameNbrZeroUpToFrameNbr(QMX2_FRAMERATE_2400, QMX2AudioRate(5), 7),
+      0u);
 }
 
 TEST(AudioCadence, VaricamRepeatCounts) {
@@ -129,8 +133,10 @@ TEST(AudioCadence, VaricamRepeatCounts) {
   // The repeats fill the output exactly: 25 frames in 60 take 60 frames a
   // second; 24 in 60 likewise.
   uint32_t frames25 = 0, frames24 = 0;
-  for (uint32_t f = 0; f < 25; ++f) frames25 += GetVaricamRepeatCount(QMX2_FRAMERATE_2500, QMX2_FRAMERATE_6000, f);
-  for (uint32_t f = 0; f < 24; ++f) frames24 += GetVaricamRepeatCount(QMX2_FRAMERATE_2400, QMX2_FRAMERATE_6000, f);
+  for (uint32_t f = 0; f < 25; ++f)
+    frames25 += GetVaricamRepeatCount(QMX2_FRAMERATE_2500, QMX2_FRAMERATE_6000, f);
+  for (uint32_t f = 0; f < 24; ++f)
+    frames24 += GetVaricamRepeatCount(QMX2_FRAMERATE_2400, QMX2_FRAMERATE_6000, f);
   EXPECT_EQ(frames25, 60u);
   EXPECT_EQ(frames24, 60u);
 }
@@ -172,9 +178,11 @@ TEST(RecordCopyAudio, CopiesTheAskedChannelsOfEveryWholeFrameInside) {
     std::vector<uint16_t> dest16(64, 0xBEEF);
     const int frames = int(c.words.size()) / c.channels;
     ASSERT_EQ(RecordCopyAudio(source.get(), dest32.data(), c.offset, c.bytes, c.firstChannel,
-                              c.channels, true), frames);
+                              c.channels, true),
+              frames);
     ASSERT_EQ(RecordCopyAudio(source.get(), dest16.data(), c.offset, c.bytes, c.firstChannel,
-                              c.channels, false), frames);
+                              c.channels, false),
+              frames);
     for (size_t i = 0; i < c.words.size(); ++i) {
       EXPECT_EQ(dest32[i], (c.words[i] << 16) | c.words[i]) << i;
       EXPECT_EQ(dest16[i], c.words[i]) << i;  // the upper half
@@ -254,8 +262,8 @@ class AudioToneSox : public ToolTest {
     const std::string report = "stat" + std::to_string(channel) + ".txt";
     Stat s;
     EXPECT_TRUE(Run("sox -t raw -r 48000 -e signed -b " + std::to_string(bits) + " -c " +
-                    std::to_string(channels) + " " + file + " -n remix " +
-                    std::to_string(channel) + " stat 2> " + report));
+                    std::to_string(channels) + " " + file + " -n remix " + std::to_string(channel) +
+                    " stat 2> " + report));
     std::istringstream lines(ReadText(report));
     for (std::string line; std::getline(lines, line);) {
       const auto colon = line.find(':');

@@ -17,8 +17,10 @@ uint32_t FormatState(QMX2VideoFormat f) {
     QMX2VideoFormat format;
     uint32_t standard, rate;
   };
-  const Row rows[] = {{QMX2_FORMAT_1080i_5000, 0, 5}, {QMX2_FORMAT_1080i_5994, 0, 4},
-                      {QMX2_FORMAT_720p_5000, 1, 8},  {QMX2_FORMAT_525_5994, 2, 4},
+  const Row rows[] = {{QMX2_FORMAT_1080i_5000, 0, 5},
+                      {QMX2_FORMAT_1080i_5994, 0, 4},
+                      {QMX2_FORMAT_720p_5000, 1, 8},
+                      {QMX2_FORMAT_525_5994, 2, 4},
                       {QMX2_FORMAT_625_5000, 3, 5}};
   for (const Row& r : rows) {
     if (r.format == f) return (r.standard << 7) | (r.rate & 7) | ((r.rate >> 3) << 22);
@@ -41,7 +43,7 @@ TEST_F(BitfileTest, TheDesignEachBoardNeeds) {
   struct Case {
     const char* what;
     QMX2BoardID board;
-    QMX2VideoFormat current;    // the card's format
+    QMX2VideoFormat current;  // the card's format
     QMX2VideoFormat requested;
     QMX2VideoFormat secondary;  // driver register 10011
     uint32_t ch1Control;        // register 1: mode bit 0, frame-buffer format
@@ -52,51 +54,51 @@ TEST_F(BitfileTest, TheDesignEachBoardNeeds) {
   const auto none = QMX2_FORMAT_UNKNOWN;
   const uint32_t qrez = 10u << 1;
   const Case cases[] = {
-      {"HS: SD to HD", BOARD_ID_TAVIHS, QMX2_FORMAT_525_5994, QMX2_FORMAT_1080i_5000, none, 0,
-       true, 0, 2},
+      {"HS: SD to HD", BOARD_ID_TAVIHS, QMX2_FORMAT_525_5994, QMX2_FORMAT_1080i_5000, none, 0, true,
+       0, 2},
       {"HS: no format asked", BOARD_ID_TAVIHS, QMX2_FORMAT_525_5994, none, none, 0, true, 0, 0},
-      {"HS: HD to SD", BOARD_ID_TAVIHS, QMX2_FORMAT_1080i_5000, QMX2_FORMAT_625_5000, none, 0,
-       true, 0, 1},
+      {"HS: HD to SD", BOARD_ID_TAVIHS, QMX2_FORMAT_1080i_5000, QMX2_FORMAT_625_5000, none, 0, true,
+       0, 1},
       {"HS: HD to HD", BOARD_ID_TAVIHS, QMX2_FORMAT_1080i_5000, QMX2_FORMAT_720p_5000, none, 0,
        true, 0, 0},
-      {"HS: loaded already", BOARD_ID_TAVIHS, QMX2_FORMAT_525_5994, QMX2_FORMAT_1080i_5000, none,
-       0, true, 2, 0},
+      {"HS: loaded already", BOARD_ID_TAVIHS, QMX2_FORMAT_525_5994, QMX2_FORMAT_1080i_5000, none, 0,
+       true, 2, 0},
       {"HS2: SD to HD", BOARD_ID_TAVIHS2, QMX2_FORMAT_525_5994, QMX2_FORMAT_1080i_5000, none, 0,
        true, 0, 16},
       {"HS2: HD to SD", BOARD_ID_TAVIHS2, QMX2_FORMAT_720p_5000, QMX2_FORMAT_525_5994, none, 0,
        true, 16, 15},
-      {"LH: SD to HD", BOARD_ID_TAVILH, QMX2_FORMAT_525_5994, QMX2_FORMAT_1080i_5000, none, 0,
-       true, 0, 6},
+      {"LH: SD to HD", BOARD_ID_TAVILH, QMX2_FORMAT_525_5994, QMX2_FORMAT_1080i_5000, none, 0, true,
+       0, 6},
       {"LH: SD to HD, quarter resolution", BOARD_ID_TAVILH, QMX2_FORMAT_525_5994,
        QMX2_FORMAT_1080i_5000, none, qrez, true, 0, 13},
       {"LH: format 26 is not quarter resolution", BOARD_ID_TAVILH, QMX2_FORMAT_525_5994,
        QMX2_FORMAT_1080i_5000, none, qrez | 0x40, true, 0, 6},
-      {"LH: HD kept, conversions not allowed", BOARD_ID_TAVILH, QMX2_FORMAT_1080i_5000, none,
-       none, qrez, false, 6, 13},
+      {"LH: HD kept, conversions not allowed", BOARD_ID_TAVILH, QMX2_FORMAT_1080i_5000, none, none,
+       qrez, false, 6, 13},
       {"LH: HD kept, conversions allowed", BOARD_ID_TAVILH, QMX2_FORMAT_1080i_5000, none, none,
        qrez, true, 6, 0},
-      {"LH: SD kept, conversions not allowed", BOARD_ID_TAVILH, QMX2_FORMAT_525_5994, none, none,
-       0, false, 0, 0},
+      {"LH: SD kept, conversions not allowed", BOARD_ID_TAVILH, QMX2_FORMAT_525_5994, none, none, 0,
+       false, 0, 0},
       {"Tavi 2: down", BOARD_ID_TAVI2, QMX2_FORMAT_525_5994, QMX2_FORMAT_1080i_5000,
        QMX2_FORMAT_525_5994, 0, true, 0, 3},
       {"Tavi 2: up", BOARD_ID_TAVI2, QMX2_FORMAT_1080i_5000, QMX2_FORMAT_525_5994,
        QMX2_FORMAT_1080i_5000, 0, true, 0, 4},
-      {"Tavi 2: SD on both sides", BOARD_ID_TAVI2, QMX2_FORMAT_525_5994, none,
-       QMX2_FORMAT_525_5994, 0, true, 0, 3},
+      {"Tavi 2: SD on both sides", BOARD_ID_TAVI2, QMX2_FORMAT_525_5994, none, QMX2_FORMAT_525_5994,
+       0, true, 0, 3},
       {"Tavi 2: 1080 on both sides", BOARD_ID_TAVI2, QMX2_FORMAT_1080i_5994, none,
        QMX2_FORMAT_1080i_5000, 0, true, 0, 0},
       {"Tavi 2: conversions not allowed", BOARD_ID_TAVI2, QMX2_FORMAT_525_5994,
        QMX2_FORMAT_1080i_5000, QMX2_FORMAT_525_5994, 0, false, 0, 0},
       {"Tavi 3: 1080 to 720", BOARD_ID_TAVI3, QMX2_FORMAT_525_5994, QMX2_FORMAT_1080i_5000,
        QMX2_FORMAT_720p_5000, 0, true, 0, 11},
-      {"Tavi 3: 720 to 1080", BOARD_ID_TAVI3, QMX2_FORMAT_720p_5000, none,
-       QMX2_FORMAT_1080i_5000, 0, true, 0, 12},
-      {"Tavi 3: HD down to SD", BOARD_ID_TAVI3, QMX2_FORMAT_720p_5000, none,
-       QMX2_FORMAT_625_5000, 0, true, 0, 9},
-      {"Tavi 3: SD up to HD", BOARD_ID_TAVI3, QMX2_FORMAT_625_5000, none, QMX2_FORMAT_1080i_5000,
-       0, true, 0, 10},
-      {"Tavi 3: SD on both sides", BOARD_ID_TAVI3, QMX2_FORMAT_625_5000, none,
-       QMX2_FORMAT_625_5000, 0, true, 0, 9},
+      {"Tavi 3: 720 to 1080", BOARD_ID_TAVI3, QMX2_FORMAT_720p_5000, none, QMX2_FORMAT_1080i_5000,
+       0, true, 0, 12},
+      {"Tavi 3: HD down to SD", BOARD_ID_TAVI3, QMX2_FORMAT_720p_5000, none, QMX2_FORMAT_625_5000,
+       0, true, 0, 9},
+      {"Tavi 3: SD up to HD", BOARD_ID_TAVI3, QMX2_FORMAT_625_5000, none, QMX2_FORMAT_1080i_5000, 0,
+       true, 0, 10},
+      {"Tavi 3: SD on both sides", BOARD_ID_TAVI3, QMX2_FORMAT_625_5000, none, QMX2_FORMAT_625_5000,
+       0, true, 0, 9},
       {"Tavi 3: loaded already", BOARD_ID_TAVI3, QMX2_FORMAT_1080i_5000, none,
        QMX2_FORMAT_720p_5000, 0, true, 11, 0},
       {"Tavi 3: conversions not allowed", BOARD_ID_TAVI3, QMX2_FORMAT_1080i_5000, none,

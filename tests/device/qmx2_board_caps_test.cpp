@@ -34,10 +34,10 @@ void ExpectLayout(QMX2BoardID b, QMX2FrameGeometry g, QMX2FrameBufferFormat f, L
 TEST(QMX2FrameLayout, EveryBoardAtBasicTallWideAnd48BitFrames) {
   struct Case {
     QMX2BoardID board;
-    Layout basic;   // 1920x1080, 10-bit YCbCr
-    Layout tall;    // 1920x1112, 8-bit YCbCr
-    Layout wide;    // 2048x1080, 10-bit YCbCr
-    Layout rgb48;   // 1920x1080, 48-bit RGB
+    Layout basic;  // 1920x1080, 10-bit YCbCr
+    Layout tall;   // 1920x1112, 8-bit YCbCr
+    Layout wide;   // 2048x1080, 10-bit YCbCr
+    Layout rgb48;  // 1920x1080, 48-bit RGB
   };
   const Layout hd{32, 8, 31, 30}, hdHalf{16, 16, 15, 14};
   const Layout sd{64, 2, 63, 62}, sdHalf{32, 4, 31, 30};
@@ -92,11 +92,16 @@ TEST(QMX2FrameLayout, GeometriesThatTakeTwoFrames) {
   // 2K, the tall 2K and the tall 1080 frames double; 720, SD and unused
   // geometries do not.
   const Layout hd{32, 8, 31, 30}, half{16, 16, 15, 14};
-  struct Case { uint32_t geometry; Layout want; };
+  struct Case {
+    uint32_t geometry;
+    Layout want;
+  };
   const Case cases[] = {
+      // clang-format off
       {QMX2_FG_1280x720, hd},   {QMX2_FG_720x486, hd},     {QMX2_FG_720x612, hd},
       {QMX2_FG_1280x740, hd},   {QMX2_FG_1920x1112, half}, {QMX2_FG_2048x1556, half},
       {QMX2_FG_2048x1588, half}, {QMX2_FG_2048x1112, half}, {4, hd}, {99, hd},
+      // clang-format on
   };
   for (const auto& c : cases)
     ExpectLayout(BOARD_ID_ZAZ, QMX2FrameGeometry(c.geometry), QMX2_FBF_ARGB, c.want);
@@ -114,20 +119,13 @@ TEST(QMX2FrameLayout, OneArgumentFormsGiveTheBoardsBasicLayout) {
     uint32_t registers, dma;
   };
   const Case cases[] = {
-      {BOARD_ID_HDQMX, 8, 8, 32, 7, 6, 63, 0},
-      {BOARD_ID_TAVI_SD, 64, 2, 8, 63, 62, 63, 3},
-      {BOARD_ID_TAVI2, 16, 8, 32, 15, 14, 237, 4},
-      {BOARD_ID_TAVILS, 32, 2, 8, 31, 30, 151, 3},
-      {BOARD_ID_RZ1, 0, 0, 0, -1, -2, 255, 0},
-      {BOARD_ID_PYRAX, 16, 8, 0, 15, 14, 151, 3},
-      {BOARD_ID_PYRAX2, 32, 8, 0, 31, 30, 170, 4},
-      {BOARD_ID_VELL, 16, 2, 0, 15, 14, 2624, 0},
-      {BOARD_ID_TESK, 32, 1, 0, 28, 30, 255, 4},
-      {BOARD_ID_MARLO1, 32, 8, 32, 31, 30, 151, 2},
-      {BOARD_ID_ZAZ, 32, 8, 32, 31, 30, 235, 3},
-      {BOARD_ID_RUROVARUV, 16, 8, 0, 15, 14, 235, 2},
-      {BOARD_ID_MARLO22, 64, 8, 32, 63, 62, 255, 3},
-      {kUnlisted, 0, 0, 0, -1, -2, 0, 3},
+      {BOARD_ID_HDQMX, 8, 8, 32, 7, 6, 63, 0},       {BOARD_ID_TAVI_SD, 64, 2, 8, 63, 62, 63, 3},
+      {BOARD_ID_TAVI2, 16, 8, 32, 15, 14, 237, 4},   {BOARD_ID_TAVILS, 32, 2, 8, 31, 30, 151, 3},
+      {BOARD_ID_RZ1, 0, 0, 0, -1, -2, 255, 0},       {BOARD_ID_PYRAX, 16, 8, 0, 15, 14, 151, 3},
+      {BOARD_ID_PYRAX2, 32, 8, 0, 31, 30, 170, 4},   {BOARD_ID_VELL, 16, 2, 0, 15, 14, 2624, 0},
+      {BOARD_ID_TESK, 32, 1, 0, 28, 30, 255, 4},     {BOARD_ID_MARLO1, 32, 8, 32, 31, 30, 151, 2},
+      {BOARD_ID_ZAZ, 32, 8, 32, 31, 30, 235, 3},     {BOARD_ID_RUROVARUV, 16, 8, 0, 15, 14, 235, 2},
+      {BOARD_ID_MARLO22, 64, 8, 32, 63, 62, 255, 3}, {kUnlisted, 0, 0, 0, -1, -2, 0, 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(QMX2BoardIDString(c.board));
@@ -160,6 +158,7 @@ TEST(QMX2BoardResources, TransferLimitAndPingLED) {
 TEST(QMX2BoardVideoPaths, CountsOfASampleOfBoards) {
   using Fn = uint32_t (*)(QMX2BoardID);
   const Fn fns[] = {
+      // clang-format off
       QMX2BoardGetNumVideoInputs,       QMX2BoardGetNumVideoOutputs,
       QMX2BoardGetNumAnlgVideoInputs,   QMX2BoardGetNumAnlgVideoOutputs,
       QMX2BoardGetNumHDMIVideoInputs,   QMX2BoardGetNumHDMIVideoOutputs,
@@ -169,8 +168,12 @@ TEST(QMX2BoardVideoPaths, CountsOfASampleOfBoards) {
       QMX2BoardGetNumOutputConverters,  QMX2BoardGetNumUpConverters,
       QMX2BoardGetNumCrossConverters,   QMX2BoardGetNumDownConverters,
       QMX2BoardGetDownConverterDelay,
+      // clang-format on
   };
-  struct Case { QMX2BoardID board; std::vector<uint32_t> counts; };
+  struct Case {
+    QMX2BoardID board;
+    std::vector<uint32_t> counts;
+  };
   const Case cases[] = {
       {BOARD_ID_TAVI_HD22, {2, 2, 0, 0, 0, 0, 1, 2, 2, 2, 2, 0, 0, 0, 0, 0, 0}},
       {BOARD_ID_TAVILH, {1, 2, 1, 1, 0, 0, 1, 2, 1, 1, 0, 1, 1, 0, 0, 1, 1}},
@@ -193,13 +196,18 @@ TEST(QMX2BoardVideoPaths, CountsOfASampleOfBoards) {
 TEST(QMX2BoardAudio, ChannelsPerInterface) {
   using Fn = uint32_t (*)(QMX2BoardID);
   const Fn fns[] = {
+      // clang-format off
       QMX2BoardGetNumAnalogAudioInputChannels,  QMX2BoardGetNumAESAudioInputChannels,
       QMX2BoardGetNumEmbeddedAudioInputChannels, QMX2BoardGetNumHDMIAudioInputChannels,
       QMX2BoardGetNumAnalogAudioOutputChannels, QMX2BoardGetNumAESAudioOutputChannels,
       QMX2BoardGetNumEmbeddedAudioOutputChannels, QMX2BoardGetNumHDMIAudioOutputChannels,
+      // clang-format on
       QMX2BoardGetMaxAudioChannels,
   };
-  struct Case { QMX2BoardID board; std::vector<uint32_t> counts; };
+  struct Case {
+    QMX2BoardID board;
+    std::vector<uint32_t> counts;
+  };
   const Case cases[] = {
       {BOARD_ID_TAVI_SD, {0, 6, 6, 0, 6, 6, 6, 0, 6}},
       {BOARD_ID_TAVI_HD2, {0, 0, 0, 0, 0, 0, 0, 0, 0}},
@@ -229,8 +237,10 @@ struct NamedFeature {
   const char* name;
   Feature fn;
 };
-#define FEATURE(f) NamedFeature{#f, f}
+#define FEATURE(f) \
+  NamedFeature { #f, f }
 const NamedFeature kFeatures[] = {
+    // clang-format off
     FEATURE(QMX2BoardIsDirectAddressable),   FEATURE(QMX2BoardCanDoPIO),
     FEATURE(QMX2BoardCanDoQREZ),             FEATURE(QMX2BoardCanDoDVCProHD),
     FEATURE(QMX2BoardCanDoHDV),              FEATURE(QMX2BoardCanDoProRes),
@@ -255,6 +265,7 @@ const NamedFeature kFeatures[] = {
     FEATURE(QMX2BoardCanChangeFrameBufferSize), FEATURE(QMX2BoardCanDoFreezeOutput),
     FEATURE(QMX2BoardCanChangeEmbeddedAudioClock), FEATURE(QMX2BoardHasSPIFlash),
     FEATURE(QMX2BoardCanDoLTC),
+    // clang-format on
 };
 #undef FEATURE
 
@@ -275,6 +286,7 @@ TEST(QMX2BoardFeatures, WholeProfileOfSomeBoards) {
   EXPECT_EQ(FeaturesOf(kUnlisted), basic);
   EXPECT_EQ(FeaturesOf(BOARD_ID_NOTFOUND), basic);
 
+  // clang-format off
   EXPECT_EQ(FeaturesOf(BOARD_ID_MARLO22),
             (V{"QMX2BoardIsDirectAddressable", "QMX2BoardCanDoPIO", "QMX2BoardCanDoVideoProcessing",
                "QMX2BoardCanDoProgrammableCSC", "QMX2BoardCanDoRP188",
@@ -285,24 +297,24 @@ TEST(QMX2BoardFeatures, WholeProfileOfSomeBoards) {
                "QMX2BoardHasColorSpaceConverterOnChannel2", "QMX2BoardNeedsRoutingSetup",
                "QMX2BoardCanChangeFrameBufferSize", "QMX2BoardCanChangeEmbeddedAudioClock",
                "QMX2BoardHasSPIFlash", "QMX2BoardCanDoLTC"}));
+  // clang-format on
 
   EXPECT_EQ(FeaturesOf(BOARD_ID_RZ1),
             (V{"QMX2BoardCanDoDualLink", "QMX2BoardCanDoColorCorrection", "QMX2BoardCanDoRP188",
                "QMX2BoardCanDoSDVideo", "QMX2BoardCanDoHDVideo", "QMX2BoardCanDoAudio",
                "QMX2BoardCanDoAESAudioIn", "QMX2BoardCanDoAnalogAudio",
                "QMX2BoardCanDoAnalogVideoIn", "QMX2BoardCanDoAnalogVideoOut",
-               "QMX2BoardCanDoAudio96K", "QMX2BoardCanDoAudio8Channels",
-               "QMX2BoardCanDoIsoConvert", "QMX2BoardHasColorSpaceConverterOnChannel2",
-               "QMX2BoardCanDoProcAmp", "QMX2BoardNeedsRoutingSetup",
-               "QMX2BoardCanDoFreezeOutput", "QMX2BoardCanDoLTC"}));
+               "QMX2BoardCanDoAudio96K", "QMX2BoardCanDoAudio8Channels", "QMX2BoardCanDoIsoConvert",
+               "QMX2BoardHasColorSpaceConverterOnChannel2", "QMX2BoardCanDoProcAmp",
+               "QMX2BoardNeedsRoutingSetup", "QMX2BoardCanDoFreezeOutput", "QMX2BoardCanDoLTC"}));
 
-  EXPECT_EQ(FeaturesOf(BOARD_ID_TAVILS),
-            (V{"QMX2BoardIsDirectAddressable", "QMX2BoardCanDoPIO", "QMX2BoardCanDoSDVideo",
-               "QMX2BoardCanDoAudio", "QMX2BoardCanDoAESAudioIn", "QMX2BoardCanDoAnalogAudio",
-               "QMX2BoardCanDoAnalogVideoIn", "QMX2BoardCanDoAnalogVideoOut",
-               "QMX2BoardCanDoAudio2Channels", "QMX2BoardCanDoAudio6Channels",
-               "QMX2BoardCanDoAudio8Channels", "QMX2BoardCanDoBreakoutBox",
-               "QMX2BoardCanDoProcAmp"}));
+  EXPECT_EQ(
+      FeaturesOf(BOARD_ID_TAVILS),
+      (V{"QMX2BoardIsDirectAddressable", "QMX2BoardCanDoPIO", "QMX2BoardCanDoSDVideo",
+         "QMX2BoardCanDoAudio", "QMX2BoardCanDoAESAudioIn", "QMX2BoardCanDoAnalogAudio",
+         "QMX2BoardCanDoAnalogVideoIn", "QMX2BoardCanDoAnalogVideoOut",
+         "QMX2BoardCanDoAudio2Channels", "QMX2BoardCanDoAudio6Channels",
+         "QMX2BoardCanDoAudio8Channels", "QMX2BoardCanDoBreakoutBox", "QMX2BoardCanDoProcAmp"}));
 
   EXPECT_EQ(FeaturesOf(BOARD_ID_HDQMX2_MM),
             (V{"QMX2BoardCanDoPIO", "QMX2BoardCanDoVideoProcessing", "QMX2BoardCanDoRP188",
@@ -310,7 +322,11 @@ TEST(QMX2BoardFeatures, WholeProfileOfSomeBoards) {
 }
 
 TEST(QMX2BoardFeatures, SingleAnswersAcrossTheTable) {
-  struct Case { Feature fn; QMX2BoardID board; bool want; };
+  struct Case {
+    Feature fn;
+    QMX2BoardID board;
+    bool want;
+  };
   const Case cases[] = {
       {QMX2BoardIsDirectAddressable, BOARD_ID_TAVI_HD_MM, false},
       {QMX2BoardIsDirectAddressable, BOARD_ID_OEM_HD, true},
@@ -387,8 +403,13 @@ TEST(QMX2BoardAccepts, VideoFormats) {
     }
   }
 
-  struct Case { QMX2BoardID board; uint32_t format; bool want; };
+  struct Case {
+    QMX2BoardID board;
+    uint32_t format;
+    bool want;
+  };
   const Case cases[] = {
+      // clang-format off
       {BOARD_ID_HDQMX, 1, false},       {BOARD_ID_TAVI_SD, 32, true},
       {BOARD_ID_TAVI_SD, 2, false},     {BOARD_ID_TAVI_HD, 16, true},
       {BOARD_ID_TAVI_HD, 17, false},    {BOARD_ID_TAVI_HD, 25, true},
@@ -400,6 +421,7 @@ TEST(QMX2BoardAccepts, VideoFormats) {
       {BOARD_ID_ZAZ, 25, true},         {BOARD_ID_ZAZ, 64, false},
       {BOARD_ID_RUROVARUV, 13, false},  {BOARD_ID_MARLO22, 35, true},
       {BOARD_ID_MARLO22, 0xFFFFFFFF, false}, {kUnlisted, 1, false},
+      // clang-format on
   };
   for (const auto& c : cases)
     EXPECT_EQ(QMX2BoardCanDoVideoFormat(c.board, QMX2VideoFormat(c.format)), c.want)
@@ -412,8 +434,14 @@ TEST(QMX2BoardAccepts, FrameBufferFormatsConversionModesInputsAndWidgets) {
     EXPECT_EQ(QMX2BoardCanDoFrameBufferFormat(kUnlisted, QMX2FrameBufferFormat(f)), f <= 6) << f;
 
   enum Kind { FBF, Conv, Input, Widget };
-  struct Case { Kind kind; QMX2BoardID board; uint32_t value; bool want; };
+  struct Case {
+    Kind kind;
+    QMX2BoardID board;
+    uint32_t value;
+    bool want;
+  };
   const Case cases[] = {
+      // clang-format off
       {FBF, BOARD_ID_TAVI_HD, 7, true},        {FBF, BOARD_ID_TAVI_HD, 8, false},
       {FBF, BOARD_ID_TAVI_HD, 14, true},       {FBF, BOARD_ID_TAVI2, 2, false},
       {FBF, BOARD_ID_TAVI2, 11, true},         {FBF, BOARD_ID_TAVI3, 10, false},
@@ -438,11 +466,14 @@ TEST(QMX2BoardAccepts, FrameBufferFormatsConversionModesInputsAndWidgets) {
       {Widget, BOARD_ID_TESK, 35, true},       {Widget, BOARD_ID_MARLO22, 38, true},
       {Widget, BOARD_ID_MARLO22, 39, false},   {Widget, BOARD_ID_RZ1, 30, true},
       {Widget, BOARD_ID_HDQMX, 0, false},
+      // clang-format on
   };
   for (const auto& c : cases) {
     bool got = false;
     switch (c.kind) {
-      case FBF: got = QMX2BoardCanDoFrameBufferFormat(c.board, QMX2FrameBufferFormat(c.value)); break;
+      case FBF:
+        got = QMX2BoardCanDoFrameBufferFormat(c.board, QMX2FrameBufferFormat(c.value));
+        break;
       case Conv: got = QMX2BoardCanDoConversionMode(c.board, QMX2T2ConversionMode(c.value)); break;
       case Input: got = QMX2BoardCanDoInputSource(c.board, QMX2InputSource(c.value)); break;
       case Widget: got = QMX2BoardCanDoWidget(c.board, QMX2WidgetID(c.value)); break;
@@ -484,6 +515,7 @@ TEST(QMX2VideoFormatFromState, EveryNamedStateAndItsVariants) {
     uint32_t format;
   };
   const Case cases[] = {
+      // clang-format off
       // 1080: SMPTE 372 turns the interlaced rates into the dual-link 1080p
       // formats, the 2048-wide geometry the 24 Hz rates into their 2K forms.
       {0, 3, 0, 0, true, 3},   {0, 3, 0, 1, true, 20},  {0, 4, 0, 0, true, 2},
@@ -505,6 +537,7 @@ TEST(QMX2VideoFormatFromState, EveryNamedStateAndItsVariants) {
       {5, 6, 11, 0, true, 67}, {5, 7, 11, 0, true, 66}, {5, 13, 11, 0, true, 65},
       {5, 14, 11, 0, true, 64}, {5, 5, 11, 0, false, 0},
       {6, 4, 0, 0, false, 0},  {0xFFFFFFFF, 4, 0, 0, false, 0},
+      // clang-format on
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "standard " << c.standard << " rate " << c.rate
@@ -527,6 +560,7 @@ TEST(QMX2BoardCanDoFormat, RulesOfEachBoardGroup) {
     bool want;
   };
   const Case cases[] = {
+      // clang-format off
       // SD boards: 525 at 29.97 and 625 at 25, each on its three geometries.
       {BOARD_ID_TAVI_SD, 4, 2, 2, true},       {BOARD_ID_TAVI_SD, 4, 14, 2, true},
       {BOARD_ID_TAVI_SD, 4, 3, 2, false},      {BOARD_ID_TAVI_SD, 7, 2, 2, false},
@@ -567,6 +601,7 @@ TEST(QMX2BoardCanDoFormat, RulesOfEachBoardGroup) {
       // No rule at all.
       {BOARD_ID_TESK, 4, 0, 0, false},         {BOARD_ID_TAVI_HD2, 4, 0, 0, false},
       {BOARD_ID_HDQMX, 4, 0, 0, false},        {kUnlisted, 4, 0, 0, false},
+      // clang-format on
   };
   for (const auto& c : cases)
     EXPECT_EQ(QMX2BoardCanDoFormat(c.board, QMX2FrameRate(c.rate), QMX2FrameGeometry(c.geometry),

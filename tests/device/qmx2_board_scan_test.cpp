@@ -13,8 +13,7 @@
 
 namespace {
 
-constexpr uint32_t kIsdi = 0x69736469, kIaes = 0x69616573, kIalg = 0x69616C67,
-                   kOut = 0x6F757420;
+constexpr uint32_t kIsdi = 0x69736469, kIaes = 0x69616573, kIalg = 0x69616C67, kOut = 0x6F757420;
 constexpr uint32_t kAESPresent = 1u << 21;  // register 24
 
 // A record as the capability tables describe the board.
@@ -49,12 +48,12 @@ void ExpectRecord(const OurBoardInfo& info, const Expected& x, uint32_t number) 
   EXPECT_EQ(info.scanWord, 0u);
   EXPECT_STREQ(info.description, x.description);
   const std::array<int16_t, 11> counts = {
-      info.numVideoInputs,      info.numVideoOutputs,    info.numAnlgVideoInputs,
-      info.numAnlgVideoOutputs, info.numHDMIVideoInputs, info.numHDMIVideoOutputs,
+      info.numVideoInputs,      info.numVideoOutputs,     info.numAnlgVideoInputs,
+      info.numAnlgVideoOutputs, info.numHDMIVideoInputs,  info.numHDMIVideoOutputs,
       info.numInputConverters,  info.numOutputConverters, info.numUpConverters,
       info.numDownConverters,   info.downConverterDelay};
   EXPECT_EQ(counts, x.counts);
-  const std::array<bool, 19> flags = {
+  const std::array<bool, 19> flags = {// clang-format off
       info.canDoIsoConvert,      info.canDoDVCProHD,        info.canDoQREZ,
       info.canDoHDV,             info.canDoQuarterExpand,   info.canDoVideoProcessing,
       info.canDoDualLink,        info.canDoColorCorrection, info.canDoProgrammableCSC,
@@ -62,6 +61,7 @@ void ExpectRecord(const OurBoardInfo& info, const Expected& x, uint32_t number) 
       info.canDo2KVideo,         info.canDoProRes,          info.canDo3G,
       info.canDoLTCIn,           info.canDoLTCOut,          info.canDoLTCInOnRefPort,
       info.canDoStereoOut};
+                                      // clang-format on
   for (size_t i = 0; i < flags.size(); ++i) EXPECT_EQ(flags[i], x.flags[i]) << "flag " << i;
   EXPECT_EQ(Values(info.sampleRates), x.rates);
   EXPECT_EQ(Values(info.channelsPerFrame), x.channels);
@@ -69,15 +69,16 @@ void ExpectRecord(const OurBoardInfo& info, const Expected& x, uint32_t number) 
   EXPECT_EQ(Values(info.audioSources), x.sources);
   EXPECT_EQ(Values(info.audioDestinations), x.destinations);
   const std::array<int16_t, 8> audio = {
-      info.numAnalogAudioInputChannels,  info.numAESAudioInputChannels,
-      info.numEmbeddedAudioInputChannels, info.numHDMIAudioInputChannels,
-      info.numAnalogAudioOutputChannels, info.numAESAudioOutputChannels,
+      info.numAnalogAudioInputChannels,    info.numAESAudioInputChannels,
+      info.numEmbeddedAudioInputChannels,  info.numHDMIAudioInputChannels,
+      info.numAnalogAudioOutputChannels,   info.numAESAudioOutputChannels,
       info.numEmbeddedAudioOutputChannels, info.numHDMIAudioOutputChannels};
   EXPECT_EQ(audio, x.audioChannels);
   EXPECT_EQ(info.numDMAEngines, x.dmaEngines);
   EXPECT_EQ(info.pingLED, x.pingLED);
 }
 
+// clang-format off
 const Expected kTavi3 = {
     BOARD_ID_TAVI3, "TAVI 3  - 0", {2, 2, 0, 1, 0, 0, 1, 1, 1, 1, 1},
     {true, true, false, true, true, true, true, true, true, true, true, false, true, false,
@@ -94,6 +95,7 @@ const Expected kRuRovaruv = {
      false, true, true, true, true, false},
     {48000, 96000}, {8}, {32}, {kIsdi, kIaes, kIalg}, {kOut}, {0, 2, 8, 2, 2, 2, 8, 8}, 2,
     0x10000};
+// clang-format on
 
 class BoardScanTest : public CardTest {
  protected:
@@ -195,10 +197,19 @@ TEST_F(BoardScanTest, ABoardWithoutAudioHasNoFormatsButItsChannelCounts) {
   OurBoardInfo info;
   ASSERT_TRUE(scan.GetBoardInfo(0, info, false));
   ExpectRecord(info,
-               {BOARD_ID_TAVI_SD22, "OEM SD22  - 0", {2, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+               {BOARD_ID_TAVI_SD22,
+                "OEM SD22  - 0",
+                {2, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0},
                 {false, false, false, false, false, true, false, false, false, true, false, false,
                  false, false, false, false, false, false, false},
-                {}, {}, {}, {}, {}, {0, 6, 6, 0, 6, 6, 6, 0}, 3, 0x80000},
+                {},
+                {},
+                {},
+                {},
+                {},
+                {0, 6, 6, 0, 6, 6, 6, 0},
+                3,
+                0x80000},
                0);
 }
 

@@ -32,9 +32,11 @@ TEST_F(CarouselTest, EachOperationSendsItsCommandBlock) {
     std::vector<uint32_t> values, flags;
   };
   const Case cases[] = {
-      {"init", [](CQMX2Card& c) {
+      {"init",
+       [](CQMX2Card& c) {
          return c.InitCarousel(QMX2CROSSPOINT_CHANNEL2, 11, 21, true, false, true, true, true,
                                false, false, true, true);
+         // clang-format off
        }, 0, 1, {11, 21, 1, 0, 0, 0}, {1, 0, 1, 1, 1, 0, 0, 1}},
       {"init, negative end", [](CQMX2Card& c) {
          return c.InitCarousel(QMX2CROSSPOINT_CHANNEL1, 0, -1, false, false, false, false, false,
@@ -52,6 +54,7 @@ TEST_F(CarouselTest, EachOperationSendsItsCommandBlock) {
        7, 0, {3, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0}},
       {"abort", [](CQMX2Card& c) { return c.AbortCarousel(QMX2CROSSPOINT_CHANNEL2); },
        9, 1, {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0}},
+      // clang-format on
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -285,8 +288,7 @@ TEST_F(CarouselTest, TwoChannelsPlayTheirOwnRings) {
   EXPECT_EQ(stamp.currentUserValue, 20u);
   EXPECT_EQ(cardsim::GetRegister(board_, 7), 11u);
   const uint8_t* memory = cardsim::FrameMemory(board_);
-  EXPECT_EQ(std::memcmp(memory + 11ull * card_.GetFrameBufferSize(), right.video.data(), 4096),
-            0);
+  EXPECT_EQ(std::memcmp(memory + 11ull * card_.GetFrameBufferSize(), right.video.data(), 4096), 0);
 }
 
 TEST_F(CarouselTest, PauseHoldsFlushEmptiesAbortStopsAtOnce) {
@@ -346,8 +348,8 @@ TEST_F(CarouselTest, APrerolledRingWaitsForItsFramesBeforeItMoves) {
 class StopTest : public CarouselTest {
  protected:
   void StartPlaying() {
-    ASSERT_TRUE(card_.InitCarousel(QMX2CROSSPOINT_CHANNEL1, 0, 10, false, false, true, true,
-                                   true, false, false, false, false));
+    ASSERT_TRUE(card_.InitCarousel(QMX2CROSSPOINT_CHANNEL1, 0, 10, false, false, true, true, true,
+                                   false, false, false, false));
     ASSERT_TRUE(card_.StartCarousel(QMX2CROSSPOINT_CHANNEL1));
     cardsim::ClearCallLog();
   }
@@ -416,33 +418,25 @@ TEST_F(CarouselTest, TheNotReadyAnswerIsQuietAndOtherFailuresAreNot) {
             "");
   ASSERT_TRUE(card_.InitCarousel(QMX2CROSSPOINT_CHANNEL1, 0, 10, false, false, true, true, true,
                                  false, false, false, false));
-  EXPECT_EQ(Printed([&] {
-              EXPECT_FALSE(card_.GetFrameStamp(QMX2CROSSPOINT_CHANNEL1, 11, &stamp));
-            }),
-            "");
+  EXPECT_EQ(
+      Printed([&] { EXPECT_FALSE(card_.GetFrameStamp(QMX2CROSSPOINT_CHANNEL1, 11, &stamp)); }), "");
   // A stamp read that fails still leaves the channel and frame it asked for.
   EXPECT_EQ(stamp.channel, 0u);
   EXPECT_EQ(stamp.frame, 11u);
 
   cardsim::InjectFailure(board_, CARDSIM_METHOD_CAROUSEL_STATUS, CARDSIM_ERROR_NOT_READY);
-  EXPECT_EQ(Printed([&] {
-              EXPECT_FALSE(card_.GetCarousel(QMX2CROSSPOINT_CHANNEL2, &status));
-            }),
+  EXPECT_EQ(Printed([&] { EXPECT_FALSE(card_.GetCarousel(QMX2CROSSPOINT_CHANNEL2, &status)); }),
             "");
   EXPECT_EQ(status.channel, 1u);  // set before the call, the rest as it was
   EXPECT_EQ(status.state, 77u);
   cardsim::InjectFailure(board_, CARDSIM_METHOD_CAROUSEL_STATUS, CARDSIM_ERROR_GENERAL);
-  EXPECT_EQ(Printed([&] {
-              EXPECT_FALSE(card_.GetCarousel(QMX2CROSSPOINT_CHANNEL1, &status));
-            }),
+  EXPECT_EQ(Printed([&] { EXPECT_FALSE(card_.GetCarousel(QMX2CROSSPOINT_CHANNEL1, &status)); }),
             "-- Carousel GetCarousel() returned error 0xe0000c01\n");
   cardsim::InjectFailure(board_, CARDSIM_METHOD_CAROUSEL_TRANSFER, CARDSIM_ERROR_GENERAL);
   EXPECT_EQ(Printed([&] { EXPECT_FALSE(card_.TransferWithCarousel(&t, &s)); }),
             "-- Carousel TransferCarousel() returned error 0xe0000c01\n");
   cardsim::InjectFailure(board_, CARDSIM_METHOD_CAROUSEL_FRAME_STAMP, CARDSIM_ERROR_GENERAL);
-  EXPECT_EQ(Printed([&] {
-              EXPECT_FALSE(card_.GetFrameStamp(QMX2CROSSPOINT_CHANNEL1, 0, &stamp));
-            }),
+  EXPECT_EQ(Printed([&] { EXPECT_FALSE(card_.GetFrameStamp(QMX2CROSSPOINT_CHANNEL1, 0, &stamp)); }),
             "");
   // A frame bigger than a frame buffer does not fit the card.
   t.videoSize = card_.GetFrameBufferSize() + 4;
@@ -468,8 +462,8 @@ class CaptureTest : public CarouselTest {
   // As the capture plug-in sets its ring up: channel value 2, frames 0 to
   // the frame count minus 2, audio, the capture flag.
   void StartCapture() {
-    ASSERT_TRUE(card_.InitCarousel(QMX2Crosspoint(2), 0, card_.GetNumberFrameBuffers() - 2,
-                                   true, true, false, false, false, false, false, false, false));
+    ASSERT_TRUE(card_.InitCarousel(QMX2Crosspoint(2), 0, card_.GetNumberFrameBuffers() - 2, true,
+                                   true, false, false, false, false, false, false, false));
     ASSERT_TRUE(card_.StartCarousel(QMX2Crosspoint(2)));
   }
   bool Take(std::vector<uint32_t>& video, std::vector<int32_t>& audio,
@@ -575,15 +569,15 @@ TEST_F(CaptureTest, StoppingACaptureRingEndsItWithoutAnAbort) {
 
 TEST_F(CaptureTest, TimeCodeCountsAtTheFormatsNominalRate) {
   struct Case {
-    uint32_t global;        // register 0: the rate in bits 0-2 and 22
-    uint32_t count;         // frames since midnight
-    uint32_t low, high;     // the RP 188 words
+    uint32_t global;     // register 0: the rate in bits 0-2 and 22
+    uint32_t count;      // frames since midnight
+    uint32_t low, high;  // the RP 188 words
   };
   const Case cases[] = {
-      {5, 25 * 61 + 1, 0x00010001, 0x00000001},      // 25: 00:01:01:01
-      {4, 30 * 3600 + 29, 0x00000209, 0x00010000},   // 29.97 counts as 30: 01:00:00:29
+      {5, 25 * 61 + 1, 0x00010001, 0x00000001},         // 25: 00:01:01:01
+      {4, 30 * 3600 + 29, 0x00000209, 0x00010000},      // 29.97 counts as 30: 01:00:00:29
       {1u << 22, 50 * 10 + 7, 0x09000003, 0x00000000},  // 50: frame pairs, odd one in bit 27
-      {1, 60 * 59 + 58, 0x05090209, 0x00000000},     // 60: 00:00:59:29, even
+      {1, 60 * 59 + 58, 0x05090209, 0x00000000},        // 60: 00:00:59:29, even
   };
   std::vector<uint32_t> video(4);
   std::vector<int32_t> audio(4);
@@ -609,8 +603,8 @@ TEST(InputSignal, AudioFramesOfOneSecondAddUpToTheSampleRate) {
   const cardsim::FrameRate ntsc{30000, 1001};
   EXPECT_EQ(cardsim::AudioSamplesBefore(5, ntsc, 48000), 8008u);
   for (uint64_t n = 0; n < 30; ++n) {
-    const uint64_t count =
-        cardsim::AudioSamplesBefore(n + 1, ntsc, 48000) - cardsim::AudioSamplesBefore(n, ntsc, 48000);
+    const uint64_t count = cardsim::AudioSamplesBefore(n + 1, ntsc, 48000) -
+                           cardsim::AudioSamplesBefore(n, ntsc, 48000);
     EXPECT_TRUE(count == 1601 || count == 1602) << n;
   }
   EXPECT_EQ(cardsim::AudioSamplesBefore(25, {25, 1}, 48000), 48000u);

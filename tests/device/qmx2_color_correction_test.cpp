@@ -43,14 +43,14 @@ TEST(ColorCorrection, TablesFollowGammaGainAndOffset) {
   }
   // (i / 1023)^(1/2) x 1023 + 10, truncated.
   EXPECT_EQ(gamma[0], 10);
-  EXPECT_EQ(gamma[256], 521);   // sqrt(256/1023) * 1023 = 511.75
+  EXPECT_EQ(gamma[256], 521);    // sqrt(256/1023) * 1023 = 511.75
   EXPECT_EQ(gamma[1000], 1021);  // 1011.4 + 10
   EXPECT_EQ(gamma[1020], 1023);  // 1021.5 + 10 clamps
 
   cc.SetColorCorrectionValues(QMX2_CC_COLOR_ALL, 1.0, 0.5, -20.0);
   cc.BuildTables();
   for (unsigned c = 0; c < 3; ++c) {
-    EXPECT_EQ(HostTable(cc, c)[30], 0);    // 15 - 20 clamps to 0
+    EXPECT_EQ(HostTable(cc, c)[30], 0);      // 15 - 20 clamps to 0
     EXPECT_EQ(HostTable(cc, c)[1023], 491);  // 511.5 - 20
   }
 }
@@ -109,8 +109,10 @@ TEST_F(ColorCorrectionTest, PingPongPutsTheWrittenBankOnAir) {
     QMX2Channel outputChannel;
   };
   // The object's channel is 1: the output bank goes to register 68.
-  const Case cases[] = {{0, 1, 0, QMX2_CHANNEL1}, {1, 0, 1, QMX2_CHANNEL1},
-                        {2, 3, 0, QMX2_CHANNEL1}, {3, 2, 1, QMX2_CHANNEL1}};
+  const Case cases[] = {{0, 1, 0, QMX2_CHANNEL1},
+                        {1, 0, 1, QMX2_CHANNEL1},
+                        {2, 3, 0, QMX2_CHANNEL1},
+                        {3, 2, 1, QMX2_CHANNEL1}};
   CQMX2ColorCorrection cc(0, false, BOARDTYPE_QORTAVI);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.hostBank);

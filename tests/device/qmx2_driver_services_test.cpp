@@ -25,6 +25,7 @@ TEST_F(ServicesTest, EveryFailingCallSaysWhichCallAndWhy) {
     const char* line;  // before the error number; null: fails quietly
   };
   const Case cases[] = {
+      // clang-format off
       {3, [](CQMX2Card& c) { return c.SwitchBitfile(BOARD_ID_TAVI3, QMX2BitfileType(9)); },
        "ProgramXilinx error="},
       {3, [&](CQMX2Card& c) { return c.ProgramXilinx(&info, 16); }, "ProgramXilinx error="},
@@ -63,6 +64,7 @@ TEST_F(ServicesTest, EveryFailingCallSaysWhichCallAndWhy) {
        "GetDebugFilterStrings error="},
       {34, [](CQMX2Card& c) { return c.SetDefaultDeviceForPID(1); }, nullptr},
       {35, [](CQMX2Card& c) { return c.IsDefaultDeviceForPID(1); }, nullptr},
+      // clang-format on
   };
   CQMX2Card closed;
   for (const Case& c : cases) {
@@ -125,6 +127,7 @@ TEST_F(ServicesTest, EachBoardSwitchesOnlyToTheDesignsItKeeps) {
     bool switches;
   };
   const Case cases[] = {
+      // clang-format off
       {BOARD_ID_TAVI2, 3, true},   {BOARD_ID_TAVI2, 4, true},   {BOARD_ID_TAVI2, 9, false},
       {BOARD_ID_TAVI3, 9, true},   {BOARD_ID_TAVI3, 12, true},  {BOARD_ID_TAVI3, 4, false},
       {BOARD_ID_TAVI3, 17, true},  {BOARD_ID_TAVI3, 20, true},  {BOARD_ID_TAVI3, 21, false},
@@ -134,6 +137,7 @@ TEST_F(ServicesTest, EachBoardSwitchesOnlyToTheDesignsItKeeps) {
       {BOARD_ID_TAVIHS, 1, true},  {BOARD_ID_TAVIHS, 2, true},  {BOARD_ID_TAVIHS, 3, false},
       {BOARD_ID_TAVIHS2, 15, true}, {BOARD_ID_TAVIHS2, 16, true}, {BOARD_ID_TAVIHS2, 2, false},
       {BOARD_ID_MARLO1, 1, false}, {BOARD_ID_TAVI3, 0, false},
+      // clang-format on
   };
   for (const Case& c : cases) {
     cardsim::SetLoadedBitfile(board_, 0);

@@ -11,7 +11,11 @@
 namespace {
 
 TEST(QMX2BoardTypeText, NamesEveryFamilyBitAndNothingElse) {
-  struct Case { uint32_t value; QMX2BoardType type; const char* text; };
+  struct Case {
+    uint32_t value;
+    QMX2BoardType type;
+    const char* text;
+  };
   const Case cases[] = {
       {0x01, BOARDTYPE_HDQMX, "BOARDTYPE_HDQMX"},
       {0x02, BOARDTYPE_TSD, "BOARDTYPE_TSD"},
@@ -34,7 +38,12 @@ TEST(QMX2BoardTypeText, NamesEveryFamilyBitAndNothingElse) {
 }
 
 TEST(QMX2BoardIDText, EnumeratorAndDisplayNameOfEveryBoard) {
-  struct Case { uint32_t value; QMX2BoardID id; const char* text; const char* display; };
+  struct Case {
+    uint32_t value;
+    QMX2BoardID id;
+    const char* text;
+    const char* display;
+  };
   const Case cases[] = {
       {0x00000000, BOARD_ID_HDQMX, "BOARD_ID_HDQMX", "OEM HDQMX "},
       {0x10111900, BOARD_ID_TAVI_SD, "BOARD_ID_TAVI_SD", "TaviSD "},
@@ -101,7 +110,11 @@ TEST(QMX2BoardIDText, CallersAppendDirectlyAfterTheTrailingBlank) {
 }
 
 TEST(QMX2StandardText, SixStandardsThenUnknown) {
-  struct Case { uint32_t value; QMX2Standard standard; const char* text; };
+  struct Case {
+    uint32_t value;
+    QMX2Standard standard;
+    const char* text;
+  };
   const Case cases[] = {
       {0, QMX2_STANDARD_1080, "QMX2_STANDARD_1080"},
       {1, QMX2_STANDARD_720, "QMX2_STANDARD_720"},
@@ -120,7 +133,11 @@ TEST(QMX2StandardText, SixStandardsThenUnknown) {
 }
 
 TEST(QMX2FrameGeometryText, NamesAndSizes) {
-  struct Case { uint32_t value; const char* text; uint32_t width, height; };
+  struct Case {
+    uint32_t value;
+    const char* text;
+    uint32_t width, height;
+  };
   // Geometries 12-15 have sizes but never had a name.
   const Case cases[] = {
       {QMX2_FG_1920x1080, "QMX2_FG_1920x1080", 1920, 1080},
@@ -152,7 +169,11 @@ TEST(QMX2FrameGeometryText, NamesAndSizes) {
 }
 
 TEST(QMX2FrameRateText, NamesRatesAndFrameTimes) {
-  struct Case { uint32_t value; const char* text; double fps; };
+  struct Case {
+    uint32_t value;
+    const char* text;
+    double fps;
+  };
   const double ntsc = 30000.0 / 1001.0;
   const Case cases[] = {
       {QMX2_FRAMERATE_UNKNOWN, "Unknown Frame Rate", ntsc},
@@ -254,7 +275,12 @@ TEST(QMX2VideoFormatText, PastTheDisplayTableThereIsNoEntry) {
 }
 
 TEST(QMX2FrameBufferFormatText, NamesAndDisplayNames) {
-  struct Case { uint32_t value; QMX2FrameBufferFormat format; const char* text; const char* display; };
+  struct Case {
+    uint32_t value;
+    QMX2FrameBufferFormat format;
+    const char* text;
+    const char* display;
+  };
   const Case cases[] = {
       {0, QMX2_FBF_10BIT_YCBCR, "QMX2_FBF_10BIT_YCBCR", "10 Bit YCbCr"},
       {1, QMX2_FBF_8BIT_YCBCR, "QMX2_FBF_8BIT_YCBCR", "8 Bit YCbCr - UYVY"},

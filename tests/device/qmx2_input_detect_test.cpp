@@ -38,8 +38,8 @@ TEST_F(InputTest, StatusRegistersToFormats) {
     const char* what;
     QMX2BoardID board;
     Reader reader;
-    uint32_t reg, value;     // the status register and what it holds
-    uint32_t threeG;         // register 232
+    uint32_t reg, value;  // the status register and what it holds
+    uint32_t threeG;      // register 232
     QMX2VideoFormat expected;
   };
   const Case cases[] = {
@@ -54,36 +54,30 @@ TEST_F(InputTest, StatusRegistersToFormats) {
        QMX2_FORMAT_1080p_2K_2400},
       {"2048-wide segmented 23.98", BOARD_ID_TAVI3, kInput1, 22, 0x40000007, 0,
        QMX2_FORMAT_1080psf_2K_2398},
-      {"720 at 50 (rate bit 3)", BOARD_ID_TAVI3, kInput1, 22, 0x10000030, 0,
-       QMX2_FORMAT_720p_5000},
+      {"720 at 50 (rate bit 3)", BOARD_ID_TAVI3, kInput1, 22, 0x10000030, 0, QMX2_FORMAT_720p_5000},
       {"720 at 25 is never seen", BOARD_ID_TAVI3, kInput1, 22, 0x35, 0, QMX2_FORMAT_UNKNOWN},
       {"525", BOARD_ID_TAVI3, kInput1, 22, 0x14, 0, QMX2_FORMAT_525_5994},
       {"525 at 23.98", BOARD_ID_TAVI3, kInput1, 22, 0x17, 0, QMX2_FORMAT_525_2398},
       {"625", BOARD_ID_TAVI3, kInput1, 22, 0x25, 0, QMX2_FORMAT_625_5000},
       {"625 at 29.97", BOARD_ID_TAVI3, kInput1, 22, 0x24, 0, QMX2_FORMAT_UNKNOWN},
       {"1080 progressive 60", BOARD_ID_TAVI3, kInput1, 22, 0xC1, 0, QMX2_FORMAT_1080p_6000_A},
-      {"2K at 14.98 (geometry 9)", BOARD_ID_TAVI3, kInput1, 22, 0x50000016, 0,
-       QMX2_FORMAT_2K_1498},
+      {"2K at 14.98 (geometry 9)", BOARD_ID_TAVI3, kInput1, 22, 0x50000016, 0, QMX2_FORMAT_2K_1498},
       {"no geometry", BOARD_ID_TAVI3, kInput1, 22, 0x04, 0, QMX2_FORMAT_UNKNOWN},
       {"input 2's fields do not count", BOARD_ID_TAVI3, kInput1, 22, 0xA0004500, 0,
        QMX2_FORMAT_UNKNOWN},
       // SDI input 2: rate bits 8-10 (+29), geometry 12-14 (+31), progressive 15.
       {"input 2 1080i 50", BOARD_ID_TAVI3, kInput2, 22, 0x4500, 0, QMX2_FORMAT_1080i_5000},
-      {"ZAz input 2 needs both 3G bits", BOARD_ID_ZAZ, kInput2, 22, 0x4500, 1,
-       QMX2_FORMAT_UNKNOWN},
-      {"ZAz input 2 as a 3G half", BOARD_ID_ZAZ, kInput2, 22, 0x4500, 3,
-       QMX2_FORMAT_1080p_5000_B},
+      {"ZAz input 2 needs both 3G bits", BOARD_ID_ZAZ, kInput2, 22, 0x4500, 1, QMX2_FORMAT_UNKNOWN},
+      {"ZAz input 2 as a 3G half", BOARD_ID_ZAZ, kInput2, 22, 0x4500, 3, QMX2_FORMAT_1080p_5000_B},
       {"input 2 level B on bit 8", BOARD_ID_RUROVARUV, kInput2, 22, 0x4400, 0x100,
        QMX2_FORMAT_1080p_5994_B},
       {"input 1's level B is not input 2's", BOARD_ID_RUROVARUV, kInput2, 22, 0x4400, 1,
        QMX2_FORMAT_1080i_5994},
-      {"input 2 2048-wide", BOARD_ID_TAVI3, kInput2, 22, 0x80008700, 0,
-       QMX2_FORMAT_1080p_2K_2398},
+      {"input 2 2048-wide", BOARD_ID_TAVI3, kInput2, 22, 0x80008700, 0, QMX2_FORMAT_1080p_2K_2398},
       {"input 2 720 at 50", BOARD_ID_TAVI3, kInput2, 22, 0x20003000, 0, QMX2_FORMAT_720p_5000},
       // Reference: rate 16-19, geometry 20-22, progressive 23.
       {"reference 625", BOARD_ID_TAVI3, kReference, 22, 0x250000, 0, QMX2_FORMAT_625_5000},
-      {"reference 1080p 24", BOARD_ID_TAVI3, kReference, 22, 0xC60000, 0,
-       QMX2_FORMAT_1080p_2400},
+      {"reference 1080p 24", BOARD_ID_TAVI3, kReference, 22, 0xC60000, 0, QMX2_FORMAT_1080p_2400},
       {"reference with the 3G bit", BOARD_ID_ZAZ, kReference, 22, 0x440000, 1,
        QMX2_FORMAT_1080i_5994},
       // Decoders: lock bit 0, standard 24-26, rate 28-31.
@@ -100,8 +94,7 @@ TEST_F(InputTest, StatusRegistersToFormats) {
       {"composite 525", BOARD_ID_TAVILS, kComposite, 81, 0x10000, 0, QMX2_FORMAT_525_5994},
       {"composite 525 lines, 625 signal", BOARD_ID_TAVILS, kComposite, 81, 0x18000, 0,
        QMX2_FORMAT_UNKNOWN},
-      {"composite not locked", BOARD_ID_TAVILS, kComposite, 81, 0x48000, 0,
-       QMX2_FORMAT_UNKNOWN},
+      {"composite not locked", BOARD_ID_TAVILS, kComposite, 81, 0x48000, 0, QMX2_FORMAT_UNKNOWN},
       {"RZ1 composite 625", BOARD_ID_TAVILS, kRZ1Composite, 81, 0x10050001, 0,
        QMX2_FORMAT_625_5000},
       {"RZ1 composite 525", BOARD_ID_TAVILS, kRZ1Composite, 81, 0x10010001, 0,
@@ -154,6 +147,7 @@ TEST_F(InputTest, InputNumbersFollowEachBoardsInputs) {
   // SDI 1 carries 525, SDI 2 1080i 50, the analog decoder 720p 59.94 and
   // the HDMI decoder 1080i 60.
   const Case cases[] = {
+      // clang-format off
       {BOARD_ID_TAVI3, 0, QMX2_FORMAT_525_5994},     {BOARD_ID_TAVI3, 1, QMX2_FORMAT_1080i_5000},
       {BOARD_ID_TAVI3, 2, QMX2_FORMAT_UNKNOWN},      {BOARD_ID_TAVI3, 3, QMX2_FORMAT_UNKNOWN},
       {BOARD_ID_ZAZ, 1, QMX2_FORMAT_1080i_6000},     {BOARD_ID_ZAZ, 2, QMX2_FORMAT_720p_5994},
@@ -161,6 +155,7 @@ TEST_F(InputTest, InputNumbersFollowEachBoardsInputs) {
       {BOARD_ID_VELL, 1, QMX2_FORMAT_1080i_5000},    {BOARD_ID_VELL, 2, QMX2_FORMAT_1080i_6000},
       {BOARD_ID_VELL, 3, QMX2_FORMAT_720p_5994},     {BOARD_ID_VELL, 4, QMX2_FORMAT_UNKNOWN},
       {BOARD_ID_VELL, -1, QMX2_FORMAT_UNKNOWN},
+      // clang-format on
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(QMX2BoardIDString(c.board)) + " input " + std::to_string(c.input));
@@ -185,12 +180,12 @@ TEST_F(InputTest, LookupsWithoutACard) {
     QMX2VideoFormat expected;
   };
   const Case cases[] = {
-      {0x14, 0, QMX2_FORMAT_525_5994}, {0x16, 0, QMX2_FORMAT_525_2400},
-      {0x25, 0, QMX2_FORMAT_625_5000}, {0x31, 0, QMX2_FORMAT_720p_6000},
-      {0x30, 1, QMX2_FORMAT_720p_5000}, {0xC3, 0, QMX2_FORMAT_1080p_3000},
-      {0xC7, 0, QMX2_FORMAT_1080p_2398}, {0x43, 0, QMX2_FORMAT_1080i_6000},
+      {0x14, 0, QMX2_FORMAT_525_5994},     {0x16, 0, QMX2_FORMAT_525_2400},
+      {0x25, 0, QMX2_FORMAT_625_5000},     {0x31, 0, QMX2_FORMAT_720p_6000},
+      {0x30, 1, QMX2_FORMAT_720p_5000},    {0xC3, 0, QMX2_FORMAT_1080p_3000},
+      {0xC7, 0, QMX2_FORMAT_1080p_2398},   {0x43, 0, QMX2_FORMAT_1080i_6000},
       {0x46, 0, QMX2_FORMAT_1080psf_2400}, {0x41, 0, QMX2_FORMAT_UNKNOWN},
-      {0x55, 0, QMX2_FORMAT_UNKNOWN},  {0x44, 1, QMX2_FORMAT_UNKNOWN},
+      {0x55, 0, QMX2_FORMAT_UNKNOWN},      {0x44, 1, QMX2_FORMAT_UNKNOWN},
       {0xFF, 0xFF, QMX2_FORMAT_UNKNOWN},
   };
   for (const Case& c : cases) {
@@ -227,8 +222,8 @@ TEST_F(InputTest, ReferenceSourceInTheCardOrTheDriver) {
   };
   const Case cases[] = {
       {BOARD_ID_TAVILS, 1, 2, 1, 2}, {BOARD_ID_TAVILS, 0, 2, 2, 2}, {BOARD_ID_TAVILH, 1, 2, 1, 2},
-      {BOARD_ID_TAVI3, 1, 2, 2, 2},
-      {BOARD_ID_TAVILH, 1, 1, 1, 2}, {BOARD_ID_TAVI3, 1, 1, 1, 1}, {BOARD_ID_TAVILS, 0, 4, 4, 4},
+      {BOARD_ID_TAVI3, 1, 2, 2, 2},  {BOARD_ID_TAVILH, 1, 1, 1, 2}, {BOARD_ID_TAVI3, 1, 1, 1, 1},
+      {BOARD_ID_TAVILS, 0, 4, 4, 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(QMX2BoardIDString(c.board)) + " " + std::to_string(c.source));

@@ -37,9 +37,7 @@ TEST_F(InterruptTest, CountsFollowTheBoardClock) {
 
 TEST_F(InterruptTest, AFailedCountStoresZeroAndSaysSo) {
   unsigned count = 9;
-  EXPECT_EQ(Printed([&] {
-              EXPECT_FALSE(card_.GetInterruptCount(_INTERRUPT_ENUMS_(40), &count));
-            }),
+  EXPECT_EQ(Printed([&] { EXPECT_FALSE(card_.GetInterruptCount(_INTERRUPT_ENUMS_(40), &count)); }),
             "GetInterruptCount error=e0000c02\n");
   EXPECT_EQ(count, 0u);
   CQMX2Card closed;
@@ -155,8 +153,7 @@ TEST_F(InterruptTest, SubscribingResetsTheEventCountersExceptTheAuxiliaryOne) {
        &CQMX2Card::SubscribeInput2VerticalEvent, 0},
       {&CQMX2Card::SetAudioInterruptEventCount, &CQMX2Card::GetAudioInterruptEventCount,
        &CQMX2Card::SubscribeAudioInterruptEvent, 0},
-      {&CQMX2Card::SetAudioInWrapInterruptEventCount,
-       &CQMX2Card::GetAudioInWrapInterruptEventCount,
+      {&CQMX2Card::SetAudioInWrapInterruptEventCount, &CQMX2Card::GetAudioInWrapInterruptEventCount,
        &CQMX2Card::SubscribeAudioInWrapInterruptEvent, 0},
       {&CQMX2Card::SetAudioOutWrapInterruptEventCount,
        &CQMX2Card::GetAudioOutWrapInterruptEventCount,

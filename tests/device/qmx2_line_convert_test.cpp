@@ -74,7 +74,8 @@ TEST(LineToRgb, OddPixelTakesTheMeanOfNeighbouringChroma) {
 // RGB to Y'CbCr
 
 TEST(LineToYCbCr, WhiteBlackAndTheStartPixel) {
-  const RGBAlphaPixel pixels[4] = {{255, 255, 255, 0}, {255, 255, 255, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}};
+  const RGBAlphaPixel pixels[4] = {
+      {255, 255, 255, 0}, {255, 255, 255, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}};
   for (bool sd : {true, false}) {
     uint8_t out8[8];
     ConvertLineToYCbCr422(pixels, out8, 4, 0, sd);
@@ -197,7 +198,9 @@ TEST(ReSample, KernelTable) {
   // The four taps of every phase sum to one, so flat lines stay flat.
   for (int h = 0; h < 32; ++h) {
     EXPECT_EQ(QMX2CubicTableEntry(32 - h) + QMX2CubicTableEntry(64 - h) +
-                  QMX2CubicTableEntry(96 - h) + QMX2CubicTableEntry(128 - h), 65536) << h;
+                  QMX2CubicTableEntry(96 - h) + QMX2CubicTableEntry(128 - h),
+              65536)
+        << h;
   }
 }
 
@@ -311,11 +314,10 @@ class LineConvertFfmpeg : public ToolTest {
   // Runs ffmpeg's scaler over a raw file of flat lines.
   void Scale(const std::string& inFmt, int lines, const std::string& filter,
              const std::string& outFmt) {
-    ASSERT_TRUE(Run("ffmpeg -v error -f rawvideo -pix_fmt " + inFmt + " -s " +
-                    std::to_string(kWidth) + "x" + std::to_string(lines) +
-                    " -i in.raw -vf scale=" + filter +
-                    ":flags=accurate_rnd+full_chroma_int -pix_fmt " + outFmt +
-                    " -f rawvideo -y out.raw"));
+    ASSERT_TRUE(
+        Run("ffmpeg -v error -f rawvideo -pix_fmt " + inFmt + " -s " + std::to_string(kWidth) +
+            "x" + std::to_string(lines) + " -i in.raw -vf scale=" + filter +
+            ":flags=accurate_rnd+full_chroma_int -pix_fmt " + outFmt + " -f rawvideo -y out.raw"));
   }
   static const char* Matrix(bool sd) { return sd ? "bt601" : "bt709"; }
 };
@@ -326,13 +328,14 @@ TEST_F(LineConvertFfmpeg, EightBitYCbCrToRgb) {
   for (int y : ys)
     for (int cb : cs)
       for (int cr : cs)
-        for (int p = 0; p < kWidth / 2; ++p) frame.insert(frame.end(), {uint8_t(cb), uint8_t(y), uint8_t(cr), uint8_t(y)});
+        for (int p = 0; p < kWidth / 2; ++p)
+          frame.insert(frame.end(), {uint8_t(cb), uint8_t(y), uint8_t(cr), uint8_t(y)});
   const int lines = int(frame.size()) / (2 * kWidth);
   WriteRaw("in.raw", frame);
   for (bool sd : {true, false}) {
     SCOPED_TRACE(Matrix(sd));
-    Scale("uyvy422", lines, std::string("in_color_matrix=") + Matrix(sd) + ":in_range=tv:out_range=pc",
-          "bgra");
+    Scale("uyvy422", lines,
+          std::string("in_color_matrix=") + Matrix(sd) + ":in_range=tv:out_range=pc", "bgra");
     const auto ref = ReadRaw<uint8_t>("out.raw");
     ASSERT_EQ(ref.size(), size_t(lines) * kWidth * 4);
     std::vector<RGBAlphaPixel> ours(kWidth);
@@ -354,7 +357,8 @@ TEST_F(LineConvertFfmpeg, TenBitYCbCrToEightAndTenBitRgb) {
     for (int cb : cs)
       for (int cr : cs) {
         std::vector<uint16_t> line;
-        for (int p = 0; p < kWidth / 2; ++p) line.insert(line.end(), {uint16_t(cb), uint16_t(y), uint16_t(cr), uint16_t(y)});
+        for (int p = 0; p < kWidth / 2; ++p)
+          line.insert(line.end(), {uint16_t(cb), uint16_t(y), uint16_t(cr), uint16_t(y)});
         lines.push_back(line);
         yPlane.insert(yPlane.end(), kWidth, uint16_t(y));
         uPlane.insert(uPlane.end(), kWidth / 2, uint16_t(cb));
@@ -367,7 +371,8 @@ TEST_F(LineConvertFfmpeg, TenBitYCbCrToEightAndTenBitRgb) {
   const int count = int(lines.size());
   for (bool sd : {true, false}) {
     SCOPED_TRACE(Matrix(sd));
-    const std::string filter = std::string("in_color_matrix=") + Matrix(sd) + ":in_range=tv:out_range=pc";
+    const std::string filter =
+        std::string("in_color_matrix=") + Matrix(sd) + ":in_range=tv:out_range=pc";
     Scale("yuv422p10le", count, filter, "bgra");
     const auto ref8 = ReadRaw<uint8_t>("out.raw");
     Scale("yuv422p10le", count, filter, "gbrp10le");
@@ -397,7 +402,8 @@ TEST_F(LineConvertFfmpeg, RgbToEightAndTenBitYCbCr) {
   std::vector<RGBAlphaPixel> frame;
   for (int r : levels)
     for (int g : levels)
-      for (int b : levels) frame.insert(frame.end(), kWidth, RGBAlphaPixel{uint8_t(b), uint8_t(g), uint8_t(r), 255});
+      for (int b : levels)
+        frame.insert(frame.end(), kWidth, RGBAlphaPixel{uint8_t(b), uint8_t(g), uint8_t(r), 255});
   const int count = int(frame.size()) / kWidth;
   WriteRaw("in.raw", frame);
   for (bool sd : {true, false}) {
@@ -417,7 +423,9 @@ TEST_F(LineConvertFfmpeg, RgbToEightAndTenBitYCbCr) {
       ConvertLineToYCbCr422(line, ours8.data(), kWidth, 0, sd);
       ConvertLineToYCbCr422(line, ours10.data(), kWidth, 0, sd);
       const uint8_t* t8 = ref8.data() + size_t(l) * kWidth * 2;
-      for (int s = 0; s < 4; ++s) EXPECT_NEAR(ours8[size_t(2 * kProbe + s)], t8[2 * kProbe + s], 2) << "line " << l << " sample " << s;
+      for (int s = 0; s < 4; ++s)
+        EXPECT_NEAR(ours8[size_t(2 * kProbe + s)], t8[2 * kProbe + s], 2)
+            << "line " << l << " sample " << s;
       const size_t pair = size_t(l) * (kWidth / 2) + kProbe / 2;
       EXPECT_NEAR(ours10[2 * kProbe + 1], ref10[size_t(l) * kWidth + kProbe], 2) << "line " << l;
       EXPECT_NEAR(ours10[2 * kProbe], ref10[yPlane + pair], 2) << "line " << l;

@@ -24,7 +24,8 @@ std::vector<double> Table(QMX2LutType type, int direction) {
 std::vector<uint64_t> BankSelections(int board) {
   std::vector<uint64_t> banks;
   for (const auto& call : cardsim::CallsOf(CARDSIM_METHOD_WRITE_REGISTER, board)) {
-    if (call.scalarsIn[0] == 0 && call.scalarsIn[2] == 0xC0000000) banks.push_back(call.scalarsIn[1]);
+    if (call.scalarsIn[0] == 0 && call.scalarsIn[2] == 0xC0000000)
+      banks.push_back(call.scalarsIn[1]);
   }
   return banks;
 }
@@ -38,8 +39,8 @@ TEST(GammaTableTest, CurvesAtTheirFixedPoints) {
   for (int i : {0, 1, 63, 64, 940, 941, 1023}) EXPECT_EQ(v[i], i) << i;
   EXPECT_DOUBLE_EQ(v[939], 939);
   EXPECT_DOUBLE_EQ(v[502], 875 * std::pow(438.0 / 875, 9.0 / 11) + 64);
-  for (QMX2LutType linear : {QMX2LutType(0), QMX2_LUT_LINEAR, QMX2LutType(7),
-                             QMX2LutType(0xFFFFFFFF)}) {
+  for (QMX2LutType linear :
+       {QMX2LutType(0), QMX2_LUT_LINEAR, QMX2LutType(7), QMX2LutType(0xFFFFFFFF)}) {
     const auto t = Table(linear, 1);
     for (int i = 0; i < 1024; ++i) ASSERT_EQ(t[i], i);
   }
@@ -52,8 +53,8 @@ TEST(GammaTableTest, CurvesAtTheirFixedPoints) {
 }
 
 TEST(GammaTableTest, TheTwoDirectionsUndoEachOther) {
-  for (QMX2LutType type : {QMX2_LUT_GAMMA22, QMX2_LUT_REC709, QMX2_LUT_GAMMA22_VIDEO,
-                           QMX2_LUT_REC709_VIDEO}) {
+  for (QMX2LutType type :
+       {QMX2_LUT_GAMMA22, QMX2_LUT_REC709, QMX2_LUT_GAMMA22_VIDEO, QMX2_LUT_REC709_VIDEO}) {
     SCOPED_TRACE(type);
     const auto forward = Table(type, 0);
     const auto inverse = Table(type, 1);
@@ -109,8 +110,8 @@ TEST_F(LutTest, TheDriversGammaSettingsChooseTheTable) {
     QMX2BoardID board;
     uint32_t gammaMode, rgbRange, loadedBefore;
     QMX2VideoFormat format;
-    uint32_t loaded;                 // register 10028 afterwards
-    std::vector<uint64_t> banks;     // the banks loaded, in order
+    uint32_t loaded;              // register 10028 afterwards
+    std::vector<uint64_t> banks;  // the banks loaded, in order
   };
   const std::vector<uint64_t> kBothChannels = {0, 2, 1, 3};
   const std::vector<uint64_t> kChannel1 = {0, 1};
@@ -118,14 +119,12 @@ TEST_F(LutTest, TheDriversGammaSettingsChooseTheTable) {
       {"automatic, SD, video range", BOARD_ID_TAVI3, 1, 1, 0, QMX2_FORMAT_525_5994, 5,
        kBothChannels},
       {"automatic, SD, full range", BOARD_ID_TAVI2, 1, 0, 0, QMX2_FORMAT_625_5000, 3, kChannel1},
-      {"automatic, HD, full range", BOARD_ID_TAVI2, 1, 0, 0, QMX2_FORMAT_1080i_5000, 4,
-       kChannel1},
+      {"automatic, HD, full range", BOARD_ID_TAVI2, 1, 0, 0, QMX2_FORMAT_1080i_5000, 4, kChannel1},
       {"automatic, HD, any non-zero range", BOARD_ID_TAVILH, 1, 7, 0, QMX2_FORMAT_720p_5000, 6,
        kChannel1},
       {"gamma 2.2", BOARD_ID_TAVI3, 3, 0, 0, QMX2_FORMAT_1080i_5000, 3, kBothChannels},
       {"Rec. 709, video range", BOARD_ID_TAVI3, 4, 1, 0, QMX2_FORMAT_525_5994, 6, kBothChannels},
-      {"any other mode is linear", BOARD_ID_TAVI3, 9, 1, 0, QMX2_FORMAT_525_5994, 2,
-       kBothChannels},
+      {"any other mode is linear", BOARD_ID_TAVI3, 9, 1, 0, QMX2_FORMAT_525_5994, 2, kBothChannels},
       {"mode 0 loads nothing", BOARD_ID_TAVI3, 0, 1, 4, QMX2_FORMAT_525_5994, 4, {}},
       {"already loaded", BOARD_ID_TAVI3, 1, 1, 5, QMX2_FORMAT_525_2398, 5, {}},
       {"no colour correction", BOARD_ID_TAVIHS, 1, 1, 0, QMX2_FORMAT_525_5994, 0, {}},

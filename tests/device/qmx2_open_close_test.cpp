@@ -54,8 +54,8 @@ TEST_F(OpenCloseTest, BoardNumbersCountAcrossTheClassNamesInTheirOrder) {
   first.position = 0;
   ASSERT_GE(cardsim::AddBoard(first), 0);
 
-  const QMX2BoardID expected[] = {BOARD_ID_VELL, BOARD_ID_TAVI3, BOARD_ID_TAVI2,
-                                  BOARD_ID_RUROVARUV, BOARD_ID_MARLO1};
+  const QMX2BoardID expected[] = {BOARD_ID_VELL, BOARD_ID_TAVI3, BOARD_ID_TAVI2, BOARD_ID_RUROVARUV,
+                                  BOARD_ID_MARLO1};
   for (unsigned short n = 0; n < std::size(expected); ++n) {
     CQMX2Card card(n, true, 0xCE, nullptr);
     ASSERT_TRUE(card.BoardOpened()) << "board " << n;
@@ -174,8 +174,7 @@ TEST_F(OpenCloseTest, AnOpenReadsTheBoardAndItsFrameLayout) {
   EXPECT_EQ(card.GetFrameBufferSize(),
             QMX2BoardGetFrameBufferSize(BOARD_ID_TAVI3, QMX2_FG_1280x720, QMX2_FBF_8BIT_YCBCR));
   EXPECT_EQ(card.GetNumberFrameBuffers(),
-            QMX2BoardGetNumberFrameBuffers(BOARD_ID_TAVI3, QMX2_FG_1280x720,
-                                           QMX2_FBF_8BIT_YCBCR));
+            QMX2BoardGetNumberFrameBuffers(BOARD_ID_TAVI3, QMX2_FG_1280x720, QMX2_FBF_8BIT_YCBCR));
   EXPECT_EQ(card.GetCh2Offset(), QMX2BoardGetCh2Offset(BOARD_ID_TAVI3));
 }
 

@@ -60,6 +60,7 @@ TEST_F(OutputRoutingTest, AnSDIOutputTakesTheStandardOfItsSource) {
   constexpr uint32_t kInputs = 0x14 | (0x25 << 8);
   const Case cases[] = {
       {"frame buffer", QMX2_CHANNEL1, {{kSDIOut1, 0}}, GlobalControl(0, 4), 0, 0, true, 0},
+      // clang-format off
       {"frame buffer 2 RGB on output 2", QMX2_CHANNEL2, {{kSDIOut2, 143}}, GlobalControl(1, 2), 0,
        0, true, 1},
       {"six sources", QMX2_CHANNEL1,
@@ -82,9 +83,9 @@ TEST_F(OutputRoutingTest, AnSDIOutputTakesTheStandardOfItsSource) {
       {"converter in no standard", QMX2_CHANNEL1, {{kSDIOut1, 6}}, 0, 0, 7u << 12, false, 0},
       {"a frame buffer in no format", QMX2_CHANNEL1, {{kSDIOut1, 8}}, GlobalControl(6, 4), 0, 0,
        false, 0},
+      // clang-format on
       {"an unknown source", QMX2_CHANNEL1, {{kSDIOut1, 3}}, GlobalControl(0, 4), 0, 0, false, 0},
-      {"above every source", QMX2_CHANNEL1, {{kSDIOut1, 145}}, GlobalControl(0, 4), 0, 0, false,
-       0},
+      {"above every source", QMX2_CHANNEL1, {{kSDIOut1, 145}}, GlobalControl(0, 4), 0, 0, false, 0},
   };
   for (const Case& c : cases) {
     for (uint32_t reg : {136u, 137u, 138u, 139u, 140u}) Put(reg, 0);
@@ -110,8 +111,8 @@ TEST_F(OutputRoutingTest, TheStandardFollowsABuiltRouteThroughTheLUT) {
   // Channel 1's YCbCr frame buffer through converter 1, the LUT and
   // converter 2 to every output.
   CPyra2Routing routing;
-  ASSERT_TRUE(BuildRoutingTableForOutput(routing, QMX2_CHANNEL1, QMX2_FBF_10BIT_YCBCR, false,
-                                         true, false, false));
+  ASSERT_TRUE(BuildRoutingTableForOutput(routing, QMX2_CHANNEL1, QMX2_FBF_10BIT_YCBCR, false, true,
+                                         false, false));
   ASSERT_TRUE(card_.OutputRoutingTable(&routing));
   Put(0, GlobalControl(1, 1));  // 720p 60
   ASSERT_TRUE(card_.SetPyra2VideoOutputStandard(QMX2_CHANNEL1));
@@ -175,6 +176,7 @@ struct ModeRow {
 };
 // By mode, 0-24.
 constexpr ModeRow kModes[] = {
+    // clang-format off
     {0, 2, 0, 9, 17, 3},   {0, 3, 0, 9, 17, 3},  {1, 2, 0, 9, 17, 3},  {1, 3, 0, 9, 17, 3},
     {2, 0, 0, 10, 18, 4},  {2, 1, 0, 10, 18, 4}, {3, 0, 0, 10, 18, 4}, {3, 1, 0, 10, 18, 4},
     {1, 0, 0, 12, 20, 0},  {1, 0, 0, 12, 20, 0}, {1, 0, 0, 12, 20, 0}, {0, 2, 0, 9, 17, 0},
@@ -182,6 +184,7 @@ constexpr ModeRow kModes[] = {
     {0, 2, 0, 9, 17, 0},   {0, 1, 0, 11, 19, 0}, {0, 1, 0, 11, 19, 0}, {0, 1, 0, 11, 19, 0},
     {0, 1, 0, 11, 19, 0},  {1, 0, 0, 12, 20, 0}, {2, 0, 0, 10, 18, 4}, {2, 2, 0, 9, 17, 3},
     {3, 3, 0, 9, 17, 3},
+    // clang-format on
 };
 
 }  // namespace
@@ -191,8 +194,9 @@ TEST_F(OutputRoutingTest, ConversionModesProgramTheConverterAndAskForTheirDesign
     QMX2BoardID id;
     uint32_t ModeRow::*design;
   };
-  for (const Board& b : {Board{BOARD_ID_TAVI3, &ModeRow::tavi3}, Board{BOARD_ID_VELL, &ModeRow::vell},
-                         Board{BOARD_ID_TAVI2, &ModeRow::tavi2}}) {
+  for (const Board& b :
+       {Board{BOARD_ID_TAVI3, &ModeRow::tavi3}, Board{BOARD_ID_VELL, &ModeRow::vell},
+        Board{BOARD_ID_TAVI2, &ModeRow::tavi2}}) {
     ASSERT_TRUE(Use(b.id));
     for (uint32_t mode = 0; mode < std::size(kModes); ++mode) {
       const ModeRow& row = kModes[mode];
@@ -247,10 +251,12 @@ TEST_F(OutputRoutingTest, TheConversionModeReadsBackFromItsStandards) {
     uint32_t mode;
   };
   const Case cases[] = {
+      // clang-format off
       {0, 2, true, 0},  {0, 3, true, 1},  {1, 2, true, 2},  {1, 3, true, 3},  {2, 0, true, 4},
       {2, 1, true, 5},  {2, 2, true, 23}, {3, 0, true, 6},  {3, 1, true, 7},  {3, 3, true, 24},
       {0, 1, true, 25}, {1, 0, true, 25}, {0, 0, true, 25}, {3, 2, true, 25}, {2, 7, true, 25},
       {4, 0, false, 25}, {6, 2, false, 25},
+      // clang-format on
   };
   for (const Case& c : cases) {
     Put(131, c.in | (c.out << 12) | 0x40);
@@ -271,9 +277,11 @@ TEST_F(OutputRoutingTest, TheConversionModeReadsBackFromItsStandards) {
 TEST_F(OutputRoutingTest, TheDACModeSetsModeAndStandardAndReadsBackTheFirstOfEachPair) {
   // Mode: DAC mode, DAC standard, what reads back.
   const uint32_t table[][3] = {
+      // clang-format off
       {12, 2, 0}, {8, 2, 1},  {9, 2, 2},   {10, 2, 3},  {1, 2, 4},
       {2, 2, 5},  {12, 3, 6}, {8, 3, 7},   {0, 3, 8},   {12, 0, 9},
       {12, 0, 9}, {12, 1, 11}, {8, 0, 12}, {8, 0, 12},  {8, 1, 14},
+      // clang-format on
   };
   for (uint32_t mode = 0; mode < std::size(table); ++mode) {
     Put(128, 0xFFFFFFFF);

@@ -45,9 +45,9 @@ class FlashTest : public CardTest {
 };
 
 TEST(FlipDataBits, ReversesTheBitOrder) {
-  const std::pair<unsigned char, unsigned char> cases[] = {
-      {0x01, 0x80}, {0xAA, 0x55}, {0x00, 0x00}, {0xF0, 0x0F},
-      {0x66, 0x66}, {0x99, 0x99}, {0x12, 0x48}};
+  const std::pair<unsigned char, unsigned char> cases[] = {{0x01, 0x80}, {0xAA, 0x55}, {0x00, 0x00},
+                                                           {0xF0, 0x0F}, {0x66, 0x66}, {0x99, 0x99},
+                                                           {0x12, 0x48}};
   for (auto [in, out] : cases) EXPECT_EQ(FlipDataBits(in), out) << int(in);
 }
 

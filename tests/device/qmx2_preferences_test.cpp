@@ -52,7 +52,8 @@ TEST_F(PreferencesTest, ValuesRoundTripByTypeAndPersistWhenTheObjectGoes) {
     prefs.SetBool("yes", true);
     prefs.SetBool("no", false);
     prefs.SetString("text", "frame store 1");
-    for (int i = 0; i < 4; ++i) prefs.SetDouble(("double" + std::to_string(i)).c_str(), kDoubles[i]);
+    for (int i = 0; i < 4; ++i)
+      prefs.SetDouble(("double" + std::to_string(i)).c_str(), kDoubles[i]);
     prefs.SetString("odd key\nwith = and 5:x", "value\nwith\nlines");
 
     // Seen at once, by this object and by any other in the process.

@@ -95,13 +95,12 @@ TEST(CarouselRecords, SwapsReverseEveryFieldAtItsOwnWidth) {
   ExpectSwapReversesFields(&CMac::Swap_CAROUSEL_DATA, Join({Words(0, 16), Words(64, 4, 8)}));
   ExpectSwapReversesFields(&CMac::Swap_CAROUSEL_STATUS_STRUCT,
                            Join({Words(0, 5), Words(20, 4, 8), Words(52, 10)}));
-  ExpectSwapReversesFields(
-      &CMac::Swap_CAROUSEL_TRANSFER_STRUCT,
-      Join({Words(0, 1), Words(4, 1, 8), Words(12, 2), Words(20, 1, 8), Words(28, 15),
-            Words(88, 1, 8), Words(96, 15)}));
-  const std::vector<Field> stamp = Join({Words(0, 1), Words(4, 1, 8), Words(12, 1),
-                                         Words(16, 1, 8), Words(24, 7), Words(52, 1, 8),
-                                         Words(60, 4), Words(76, 2, 8), Words(92, 6)});
+  ExpectSwapReversesFields(&CMac::Swap_CAROUSEL_TRANSFER_STRUCT,
+                           Join({Words(0, 1), Words(4, 1, 8), Words(12, 2), Words(20, 1, 8),
+                                 Words(28, 15), Words(88, 1, 8), Words(96, 15)}));
+  const std::vector<Field> stamp =
+      Join({Words(0, 1), Words(4, 1, 8), Words(12, 1), Words(16, 1, 8), Words(24, 7),
+            Words(52, 1, 8), Words(60, 4), Words(76, 2, 8), Words(92, 6)});
   ExpectSwapReversesFields(&CMac::Swap_FRAME_STAMP_STRUCT, stamp);
   std::vector<Field> status = Words(0, 6);
   for (const Field& f : stamp) status.push_back({24 + f.offset, f.size});

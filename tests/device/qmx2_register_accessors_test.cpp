@@ -25,8 +25,8 @@ std::vector<std::string> FromRows() {
   const auto add = [&](const char* access, const char* select, const char* name, const char* type,
                        const char* first, const char* second, const char* mask) {
     for (const std::string& prefix : Prefixes(access))
-      out.push_back(prefix + name + "  " + type + " " + select + " register " + first + "/" + second +
-                    " mask " + mask);
+      out.push_back(prefix + name + "  " + type + " " + select + " register " + first + "/" +
+                    second + " mask " + mask);
   };
 #define QMX2_FIELD(ACCESS, SEL, NAME, T, FIRST, SECOND, MASK, SHIFT) \
   add(#ACCESS, #SEL, #NAME, #T, #FIRST, #SECOND, #MASK);

@@ -17,12 +17,12 @@ using C = CQMX2Card;
 
 // How a field's channel or selector argument picks its register.
 enum Selection {
-  kOne,         // no argument
-  kVideo,       // channel first; 1 the first register, anything else the second
-  kConverter,   // channel last; same rule
-  kAudio,       // channel last; 2 the second register, anything else the first
-  kTimecode,    // channel first; as audio
-  kFrameSync,   // selector first; 0 the first register, anything else the second
+  kOne,        // no argument
+  kVideo,      // channel first; 1 the first register, anything else the second
+  kConverter,  // channel last; same rule
+  kAudio,      // channel last; 2 the second register, anything else the first
+  kTimecode,   // channel first; as audio
+  kFrameSync,  // selector first; 0 the first register, anything else the second
 };
 
 template <typename T>
@@ -137,6 +137,7 @@ Field SetOnly(const char* name, Selection sel, uint32_t first, uint32_t second, 
 // Every plain accessor of the map, as the hardware documents its bits.
 std::vector<Field> RegisterMap() {
   return {
+      // clang-format off
     Both("GlobalControl", kOne, 0, 0, 0, 31, &C::WriteGlobalControl, &C::ReadGlobalControl),
     GetOnly("FrameGeometry", kOne, 0, 0, 3, 6, &C::GetFrameGeometry),
     Both("Standard", kOne, 0, 0, 7, 9, &C::SetStandard, &C::GetStandard),
@@ -392,6 +393,7 @@ std::vector<Field> RegisterMap() {
     Both("HDSaturationAdjustmentCr", kOne, 10068, 10068, 0, 31, &C::WriteHDSaturationAdjustmentCr, &C::ReadHDSaturationAdjustmentCr),
     Both("HDCbOffsetAdjustment", kOne, 10070, 10070, 0, 31, &C::WriteHDCbOffsetAdjustment, &C::ReadHDCbOffsetAdjustment),
     Both("HDCrOffsetAdjustment", kOne, 10071, 10071, 0, 31, &C::WriteHDCrOffsetAdjustment, &C::ReadHDCrOffsetAdjustment),
+      // clang-format on
 
   };
 }
@@ -400,16 +402,12 @@ std::vector<Field> RegisterMap() {
 // it must reach.
 std::vector<std::pair<uint32_t, uint32_t>> Selectors(const Field& f) {
   switch (f.selection) {
-    case kOne:
-      return {{0, f.first}};
+    case kOne: return {{0, f.first}};
     case kVideo:
-    case kConverter:
-      return {{1, f.first}, {2, f.second}, {3, f.second}};
+    case kConverter: return {{1, f.first}, {2, f.second}, {3, f.second}};
     case kAudio:
-    case kTimecode:
-      return {{1, f.first}, {2, f.second}, {3, f.first}};
-    case kFrameSync:
-      return {{0, f.first}, {1, f.second}, {7, f.second}};
+    case kTimecode: return {{1, f.first}, {2, f.second}, {3, f.first}};
+    case kFrameSync: return {{0, f.first}, {1, f.second}, {7, f.second}};
   }
   return {};
 }
@@ -571,8 +569,7 @@ TEST_F(RegisterMapTest, OverlappingFieldsShareTheirBits) {
        }),
        3},
       {"the analog output timing's low bit is the ZAz DAC mode's high bit",
-       [&] { return card_.SetT2AnalogOutHTiming(1); }, 128, 0x1000000,
-       get([&](uint32_t& v) {
+       [&] { return card_.SetT2AnalogOutHTiming(1); }, 128, 0x1000000, get([&](uint32_t& v) {
          QMX2ZAZVideoDACMode x{};
          bool ok = card_.GetZAZVideoDACMode(&x);
          v = x;
@@ -580,8 +577,7 @@ TEST_F(RegisterMapTest, OverlappingFieldsShareTheirBits) {
        }),
        8},
       {"SDI 1 timing covers both audio-source bits",
-       [&] { return card_.SetT2SDI1OutHTiming(0xC0); }, 129, 0xC0000000,
-       get([&](uint32_t& v) {
+       [&] { return card_.SetT2SDI1OutHTiming(0xC0); }, 129, 0xC0000000, get([&](uint32_t& v) {
          unsigned a = 0, b = 0;
          bool ok = card_.GetT2SDI1OutAudioSource(&a) && card_.GetT2SDI1OutDS2AudioSource(&b);
          v = a * 2 + b;
@@ -589,8 +585,7 @@ TEST_F(RegisterMapTest, OverlappingFieldsShareTheirBits) {
        }),
        3},
       {"SDI 2 timing covers the DS2 audio-source bit",
-       [&] { return card_.SetT2SDI2OutHTiming(0x80); }, 130, 0x80000000,
-       get([&](uint32_t& v) {
+       [&] { return card_.SetT2SDI2OutHTiming(0x80); }, 130, 0x80000000, get([&](uint32_t& v) {
          unsigned a = 0, b = 0;
          bool ok = card_.GetT2SDI2OutAudioSource(&a) && card_.GetT2SDI2OutDS2AudioSource(&b);
          v = a * 2 + b;
@@ -606,8 +601,8 @@ TEST_F(RegisterMapTest, OverlappingFieldsShareTheirBits) {
       {"channel 2's output frame is register 7",
        [&] { return card_.SetOutputFrame(QMX2Channel(3), 9); }, 7, 9,
        get([&](uint32_t& v) { return card_.ReadCh2OutputFrame(&v); }), 9},
-      {"register 2 is channel 1's access frame", [&] { return card_.WriteCh1PCIAccessFrame(6); },
-       2, 6, get([&](uint32_t& v) { return card_.GetPCIAccessFrame(QMX2_CHANNEL1, &v); }), 6},
+      {"register 2 is channel 1's access frame", [&] { return card_.WriteCh1PCIAccessFrame(6); }, 2,
+       6, get([&](uint32_t& v) { return card_.GetPCIAccessFrame(QMX2_CHANNEL1, &v); }), 6},
       {"the mode is bit 0 of the channel control",
        [&] { return card_.SetMode(QMX2_CHANNEL1, QMX2_MODE_CAPTURE, true); }, 1, 1,
        get([&](uint32_t& v) { return card_.ReadCh1Control(&v); }), 1},
@@ -616,8 +611,7 @@ TEST_F(RegisterMapTest, OverlappingFieldsShareTheirBits) {
          Put(126, 0xC00);
          return true;
        },
-       126, 0xC00,
-       get([&](uint32_t& v) {
+       126, 0xC00, get([&](uint32_t& v) {
          QMX2LHIHDMIColorSpace space{};
          QMX2HDMIBitDepth depth{};
          unsigned whole = 0;
@@ -629,8 +623,7 @@ TEST_F(RegisterMapTest, OverlappingFieldsShareTheirBits) {
        }),
        7},
       {"the I2C data byte goes out in bits 0-7 and comes back in bits 8-15",
-       [&] { return card_.SetRZ1I2C1Data(0x5A); }, 92, 0x5A,
-       get([&](uint32_t& v) {
+       [&] { return card_.SetRZ1I2C1Data(0x5A); }, 92, 0x5A, get([&](uint32_t& v) {
          Put(92, 0x3C5A);
          return card_.GetRZ1I2C1Data(&v);
        }),
@@ -674,11 +667,9 @@ TEST_F(RegisterMapTest, FrameBufferFormatAndQualityAreReadFromTheirTwoParts) {
     uint32_t reg, raw, format, quality;
   };
   const Case cases[] = {
-      {QMX2_CHANNEL1, 1, 0x0000001E, 15, 0},
-      {QMX2_CHANNEL1, 1, 0x00000040, 16, 0},
+      {QMX2_CHANNEL1, 1, 0x0000001E, 15, 0}, {QMX2_CHANNEL1, 1, 0x00000040, 16, 0},
       {QMX2_CHANNEL2, 5, 0x00000054, 26, 0},  // bits 1-4 hold 10, bit 6 adds 16
-      {QMX2Channel(9), 5, 0x06020000, 0, 7},
-      {QMX2_CHANNEL1, 1, 0x04000000, 0, 4},
+      {QMX2Channel(9), 5, 0x06020000, 0, 7}, {QMX2_CHANNEL1, 1, 0x04000000, 0, 4},
       {QMX2_CHANNEL2, 5, 0x00020000, 0, 1},
   };
   for (const Case& c : cases) {
@@ -745,8 +736,9 @@ TEST_F(RegisterMapTest, AudioSystemsByChannel) {
     QMX2Channel channel;
     unsigned control, source, inLast, outLast;
   };
-  for (const Case& c : {Case{QMX2_CHANNEL1, 24, 25, 27, 26}, Case{QMX2_CHANNEL2, 240, 241, 243, 242},
-                        Case{QMX2Channel(3), 24, 25, 27, 26}}) {
+  for (const Case& c :
+       {Case{QMX2_CHANNEL1, 24, 25, 27, 26}, Case{QMX2_CHANNEL2, 240, 241, 243, 242},
+        Case{QMX2Channel(3), 24, 25, 27, 26}}) {
     EXPECT_EQ(card_.GetAudioControlRegisterNumber(c.channel), c.control);
     EXPECT_EQ(card_.GetAudioSourceRegisterNumber(c.channel), c.source);
     EXPECT_EQ(card_.GetAudioInputLastRegisterNumber(c.channel), c.inLast);
@@ -800,8 +792,8 @@ TEST_F(RegisterMapTest, RoutingListsAreWrittenEntryByEntry) {
   const uint32_t regs[] = {136, 137, 138, 139, 140, 141, 163, 164, 250, 251, 2, 3, 4, 6, 7};
   CPyra2Routing routing;
   for (uint32_t i = 0; i < kPyra2RoutingMaxEntries; ++i) {
-    ASSERT_TRUE(routing.addWithRegisterAndValue({}, regs[i], i + 1, 0xFFu << (8 * (i % 4)),
-                                                8 * (i % 4)));
+    ASSERT_TRUE(
+        routing.addWithRegisterAndValue({}, regs[i], i + 1, 0xFFu << (8 * (i % 4)), 8 * (i % 4)));
   }
   for (const auto& e : routing.entries) Put(e.registerNumber, 0);
   ASSERT_TRUE(card_.OutputRoutingTable(&routing));

@@ -16,11 +16,11 @@ TEST_F(RegisterTest, TheDriverAppliesMaskAndShiftOnBothSides) {
   };
   const Case cases[] = {
       {9, 0x12345678, 0xCAFEF00D, 0xFFFFFFFF, 0, 0xCAFEF00D},  // whole register
-      {0, 0xFFFFFFFF, 0x5, 0x78, 3, 0xFFFFFFAF},                // field in the middle
-      {0, 0x00000000, 0x1, 0x400000, 22, 0x00400000},           // one high bit
-      {1, 0x00000000, 0xFF, 0x1E, 1, 0x0000001E},               // value wider than the field
+      {0, 0xFFFFFFFF, 0x5, 0x78, 3, 0xFFFFFFAF},               // field in the middle
+      {0, 0x00000000, 0x1, 0x400000, 22, 0x00400000},          // one high bit
+      {1, 0x00000000, 0xFF, 0x1E, 1, 0x0000001E},              // value wider than the field
       {136, 0xAABBCCDD, 0x11, 0xFF0000, 16, 0xAA11CCDD},
-      {10022, 0x00000001, 0x1, 0x80000000, 31, 0x80000001},     // held by the driver
+      {10022, 0x00000001, 0x1, 0x80000000, 31, 0x80000001},  // held by the driver
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reg);
@@ -195,17 +195,17 @@ TEST_F(DmaTest, TransfersOutsideFrameMemoryAreRefused) {
     unsigned frame, offset, bytes;
   };
   const Case cases[] = {
-      {frames, 0, 16},                       // no such frame
-      {frames - 1, frameSize - 8, 16},       // runs off the end of memory
-      {frames - 1, 0xFFFFFFF0u, 64},         // offset wraps in 32 bits
+      {frames, 0, 16},                  // no such frame
+      {frames - 1, frameSize - 8, 16},  // runs off the end of memory
+      {frames - 1, 0xFFFFFFF0u, 64},    // offset wraps in 32 bits
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Printed([&] {
-                EXPECT_FALSE(card_.DmaRead(QMX2_DMA1, c.frame,
-                                           reinterpret_cast<unsigned*>(buffer.data()), c.offset,
-                                           c.bytes, true));
-              }),
-              "DmaTransfer error=e0000c07\n");
+    EXPECT_EQ(
+        Printed([&] {
+          EXPECT_FALSE(card_.DmaRead(QMX2_DMA1, c.frame, reinterpret_cast<unsigned*>(buffer.data()),
+                                     c.offset, c.bytes, true));
+        }),
+        "DmaTransfer error=e0000c07\n");
   }
   EXPECT_EQ(Printed([&] { EXPECT_FALSE(card_.DmaWriteFrame(QMX2_DMA1, 0, nullptr, 16, true)); }),
             "DmaTransfer error=e0000c02\n");
@@ -216,15 +216,14 @@ TEST_F(DmaTest, TransfersOutsideFrameMemoryAreRefused) {
   cardsim::ClearCallLog();
   EXPECT_FALSE(card_.DmaWriteSegment(QMX2_DMA1, 0, reinterpret_cast<unsigned*>(buffer.data()), 0,
                                      16, 1, 16, 16, true));
-  EXPECT_FALSE(card_.DmaReadSegment(QMX2_DMA1, 0, reinterpret_cast<unsigned*>(buffer.data()), 0,
-                                    16, 1, 16, 16, true));
+  EXPECT_FALSE(card_.DmaReadSegment(QMX2_DMA1, 0, reinterpret_cast<unsigned*>(buffer.data()), 0, 16,
+                                    1, 16, 16, true));
   EXPECT_TRUE(cardsim::CallLog().empty());
 
   CQMX2Card closed;
   EXPECT_EQ(Printed([&] {
-              EXPECT_FALSE(closed.DmaReadFrame(QMX2_DMA1, 0,
-                                               reinterpret_cast<unsigned*>(buffer.data()), 16,
-                                               true));
+              EXPECT_FALSE(closed.DmaReadFrame(
+                  QMX2_DMA1, 0, reinterpret_cast<unsigned*>(buffer.data()), 16, true));
             }),
             "DmaTransfer error=5\n");
 }

@@ -51,10 +51,10 @@ void ExpectRoute(const CPyra2Routing& r, const Route& expected, const std::strin
   for (size_t i = 0; i < expected.size(); ++i) {
     const Pyra2RoutingEntry& e = r.entries[i];
     const Step& x = expected[i];
-    EXPECT_TRUE(e.registerNumber == x.sel.reg && e.mask == x.sel.mask &&
-                e.shift == x.sel.shift && e.value == x.value)
-        << what << ": entry " << i << " should be " << x.sel.name << " <- " << x.value
-        << "; got " << Describe(r);
+    EXPECT_TRUE(e.registerNumber == x.sel.reg && e.mask == x.sel.mask && e.shift == x.sel.shift &&
+                e.value == x.value)
+        << what << ": entry " << i << " should be " << x.sel.name << " <- " << x.value << "; got "
+        << Describe(r);
   }
 }
 
@@ -133,8 +133,7 @@ TEST(InputRouting, FromANamedSourceGivesThePathOfItsFormatGroup) {
       {"no such source", 5, 1, 0, false, false, false, false, {}},
       {"no such source looped", 7, 1, 0, false, false, true, false, {}},
       {"YCbCr needs one input", 0, 1, 0, false, true, false, false, {}},
-      {"YCbCr dual link looped", 0, 1, 0, false, true, true, false,
-       {{SDIOut1, 1}, {SDIOut2, 2}}},
+      {"YCbCr dual link looped", 0, 1, 0, false, true, true, false, {{SDIOut1, 1}, {SDIOut2, 2}}},
       {"8-bit YCbCr", 0, 1, 1, false, false, false, true, {{FB1, 1}}},
       {"analog to channel 2", 1, 2, 0, false, false, false, true, {{FB2, 22}}},
       {"analog looped", 1, 1, 5, false, false, true, true, {{AnalogOut, 22}, {FB1, 22}}},
@@ -144,17 +143,40 @@ TEST(InputRouting, FromANamedSourceGivesThePathOfItsFormatGroup) {
       {"DVCPRO", 2, 1, 9, false, false, false, true, {{CompressionMod, 2}, {FB1, 7}}},
       {"HDV on channel 2", 3, 2, 11, false, false, false, true, {{CompressionMod, 23}, {FB2, 7}}},
       {"RGB", 0, 1, 4, false, false, false, true, {{CSC1Vid, 1}, {FB1, 133}}},
-      {"RGB dual link looped", 0, 1, 4, false, true, true, true,
+      {"RGB dual link looped",
+       0,
+       1,
+       4,
+       false,
+       true,
+       true,
+       true,
        {{SDIOut1, 1}, {SDIOut2, 2}, {FB1, 131}}},
-      {"RGB dual link on channel 2", 0, 2, 12, false, true, false, true,
+      {"RGB dual link on channel 2",
+       0,
+       2,
+       12,
+       false,
+       true,
+       false,
+       true,
        {{CSC1Vid, 1}, {CSC1Vid, 2}, {FB2, 144}}},
       {"RGB on channel 2", 3, 2, 7, false, false, false, true, {{CSC2Vid, 23}, {FB2, 144}}},
       {"RGB from no source", 6, 2, 7, false, false, false, false, {}},
-      {"RGBA keyed from input 2", 0, 1, 2, true, false, false, true,
+      {"RGBA keyed from input 2",
+       0,
+       1,
+       2,
+       true,
+       false,
+       false,
+       true,
        {{CSC1Vid, 1}, {CSC1Key, 2}, {KeyFromInput2, 1}, {FB1, 133}}},
+      // clang-format off
       {"RGBA", 1, 1, 3, false, false, false, true,
        {{CSC1Vid, 22}, {KeyFromInput2, 0}, {FB1, 133}}},
       {"RGBA keyed in dual link", 0, 1, 6, true, true, false, true,
+       // clang-format on
        {{CSC1Vid, 1}, {CSC1Key, 2}, {KeyFromInput2, 1}, {FB1, 133}}},
       {"RGBA unkeyed in dual link", 0, 1, 6, false, true, false, false, {}},
       {"RGBA on channel 2", 2, 2, 6, true, false, false, true, {{CSC2Vid, 2}, {FB2, 144}}},
@@ -183,17 +205,25 @@ TEST(InputRouting, FromTheChannelsOwnInputGivesThePathOfItsFormatGroup) {
   const Case cases[] = {
       {"channel 1 looped", 1, 0, false, false, true, true, {{SDIOut1, 1}, {FB1, 1}}, same},
       {"channel 2 looped", 2, 0, false, false, true, true, {{SDIOut2, 2}, {FB2, 2}}, same},
-      {"dual link looped", 2, 0, false, true, true, true, {{SDIOut1, 1}, {SDIOut2, 2}, {FB2, 2}},
+      {"dual link looped",
+       2,
+       0,
+       false,
+       true,
+       true,
+       true,
+       {{SDIOut1, 1}, {SDIOut2, 2}, {FB2, 2}},
        {{SDIOut1, 1}, {SDIOut2, 2}, {FB1, 1}, {FB2, 2}}},
       {"dual link YCbCr", 1, 5, false, true, false, true, {{FB1, 1}}, {{FB1, 1}, {FB2, 2}}},
       {"RGB dual link", 1, 4, false, true, false, true, {{FB1, 131}}, same},
       {"RGB", 1, 15, false, false, false, true, {{CSC1Vid, 1}, {FB1, 133}}, same},
       {"RGB on channel 2", 2, 13, false, true, false, true, {{CSC2Vid, 2}, {FB2, 144}}, same},
-      {"HDV on channel 2", 2, 11, false, false, false, true, {{CompressionMod, 2}, {FB2, 7}},
-       same},
+      {"HDV on channel 2", 2, 11, false, false, false, true, {{CompressionMod, 2}, {FB2, 7}}, same},
+      // clang-format off
       {"RGBA keyed", 1, 3, true, false, false, true,
        {{CSC1Vid, 1}, {CSC1Key, 2}, {KeyFromInput2, 1}, {FB1, 133}}, same},
       {"RGBA", 1, 6, false, false, false, true, {{CSC1Vid, 1}, {KeyFromInput2, 0}, {FB1, 133}},
+       // clang-format on
        same},
       {"RGBA on channel 2", 2, 2, true, false, false, true, {{CSC2Vid, 2}, {FB2, 144}}, same},
       {"quarter size", 1, 10, false, false, true, false, {}, same},
@@ -222,13 +252,14 @@ TEST(OutputRouting, GivesThePathOfTheChannelFormatGroupAndLUT) {
   };
   const Route yuvToAll = {{SDIOut2, 8}, {HDMIOut, 8}, {AnalogOut, 8}, {SDIOut1, 8}};
   const Route channel2Yuv = {{SDIOut1, 15}, {SDIOut2, 15}, {AnalogOut, 15}, {HDMIOut, 15}};
-  const Route channel2Rgb = {{CSC2Vid, 143}, {SDIOut1, 144}, {HDMIOut, 144}, {AnalogOut, 144},
-                             {SDIOut2, 144}};
-  const Route channel2RgbLut = {{XptLUT2, 143}, {CSC2Vid, 141}, {SDIOut1, 16},
+  const Route channel2Rgb = {
+      {CSC2Vid, 143}, {SDIOut1, 144}, {HDMIOut, 144}, {AnalogOut, 144}, {SDIOut2, 144}};
+  const Route channel2RgbLut = {{XptLUT2, 143}, {CSC2Vid, 141},  {SDIOut1, 16},
                                 {HDMIOut, 16},  {AnalogOut, 16}, {SDIOut2, 16}};
   const Case cases[] = {
       {"YCbCr", 1, 0, false, false, false, yuvToAll},
       {"YCbCr dual link", 1, 0, false, true, true, yuvToAll},
+      // clang-format off
       {"YCbCr through the LUT", 1, 1, true, false, false,
        {{CSC1Vid, 8}, {XptLUT, 133}, {CSC2Vid, 132}, {SDIOut2, 16}, {HDMIOut, 16},
         {AnalogOut, 16}, {SDIOut1, 16}}},
@@ -241,22 +272,53 @@ TEST(OutputRouting, GivesThePathOfTheChannelFormatGroupAndLUT) {
         {HDMIOut, 16}, {AnalogOut, 16}, {SDIOut1, 16}}},
       {"DVCPRO through the LUT in dual link", 1, 9, true, true, false,
        {{CompressionMod, 8}, {CSC1Vid, 7}, {XptLUT, 133}, {DuallinkOut, 132}, {SDIOut1, 11},
+        // clang-format on
         {SDIOut2, 11}}},
       {"RGB", 1, 4, false, false, false, {{CSC1Vid, 136}, {SDIOut1, 5}}},
       {"RGB asked for its key", 1, 20, false, false, true, {{CSC1Vid, 136}, {SDIOut1, 5}}},
-      {"48-bit RGB through the LUT", 1, 16, true, false, false,
+      {"48-bit RGB through the LUT",
+       1,
+       16,
+       true,
+       false,
+       false,
        {{XptLUT, 136}, {CSC1Vid, 132}, {SDIOut1, 5}}},
-      {"RGBA with its key", 1, 3, false, false, true,
+      {"RGBA with its key",
+       1,
+       3,
+       false,
+       false,
+       true,
        {{CSC1Vid, 136}, {SDIOut1, 5}, {SDIOut1, 14}}},
-      {"RGBA through the LUT with its key", 1, 2, true, false, true,
+      {"RGBA through the LUT with its key",
+       1,
+       2,
+       true,
+       false,
+       true,
        {{XptLUT, 136}, {CSC1Vid, 132}, {SDIOut1, 5}, {SDIOut1, 14}}},
-      {"RGBA dual link with its key", 1, 6, false, true, true,
+      {"RGBA dual link with its key",
+       1,
+       6,
+       false,
+       true,
+       true,
        {{DuallinkOut, 136}, {SDIOut1, 11}, {SDIOut2, 11}}},
-      {"RGB dual link through the LUT", 1, 12, true, true, false,
+      {"RGB dual link through the LUT",
+       1,
+       12,
+       true,
+       true,
+       false,
        {{XptLUT, 136}, {DuallinkOut, 132}, {SDIOut1, 11}, {SDIOut2, 11}}},
       {"channel 2 YCbCr", 2, 0, false, false, false, channel2Yuv},
       {"channel 2 YCbCr through the LUT", 2, 19, true, true, true, channel2Yuv},
-      {"channel 2 DVCPRO", 2, 9, true, false, false,
+      {"channel 2 DVCPRO",
+       2,
+       9,
+       true,
+       false,
+       false,
        {{CompressionMod, 8}, {SDIOut2, 15}, {HDMIOut, 15}, {AnalogOut, 15}, {SDIOut2, 15}}},
       {"channel 2 RGB", 2, 7, false, false, false, channel2Rgb},
       {"channel 3 RGBA", 3, 2, false, true, true, channel2Rgb},
@@ -274,28 +336,30 @@ TEST(OutputRouting, GivesThePathOfTheChannelFormatGroupAndLUT) {
 
 TEST(RoutingBuilders, AppendToTheListAndFailWhenItIsFull) {
   CPyra2Routing r;
-  ASSERT_TRUE(BuildRoutingTableForOutput(r, QMX2_CHANNEL1, QMX2_FBF_8BIT_YCBCR, false, true,
-                                         false, false));
-  ASSERT_TRUE(BuildRoutingTableForInput(r, QMX2_CHANNEL2, QMX2_FBF_10BIT_YCBCR, false, false,
-                                        false, true));
+  ASSERT_TRUE(
+      BuildRoutingTableForOutput(r, QMX2_CHANNEL1, QMX2_FBF_8BIT_YCBCR, false, true, false, false));
+  ASSERT_TRUE(
+      BuildRoutingTableForInput(r, QMX2_CHANNEL2, QMX2_FBF_10BIT_YCBCR, false, false, false, true));
   ExpectRoute(r,
+              // clang-format off
               {{CSC1Vid, 8}, {XptLUT, 133}, {CSC2Vid, 132}, {SDIOut2, 16}, {HDMIOut, 16},
                {AnalogOut, 16}, {SDIOut1, 16}, {SDIOut2, 2}, {FB2, 2}},
+              // clang-format on
               "two paths");
 
   // Eight more do not fit into the six slots left: the route is not made.
-  EXPECT_FALSE(BuildRoutingTableForOutput(r, QMX2_CHANNEL1, QMX2_FBF_8BIT_HDV, false, true,
-                                          false, false));
+  EXPECT_FALSE(
+      BuildRoutingTableForOutput(r, QMX2_CHANNEL1, QMX2_FBF_8BIT_HDV, false, true, false, false));
   EXPECT_EQ(r.numEntries, kPyra2RoutingMaxEntries);
 
   // The quarter-size frame buffer leaves every list as it was.
   r.clear();
   r.addWithValue(FrameBuffer1InputSelectEntry, 1);
-  EXPECT_FALSE(BuildRoutingTableForOutput(r, QMX2_CHANNEL1, QMX2_FBF_8BIT_QREZ, false, false,
-                                          false, false));
-  EXPECT_FALSE(BuildRoutingTableForInput(r, QMX2_CHANNEL1, QMX2_FBF_8BIT_QREZ, false, false,
+  EXPECT_FALSE(
+      BuildRoutingTableForOutput(r, QMX2_CHANNEL1, QMX2_FBF_8BIT_QREZ, false, false, false, false));
+  EXPECT_FALSE(
+      BuildRoutingTableForInput(r, QMX2_CHANNEL1, QMX2_FBF_8BIT_QREZ, false, false, false, false));
+  EXPECT_FALSE(BuildRoutingTableForInput(r, QMX2_CHANNEL1, QMX2_FBF_8BIT_QREZ, false, false, false,
                                          false, false));
-  EXPECT_FALSE(BuildRoutingTableForInput(r, QMX2_CHANNEL1, QMX2_FBF_8BIT_QREZ, false, false,
-                                         false, false, false));
   EXPECT_EQ(r.numEntries, 1u);
 }

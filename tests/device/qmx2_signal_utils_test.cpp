@@ -50,13 +50,14 @@ TEST(QMX2LinePacking, SamplePositionsInTheWords) {
 }
 
 TEST(QMX2LinePacking, HowFarEachSideWrites) {
-  struct Case { uint32_t pixels; size_t unpackedSamples; size_t packedWords; };
+  struct Case {
+    uint32_t pixels;
+    size_t unpackedSamples;
+    size_t packedWords;
+  };
   const Case cases[] = {
-      {0, 0, 0},
-      {1, 3, 4},       // one word unpacked; one whole group packed
-      {3, 6, 4},
-      {6, 12, 4},
-      {7, 15, 8},
+      {0, 0, 0},          {1, 3, 4},  // one word unpacked; one whole group packed
+      {3, 6, 4},          {6, 12, 4}, {7, 15, 8},
       {1280, 2562, 856},  // 720p: two samples past the line, eight words of padding
       {2048, 4098, 1368},
   };
@@ -132,12 +133,15 @@ TEST(QMX2LinePacking, DPXRepackAndUnpack) {
 TEST(QMX2LinePacking, MaskBlackensTheClearedComponents) {
   // Three pixels: a whole group and half of the next (Cb, Y only).
   const std::vector<uint16_t> line = {100, 200, 300, 400, 101, 201, 0xAAAA};
-  struct Case { uint16_t mask; std::vector<uint16_t> want; };
+  struct Case {
+    uint16_t mask;
+    std::vector<uint16_t> want;
+  };
   const Case cases[] = {
       {0, {512, 64, 512, 64, 512, 64, 0xAAAA}},
-      {1, {512, 200, 512, 400, 512, 201, 0xAAAA}},   // luma kept
-      {2, {100, 64, 512, 64, 101, 64, 0xAAAA}},      // Cb kept
-      {4, {512, 64, 300, 64, 512, 64, 0xAAAA}},      // Cr kept
+      {1, {512, 200, 512, 400, 512, 201, 0xAAAA}},  // luma kept
+      {2, {100, 64, 512, 64, 101, 64, 0xAAAA}},     // Cb kept
+      {4, {512, 64, 300, 64, 512, 64, 0xAAAA}},     // Cr kept
       {6, {100, 64, 300, 64, 101, 64, 0xAAAA}},
       {7, line},
       {8, line},
@@ -164,8 +168,10 @@ TEST(QMX2LineMakers, TenBitLinesWriteTwoSamplesPerPixel) {
 }
 
 TEST(QMX2LineMakers, EightBitByteOrderFollowsTheFormat) {
+  // clang-format off
   struct Case { uint32_t format; std::vector<uint8_t> black, white, colour; };
   const std::vector<uint8_t> uyvyBlack = {128, 16, 128, 16, 0xAA}, yuy2Black = {16, 128, 16, 128, 0xAA};
+  // clang-format on
   const Case cases[] = {
       {QMX2_FBF_8BIT_YCBCR, uyvyBlack, {128, 235, 128, 235, 0xAA}, {40, 90, 240, 90, 0xAA}},
       {QMX2_FBF_8BIT_YCBCR_YUY2, yuy2Black, {235, 128, 235, 128, 0xAA}, {90, 40, 90, 240, 0xAA}},
@@ -201,7 +207,10 @@ std::ostream& operator<<(std::ostream& os, const Desc& d) {
 }
 
 TEST(QMX2FormatDescriptor, BaseTable) {
-  struct Case { uint32_t standard, format; Desc want; };
+  struct Case {
+    uint32_t standard, format;
+    Desc want;
+  };
   const Case cases[] = {
       {QMX2_STANDARD_1080, 0, {1080, 1920, 1280, 0}},
       {QMX2_STANDARD_1080p, 0, {1080, 1920, 1280, 0}},
@@ -248,7 +257,11 @@ TEST(QMX2FormatDescriptor, BaseTable) {
 }
 
 TEST(QMX2FormatDescriptor, VancAddsLinesAboveThePicture) {
-  struct Case { uint32_t standard, format; bool tall; Desc want; };
+  struct Case {
+    uint32_t standard, format;
+    bool tall;
+    Desc want;
+  };
   const Case cases[] = {
       {QMX2_STANDARD_1080, 0, false, {1112, 1920, 1280, 32}},
       {QMX2_STANDARD_1080p, 1, false, {1112, 1920, 960, 32}},
@@ -278,7 +291,11 @@ TEST(QMX2FormatDescriptor, VancAddsLinesAboveThePicture) {
 }
 
 TEST(QMX2FormatDescriptor, Wide2KLines) {
-  struct Case { uint32_t format; bool vanc; Desc want; };
+  struct Case {
+    uint32_t format;
+    bool vanc;
+    Desc want;
+  };
   const Case cases[] = {
       {0, false, {1080, 2048, 1376, 0}},
       {1, false, {1080, 2048, 1024, 0}},
@@ -301,7 +318,11 @@ TEST(QMX2FormatDescriptor, Wide2KLines) {
 }
 
 TEST(QMX2FrameSize, ActiveAndWriteSizes) {
-  struct Case { uint32_t videoFormat, format; bool vanc, tall; uint32_t active, write; };
+  struct Case {
+    uint32_t videoFormat, format;
+    bool vanc, tall;
+    uint32_t active, write;
+  };
   const Case cases[] = {
       {QMX2_FORMAT_720p_5994, 1, false, false, 1843200, 1843200},
       {QMX2_FORMAT_1080i_5994, 0, false, false, 1080 * 1280 * 4, 1080 * 1280 * 4},
@@ -357,16 +378,20 @@ TEST(QMX2FrameFill, TenBitFillStaysInsideEveryLayout) {
   const YCbCr10BitPixel px{512, 64, 512, 0};
   const uint32_t packedWord0 = 512u | (64u << 10) | (512u << 20);
   const uint32_t packedWord1 = 64u | (512u << 10) | (64u << 20);
-  struct Case { uint32_t standard, format; bool vanc, wide; uint32_t wordsPerLine; };
+  struct Case {
+    uint32_t standard, format;
+    bool vanc, wide;
+    uint32_t wordsPerLine;
+  };
   const Case cases[] = {
       {QMX2_STANDARD_1080, 0, false, false, 1280},
-      {QMX2_STANDARD_1080, 1, false, false, 960},   // 8-bit: packed line is 1280 words
-      {QMX2_STANDARD_1080, 9, true, false, 640},    // DVCPRO: 1280 pixels, 856 words packed
-      {QMX2_STANDARD_720, 0, false, false, 856},    // 1280 pixels pack to 856 of 864 words
+      {QMX2_STANDARD_1080, 1, false, false, 960},  // 8-bit: packed line is 1280 words
+      {QMX2_STANDARD_1080, 9, true, false, 640},   // DVCPRO: 1280 pixels, 856 words packed
+      {QMX2_STANDARD_720, 0, false, false, 856},   // 1280 pixels pack to 856 of 864 words
       {QMX2_STANDARD_720, 5, true, false, 640},
       {QMX2_STANDARD_525, 1, true, false, 360},
       {QMX2_STANDARD_625, 0, true, false, 480},
-      {QMX2_STANDARD_1080p, 1, false, true, 1024}, // 2048 pixels pack to 1368 words
+      {QMX2_STANDARD_1080p, 1, false, true, 1024},  // 2048 pixels pack to 1368 words
       {QMX2_STANDARD_2K, 0, false, false, 1368},
       {QMX2_STANDARD_1080, 2, false, false, 1280},
   };
@@ -393,7 +418,11 @@ TEST(QMX2FrameFill, TenBitFillStaysInsideEveryLayout) {
 
 TEST(QMX2FrameFill, EightBitFillWritesTwoBytesPerPixel) {
   const YCbCrPixel px{0x80, 0x10, 0x81, 0};
-  struct Case { uint32_t standard, format; bool vanc, wide, tall; uint8_t first; };
+  struct Case {
+    uint32_t standard, format;
+    bool vanc, wide, tall;
+    uint8_t first;
+  };
   const Case cases[] = {
       {QMX2_STANDARD_1080, 1, false, false, false, 0x80},  // UYVY
       {QMX2_STANDARD_1080, 5, true, false, false, 0x10},   // YUY2
@@ -427,26 +456,34 @@ TEST(QMX2FrameFill, NothingToFill) {
   const std::vector<uint32_t> before = frame;
   const YCbCrPixel p8{1, 2, 3, 4};
   const YCbCr10BitPixel p10{1, 2, 3, 4};
+  // clang-format off
   Fill8BitYCbCrVideoFrame(frame.data(), QMX2_STANDARD_UNKNOWN, QMX2_FBF_8BIT_YCBCR, p8, false, false, false);
   Fill8BitYCbCrVideoFrame(frame.data(), QMX2_STANDARD_1080, QMX2FrameBufferFormat(21), p8, false, false, false);
   Fill8BitYCbCrVideoFrame(frame.data(), QMX2_STANDARD_1080, QMX2_FBF_10BIT_YCBCR_DPX, p8, false, true, false);
   Fill10BitYCbCrVideoFrame(frame.data(), QMX2Standard(9), QMX2_FBF_10BIT_YCBCR, p10, false, false, false);
   Fill10BitYCbCrVideoFrame(frame.data(), QMX2_STANDARD_1080, QMX2_FBF_PRORES, p10, true, false, false);
   Fill10BitYCbCrVideoFrame(frame.data(), QMX2_STANDARD_1080, QMX2_FBF_8BIT_HDV, p10, false, true, false);
+  // clang-format on
   EXPECT_EQ(frame, before);
-  Fill8BitYCbCrVideoFrame(nullptr, QMX2_STANDARD_1080, QMX2_FBF_8BIT_YCBCR, p8, false, false, false);
-  Fill10BitYCbCrVideoFrame(nullptr, QMX2_STANDARD_1080, QMX2_FBF_10BIT_YCBCR, p10, false, false, false);
+  Fill8BitYCbCrVideoFrame(nullptr, QMX2_STANDARD_1080, QMX2_FBF_8BIT_YCBCR, p8, false, false,
+                          false);
+  Fill10BitYCbCrVideoFrame(nullptr, QMX2_STANDARD_1080, QMX2_FBF_10BIT_YCBCR, p10, false, false,
+                           false);
 }
 
 // ---------------------------------------------------------------------------
 // Conversions
 
 TEST(QMX2Conversions, StandardFromScanGeometry) {
-  struct Case { uint8_t code; bool progressive; uint32_t want; };
+  struct Case {
+    uint8_t code;
+    bool progressive;
+    uint32_t want;
+  };
   const Case cases[] = {
-      {0, false, 6}, {1, false, 2}, {1, true, 2}, {2, false, 3}, {3, false, 1}, {3, true, 1},
-      {4, false, 0}, {4, true, 4}, {5, false, 6}, {7, true, 6}, {8, false, 0}, {8, true, 4},
-      {9, false, 5}, {9, true, 5}, {10, false, 6}, {255, true, 6},
+      {0, false, 6}, {1, false, 2}, {1, true, 2},   {2, false, 3},  {3, false, 1}, {3, true, 1},
+      {4, false, 0}, {4, true, 4},  {5, false, 6},  {7, true, 6},   {8, false, 0}, {8, true, 4},
+      {9, false, 5}, {9, true, 5},  {10, false, 6}, {255, true, 6},
   };
   for (const auto& c : cases)
     EXPECT_EQ(GetQMX2StandardFromScanGeometry(c.code, c.progressive), c.want)
@@ -454,8 +491,12 @@ TEST(QMX2Conversions, StandardFromScanGeometry) {
 }
 
 TEST(QMX2Conversions, FrameRateFromScaleAndDuration) {
-  struct Case { int64_t scale, duration; uint32_t hint, want; };
+  struct Case {
+    int64_t scale, duration;
+    uint32_t hint, want;
+  };
   const Case cases[] = {
+      // clang-format off
       // Duration 100: the scale is the rate x 100.
       {1498, 100, 0, 14}, {1500, 100, 0, 13}, {2398, 100, 0, 7}, {2400, 100, 0, 6},
       {2500, 100, 0, 5},  {2997, 100, 0, 4},  {3000, 100, 0, 3}, {5000, 100, 0, 8},
@@ -474,6 +515,7 @@ TEST(QMX2Conversions, FrameRateFromScaleAndDuration) {
       {30000, 1001, 0, 1}, {25, 1, 9, 1},       {25, 1, 0xFFFFFFFF, 1},
       // Extreme quotients stay defined.
       {INT64_MAX, 1, 4, 2}, {INT64_MIN, -1, 1, 1}, {INT64_MIN, 1, 2, 14},
+      // clang-format on
   };
   for (const auto& c : cases)
     EXPECT_EQ(GetFrameRateFromScale(c.scale, c.duration, QMX2FrameRate(c.hint)), c.want)
@@ -481,12 +523,16 @@ TEST(QMX2Conversions, FrameRateFromScaleAndDuration) {
 }
 
 TEST(QMX2Conversions, ConverterModesBothWays) {
-  struct Case { uint32_t mode, in, out; };
+  struct Case {
+    uint32_t mode, in, out;
+  };
   const Case cases[] = {
+      // clang-format off
       {0, 2, 32},  {1, 1, 33},  {2, 4, 32},   {3, 17, 33}, {4, 32, 2},  {5, 32, 4},
       {6, 33, 1},  {7, 33, 17}, {8, 17, 1},   {9, 4, 2},   {10, 5, 3},  {11, 6, 34},
       {12, 6, 32}, {17, 1, 17}, {18, 2, 4},   {19, 3, 5},  {20, 6, 21}, {21, 21, 6},
       {22, 34, 6}, {23, 32, 32}, {24, 33, 33},
+      // clang-format on
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode);
@@ -506,7 +552,10 @@ TEST(QMX2Conversions, ConverterModesBothWays) {
 }
 
 TEST(QMX2Conversions, SmpteLineNumbers) {
-  struct Case { uint32_t standard, first, second; bool top; };
+  struct Case {
+    uint32_t standard, first, second;
+    bool top;
+  };
   const Case cases[] = {
       {0, 21, 584, true}, {1, 26, 27, true},    {2, 21, 283, false}, {3, 23, 336, true},
       {4, 42, 43, true},  {5, 211, 1201, true}, {6, 0, 0, true},     {0xFFFFFFFF, 0, 0, true},
@@ -530,8 +579,8 @@ TEST(QMX2Conversions, SensorReadings) {
 // RP 188 record
 
 TEST(RP188Record, ThreeLittleEndianWordsInOrder) {
-  const uint8_t bytes[12] = {0x01, 0x00, 0x02, 0xAB, 0x44, 0x33, 0x22, 0x11,
-                             0x88, 0x77, 0x66, 0x55};
+  const uint8_t bytes[12] = {0x01, 0x00, 0x02, 0xAB, 0x44, 0x33,
+                             0x22, 0x11, 0x88, 0x77, 0x66, 0x55};
   RP188_STRUCT tc;
   std::memcpy(&tc, bytes, sizeof tc);
   EXPECT_EQ(tc.DBB, 0xAB020001u);

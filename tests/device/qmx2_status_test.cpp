@@ -116,9 +116,9 @@ TEST_F(StatusTest, TheDriverVersionTextShowsBetaBuildAndDebug) {
     uint32_t version;
     const char* text;
   };
-  for (const Case& c : {Case{0x0023, "2.3"}, Case{0x0523, "2.3.5"}, Case{0x4223, "2.3 Beta 2"},
-                        Case{0x8023, "2.3 Debug"}, Case{0xDF1A, "1.10 Beta 31 Debug"},
-                        Case{0x3F00, "0.0.63"}}) {
+  for (const Case& c :
+       {Case{0x0023, "2.3"}, Case{0x0523, "2.3.5"}, Case{0x4223, "2.3 Beta 2"},
+        Case{0x8023, "2.3 Debug"}, Case{0xDF1A, "1.10 Beta 31 Debug"}, Case{0x3F00, "0.0.63"}}) {
     Use(BOARD_ID_TAVI3, c.version);
     std::string text;
     EXPECT_TRUE(status_.GetDriverVersionString(text));
@@ -202,6 +202,7 @@ TEST_F(StatusTest, FormatTextsAreTheDisplayNamesOfWhatTheCardSees) {
     const char* text;
   };
   const Case cases[] = {
+      // clang-format off
       {"input 1", [&](std::string& s) { return status_.GetInput1VideoFormatString(s); },
        "1080i 59.94"},
       {"input 2", [&](std::string& s) { return status_.GetInput2VideoFormatString(s); },
@@ -222,6 +223,7 @@ TEST_F(StatusTest, FormatTextsAreTheDisplayNamesOfWhatTheCardSees) {
        "1556psf 2K 24.00"},
       {"unused", [&](std::string& s) { return status_.GetVideoFormatString(QMX2VideoFormat(40), s); },
        ""},
+      // clang-format on
   };
   for (const Case& c : cases) {
     std::string text = "left";

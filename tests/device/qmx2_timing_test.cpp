@@ -44,7 +44,8 @@ class TimingTest : public CardTest {
     cardsim::Reset();
     board_ = AddBoard(id);
     if (board_ < 0 || !card_.Open(0, false, BOARDTYPE_QORTAVI, nullptr)) return false;
-    cardsim::SetRegisterWriteHook(board_, 14, [this](uint32_t stored) { writes_.push_back(stored); });
+    cardsim::SetRegisterWriteHook(board_, 14,
+                                  [this](uint32_t stored) { writes_.push_back(stored); });
     if (type) card_.SetType(type);
     // The format's registers, without anything else SetVideoFormat does.
     const uint32_t standard = GetQMX2StandardFromVideoFormat(format);
@@ -79,6 +80,7 @@ TEST_F(TimingTest, HorizontalOffsetsByBoard) {
   };
   const uint32_t v = 0xABCD0000;
   const Case cases[] = {
+      // clang-format off
       {"at nominal already", BOARD_ID_TAVI_HD22, BOARDTYPE_THD, QMX2_FORMAT_1080i_5000,
        v | 1904, 0, {}},
       {"earlier", BOARD_ID_TAVI_HD22, BOARDTYPE_THD, QMX2_FORMAT_1080i_5000, v | 1904, 5,
@@ -106,8 +108,14 @@ TEST_F(TimingTest, HorizontalOffsetsByBoard) {
       {"the LH table's 1080i 50", BOARD_ID_TAVILH, BOARDTYPE_QORTAVI, QMX2_FORMAT_1080i_5000, v,
        0, {v | 2392}},
       {"the LS board's 625", BOARD_ID_TAVILS, BOARDTYPE_QORTAVI, QMX2_FORMAT_625_5000, v, -20,
+       // clang-format on
        {v | 1612}},
-      {"the LS board's 525", BOARD_ID_TAVILS, BOARDTYPE_QORTAVI, QMX2_FORMAT_525_5994, v, 0,
+      {"the LS board's 525",
+       BOARD_ID_TAVILS,
+       BOARDTYPE_QORTAVI,
+       QMX2_FORMAT_525_5994,
+       v,
+       0,
        {v | 1600}},
   };
   for (const Case& c : cases) {

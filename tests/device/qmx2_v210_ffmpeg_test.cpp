@@ -74,8 +74,8 @@ TEST_F(V210AgainstFfmpeg, WeReadAndRepackWhatFfmpegPacks) {
     const TestFrame frame(width, 8, width);
     WriteRaw("in.yuv", frame.planar);
     ASSERT_NO_FATAL_FAILURE(Ffmpeg("-f rawvideo -pix_fmt yuv422p10le -video_size " + frame.Size() +
-                                   " -i '" + Path("in.yuv") +
-                                   "' -c:v v210 -f rawvideo '" + Path("out.v210") + "'"));
+                                   " -i '" + Path("in.yuv") + "' -c:v v210 -f rawvideo '" +
+                                   Path("out.v210") + "'"));
     const auto v210 = ReadRaw<uint32_t>("out.v210");
     const uint32_t stride = frame.StrideWords();
     ASSERT_EQ(v210.size(), size_t{stride} * frame.height);
@@ -114,8 +114,7 @@ TEST_F(V210AgainstFfmpeg, FfmpegReadsWhatWePack) {
     }
     WriteRaw("ours.v210", v210);
     ASSERT_NO_FATAL_FAILURE(Ffmpeg("-f v210 -video_size " + frame.Size() + " -i '" +
-                                   Path("ours.v210") +
-                                   "' -f rawvideo -pix_fmt yuv422p10le '" +
+                                   Path("ours.v210") + "' -f rawvideo -pix_fmt yuv422p10le '" +
                                    Path("back.yuv") + "'"));
     EXPECT_EQ(ReadRaw<uint16_t>("back.yuv"), frame.planar);
   }

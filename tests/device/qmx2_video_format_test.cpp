@@ -23,9 +23,9 @@ bool IsSD(uint32_t f) { return f >= 32 && f <= 35; }
 // The boards whose behaviour differs: routing or not, offsets reset by
 // table or a fixed timing word, colour correction and converters on one
 // or two channels, frame sizes that change with the geometry.
-const QMX2BoardID kBoards[] = {BOARD_ID_TAVI3, BOARD_ID_TAVI2,    BOARD_ID_TAVIHS,
+const QMX2BoardID kBoards[] = {BOARD_ID_TAVI3,  BOARD_ID_TAVI2,  BOARD_ID_TAVIHS,
                                BOARD_ID_TAVILH, BOARD_ID_TAVILS, BOARD_ID_TAVI_HD22,
-                               BOARD_ID_ZAZ,   BOARD_ID_VELL,     BOARD_ID_MARLO22};
+                               BOARD_ID_ZAZ,    BOARD_ID_VELL,   BOARD_ID_MARLO22};
 
 TEST_F(FormatTest, EveryFormatABoardTakesRoundTripsWithItsSideEffects) {
   for (QMX2BoardID id : kBoards) {
@@ -88,11 +88,13 @@ TEST_F(FormatTest, FormatsAreProgrammedAsTheirStandardGeometryRateAndLinks) {
     uint32_t standard, geometry, rate, smpte372;
   };
   const Case cases[] = {
+      // clang-format off
       {QMX2_FORMAT_1080p_5994_B, 0, 0, 4, 1},  {QMX2_FORMAT_1080p_5000_B, 0, 0, 5, 1},
       {QMX2_FORMAT_720p_2500, 1, 1, 5, 0},     {QMX2_FORMAT_1080p_2K_2398, 4, 10, 7, 0},
       {QMX2_FORMAT_1080psf_2K_2400, 0, 10, 6, 0}, {QMX2_FORMAT_720p_5000, 1, 1, 8, 0},
       {QMX2_FORMAT_525_2398, 2, 2, 7, 0},      {QMX2_FORMAT_625_5000, 3, 3, 5, 0},
       {QMX2_FORMAT_2K_1498, 5, 11, 14, 0},     {QMX2_FORMAT_1080p_2997, 4, 0, 4, 0},
+      // clang-format on
   };
   ASSERT_TRUE(Use(BOARD_ID_TAVI3));
   for (const Case& c : cases) {
@@ -243,8 +245,8 @@ TEST_F(FormatTest, GeometryChangesResizeFramesAroundSuspendedAudio) {
   const uint32_t fixed = card_.GetFrameBufferSize();
   ASSERT_TRUE(card_.SetFrameGeometry(QMX2_FG_2048x1080, true));
   EXPECT_EQ(card_.GetFrameBufferSize(), fixed);
-  EXPECT_FALSE(card_.IsBufferSizeChangeRequired(QMX2_CHANNEL1, QMX2_FG_1920x1080,
-                                                QMX2_FG_2048x1080, QMX2_FBF_10BIT_YCBCR));
+  EXPECT_FALSE(card_.IsBufferSizeChangeRequired(QMX2_CHANNEL1, QMX2_FG_1920x1080, QMX2_FG_2048x1080,
+                                                QMX2_FBF_10BIT_YCBCR));
 }
 
 TEST_F(FormatTest, FrameBufferFormatsAndTheLargestInUse) {
@@ -276,9 +278,8 @@ TEST_F(FormatTest, FrameBufferFormatsAndTheLargestInUse) {
 
   // A format the board did not take keeps the layout.
   cardsim::InjectFailure(board_, CARDSIM_METHOD_WRITE_REGISTER, CARDSIM_ERROR_GENERAL);
-  Printed([&] {
-    EXPECT_FALSE(card_.SetFrameBufferFormat(QMX2_CHANNEL2, QMX2_FBF_10BIT_YCBCR, true));
-  });
+  Printed(
+      [&] { EXPECT_FALSE(card_.SetFrameBufferFormat(QMX2_CHANNEL2, QMX2_FBF_10BIT_YCBCR, true)); });
   EXPECT_EQ(card_.GetFrameBufferSize(), 2 * basic);
 }
 

@@ -272,9 +272,11 @@ TEST_F(XilinxTest, DriverRecordNamesTheLoadedDesign) {
 
   cardsim::InjectFailure(board_, CARDSIM_METHOD_SET_BITFILE_INFO, CARDSIM_ERROR_GENERAL);
   out = Printed([&] { EXPECT_FALSE(p.SetBitFileInformation(QMX2_BITFILE_NONE)); });
-  EXPECT_THAT(out, ::testing::EndsWith(
-            "\nFailed to set Xilinx programming information, Video FPGA version information will "
-            "not be available.\n"));
+  EXPECT_THAT(
+      out,
+      ::testing::EndsWith(
+          "\nFailed to set Xilinx programming information, Video FPGA version information will "
+          "not be available.\n"));
 }
 
 }  // namespace

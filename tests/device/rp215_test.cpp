@@ -43,7 +43,8 @@ struct Frame {
 std::vector<uint16_t> Packet() {
   std::vector<uint16_t> words(kHeader, kHeader + 5);
   words.push_back(0x2D7);  // data count 215 with parity
-  for (int i = 0; i < CQMX2RP215Decoder::kPayloadBytes; ++i) words.push_back(uint16_t(0x100 | ((i * 7 + 3) & 0xFF)));
+  for (int i = 0; i < CQMX2RP215Decoder::kPayloadBytes; ++i)
+    words.push_back(uint16_t(0x100 | ((i * 7 + 3) & 0xFF)));
   return words;
 }
 
@@ -99,9 +100,11 @@ TEST(RP215, NothingFoundLeavesLineAndPositionUnset) {
     size_t at;
   };
   const Case cases[] = {
+      // clang-format off
       {"Y'CbCr packet not at the line's first sample", QMX2_FORMAT_1080i_5994, QMX2_FBF_10BIT_YCBCR, 3, 1},
       {"Y'CbCr packet below line 20", QMX2_FORMAT_1080i_5994, QMX2_FBF_10BIT_YCBCR, 20, 0},
       {"no packet at all", QMX2_FORMAT_625_5000, QMX2_FBF_10BIT_YCBCR, 0, 0},
+      // clang-format on
   };
   for (const auto& c : cases) {
     Frame frame(c.vf, c.fbf);
@@ -117,8 +120,8 @@ TEST(RP215, OtherLayoutsAndUnknownFormatsReadNothing) {
   // A one-word "frame": any read past it is caught.
   auto tiny = std::make_unique<uint32_t[]>(1);
   tiny[0] = 0;
-  for (QMX2FrameBufferFormat fbf : {QMX2_FBF_8BIT_YCBCR, QMX2_FBF_ARGB, QMX2_FBF_10BIT_YCBCR_DPX,
-                                    QMX2FrameBufferFormat(99)}) {
+  for (QMX2FrameBufferFormat fbf :
+       {QMX2_FBF_8BIT_YCBCR, QMX2_FBF_ARGB, QMX2_FBF_10BIT_YCBCR_DPX, QMX2FrameBufferFormat(99)}) {
     CQMX2RP215Decoder decoder(tiny.get(), QMX2_FORMAT_1080i_5994, fbf);
     EXPECT_FALSE(decoder.Locate()) << fbf;
   }

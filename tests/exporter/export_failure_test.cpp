@@ -44,7 +44,7 @@ TEST_F(ExportFailureTest, FailuresAreToldInWordsAndLeaveNothingThatLooksComplete
   struct Case {
     const char* what;
     const char* type;
-    std::string output;  // in the test folder
+    std::string output;                // in the test folder
     std::vector<std::string> present;  // files there before, kept as they are
     std::vector<std::pair<const char*, int32_t>> settings;
     std::function<void(host::ExportHost&)> arrange;
@@ -52,6 +52,7 @@ TEST_F(ExportFailureTest, FailuresAreToldInWordsAndLeaveNothingThatLooksComplete
     std::string words;  // empty: the host is told nothing
   };
   const Case cases[] = {
+      // clang-format off
       {"into a file as if a folder", "MooV", "plain/clip.mov", {"plain"}, {}, nullptr,
        exportReturn_ErrOpenErr, "Cannot create %/plain/clip.mov: a part of the path is not a folder."},
       {"a name too long", "MooV", longName + ".mov", {}, {}, nullptr, exportReturn_ErrOpenErr,
@@ -65,12 +66,19 @@ TEST_F(ExportFailureTest, FailuresAreToldInWordsAndLeaveNothingThatLooksComplete
       {"a frame size the codec cannot encode", "MooV", "dv.mov", {}, {{"ADBEVideoCodec", Code("dvhd")}},
        nullptr, exportReturn_ErrOpenErr,
        "DVCPRO HD cannot encode 720x486: it encodes only 1280x1080, 1440x1080, 1920x1080, 1280x720 and "
+       // clang-format on
        "960x720."},
-      {"a render that fails", "MooV", "r.mov", {}, {},
+      {"a render that fails",
+       "MooV",
+       "r.mov",
+       {},
+       {},
        [](host::ExportHost& h) { h.FailRenderAt(2, kPrSuiteErrorOutOfMemory); },
+       // clang-format off
        kPrSuiteErrorOutOfMemory, "The host could not render frame 2 (result -2147483646)."},
       {"cancelled", "MooV", "c.mov", {}, {}, [](host::ExportHost& h) { h.CancelAtProgress(2); },
        kPrSuiteErrorExportCancelled, ""},
+      // clang-format on
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -82,8 +90,10 @@ TEST_F(ExportFailureTest, FailuresAreToldInWordsAndLeaveNothingThatLooksComplete
     if (c.arrange) c.arrange(*host_);
     EXPECT_EQ(session_->Export((dir_ / c.output).string(), 0, seq.Duration()), c.result);
     std::string words = c.words;
-    if (const size_t at = words.find('%'); at != std::string::npos) words.replace(at, 1, dir_.string());
-    EXPECT_EQ(host_->ErrorTexts(), words.empty() ? std::vector<std::string>{} : std::vector<std::string>{words});
+    if (const size_t at = words.find('%'); at != std::string::npos)
+      words.replace(at, 1, dir_.string());
+    EXPECT_EQ(host_->ErrorTexts(),
+              words.empty() ? std::vector<std::string>{} : std::vector<std::string>{words});
     session_->EndInstance();
     EXPECT_TRUE(host_->Problems().empty()) << host_->Problems().front();
     // Nothing new, nothing touched: what was there stays as it was.

@@ -80,10 +80,11 @@ class ExportTest : public ExporterTest {
   std::vector<uint8_t> Decode(const fs::path& file, const std::string& pixFmt, int frame = 0,
                               const std::string& filter = "") {
     const fs::path raw = dir_ / "decoded.raw";
-    const ToolRun r = RunTool("ffmpeg -nostdin -hide_banner -v error -y -i " + Quote(file.string()) +
-                              " -vf 'select=eq(n\\," + std::to_string(frame) + ")" +
-                              (filter.empty() ? "" : "," + filter) + "' -frames:v 1 -f rawvideo -pix_fmt " +
-                              pixFmt + " " + Quote(raw.string()));
+    const ToolRun r =
+        RunTool("ffmpeg -nostdin -hide_banner -v error -y -i " + Quote(file.string()) +
+                " -vf 'select=eq(n\\," + std::to_string(frame) + ")" +
+                (filter.empty() ? "" : "," + filter) + "' -frames:v 1 -f rawvideo -pix_fmt " +
+                pixFmt + " " + Quote(raw.string()));
     EXPECT_EQ(r.status, 0) << r.out;
     return ReadAll(raw);
   }
@@ -97,8 +98,7 @@ class ExportTest : public ExporterTest {
   std::vector<uint8_t> ImageRgb(const fs::path& file, const std::string& orient = "-auto-orient") {
     const fs::path raw = dir_ / "image.rgb";
     const ToolRun r = RunTool("convert " + Quote(file.string()) + " " + orient +
-                              " -set colorspace sRGB -depth 8 rgb:" +
-                              Quote(raw.string()));
+                              " -set colorspace sRGB -depth 8 rgb:" + Quote(raw.string()));
     EXPECT_EQ(r.status, 0) << r.out;
     return ReadAll(raw);
   }
@@ -111,10 +111,10 @@ inline bool NeedTools(std::initializer_list<const char*> tools) {
   return true;
 }
 
-#define REQUIRE_TOOLS(...)                                                                  \
-  if (!NeedTools({__VA_ARGS__})) {                                                          \
+#define REQUIRE_TOOLS(...)                                                                    \
+  if (!NeedTools({__VA_ARGS__})) {                                                            \
     GTEST_SKIP() << "a tool that judges the files is missing (scripts/install-deps installs " \
-                    "ffmpeg, imagemagick, libtiff-tools and sox)";                          \
+                    "ffmpeg, imagemagick, libtiff-tools and sox)";                            \
   }
 
 }  // namespace export_files

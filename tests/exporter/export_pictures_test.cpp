@@ -60,8 +60,11 @@ TEST_F(ExportPicturesTest, RgbMoviesDecodeToTheSamePictureAsThe2vuyMovie) {
   REQUIRE_TOOLS("ffmpeg", "ffprobe");
   const fs::path yuv = dir_ / "yuv.mov";
   // 601 CGR: the host's full-range RGB into studio-range BT.601.
-  ASSERT_EQ(Export("MooV", yuv, {{"ADBEVideoCodec", Code("2vuy")}, {"QORVideoResolution", 0},
-                                 {"QORSdMatrixId", 1}, {"QORFrameRate", 14}},
+  ASSERT_EQ(Export("MooV", yuv,
+                   {{"ADBEVideoCodec", Code("2vuy")},
+                    {"QORVideoResolution", 0},
+                    {"QORSdMatrixId", 1},
+                    {"QORFrameRate", 14}},
                    Small(1), true, false),
             0);
   const auto yuvPicture = DecodeRgb(yuv, "scale=in_color_matrix=bt601:in_range=tv");
@@ -72,16 +75,21 @@ TEST_F(ExportPicturesTest, RgbMoviesDecodeToTheSamePictureAsThe2vuyMovie) {
     const char* tag;
     const char* pixFmt;
   };
-  const Case cases[] = {
-      {"RGB ", "b48r", "rgb48be"}, {"rgb ", "raw ", "rgb24"}, {"argB", "raw ", "argb"}, {"bgrA", "BGRA", "bgra"}};
+  const Case cases[] = {{"RGB ", "b48r", "rgb48be"},
+                        {"rgb ", "raw ", "rgb24"},
+                        {"argB", "raw ", "argb"},
+                        {"bgrA", "BGRA", "bgra"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.codec);
     const fs::path out = dir_ / (std::string(c.pixFmt) + ".mov");
-    ASSERT_EQ(Export("MooV", out, {{"ADBEVideoCodec", Code(c.codec)}, {"QORVideoResolution", 0}, {"QORFrameRate", 14}},
-                     Small(1), true, false),
-              0);
-    const ToolRun probe = RunTool("ffprobe -v error -show_entries stream=codec_tag_string,pix_fmt -of default=nw=1 " +
-                                  Quote(out.string()));
+    ASSERT_EQ(
+        Export("MooV", out,
+               {{"ADBEVideoCodec", Code(c.codec)}, {"QORVideoResolution", 0}, {"QORFrameRate", 14}},
+               Small(1), true, false),
+        0);
+    const ToolRun probe =
+        RunTool("ffprobe -v error -show_entries stream=codec_tag_string,pix_fmt -of default=nw=1 " +
+                Quote(out.string()));
     EXPECT_EQ(probe.out, std::string("codec_tag_string=") + c.tag + "\npix_fmt=" + c.pixFmt + "\n");
     std::vector<uint8_t> picture;
     if (std::string(c.codec) == "RGB ") {
@@ -112,10 +120,12 @@ TEST_F(ExportPicturesTest, V210MovieAt1280KeepsEveryColumn) {
   for (int renderYuv : {0, 1}) {
     SCOPED_TRACE(renderYuv ? "host v210" : "host RGB");
     const fs::path out = dir_ / ("v210-" + std::to_string(renderYuv) + ".mov");
+    // clang-format off
     ASSERT_EQ(Export("MooV", out, {{"ADBEVideoCodec", Code("v219")}, {"QORVideoResolution", 4}, {"QORFrameRate", 14},
                                    {"QORHdMatrixId", 3}, {"QORRenderYuvId", renderYuv}},
                      Hd(1), true, false),
               0);
+    // clang-format on
     const auto picture = DecodeRgb(out, "scale=in_color_matrix=bt709:in_range=tv");
     ASSERT_EQ(picture.size(), source.size());
     for (int x = 0; x < 1280; ++x) {
@@ -138,14 +148,19 @@ TEST_F(ExportPicturesTest, LittleEndianDpxSequencesReadInImageMagick) {
     SCOPED_TRACE(codec);
     const fs::path first = dir_ / codec / "clip0000.dpx";
     fs::create_directories(first.parent_path());
-    ASSERT_EQ(Export("DPX ", first, {{"ADBEVideoCodec", Code(codec)}, {"QORVideoResolution", 0}, {"QORFrameRate", 14}},
-                     Small(2), true, false),
-              0);
+    ASSERT_EQ(
+        Export("DPX ", first,
+               {{"ADBEVideoCodec", Code(codec)}, {"QORVideoResolution", 0}, {"QORFrameRate", 14}},
+               Small(2), true, false),
+        0);
     EXPECT_TRUE(fs::exists(first.parent_path() / "clip0001.dpx"));
-    const ToolRun id = RunTool("identify -format '%w %h %z %[dpx:image.element[0].transfer-characteristic]\\n' " +
-                               Quote(first.string()));
-    EXPECT_EQ(id.out, std::string("720 480 10 ") + (codec[1] == '0' ? "Logarithmic" : "Linear") + "\n");
-    const ToolRun endian = RunTool("identify -verbose " + Quote(first.string()) + " | grep Endianness");
+    const ToolRun id =
+        RunTool("identify -format '%w %h %z %[dpx:image.element[0].transfer-characteristic]\\n' " +
+                Quote(first.string()));
+    EXPECT_EQ(id.out,
+              std::string("720 480 10 ") + (codec[1] == '0' ? "Logarithmic" : "Linear") + "\n");
+    const ToolRun endian =
+        RunTool("identify -verbose " + Quote(first.string()) + " | grep Endianness");
     EXPECT_NE(endian.out.find("LSB"), std::string::npos) << endian.out;
     Compare(ImageRgb(first), SourceRgb(720, 480, 0), 1, 1.0, codec);
   }
@@ -203,12 +218,15 @@ TEST_F(ExportPicturesTest, MatrixChoicesChangeTheStoredValues) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.matrix);
     const fs::path out = dir_ / ("m" + std::to_string(c.matrix) + ".mov");
+    // clang-format off
     ASSERT_EQ(Export("MooV", out, {{"ADBEVideoCodec", Code("2vuy")}, {"QORVideoResolution", 0}, {"QORFrameRate", 14},
                                    {"QORSdMatrixId", c.matrix}},
                      Small(1), true, false),
               0);
+    // clang-format on
     const double own = Psnr(DecodeRgb(out, std::string("scale=in_color_matrix=") + c.own), source);
-    const double other = Psnr(DecodeRgb(out, std::string("scale=in_color_matrix=") + c.other), source);
+    const double other =
+        Psnr(DecodeRgb(out, std::string("scale=in_color_matrix=") + c.other), source);
     EXPECT_GT(own, 38.0);
     EXPECT_GT(own, other + 6.0);
     stored.push_back(ReadAll(out));
@@ -251,7 +269,8 @@ TEST(ExportPicture, LevelsStayLegalUnlessSuperWhitesOrBlacksAreAllowed) {
     bool white, black;
     uint8_t top, bottom;  // luma of the white and the black pixels
   };
-  const Case cases[] = {{false, false, 235, 16}, {true, false, 255, 16}, {false, true, 235, 0}, {true, true, 255, 0}};
+  const Case cases[] = {
+      {false, false, 235, 16}, {true, false, 255, 16}, {false, true, 235, 0}, {true, true, 255, 0}};
   for (CUtilFrame* host : {bgra.f, uyvy.f}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::to_string(c.white) + std::to_string(c.black));

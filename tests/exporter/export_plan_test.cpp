@@ -52,12 +52,9 @@ TEST(ExportPlan, AnamorphicSizesCarryTheirOwnPixelAspect) {
     Ratio chosen, written;
   };
   const Case cases[] = {
-      {{1440, 1080}, {1, 1}, {4, 3}},
-      {{1440, 1080}, {4, 3}, {4, 3}},
-      {{960, 720}, {1, 1}, {4, 3}},
-      {{1280, 1080}, {15, 10}, {3, 2}},
-      {{1920, 1080}, {1, 1}, {1, 1}},
-      {{720, 486}, {10, 11}, {10, 11}},
+      {{1440, 1080}, {1, 1}, {4, 3}}, {{1440, 1080}, {4, 3}, {4, 3}},
+      {{960, 720}, {1, 1}, {4, 3}},   {{1280, 1080}, {15, 10}, {3, 2}},
+      {{1920, 1080}, {1, 1}, {1, 1}}, {{720, 486}, {10, 11}, {10, 11}},
   };
   for (const Case& c : cases) {
     const Ratio r = WrittenPixelAspect(c.size, c.chosen);
@@ -76,7 +73,7 @@ TEST(ExportPlan, FrameFilesAreNumberedOnFromTheName) {
   };
   const Case cases[] = {
       {L"shot0100", 49, L"shot", L"0100", L"/out/shot0147.dpx"},
-      {L"shot", 49, L"shot", L"00", L"/out/shot47.dpx"},  // digits enough for the count
+      {L"shot", 49, L"shot", L"00", L"/out/shot47.dpx"},    // digits enough for the count
       {L"roll99", 4, L"roll", L"99", L"/out/roll101.dpx"},  // outgrows its digits
       {L"take_7", 2, L"take_", L"7", L"/out/take_7.dpx"},
   };

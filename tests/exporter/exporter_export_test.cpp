@@ -27,8 +27,8 @@ TEST_F(ExportTest, MoviesPerCodecAreReadByFfprobeAndMatchTheSource) {
   REQUIRE_TOOLS("ffprobe", "ffmpeg");
   struct Case {
     const char* codec;
-    const char* tag;       // as ffprobe names the stored code
-    const char* pixFmt;    // ffmpeg's raw reading
+    const char* tag;         // as ffprobe names the stored code
+    const char* pixFmt;      // ffmpeg's raw reading
     const char* hostFormat;  // the host format to compare with, or null for RGB
     int maxDiff;
     double maxMean;
@@ -45,14 +45,17 @@ TEST_F(ExportTest, MoviesPerCodecAreReadByFfprobeAndMatchTheSource) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.codec);
     const fs::path out = dir_ / (std::string("clip-") + c.tag + ".mov");
-    std::vector<Setting> settings = {{"ADBEVideoCodec", Code(c.codec)}, {"QORVideoResolution", 0},
-                                     {"QORFrameRate", 14}, {"QORPixelAspectId", 1}};
+    std::vector<Setting> settings = {{"ADBEVideoCodec", Code(c.codec)},
+                                     {"QORVideoResolution", 0},
+                                     {"QORFrameRate", 14},
+                                     {"QORPixelAspectId", 1}};
     if (c.hostFormat) settings.push_back({"QORRenderYuvId", 1});
     ASSERT_EQ(Export("MooV", out, settings, Small()), 0);
-    const ToolRun probe = RunTool("ffprobe -v error -count_frames -show_entries "
-                                  "stream=codec_type,codec_tag_string,width,height,nb_read_frames,"
-                                  "r_frame_rate,sample_rate,channels,duration_ts -of default=nw=1 " +
-                                  Quote(out.string()));
+    const ToolRun probe = RunTool(
+        "ffprobe -v error -count_frames -show_entries "
+        "stream=codec_type,codec_tag_string,width,height,nb_read_frames,"
+        "r_frame_rate,sample_rate,channels,duration_ts -of default=nw=1 " +
+        Quote(out.string()));
     ASSERT_EQ(probe.status, 0) << probe.out;
     const auto kv = KeyValues(probe.out);
     EXPECT_EQ(kv.at("codec_tag_string"), c.tag);
@@ -62,7 +65,8 @@ TEST_F(ExportTest, MoviesPerCodecAreReadByFfprobeAndMatchTheSource) {
     EXPECT_EQ(kv.at("r_frame_rate"), "30000/1001");
     EXPECT_NE(probe.out.find("sample_rate=48000"), std::string::npos) << probe.out;
     EXPECT_NE(probe.out.find("channels=2"), std::string::npos) << probe.out;
-    EXPECT_NE(probe.out.find("duration_ts=" + std::to_string(SamplesOfFrames(6))), std::string::npos)
+    EXPECT_NE(probe.out.find("duration_ts=" + std::to_string(SamplesOfFrames(6))),
+              std::string::npos)
         << probe.out;
     for (int frame : {0, 5}) {
       if (c.hostFormat && std::string(c.pixFmt) == "v210") {
@@ -83,15 +87,16 @@ TEST_F(ExportTest, MoviesPerCodecAreReadByFfprobeAndMatchTheSource) {
             for (int i = 0; i < 3; ++i) s.push_back(uint16_t((word >> (10 * i)) & 0x3FF));
           }
           for (size_t i = 0; i + 3 < s.size(); i += 4) {
-            planes[ci++] = s[i], planes[yi++] = s[i + 1], planes[ri++] = s[i + 2], planes[yi++] = s[i + 3];
+            planes[ci++] = s[i], planes[yi++] = s[i + 1], planes[ri++] = s[i + 2],
+            planes[yi++] = s[i + 3];
           }
         }
         std::vector<uint8_t> wantBytes(planes.size() * 2);
         std::memcpy(wantBytes.data(), planes.data(), wantBytes.size());
         Compare(got, wantBytes, 0, 0, "v210 frame " + std::to_string(frame));
       } else if (c.hostFormat) {
-        Compare(Decode(out, c.pixFmt, frame), SourceIn(c.hostFormat, 720, 480, frame), c.maxDiff, c.maxMean,
-                std::string(c.codec) + " frame " + std::to_string(frame));
+        Compare(Decode(out, c.pixFmt, frame), SourceIn(c.hostFormat, 720, 480, frame), c.maxDiff,
+                c.maxMean, std::string(c.codec) + " frame " + std::to_string(frame));
       } else {
         Compare(Decode(out, c.pixFmt, frame), SourceRgb(720, 480, frame), c.maxDiff, c.maxMean,
                 std::string(c.codec) + " frame " + std::to_string(frame));
@@ -105,9 +110,11 @@ TEST_F(ExportTest, TwoSecondMovieKeepsEveryFrameAndTheSoundCadence) {
   // Two seconds at 29.97: 60 frames and 96096 samples.
   const fs::path out = dir_ / "two.mov";
   ASSERT_EQ(Export("MooV", out, {{"QORVideoResolution", 0}, {"QORFrameRate", 14}}, Small(60)), 0);
-  const ToolRun probe = RunTool("ffprobe -v error -count_frames -show_entries "
-                                "stream=nb_read_frames,duration_ts:format=nb_streams "
-                                "-of default=nw=1 " + Quote(out.string()));
+  const ToolRun probe = RunTool(
+      "ffprobe -v error -count_frames -show_entries "
+      "stream=nb_read_frames,duration_ts:format=nb_streams "
+      "-of default=nw=1 " +
+      Quote(out.string()));
   ASSERT_EQ(probe.status, 0) << probe.out;
   EXPECT_NE(probe.out.find("nb_read_frames=60"), std::string::npos) << probe.out;
   EXPECT_NE(probe.out.find("duration_ts=96096"), std::string::npos) << probe.out;
@@ -148,32 +155,37 @@ TEST_F(ExportTest, ImageSequencesAreReadByTheImageTools) {
     SCOPED_TRACE(c.file);
     const fs::path first = dir_ / c.file;
     fs::create_directories(first.parent_path());
-    ASSERT_EQ(Export(c.type, first, {{"ADBEVideoCodec", Code(c.codec)}, {"QORVideoResolution", 0},
-                                     {"QORFrameRate", 14}},
-                     Small(3)),
-              0);
+    ASSERT_EQ(
+        Export(c.type, first,
+               {{"ADBEVideoCodec", Code(c.codec)}, {"QORVideoResolution", 0}, {"QORFrameRate", 14}},
+               Small(3)),
+        0);
     // Three frames, numbered on from the name, and the sound beside them.
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(first.parent_path())) names.push_back(e.path().filename());
+    for (const auto& e : fs::directory_iterator(first.parent_path()))
+      names.push_back(e.path().filename());
     std::sort(names.begin(), names.end());
     const std::string ext = first.extension().string();
     std::vector<std::string> frames;
     for (const auto& n : names) {
       if (fs::path(n).extension() == ext) frames.push_back(n);
     }
-    EXPECT_EQ(frames, (std::vector<std::string>{"clip0000" + ext, "clip0001" + ext, "clip0002" + ext}));
+    EXPECT_EQ(frames,
+              (std::vector<std::string>{"clip0000" + ext, "clip0001" + ext, "clip0002" + ext}));
     const ToolRun id = RunTool("identify -format '%w %h %z\\n' " + Quote(first.string()));
     ASSERT_EQ(id.status, 0) << id.out;
     EXPECT_EQ(id.out, std::string("720 480 ") + c.depth + "\n");
     if (std::string(c.type) == "TIFF") {
       const ToolRun info = RunTool("tiffinfo " + Quote(first.string()));
       EXPECT_NE(info.out.find("Image Width: 720 Image Length: 480"), std::string::npos) << info.out;
-      EXPECT_NE(info.out.find(std::string("Bits/Sample: ") + c.depth), std::string::npos) << info.out;
+      EXPECT_NE(info.out.find(std::string("Bits/Sample: ") + c.depth), std::string::npos)
+          << info.out;
     }
     if (std::string(c.type) == "DPX ") {
       // The header's rate; the exporter hands no time code, so it is zero.
-      const ToolRun dpx = RunTool("identify -format '%[dpx:film.frame_rate] %[dpx:television.time.code]\\n' " +
-                                  Quote(first.string()));
+      const ToolRun dpx =
+          RunTool("identify -format '%[dpx:film.frame_rate] %[dpx:television.time.code]\\n' " +
+                  Quote(first.string()));
       EXPECT_EQ(dpx.out, "29.97 00:00:00:00\n");
     }
     // The last frame, whose number box reads 0002.
@@ -181,8 +193,7 @@ TEST_F(ExportTest, ImageSequencesAreReadByTheImageTools) {
     // to Top" is on for them).
     const bool cineon = std::string(c.type) == "CIN ";
     Compare(ImageRgb(first.parent_path() / ("clip0002" + ext), cineon ? "-flip" : "-auto-orient"),
-            SourceRgb(720, 480, 2),
-            c.maxDiff, c.maxMean, c.file);
+            SourceRgb(720, 480, 2), c.maxDiff, c.maxMean, c.file);
     // The WAV side file holds the three frames' sound.
     fs::path wav;
     for (const auto& n : names) {
@@ -200,7 +211,8 @@ TEST_F(ExportTest, ImageSequencesAreReadByTheImageTools) {
 TEST_F(ExportTest, RawYuvFramesHoldTheRenderedBytes) {
   const fs::path first = dir_ / "yuv" / "clip0000.yuv";
   fs::create_directories(first.parent_path());
-  ASSERT_EQ(Export("YUV ", first, {{"QORVideoResolution", 0}, {"QORFrameRate", 14}, {"QORRenderYuvId", 1}},
+  ASSERT_EQ(Export("YUV ", first,
+                   {{"QORVideoResolution", 0}, {"QORFrameRate", 14}, {"QORRenderYuvId", 1}},
                    Small(2), true, false),
             0);
   for (int f : {0, 1}) {
@@ -230,7 +242,9 @@ TEST_F(ExportTest, SequenceNamesContinueTheNumberInTheName) {
     fs::create_directories(folder);
     host::SequenceSpec seq = Small(c.frames);
     seq.width = 64, seq.height = 36;
-    ASSERT_EQ(Export("TPIC", folder / c.output, {{"QORVideoResolution", 0}, {"QORFrameRate", 14}}, seq, true, false), 0);
+    ASSERT_EQ(Export("TPIC", folder / c.output, {{"QORVideoResolution", 0}, {"QORFrameRate", 14}},
+                     seq, true, false),
+              0);
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(folder)) {
       if (e.path().extension() == ".tga") names.push_back(e.path().filename());
@@ -262,13 +276,16 @@ TEST_F(ExportTest, SoundSizesAndByteOrders) {
     host::SequenceSpec seq = Small(5);
     seq.width = 64, seq.height = 36;
     ASSERT_EQ(Export("MooV", out, {{"QORAudioSizeId", c.size}, {"QORFrameRate", 14}}, seq), 0);
-    const ToolRun probe = RunTool("ffprobe -v error -select_streams a -show_entries stream=codec_name -of default=nw=1 " +
-                                  Quote(out.string()));
+    const ToolRun probe = RunTool(
+        "ffprobe -v error -select_streams a -show_entries stream=codec_name -of default=nw=1 " +
+        Quote(out.string()));
     EXPECT_EQ(probe.out, std::string("codec_name=") + c.codec + "\n");
     // The samples are the two tones, in any byte order the tool reads.
     const fs::path raw = dir_ / "sound.raw";
-    ASSERT_EQ(RunTool("ffmpeg -nostdin -v error -y -i " + Quote(out.string()) + " -f " + c.rawFormat +
-                      " -c:a pcm_" + c.rawFormat + " " + Quote(raw.string())).status, 0);
+    ASSERT_EQ(RunTool("ffmpeg -nostdin -v error -y -i " + Quote(out.string()) + " -f " +
+                      c.rawFormat + " -c:a pcm_" + c.rawFormat + " " + Quote(raw.string()))
+                  .status,
+              0);
     const auto bytes = ReadAll(raw);
     ASSERT_EQ(bytes.size(), size_t(SamplesOfFrames(5)) * 2 * c.bytes);
     for (int64_t i : {int64_t(10), int64_t(4000), SamplesOfFrames(5) - 1}) {
@@ -300,29 +317,33 @@ TEST_F(ExportTest, FieldsAndAspectReachTheMovie) {
   const Case cases[] = {
       // The field atom's interleaved forms: detail 9 (upper field first)
       // and 14 (lower field first), which ffprobe calls tb and bt.
-      {6, 1, 1, "4:3", "tb"},   // 1440 x 1080 is 4:3 whatever was chosen
+      {6, 1, 1, "4:3", "tb"},           // 1440 x 1080 is 4:3 whatever was chosen
       {3, 1, 0, "4:3", "progressive"},  // 960 x 720
-      {5, 6, 2, "3:2", "bt"},   // 1280 x 1080
+      {5, 6, 2, "3:2", "bt"},           // 1280 x 1080
       // The chosen aspects are stored as the exact ratios their labels round.
       {0, 0, 0, "10:11", "progressive"},
-      {1, 3, 0, "40:33", "progressive"},   // 720 x 486, NTSC widescreen
-      {2, 2, 0, "128:117", "progressive"}, // 720 x 576, PAL
-      {7, 6, 0, "3:2", "progressive"},     // 1920 x 1080, DVCPRO HD
-      {7, 4, 0, "4:3", "progressive"},     // 1920 x 1080, HD anamorphic
+      {1, 3, 0, "40:33", "progressive"},    // 720 x 486, NTSC widescreen
+      {2, 2, 0, "128:117", "progressive"},  // 720 x 576, PAL
+      {7, 6, 0, "3:2", "progressive"},      // 1920 x 1080, DVCPRO HD
+      {7, 4, 0, "4:3", "progressive"},      // 1920 x 1080, HD anamorphic
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sar);
     const fs::path out = dir_ / "fields.mov";
     fs::remove(out);
     host::SequenceSpec seq = Small(1);
+    // clang-format off
     ASSERT_EQ(Export("MooV", out, {{"QORVideoResolution", c.resolution}, {"QORPixelAspectId", c.aspect},
                                    {"QORVideoFieldId", c.fields}},
                      seq, true, false),
               0);
+    // clang-format on
+    // clang-format off
     const ToolRun probe = RunTool("ffprobe -v error -select_streams v -show_entries stream=sample_aspect_ratio,field_order "
                                   "-of default=nw=1 " + Quote(out.string()));
     EXPECT_NE(probe.out.find(std::string("sample_aspect_ratio=") + c.sar), std::string::npos) << probe.out;
     EXPECT_NE(probe.out.find(std::string("field_order=") + c.order), std::string::npos) << probe.out;
+    // clang-format on
   }
 }
 
@@ -347,6 +368,7 @@ TEST_F(ExportTest, FailuresEndTheExportWithAnErrorAndLeaveNothingHeld) {
   };
   const fs::path out = dir_ / "f" / "clip0000.tga";
   const Case cases[] = {
+      // clang-format off
       {"cancelled", "TPIC", {}, [](host::ExportHost& h, const fs::path&) { h.CancelAtProgress(2); },
        kPrSuiteErrorExportCancelled},
       {"render fails", "TPIC", {}, [](host::ExportHost& h, const fs::path&) { h.FailRenderAt(1, kPrSuiteErrorOutOfMemory); },
@@ -354,6 +376,7 @@ TEST_F(ExportTest, FailuresEndTheExportWithAnErrorAndLeaveNothingHeld) {
       // The folder vanishes under the export: the next frame cannot be written.
       {"write fails", "TPIC", {},
        [](host::ExportHost& h, const fs::path& o) {
+         // clang-format on
          h.onProgress = [o](float p) {
            if (p > 0.4f) fs::remove_all(o.parent_path());
          };
@@ -374,11 +397,13 @@ TEST_F(ExportTest, FailuresEndTheExportWithAnErrorAndLeaveNothingHeld) {
   // A file type that is none of the seven.
   StartHost(seq);
   ASSERT_EQ(session_->BeginInstance(host::TypeCode("JPEG")), 0);
-  EXPECT_EQ(session_->Export((dir_ / "x.jpg").string(), 0, seq.Duration()), exportReturn_UnknownFileType);
+  EXPECT_EQ(session_->Export((dir_ / "x.jpg").string(), 0, seq.Duration()),
+            exportReturn_UnknownFileType);
   // A folder that does not exist cannot be created into.
   StartHost(seq);
   ASSERT_EQ(session_->BeginInstance(host::TypeCode("MooV")), 0);
-  EXPECT_EQ(session_->Export((dir_ / "no" / "such" / "x.mov").string(), 0, seq.Duration()), exportReturn_ErrOpenErr);
+  EXPECT_EQ(session_->Export((dir_ / "no" / "such" / "x.mov").string(), 0, seq.Duration()),
+            exportReturn_ErrOpenErr);
   // Neither pictures nor sound: nothing to do.
   EXPECT_EQ(session_->Export((dir_ / "y.mov").string(), 0, seq.Duration(), false, false), 0);
   EXPECT_FALSE(fs::exists(dir_ / "y.mov"));

@@ -44,8 +44,8 @@ TEST_F(ExporterTest, StartupAnnouncesTheSevenFileTypes) {
     EXPECT_EQ(types[i].extension, want[i].extension);
     const exExporterInfoRec& r = types[i].info;
     EXPECT_EQ(r.exportReqIndex, int32_t(i));
-    const int32_t flags[] = {r.wantsNoProgressBar, r.hideInUI, r.doesNotSupportAudioOnly,
-                             r.canExportVideo, r.canExportAudio, r.singleFrameOnly};
+    const int32_t flags[] = {r.wantsNoProgressBar, r.hideInUI,       r.doesNotSupportAudioOnly,
+                             r.canExportVideo,     r.canExportAudio, r.singleFrameOnly};
     EXPECT_EQ(std::vector<int32_t>(flags, flags + 6), (std::vector<int32_t>{0, 0, 1, 1, 1, 0}));
     EXPECT_EQ(r.reserved, 0);
     EXPECT_EQ(r.interfaceVersion, 3);
@@ -68,7 +68,8 @@ TEST_F(ExporterTest, FileExtensionAndUnhandledSelectors) {
   exQueryExportFileExtensionRec rec{};
   rec.fileType = TypeCode("JPEG");
   EXPECT_EQ(session_->Call(exSelQueryExportFileExtension, &rec), exportReturn_UnknownFileType);
-  for (int32_t selector : {int32_t(exSelQueryOutputFileList), int32_t(exSelQueryStillSequence), 15, 99}) {
+  for (int32_t selector :
+       {int32_t(exSelQueryOutputFileList), int32_t(exSelQueryStillSequence), 15, 99}) {
     exQueryOutputFileListRec any{};
     EXPECT_EQ(session_->Call(selector, &any), exportReturn_Unsupported) << selector;
   }
@@ -82,20 +83,24 @@ TEST_F(ExporterTest, FileExtensionAndUnhandledSelectors) {
 // The names of the exporter's twelve suites in the order it acquires them,
 // and in the order it gives them back.
 const char* const kAcquired[] = {
+    // clang-format off
     "MediaCore Export Param Suite",   "MediaCore Export File Suite",
     "MediaCore Export Info Suite",    "Premiere PPix Suite",
     "Premiere Time Suite",            "Premiere Memory Manager Suite",
     "Premiere Window Suite",          "Premiere Error Suite",
     "MediaCore Sequence Render Suite", "MediaCore Sequence Audio Suite",
     "MediaCore Export Progress Suite", "Premiere Audio Suite",
+    // clang-format on
 };
 const char* const kReleased[] = {
+    // clang-format off
     "Premiere Audio Suite",           "MediaCore Export Progress Suite",
     "MediaCore Sequence Audio Suite", "MediaCore Sequence Render Suite",
     "Premiere Error Suite",           "MediaCore Export Param Suite",
     "MediaCore Export File Suite",    "MediaCore Export Info Suite",
     "Premiere PPix Suite",            "Premiere Time Suite",
     "Premiere Memory Manager Suite",  "Premiere Window Suite",
+    // clang-format on
 };
 
 // The broker's log of one kind of call, without the frame objects' set
@@ -178,7 +183,8 @@ TEST_F(ExporterTest, BuildsTheGroupsAndParametersOfTheSettings) {
   };
   ASSERT_EQ(groups.size(), wantGroups.size());
   for (size_t i = 0; i < groups.size(); ++i) {
-    EXPECT_EQ((std::vector<std::string>{groups[i].parent, groups[i].identifier, host::Utf8(groups[i].name)}),
+    EXPECT_EQ((std::vector<std::string>{groups[i].parent, groups[i].identifier,
+                                        host::Utf8(groups[i].name)}),
               wantGroups[i]);
   }
   struct Want {
@@ -189,6 +195,7 @@ TEST_F(ExporterTest, BuildsTheGroupsAndParametersOfTheSettings) {
     int32_t value, min, max;
   };
   const Want want[] = {
+      // clang-format off
       {"ADBEVideoCodec", "Codec", "ADBEVideoCodecGroup", exParamType_int, int32_t(PixelCode("2vuy")), 0, 0},
       {"QORBottomToTop", "Bottom to Top", "ADBEVideoCodecGroup", exParamType_bool, 0, 0, 1},
       {"QORSmpteRgb", "Assume SMPTE RGB", "ADBEVideoCodecGroup", exParamType_bool, 0, 0, 1},
@@ -206,6 +213,7 @@ TEST_F(ExporterTest, BuildsTheGroupsAndParametersOfTheSettings) {
       {"QORAudioRateId", "Rate", "ADBEBasicAudioGroup", exParamType_int, 48000, 48000, 96000},
       {"QORAudioSizeId", "Size", "ADBEBasicAudioGroup", exParamType_int, 3, 3, 6},
       {"QORAudioChannelsId", "Channels", "ADBEBasicAudioGroup", exParamType_int, 2, 1, 2},
+      // clang-format on
   };
   const auto params = host_->Params().Params(id);
   ASSERT_EQ(params.size(), 17u);
@@ -249,6 +257,7 @@ TEST_F(ExporterTest, ChoicesAndDefaultsFollowTheFileType) {
     std::vector<std::string> sizes;
   };
   const Case cases[] = {
+      // clang-format off
       {"MooV", "2vuy", 0,
        {"8-bit  YUV  4:2:2 - '2vuy'", "10-bit YUV  4:2:2 - 'v210'", "8-bit  RGB  4:4:4 - Apple 'rgb '",
         "8-bit  RGB  4:4:4 - Win 'bgr '", "8-bit  RGBA 4:4:4:4 - Apple 'rgba'",
@@ -269,6 +278,7 @@ TEST_F(ExporterTest, ChoicesAndDefaultsFollowTheFileType) {
       {"TPIC", "bgr ", 0, {"8-bit RGB 4:4:4 - T2B", "8-bit RGBA 4:4:4:4 - T2B"}, {"16 bit", "24 bit", "32 bit", "32 bit float"}},
       {"YUV ", "2vuy", 0, {"8-bit YUV 4:2:2"}, {"16 bit", "24 bit", "32 bit", "32 bit float"}},
       {"DIBB", "bgr ", 0, {"8-bit RGB 4:4:4 - T2B", "8-bit RGBA 4:4:4:4 - T2B"}, {"16 bit", "24 bit", "32 bit", "32 bit float"}},
+      // clang-format on
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
@@ -291,20 +301,19 @@ TEST_F(ExporterTest, ChoicesAndDefaultsFollowTheFileType) {
 
 TEST_F(ExporterTest, TheCodecEnablesItsSettings) {
   StartInstance("MooV");
+  // clang-format off
   const char* const yuvSettings[] = {"QORRenderYuvId",   "QORSdMatrixId",    "QORSdSuperBlacks",
                                      "QORSdSuperWhites", "QORHdMatrixId",    "QORHdSuperBlacks",
                                      "QORHdSuperWhites"};
+  // clang-format on
   struct Case {
     const char* codec;
     bool bottomToTop, yuv, smpteRgb;
   };
   const Case cases[] = {
       {"2vuy", false, true, false},  // the default, as first built
-      {"10rb", true, false, false},
-      {"11rQ", true, false, true},
-      {"dvhd", false, true, false},
-      {"argB", false, false, false},
-      {"bgrA", true, false, false},
+      {"10rb", true, false, false},  {"11rQ", true, false, true},  {"dvhd", false, true, false},
+      {"argB", false, false, false}, {"bgrA", true, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.codec);
@@ -362,7 +371,10 @@ TEST_F(ExporterTest, OutputSettingsReportTheChosenOutput) {
   exParamValues v{};
   const uint32_t id = session_->PluginID();
   const auto* suite = host_->Params().Suite();
-  struct Change { const char* id; int32_t value; };
+  struct Change {
+    const char* id;
+    int32_t value;
+  };
   for (const Change& c : {Change{"QORVideoResolution", 9}, Change{"QORFrameRate", 11},
                           Change{"QORPixelAspectId", 6}, Change{"QORVideoFieldId", 2}}) {
     suite->GetParamValue(id, 0, c.id, &v);

@@ -66,7 +66,8 @@ std::string WithoutSizes(std::string text) {
   for (const char* unit : {" bytes)", " KiB)", " MiB)"}) {
     for (size_t at = 0; (at = text.find(unit, at)) != std::string::npos;) {
       size_t start = at;
-      while (start > 0 && (std::isdigit(static_cast<unsigned char>(text[start - 1])) || text[start - 1] == '.'))
+      while (start > 0 &&
+             (std::isdigit(static_cast<unsigned char>(text[start - 1])) || text[start - 1] == '.'))
         --start;
       text.replace(start, at - start + std::strlen(unit), "SIZE)");
       at = start + 5;
@@ -100,13 +101,14 @@ class QorHostExportFiles : public ToolTest {
   std::vector<std::string> Entries() const {
     std::vector<std::string> names;
     std::error_code ec;
-    for (const auto& e : fs::directory_iterator(out_, ec)) names.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(out_, ec))
+      names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
   std::string Probe(const fs::path& movie, const char* entries) {
-    return RunTool("ffprobe -v error -select_streams v:0 -show_entries stream=" + std::string(entries) +
-                       " -of csv=p=0 " + Quote(movie.string()),
+    return RunTool("ffprobe -v error -select_streams v:0 -show_entries stream=" +
+                       std::string(entries) + " -of csv=p=0 " + Quote(movie.string()),
                    false)
         .out;
   }
@@ -115,7 +117,8 @@ class QorHostExportFiles : public ToolTest {
 };
 
 TEST_F(QorHostExportFiles, SaysWhatItWritesWithTheSequencesSettings) {
-  if (!HaveTool("ffprobe")) GTEST_SKIP() << "ffprobe is not installed (scripts/install-deps installs it)";
+  if (!HaveTool("ffprobe"))
+    GTEST_SKIP() << "ffprobe is not installed (scripts/install-deps installs it)";
   // No --param: size, rate, aspect and fields follow the sequence.
   const fs::path movie = out_ / "clip.mov";
   const ToolRun r = Export("--type mov --output " + Quote(movie.string()) +
@@ -124,10 +127,13 @@ TEST_F(QorHostExportFiles, SaysWhatItWritesWithTheSequencesSettings) {
   EXPECT_EQ(WithoutSizes(r.out),
             "exporting 1 frame without sound as QOR QuickTime Movie\n"
             "  video: 1280 w X 720 h  Square pixels (1.0)  25 fps  No fields (Progressive Scan)\n"
-            "wrote " + movie.string() + " (SIZE)\n");
+            "wrote " +
+                movie.string() + " (SIZE)\n");
   EXPECT_EQ(Probe(movie, "width,height,r_frame_rate"), "1280,720,25/1\n");
-  EXPECT_EQ(RunTool("ffprobe -v error -show_entries format=nb_streams -of csv=p=0 " + Quote(movie.string()),
-                    false).out,
+  EXPECT_EQ(RunTool("ffprobe -v error -show_entries format=nb_streams -of csv=p=0 " +
+                        Quote(movie.string()),
+                    false)
+                .out,
             "1\n")
       << "no sound track";
 
@@ -136,12 +142,15 @@ TEST_F(QorHostExportFiles, SaysWhatItWritesWithTheSequencesSettings) {
   const ToolRun seq = Export("--type dpx --output " + Quote((out_ / "roll98.dpx").string()) +
                              " --size 720x480 --length 5 --no-audio --param QORFrameRate=14");
   ASSERT_EQ(seq.status, 0) << seq.out;
-  EXPECT_NE(seq.out.find("exporting 5 frames without sound as QOR DPX Sequence\n"), std::string::npos) << seq.out;
+  EXPECT_NE(seq.out.find("exporting 5 frames without sound as QOR DPX Sequence\n"),
+            std::string::npos)
+      << seq.out;
   const size_t wrote = seq.out.find("wrote ");
   ASSERT_NE(wrote, std::string::npos) << seq.out;
-  EXPECT_EQ(WithoutSizes(seq.out.substr(wrote)),
-            "wrote " + (out_ / "roll98.dpx").string() + " .. roll102.dpx (5 files, SIZE)\n"
-            "wrote " + (out_ / "roll98.qor").string() + " (SIZE)\n");
+  EXPECT_EQ(WithoutSizes(seq.out.substr(wrote)), "wrote " + (out_ / "roll98.dpx").string() +
+                                                     " .. roll102.dpx (5 files, SIZE)\n"
+                                                     "wrote " +
+                                                     (out_ / "roll98.qor").string() + " (SIZE)\n");
 }
 
 TEST_F(QorHostExportFiles, RefusalsSayWhyAndMakeNothing) {
@@ -160,7 +169,8 @@ TEST_F(QorHostExportFiles, RefusalsSayWhyAndMakeNothing) {
        "qor-host: the export failed: Cannot create " + (out_ / (longName + ".mov")).string() +
            ": the name is too long for the file system. (result 11)\n"},
       {"--type mov --param ADBEVideoCodec=dv26 --output " + Quote((out_ / "dv.mov").string()), 1,
-       "qor-host: the export failed: DV25 cannot encode 1920x1080: it encodes only 720x480 and 720x576. "
+       "qor-host: the export failed: DV25 cannot encode 1920x1080: it encodes only 720x480 and "
+       "720x576. "
        "(result 11)\n"},
       {"--type mov --output " + Quote((out_ / "bad\xff.mov").string()), 2,
        "qor-host: the output path is not valid UTF-8: " + (out_ / "bad\\xFF.mov").string() + "\n"},
@@ -174,13 +184,16 @@ TEST_F(QorHostExportFiles, RefusalsSayWhyAndMakeNothing) {
 }
 
 TEST_F(QorHostExportFiles, ExistingOutputsAreRefusedUnlessReplaced) {
-  if (!HaveTool("ffprobe")) GTEST_SKIP() << "ffprobe is not installed (scripts/install-deps installs it)";
+  if (!HaveTool("ffprobe"))
+    GTEST_SKIP() << "ffprobe is not installed (scripts/install-deps installs it)";
   const fs::path movie = out_ / "clip.mov";
   const std::string common = " --size 720x480 --no-audio --quiet";
-  ASSERT_EQ(Export("--type mov --output " + Quote(movie.string()) + " --length 3" + common).status, 0);
+  ASSERT_EQ(Export("--type mov --output " + Quote(movie.string()) + " --length 3" + common).status,
+            0);
   const std::string older = ReadFile(movie);
   // Movies and sequences alike: the output that exists is named.
-  const ToolRun again = Export("--type mov --output " + Quote(movie.string()) + " --length 2" + common);
+  const ToolRun again =
+      Export("--type mov --output " + Quote(movie.string()) + " --length 2" + common);
   EXPECT_EQ(again.status, 1);
   EXPECT_EQ(again.out, "qor-host: " + movie.string() + " exists; --overwrite replaces it\n");
   EXPECT_EQ(ReadFile(movie), older);
@@ -195,28 +208,33 @@ TEST_F(QorHostExportFiles, ExistingOutputsAreRefusedUnlessReplaced) {
   const ToolRun seq = Export("--type dpx --output " + Quote((out_ / "shot00.dpx").string()) +
                              " --length 4" + common);
   EXPECT_EQ(seq.status, 1);
-  EXPECT_EQ(seq.out, "qor-host: " + (out_ / "shot02.dpx").string() + " exists; --overwrite replaces it\n");
+  EXPECT_EQ(seq.out,
+            "qor-host: " + (out_ / "shot02.dpx").string() + " exists; --overwrite replaces it\n");
   EXPECT_EQ(Entries(), (std::vector<std::string>{"clip.mov", "shot02.dpx"}));
   ASSERT_EQ(Export("--type dpx --output " + Quote((out_ / "shot00.dpx").string()) +
-                   " --length 4 --overwrite" + common).status,
+                   " --length 4 --overwrite" + common)
+                .status,
             0);
-  EXPECT_EQ(Entries(), (std::vector<std::string>{"clip.mov", "shot00.dpx", "shot00.qor", "shot01.dpx",
-                                                 "shot02.dpx", "shot03.dpx"}));
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"clip.mov", "shot00.dpx", "shot00.qor",
+                                                 "shot01.dpx", "shot02.dpx", "shot03.dpx"}));
   EXPECT_EQ(fs::file_size(out_ / "shot02.dpx"), fs::file_size(out_ / "shot00.dpx"));
 }
 
 TEST_F(QorHostExportFiles, AFullDiskLeavesTheOlderMovieAndNothingElse) {
   const fs::path movie = out_ / "clip.mov";
   const std::string common = " --size 720x480 --no-audio";
-  ASSERT_EQ(Export("--type mov --output " + Quote(movie.string()) + " --length 2 --quiet" + common).status, 0);
+  ASSERT_EQ(Export("--type mov --output " + Quote(movie.string()) + " --length 2 --quiet" + common)
+                .status,
+            0);
   const std::string older = ReadFile(movie);
   const fs::path log = dir_ / "log.txt";
-  const pid_t pid = StartExport({"--type", "mov", "--output", movie.string(), "--length", "30", "--overwrite",
-                                 "--quiet", "--size", "720x480", "--no-audio"},
+  const pid_t pid = StartExport({"--type", "mov", "--output", movie.string(), "--length", "30",
+                                 "--overwrite", "--quiet", "--size", "720x480", "--no-audio"},
                                 log, 4 << 20);
   EXPECT_EQ(WaitFor(pid), 1);
-  EXPECT_EQ(ReadFile(log), "qor-host: the export failed: Cannot write " + movie.string() +
-                               ": the file would grow beyond the largest size allowed. (result 12)\n");
+  EXPECT_EQ(ReadFile(log),
+            "qor-host: the export failed: Cannot write " + movie.string() +
+                ": the file would grow beyond the largest size allowed. (result 12)\n");
   EXPECT_EQ(Entries(), std::vector<std::string>{"clip.mov"});
   EXPECT_EQ(ReadFile(movie), older);
 }
@@ -225,17 +243,20 @@ TEST_F(QorHostExportFiles, AFullDiskLeavesTheOlderMovieAndNothingElse) {
 // a mount namespace of the test's own (the user's own mapped to its owner).
 TEST_F(QorHostExportFiles, ASmallFileSystemThatFillsUpSaysSo) {
   fs::create_directories(out_);
-  if (RunTool("unshare -rm sh -c 'mount -t tmpfs -o size=1m tmpfs " + Quote(out_.string()) + "'").status != 0)
+  if (RunTool("unshare -rm sh -c 'mount -t tmpfs -o size=1m tmpfs " + Quote(out_.string()) + "'")
+          .status != 0)
     GTEST_SKIP() << "no small file system can be mounted here";
   std::string host = QOR_HOST_PROGRAM;
   host += " export --module ";
   host += QOR_EXPORTER_MODULE;
   const std::string movie = (out_ / "clip.mov").string();
-  const std::string script =
-      "mount -t tmpfs -o size=3m tmpfs " + Quote(out_.string()) + " && " + host + " --type mov --output " +
-      Quote(movie) + " --size 720x480 --length 2 --no-audio --quiet && md5sum < " + Quote(movie) + " && " + host +
-      " --type mov --output " + Quote(movie) + " --size 720x480 --length 30 --no-audio --quiet --overwrite; " +
-      "echo status $?; md5sum < " + Quote(movie) + "; ls -A " + Quote(out_.string());
+  const std::string script = "mount -t tmpfs -o size=3m tmpfs " + Quote(out_.string()) + " && " +
+                             host + " --type mov --output " + Quote(movie) +
+                             " --size 720x480 --length 2 --no-audio --quiet && md5sum < " +
+                             Quote(movie) + " && " + host + " --type mov --output " + Quote(movie) +
+                             " --size 720x480 --length 30 --no-audio --quiet --overwrite; " +
+                             "echo status $?; md5sum < " + Quote(movie) + "; ls -A " +
+                             Quote(out_.string());
   std::string quoted;
   for (char c : script) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
   const ToolRun r = RunTool("unshare -rm sh -c '" + quoted + "'");
@@ -251,15 +272,17 @@ TEST_F(QorHostExportFiles, ASmallFileSystemThatFillsUpSaysSo) {
 }
 
 TEST_F(QorHostExportFiles, AKilledExportLeavesTheOlderMovieReadable) {
-  if (!HaveTool("ffprobe")) GTEST_SKIP() << "ffprobe is not installed (scripts/install-deps installs it)";
+  if (!HaveTool("ffprobe"))
+    GTEST_SKIP() << "ffprobe is not installed (scripts/install-deps installs it)";
   const fs::path movie = out_ / "clip.mov";
   const std::string common = " --size 720x480 --no-audio --quiet";
-  ASSERT_EQ(Export("--type mov --output " + Quote(movie.string()) + " --length 3" + common).status, 0);
+  ASSERT_EQ(Export("--type mov --output " + Quote(movie.string()) + " --length 3" + common).status,
+            0);
   const std::string older = ReadFile(movie);
 
   // A long export over it, killed once its movie has grown in the making.
-  const pid_t pid = StartExport({"--type", "mov", "--output", movie.string(), "--length", "2000", "--overwrite",
-                                 "--quiet", "--size", "720x480", "--no-audio"},
+  const pid_t pid = StartExport({"--type", "mov", "--output", movie.string(), "--length", "2000",
+                                 "--overwrite", "--quiet", "--size", "720x480", "--no-audio"},
                                 dir_ / "log.txt");
   bool grown = false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
@@ -267,7 +290,8 @@ TEST_F(QorHostExportFiles, AKilledExportLeavesTheOlderMovieReadable) {
     std::error_code ec;
     for (const auto& e : fs::recursive_directory_iterator(out_, ec)) {
       std::error_code ec2;
-      if (e.path().filename().string().rfind("clip.mov.~", 0) == 0 && e.file_size(ec2) > (4u << 20)) grown = true;
+      if (e.path().filename().string().rfind("clip.mov.~", 0) == 0 && e.file_size(ec2) > (4u << 20))
+        grown = true;
     }
     if (!grown) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
@@ -290,7 +314,10 @@ TEST_F(QorHostExportFiles, AKilledExportLeavesTheOlderMovieReadable) {
 
   // What the killed export left does not stand in the way of the next
   // one, which clears it away.
-  ASSERT_EQ(Export("--type mov --output " + Quote(movie.string()) + " --length 2 --overwrite" + common).status, 0);
+  ASSERT_EQ(
+      Export("--type mov --output " + Quote(movie.string()) + " --length 2 --overwrite" + common)
+          .status,
+      0);
   EXPECT_EQ(Probe(movie, "nb_frames"), "2\n");
   EXPECT_EQ(Entries(), std::vector<std::string>{"clip.mov"});
 }

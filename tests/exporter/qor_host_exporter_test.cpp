@@ -30,12 +30,16 @@ TEST(QorHostWithExporter, SettingsAreChosenByCodeNumberOrLabel) {
   std::string base = QOR_HOST_PROGRAM;
   base.append(" export --module ").append(QOR_EXPORTER_MODULE).append(" --type dpx --list-params");
   std::string chosen = base;
-  chosen.append(" --param ADBEVideoCodec=11rb --param QORFrameRate='29.97 fps' --param QORVideoResolution=7");
+  chosen.append(
+      " --param ADBEVideoCodec=11rb --param QORFrameRate='29.97 fps' --param QORVideoResolution=7");
   const ToolRun r = RunTool(chosen);
   ASSERT_EQ(r.status, 0) << r.out;
-  EXPECT_NE(r.out.find("ADBEVideoCodec       \"Codec\"                = '11rb'"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("QORFrameRate         \"Frame Rate\"           = 14"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("QORVideoResolution   \"Resolution\"           = 7"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("ADBEVideoCodec       \"Codec\"                = '11rb'"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("QORFrameRate         \"Frame Rate\"           = 14"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("QORVideoResolution   \"Resolution\"           = 7"), std::string::npos)
+      << r.out;
   // The YUV settings are greyed out for an RGB codec.
   EXPECT_NE(r.out.find("= 0  (disabled)"), std::string::npos) << r.out;
   // A codec the type does not offer is refused with the type's choices.

@@ -107,8 +107,10 @@ TEST_F(PnDataQORTest, ExtensionIsTheTextAfterTheLastDot) {
     const wchar_t* extension;
   };
   const Case cases[] = {
+      // clang-format off
       {L"a.dpx", L"dpx"}, {L"clip_0001.tiff", L"tiff"}, {L"a.b.cin", L"cin"},
       {L"noext", L""},    {L"trail.", L""},             {L"x.abcdefghijklmnopqrstuvwxyz0123456789", L"abcdefghijklmnopqrstuvwxyz01234"},
+      // clang-format on
   };
   for (const auto& c : cases) {
     ASSERT_EQ(Create("c.qor", Clip(c.name), nullptr), 0);

@@ -14,7 +14,10 @@ TEST(PnErr, EveryCodeHasOneText) {
 }
 
 TEST(PnErr, TextsOfKnownAndUnknownCodes) {
-  struct Case { PnErr code; const char* text; };
+  struct Case {
+    PnErr code;
+    const char* text;
+  };
   const Case cases[] = {
       {kPnErrSuccess, "Success"},
       {kPnErrUndefinedHandle, "Undefinged Handle Error."},

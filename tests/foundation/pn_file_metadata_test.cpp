@@ -24,7 +24,7 @@ TEST(PnFileMetaData, MergeCopiesExactlyTheFlaggedGroups) {
     size_t offset, size;
   };
   const Case cases[] = {
-      {0x1, 8, 14},    {0x2, 22, 21},   {0x4, 43, 64},   {0x8, 107, 32},    {0x10, 139, 128},
+      {0x1, 8, 14},    {0x2, 22, 21},   {0x4, 43, 64},   {0x8, 107, 32},     {0x10, 139, 128},
       {0x20, 267, 64}, {0x40, 331, 32}, {0x80, 363, 32}, {0x100, 395, 1532},
   };
   for (const auto& c : cases) {

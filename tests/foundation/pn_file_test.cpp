@@ -41,7 +41,8 @@ TEST_F(PnFileTest, OpenModesNeverTruncate) {
     std::string name = "f" + std::to_string(n++);
     if (c.exists) WriteText(name, "keep me");
     void* h = PnOpenFile(Path(name).c_str(), c.mode, c.flags);
-    EXPECT_EQ(h != nullptr, c.opens) << "mode " << c.mode << " flags " << c.flags << " exists " << c.exists;
+    EXPECT_EQ(h != nullptr, c.opens)
+        << "mode " << c.mode << " flags " << c.flags << " exists " << c.exists;
     if (h) {
       EXPECT_EQ(PnCloseFile(h), 0);
     }

@@ -64,9 +64,11 @@ TEST(PnOs, TickCountMeasuresElapsedTime) {
 
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
-  unsigned int expected = static_cast<unsigned int>(static_cast<unsigned long long>(ts.tv_sec) * 1000 +
-                                                    static_cast<unsigned long long>(ts.tv_nsec) / 1000000);
-  EXPECT_LT(GetTickCount() - expected, 60000u) << "runs on the monotonic clock, wrapping in 32 bits";
+  unsigned int expected =
+      static_cast<unsigned int>(static_cast<unsigned long long>(ts.tv_sec) * 1000 +
+                                static_cast<unsigned long long>(ts.tv_nsec) / 1000000);
+  EXPECT_LT(GetTickCount() - expected, 60000u)
+      << "runs on the monotonic clock, wrapping in 32 bits";
 
   EXPECT_LT(GetTickCountMicroSeconds(), 1000000u);
   PnSleep(0);

@@ -56,6 +56,7 @@ TEST(PnFailureWords, NameTheFileAndTheReason) {
     const char* text;
   };
   const Case cases[] = {
+      // clang-format off
       {PnFileStep::kWrite, ENOSPC, "Cannot write /o/c.mov: there is no space left on the disk."},
       {PnFileStep::kCreate, EROFS, "Cannot create /o/c.mov: the disk is read-only."},
       {PnFileStep::kCreate, ENAMETOOLONG, "Cannot create /o/c.mov: the name is too long for the file system."},
@@ -63,6 +64,7 @@ TEST(PnFailureWords, NameTheFileAndTheReason) {
       {PnFileStep::kCreate, ENOENT, "Cannot create /o/c.mov: its folder does not exist."},
       {PnFileStep::kSave, EEXIST, "Cannot save /o/c.mov: a file of that name exists."},
       {PnFileStep::kClose, EIO, "Cannot finish writing /o/c.mov: the disk reported an input/output error."},
+      // clang-format on
   };
   for (const Case& c : cases) {
     PnClearLastFailure();
@@ -91,7 +93,8 @@ TEST_F(PnPendingFileTest, AppearsUnderItsNameOnlyWhenPlaced) {
   const std::vector<std::string> during = Names(dir_);
   ASSERT_EQ(during.size(), 2u);
   EXPECT_EQ(during[1].rfind("clip.mov.~", 0), 0u) << during[1];
-  EXPECT_EQ(during[1].size(), std::string("clip.mov").size() + PnPendingFile::kTemporarySuffixChars);
+  EXPECT_EQ(during[1].size(),
+            std::string("clip.mov").size() + PnPendingFile::kTemporarySuffixChars);
   EXPECT_EQ(pending.TemporaryPath(), Path(during[1]));
   ASSERT_EQ(file.ClosePnFile(), 0);
   ASSERT_EQ(pending.Place(), 0);
@@ -113,7 +116,8 @@ TEST_F(PnPendingFileTest, AppearsUnderItsNameOnlyWhenPlaced) {
 TEST_F(PnPendingFileTest, WithoutReplaceAnExistingFileIsRefusedAndKept) {
   WriteText("a.wav", "keep");
   EXPECT_NE(WriteWhole("a.wav", "other", false), 0);
-  EXPECT_EQ(PnLastFailureText(), "Cannot create " + Path("a.wav") + ": a file of that name exists.");
+  EXPECT_EQ(PnLastFailureText(),
+            "Cannot create " + Path("a.wav") + ": a file of that name exists.");
   EXPECT_EQ(ReadText("a.wav"), "keep");
   // A file that appears while the new one is written wins too.
   PnClearLastFailure();
@@ -150,7 +154,8 @@ TEST_F(PnPendingFileTest, RefusalsBeforeAnythingIsMade) {
     EXPECT_EQ(PnLastFailureText(), "Cannot create " + Path(c.name) + ": " + c.reason + ".");
   }
   EXPECT_EQ(PnCheckNewFileName(Path(tooLong).c_str()), kPnErrFailure);
-  EXPECT_EQ(PnCheckNewFileName(std::wstring(tooLong.begin(), tooLong.end()).c_str()), kPnErrFailure);
+  EXPECT_EQ(PnCheckNewFileName(std::wstring(tooLong.begin(), tooLong.end()).c_str()),
+            kPnErrFailure);
   EXPECT_EQ(WriteWhole(longest, "fits", false), 0);
   EXPECT_EQ(Names(dir_), (std::vector<std::string>{longest, "plain"}));
 }
@@ -168,8 +173,8 @@ TEST_F(PnPendingFileTest, AFullDiskFailsTheWriteWithWordsAndLeavesNothing) {
   }
   // The failure is told under the name the user knows, not the
   // temporary one.
-  EXPECT_EQ(PnLastFailureText(),
-            "Cannot write " + Path("big.mov") + ": the file would grow beyond the largest size allowed.");
+  EXPECT_EQ(PnLastFailureText(), "Cannot write " + Path("big.mov") +
+                                     ": the file would grow beyond the largest size allowed.");
   EXPECT_EQ(PnLastFailureOsError(), EFBIG);
   EXPECT_EQ(ReadText("big.mov"), "the older export");
   EXPECT_EQ(Names(dir_), std::vector<std::string>{"big.mov"});

@@ -110,6 +110,7 @@ TEST_F(SideCarXmlTool, WrittenDocumentIsWellFormedAndInOrder) {
 // Every field is written as the caller gave it when its flag is set, and as
 // the reader's default when it is not.
 TEST_F(SideCarXmlTool, FieldsAreWrittenAsGiven) {
+  // clang-format off
   const std::vector<std::string> paths = {
       "MasterClip", "PARNum", "PARDen", "TimeScale", "TimeRate", "FieldType", "FileDataFlags",
       "TimeCode/TC", "TimeCode/UserBits", "TimeCode/TimeCodeType", "TimeCode/DF",
@@ -119,6 +120,7 @@ TEST_F(SideCarXmlTool, FieldsAreWrittenAsGiven) {
       "PPro2MetaData/OrgReelName", "PPro2MetaData/AltTC", "PPro2MetaData/AltTCScale",
       "PPro2MetaData/AltTCRate", "PPro2MetaData/AltReelName", "PPro2MetaData/Comment",
       "PPro2MetaData/DataType"};
+  // clang-format on
   std::vector<std::string> full;
   for (const auto& p : paths) full.push_back("/QORFileData/" + p);
 
@@ -197,9 +199,11 @@ TEST(SideCarXml, RatePairsAreNormalisedAndChecked) {
     int32_t scale, rate, readScale, readRate;
   };
   const Case cases[] = {
+      // clang-format off
       {2997, 100, 30000, 1001}, {30, 1, 30000, 1000},     {2997, 125, 24000, 1001},
       {14985, 1001, 15000, 1001}, {30, 1001, -1, -1},     {25000, 1001, -1, -1},
       {48000, 1000, -1, -1},    {60000, 1001, 60000, 1001},
+      // clang-format on
   };
   for (const auto& c : cases) {
     std::string doc;
@@ -220,7 +224,7 @@ struct ReadCase {
   const char* body;  // the root's children
   int32_t parNum, parDen, timeScale, timeRate, fieldType;
   uint32_t flags;
-  uint32_t tcScale;     // 24000 when the time-code group took its defaults
+  uint32_t tcScale;  // 24000 when the time-code group took its defaults
   const char* reel;
   const char* comment;  // "none" when the host block took its defaults
 };
@@ -228,8 +232,7 @@ struct ReadCase {
 const char* const kTC =
     "<TimeCode version='1.0'><TC>1</TC><UserBits>2</UserBits><TimeCodeType>1</TimeCodeType>"
     "<DF>0</DF><TCScale>25000</TCScale><TCRate>1000</TCRate></TimeCode>";
-const char* const kLog =
-    "<LogInfo><Project>P</Project><ReelName>REEL</ReelName></LogInfo>";
+const char* const kLog = "<LogInfo><Project>P</Project><ReelName>REEL</ReelName></LogInfo>";
 const char* const kHost =
     "<PPro2MetaData><OrgTC>a</OrgTC><OrgTCScale>1</OrgTCScale><OrgTCRate>2</OrgTCRate>"
     "<OrgReelName>b</OrgReelName><AltTC>c</AltTC><AltTCScale>3</AltTCScale>"
@@ -244,7 +247,8 @@ std::string Doc(const std::string& body) {
 TEST(SideCarXml, EachDefaultPathOfTheReader) {
   const std::string head = "<MasterClip>m.dpx</MasterClip><PARNum>4</PARNum><PARDen>3</PARDen>";
   const std::string rate = "<TimeScale>25000</TimeScale><TimeRate>1000</TimeRate>";
-  const std::string upToFlags = head + rate + "<FieldType>1</FieldType><FileDataFlags>258</FileDataFlags>";
+  const std::string upToFlags =
+      head + rate + "<FieldType>1</FieldType><FileDataFlags>258</FileDataFlags>";
   const std::string full = upToFlags + kTC + "<KeyKode/>" + kLog + kHost;
   const std::string s[] = {
       full,
@@ -319,12 +323,12 @@ TEST(SideCarXml, EachDefaultPathOfTheReader) {
 }
 
 TEST(SideCarXml, TimeCodeTypeAboveTwentyFiveReadsAsThirty) {
-  const std::string doc = Doc(
-      "<MasterClip>m</MasterClip><PARNum>1</PARNum><PARDen>1</PARDen><TimeScale>1</TimeScale>"
-      "<TimeRate>1</TimeRate><FieldType>0</FieldType><FileDataFlags>2</FileDataFlags>"
-      "<TimeCode><TC>-5</TC><UserBits>0</UserBits><TimeCodeType>7</TimeCodeType><DF>1</DF>"
-      "<TCScale>30000</TCScale><TCRate>1001</TCRate></TimeCode><KeyKode/>" +
-      std::string(kLog));
+  const std::string doc =
+      Doc("<MasterClip>m</MasterClip><PARNum>1</PARNum><PARDen>1</PARDen><TimeScale>1</TimeScale>"
+          "<TimeRate>1</TimeRate><FieldType>0</FieldType><FileDataFlags>2</FileDataFlags>"
+          "<TimeCode><TC>-5</TC><UserBits>0</UserBits><TimeCodeType>7</TimeCodeType><DF>1</DF>"
+          "<TCScale>30000</TCScale><TCRate>1001</TCRate></TimeCode><KeyKode/>" +
+          std::string(kLog));
   std::string clip;
   PnQORFileData d;
   PnFileMetaData m;
@@ -405,8 +409,7 @@ TEST_F(SideCarXmlHostile, EntitiesAndExternalResourcesAreNeverPulledIn) {
       {"local file entity", "<!DOCTYPE QORFileData [" + xxe + "]>", "m.dpx", "&xxe;", false},
       {"local file entity as master clip", "<!DOCTYPE QORFileData [" + xxe + "]>", "&xxe;", "",
        true},
-      {"external subset", "<!DOCTYPE QORFileData SYSTEM \"" + dtd + "\">", "m.dpx", "&leak;",
-       true},
+      {"external subset", "<!DOCTYPE QORFileData SYSTEM \"" + dtd + "\">", "m.dpx", "&leak;", true},
       {"external parameter entity",
        "<!DOCTYPE QORFileData [<!ENTITY % ext SYSTEM \"file://" + dtd +
            "\"> %ext; <!ENTITY % remote SYSTEM \"http://127.0.0.1:9/x.dtd\"> %remote;]>",
@@ -422,11 +425,12 @@ TEST_F(SideCarXmlHostile, EntitiesAndExternalResourcesAreNeverPulledIn) {
         "<?xml version=\"1.0\"?>" + c.doctype + "<QORFileData><MasterClip>" + c.masterClip +
         "</MasterClip><PARNum>1</PARNum><PARDen>1</PARDen><TimeScale>25</TimeScale>"
         "<TimeRate>1</TimeRate><FieldType>0</FieldType><FileDataFlags>8</FileDataFlags>"
-        "<TimeCode/><KeyKode/><LogInfo><Project>p</Project><ReelName>" + in +
-        "</ReelName></LogInfo><PPro2MetaData><OrgTC>" + in +
+        "<TimeCode/><KeyKode/><LogInfo><Project>p</Project><ReelName>" +
+        in + "</ReelName></LogInfo><PPro2MetaData><OrgTC>" + in +
         "</OrgTC><OrgTCScale>1</OrgTCScale><OrgTCRate>1</OrgTCRate><OrgReelName>a</OrgReelName>"
         "<AltTC>b</AltTC><AltTCScale>1</AltTCScale><AltTCRate>1</AltTCRate>"
-        "<AltReelName>c</AltReelName><Comment>" + in + "</Comment></PPro2MetaData></QORFileData>";
+        "<AltReelName>c</AltReelName><Comment>" +
+        in + "</Comment></PPro2MetaData></QORFileData>";
     gLoaded.clear();
     std::string clip;
     PnQORFileData d;

@@ -30,9 +30,9 @@ std::string Iconv(const char* to, const wchar_t* in) {
 const wchar_t* const kTexts[] = {
     L"",
     L"clip0001.dpx",
-    L"caf\u00e9 \u00df",                 // two-byte forms
-    L"\u65e5\u672c\u8a9e \u20ac",        // three-byte forms
-    L"\U0001F600 smile \U00010000",      // four-byte forms, first plane-1 value
+    L"caf\u00e9 \u00df",                    // two-byte forms
+    L"\u65e5\u672c\u8a9e \u20ac",           // three-byte forms
+    L"\U0001F600 smile \U00010000",         // four-byte forms, first plane-1 value
     L"\U0010FFFF\u07FF\u0800\uFFFD\u007F",  // the edges of each length
 };
 
@@ -46,7 +46,8 @@ TEST(PnText, Utf8MatchesIconvBothWays) {
     EXPECT_EQ(std::string(reinterpret_cast<char*>(utf8.data())), expected);
 
     std::vector<wchar_t> back(wcslen(text) + 1, L'#');
-    EXPECT_EQ(PnUTF82WChar(reinterpret_cast<const unsigned char*>(expected.c_str()), back.data()), 0);
+    EXPECT_EQ(PnUTF82WChar(reinterpret_cast<const unsigned char*>(expected.c_str()), back.data()),
+              0);
     EXPECT_EQ(std::wstring(back.data()), std::wstring(text));
   }
 }
@@ -83,13 +84,15 @@ TEST(PnText, MalformedUtf8StopsTheConversionAndSaysSo) {
   };
   for (const auto& c : cases) {
     wchar_t out[16];
-    EXPECT_EQ(PnUTF82WChar(reinterpret_cast<const unsigned char*>(c.bytes), out), kPnErrFailure) << c.name;
+    EXPECT_EQ(PnUTF82WChar(reinterpret_cast<const unsigned char*>(c.bytes), out), kPnErrFailure)
+        << c.name;
     EXPECT_EQ(std::wstring(out), std::wstring(c.kept)) << c.name;
   }
 }
 
 TEST(PnText, ValuesThatAreNoCharacterAreLeftOut) {
-  const wchar_t text[] = {L'a', static_cast<wchar_t>(0xD800), L'b', static_cast<wchar_t>(0x110000), L'c', 0};
+  const wchar_t text[] = {
+      L'a', static_cast<wchar_t>(0xD800), L'b', static_cast<wchar_t>(0x110000), L'c', 0};
   unsigned char utf8[32];
   PnWChar2UTF8(utf8, text);
   EXPECT_STREQ(reinterpret_cast<char*>(utf8), "abc");
@@ -136,8 +139,10 @@ TEST(PnText, IntegerTexts) {
     const wchar_t* text;
     int value;
   };
+  // clang-format off
   const Parse parses[] = {{L"  -17x", -17}, {L"+8", 8}, {L"abc", 0}, {L"", 0},
                           {L"\t42 7", 42}, {L"99999999999", 2147483647}, {L"-99999999999", -2147483647 - 1}};
+  // clang-format on
   for (const auto& p : parses) EXPECT_EQ(_wtoi(p.text), p.value) << std::wstring(p.text).size();
 }
 

@@ -70,8 +70,7 @@ constexpr unsigned kStride = 1;
 TEST_P(TimeCodeDaySweep, EveryFrameOfADayMatchesACountedLabel) {
   const SweepCase c = GetParam();
   LabelCounter counter{c.labelsPerSecond, c.drop};
-  const uint32_t labelsPerDay =
-      c.drop ? 24u * 6u * 17982u : 24u * 3600u * c.labelsPerSecond;
+  const uint32_t labelsPerDay = c.drop ? 24u * 6u * 17982u : 24u * 3600u * c.labelsPerSecond;
   char expectText[12];
   char text[PnTimeCodeUtil::kTextSize];
   unsigned failures = 0;
@@ -96,7 +95,8 @@ TEST_P(TimeCodeDaySweep, EveryFrameOfADayMatchesACountedLabel) {
     }
     int32_t fromBcd = -1, fromText = -1;
     const PnErr bcdBack = PnTimeCodeUtil::ConvertSMPTETCToFrame(bcd, c.base, c.drop, fromBcd);
-    const PnErr textBack = PnTimeCodeUtil::ConvertTCTextToFrame(expectText, c.base, c.drop, fromText);
+    const PnErr textBack =
+        PnTimeCodeUtil::ConvertTCTextToFrame(expectText, c.base, c.drop, fromText);
     if (bcdBack != 0 || textBack != 0 || fromBcd != first || fromText != first) {
       ++failures;
       ADD_FAILURE() << expectText << ": expected frame " << first << " got " << fromBcd << " / "
@@ -109,6 +109,7 @@ TEST_P(TimeCodeDaySweep, EveryFrameOfADayMatchesACountedLabel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
+    // clang-format off
     AllRates, TimeCodeDaySweep,
     ::testing::Values(SweepCase{{15000, 1000}, 15, 1, false}, SweepCase{{15000, 1001}, 15, 1, false},
                       SweepCase{{24000, 1000}, 24, 1, false}, SweepCase{{24000, 1001}, 24, 1, false},
@@ -118,6 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SweepCase{{60000, 1000}, 30, 2, false}, SweepCase{{60000, 1001}, 30, 2, false},
                       SweepCase{{60000, 1001}, 30, 2, true}, SweepCase{{60000, 1000}, 30, 2, true}),
     [](const auto& info) { return Name(info.param); });
+// clang-format on
 
 struct KnownCase {
   int32_t frame;
@@ -204,8 +206,8 @@ TEST(PnTimeCodeUtil, RefusedTimeBases) {
     bool toBcd, toText, toFrame;
   };
   const Case cases[] = {
-      {{25000, 1001}, false, true, false}, {{50000, 1001}, false, true, false},
-      {{25000, 1000}, true, true, true},   {{12000, 1000}, false, false, false},
+      {{25000, 1001}, false, true, false},  {{50000, 1001}, false, true, false},
+      {{25000, 1000}, true, true, true},    {{12000, 1000}, false, false, false},
       {{30000, 1002}, false, false, false}, {{0, 0}, false, false, false},
   };
   for (const auto& c : cases) {
@@ -312,9 +314,11 @@ TEST(PnTimeCodeUtil, DoubleToScaleAndRate) {
     uint32_t scale, rate;
   };
   const Case cases[] = {
+      // clang-format off
       {29.97, 30000, 1001}, {23.976, 24000, 1001}, {59.94, 60000, 1001},
       {25.0, 25000, 1000},  {12.5, 12500, 1000},   {15.0, 15000, 1000},
       {-1.0, 0, 1000},      {std::numeric_limits<double>::quiet_NaN(), 0, 1000},
+      // clang-format on
   };
   for (const auto& c : cases) {
     uint32_t scale = 1, rate = 1;

@@ -56,12 +56,9 @@ TEST(CUtilString, ReplaceExtension) {
     const wchar_t* result;
   };
   const Case cases[] = {
-      {L"clip", L"dpx", L"clip.dpx"},
-      {L"a.b.c", L"x", L"a.b.x"},
-      {L"", L"wav", L".wav"},
+      {L"clip", L"dpx", L"clip.dpx"},     {L"a.b.c", L"x", L"a.b.x"},   {L"", L"wav", L".wav"},
       {L"/a.b/c", L"wav", L"/a.b/c.wav"},  // never climbs into the folder
-      {L"clip.", L"dpx", L"clip.dpx"},
-      {L"clip.mov", L"", L"clip."},
+      {L"clip.", L"dpx", L"clip.dpx"},    {L"clip.mov", L"", L"clip."},
   };
   for (const auto& c : cases) {
     CUtilString s(c.text);
@@ -81,9 +78,11 @@ TEST(CUtilString, TrailingNumbers) {
     const wchar_t* stripped;
   };
   const Query queries[] = {
+      // clang-format off
       {L"clip0042", 4, 42, L"clip"}, {L"7", 0, 0, L"7"},         {L"12345", 4, 2345, L"1"},
       {L"clip", 0, 0, L"clip"},      {L"", 0, 0, L""},           {L"a99999999999", 11, 2147483647, L"a"},
       {L"x.0010", 4, 10, L"x."},
+      // clang-format on
   };
   for (const auto& q : queries) {
     CUtilString s(q.text);
@@ -123,8 +122,8 @@ TEST(CUtilString, FourCharacterCodes) {
     const wchar_t* text;
   };
   const Case cases[] = {
-      {0, L"zero"}, {0x76323130u, L"v210"}, {0x32767579u, L"2vuy"}, {0x00414243u, L""}, {0x41424300u, L"ABC"},
-      {0xA9616263u, L"\u00a9abc"},
+      {0, L"zero"},       {0x76323130u, L"v210"}, {0x32767579u, L"2vuy"},
+      {0x00414243u, L""}, {0x41424300u, L"ABC"},  {0xA9616263u, L"\u00a9abc"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Text(CUtilString(c.code)), c.text);
@@ -151,8 +150,11 @@ TEST(CUtilString, Comparisons) {
     const wchar_t* b;
     int result;
   };
-  const Cmp cmps[] = {{L"abc", L"ABC", 0}, {L"abcd", L"abc", 1}, {L"ab", L"abc", -1},
-                      {L"abd", L"abc", -1}, {L"abc", L"abd", -1}};
+  const Cmp cmps[] = {{L"abc", L"ABC", 0},
+                      {L"abcd", L"abc", 1},
+                      {L"ab", L"abc", -1},
+                      {L"abd", L"abc", -1},
+                      {L"abc", L"abd", -1}};
   for (const auto& c : cmps) EXPECT_EQ(_wcsicmp(c.a, c.b), c.result) << c.result;
   EXPECT_EQ(_wcstoupper(L'q'), L'Q');
   EXPECT_EQ(_wcstoupper(L'{'), L'{');
@@ -279,10 +281,8 @@ TEST(CUtilString, HostParameterDebugText) {
   pt.mPoint = {16, 32};
   PrParam odd{static_cast<PrParamType>(42), {}};
   const Case cases[] = {
-      {i32, L"Param Int32:   beef\n"},
-      {i8, L"Param Int 8:   ffffffff\n"},
-      {f64, L"Param Float64: 1.500000\n"},
-      {pt, L"Param Point:   10,20\n"},
+      {i32, L"Param Int32:   beef\n"},     {i8, L"Param Int 8:   ffffffff\n"},
+      {f64, L"Param Float64: 1.500000\n"}, {pt, L"Param Point:   10,20\n"},
       {odd, L"Param Unknown type:\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(Text(CUtilString(c.param)), c.text);

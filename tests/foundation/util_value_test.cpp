@@ -14,7 +14,9 @@ struct Edges {
   int left, top, right, bottom;
 };
 
-Edges EdgesOf(const CUtilRect& r) { return {r.QueryLeft(), r.QueryTop(), r.QueryRight(), r.QueryBottom()}; }
+Edges EdgesOf(const CUtilRect& r) {
+  return {r.QueryLeft(), r.QueryTop(), r.QueryRight(), r.QueryBottom()};
+}
 
 bool operator==(const Edges& a, const Edges& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;

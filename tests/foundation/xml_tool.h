@@ -22,8 +22,8 @@ class XmlTool {
   static std::string ChildNames(const std::string& file, const std::string& path) {
     std::string expr = "concat(''";
     for (int i = 1; i <= 16; ++i)
-      expr += ", name(" + path + "/*[" + std::to_string(i) + "]), substring(',', 1, count(" +
-              path + "/*[" + std::to_string(i + 1) + "]))";
+      expr += ", name(" + path + "/*[" + std::to_string(i) + "]), substring(',', 1, count(" + path +
+              "/*[" + std::to_string(i + 1) + "]))";
     return XPath(file, expr + ")");
   }
 

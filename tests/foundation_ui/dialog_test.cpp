@@ -48,66 +48,70 @@ TEST_F(DialogTest, WindowAndControlsArePlacedFromTheTable) {
   dlg.QueryDialogSize(size);
   EXPECT_EQ(size.QueryLeft(), 0);
   EXPECT_EQ(size.QueryTop(), 0);
-  EXPECT_EQ(size.QueryRight(), 690);  // 2 x 340 + 10
+  EXPECT_EQ(size.QueryRight(), 690);   // 2 x 340 + 10
   EXPECT_EQ(size.QueryBottom(), 504);  // 2 x 247 + 10
 
   bool looked = false;
-  t::Post({t::Call([&] {
-             ui::Window& w = Shown();
-             EXPECT_EQ(w.ContentRect(), ui::MakeRect(0, 0, 690, 504));
-             EXPECT_EQ(w.StyleMask(), 259u);
-             EXPECT_EQ(w.Level(), ui::kFloatingWindowLevel);
-             EXPECT_EQ(w.Backing(), ui::BackingStore::kBuffered);
-             EXPECT_FALSE(w.PreservesContentDuringLiveResize());
-             EXPECT_EQ(w.Title(), "Sample Settings");
-             EXPECT_NE(w.FirstResponder(), nullptr);
+  t::Post(
+      {t::Call([&] {
+         ui::Window& w = Shown();
+         EXPECT_EQ(w.ContentRect(), ui::MakeRect(0, 0, 690, 504));
+         EXPECT_EQ(w.StyleMask(), 259u);
+         EXPECT_EQ(w.Level(), ui::kFloatingWindowLevel);
+         EXPECT_EQ(w.Backing(), ui::BackingStore::kBuffered);
+         EXPECT_FALSE(w.PreservesContentDuringLiveResize());
+         EXPECT_EQ(w.Title(), "Sample Settings");
+         EXPECT_NE(w.FirstResponder(), nullptr);
 
-             // Content height 504: base line = 474 - 2 x top.
-             struct Case { int id; ui::Rect frame; };
-             const Case cases[] = {
-                 {kOk, ui::MakeRect(520, 24, 160, 44)},
-                 {kFormatLabel, ui::MakeRect(20, 454, 120, 24)},
-                 {kFormat, ui::MakeRect(160, 459, 300, 40)},   // pop-ups 5 higher
-                 {kLoop, ui::MakeRect(20, 334, 200, 32)},
-                 {kOffset, ui::MakeRect(160, 289, 200, 22)},   // 15 higher, fitted to its font
-                 {kStatus, ui::MakeRect(20, 214, 400, 24)},
-             };
-             for (const auto& c : cases) {
-               ui::Control* control = Control(c.id);
-               ASSERT_NE(control, nullptr) << c.id;
-               EXPECT_EQ(control->Frame(), c.frame) << c.id;
-               EXPECT_TRUE(control->HasAction()) << c.id;
-             }
-             EXPECT_EQ(Control<ui::Button>(kOk)->GetBezelStyle(), ui::BezelStyle::kTexturedSquare);
-             EXPECT_EQ(Control<ui::Button>(kOk)->Title(), "OK");
-             EXPECT_EQ(Control<ui::Button>(kLoop)->GetButtonType(), ui::ButtonType::kSwitch);
-             EXPECT_EQ(Control<ui::Button>(kLoop)->Title(), "Loop");
-             EXPECT_TRUE(Control<ui::TextField>(kOffset)->IsEditable());
-             EXPECT_FALSE(Control<ui::TextField>(kStatus)->IsEditable());
-             EXPECT_FALSE(Control<ui::TextField>(kStatus)->IsBezeled());
-             EXPECT_FALSE(Control<ui::PopUpButton>(kFormat)->PullsDown());
-             EXPECT_EQ(Control(kSpare), nullptr);  // placeholders create nothing
+         // Content height 504: base line = 474 - 2 x top.
+         struct Case {
+           int id;
+           ui::Rect frame;
+         };
+         const Case cases[] = {
+             {kOk, ui::MakeRect(520, 24, 160, 44)},
+             {kFormatLabel, ui::MakeRect(20, 454, 120, 24)},
+             {kFormat, ui::MakeRect(160, 459, 300, 40)},  // pop-ups 5 higher
+             {kLoop, ui::MakeRect(20, 334, 200, 32)},
+             {kOffset, ui::MakeRect(160, 289, 200, 22)},  // 15 higher, fitted to its font
+             {kStatus, ui::MakeRect(20, 214, 400, 24)},
+         };
+         for (const auto& c : cases) {
+           ui::Control* control = Control(c.id);
+           ASSERT_NE(control, nullptr) << c.id;
+           EXPECT_EQ(control->Frame(), c.frame) << c.id;
+           EXPECT_TRUE(control->HasAction()) << c.id;
+         }
+         EXPECT_EQ(Control<ui::Button>(kOk)->GetBezelStyle(), ui::BezelStyle::kTexturedSquare);
+         EXPECT_EQ(Control<ui::Button>(kOk)->Title(), "OK");
+         EXPECT_EQ(Control<ui::Button>(kLoop)->GetButtonType(), ui::ButtonType::kSwitch);
+         EXPECT_EQ(Control<ui::Button>(kLoop)->Title(), "Loop");
+         EXPECT_TRUE(Control<ui::TextField>(kOffset)->IsEditable());
+         EXPECT_FALSE(Control<ui::TextField>(kStatus)->IsEditable());
+         EXPECT_FALSE(Control<ui::TextField>(kStatus)->IsBezeled());
+         EXPECT_FALSE(Control<ui::PopUpButton>(kFormat)->PullsDown());
+         EXPECT_EQ(Control(kSpare), nullptr);  // placeholders create nothing
 
-             // Separators carry no tag; the vertical one hangs from its top.
-             std::vector<ui::Rect> lines;
-             for (const auto& v : w.ContentView()->Subviews()) {
-               if (auto* box = dynamic_cast<ui::Box*>(v.get())) {
-                 EXPECT_EQ(box->GetBoxType(), ui::BoxType::kSeparator);
-                 EXPECT_EQ(box->GetBorderType(), ui::BorderType::kGroove);
-                 lines.push_back(box->Frame());
-               }
-             }
-             EXPECT_EQ(lines, (std::vector<ui::Rect>{ui::MakeRect(20, 199, 640, 5),
-                                                     ui::MakeRect(500, 263, 5, 216)}));
-             // A picture of the dialog for a person to look at, on request.
-             if (const char* dir = std::getenv("QOR_UI_SNAPSHOT_DIR")) {
-               std::string error;
-               EXPECT_TRUE(t::SavePng(t::Render(w), std::string(dir) + "/sample_dialog.png", &error))
-                   << error;
-             }
-             looked = true;
-           }),
-           t::Click(kOk)});
+         // Separators carry no tag; the vertical one hangs from its top.
+         std::vector<ui::Rect> lines;
+         for (const auto& v : w.ContentView()->Subviews()) {
+           if (auto* box = dynamic_cast<ui::Box*>(v.get())) {
+             EXPECT_EQ(box->GetBoxType(), ui::BoxType::kSeparator);
+             EXPECT_EQ(box->GetBorderType(), ui::BorderType::kGroove);
+             lines.push_back(box->Frame());
+           }
+         }
+         EXPECT_EQ(lines, (std::vector<ui::Rect>{ui::MakeRect(20, 199, 640, 5),
+                                                 ui::MakeRect(500, 263, 5, 216)}));
+         // A picture of the dialog for a person to look at, on request.
+         if (const char* dir = std::getenv("QOR_UI_SNAPSHOT_DIR")) {
+           std::string error;
+           EXPECT_TRUE(t::SavePng(t::Render(w), std::string(dir) + "/sample_dialog.png", &error))
+               << error;
+         }
+         looked = true;
+       }),
+       t::Click(kOk)});
   EXPECT_TRUE(dlg.Open());
   EXPECT_TRUE(looked);
 }
@@ -167,14 +171,12 @@ TEST_F(DialogTest, PopUpChoiceRefreshesTheDependentControls) {
              EXPECT_EQ(Control(kOffset)->StringValue(), "00:00:00:00");
              dlg.status = "Format changed";
            }),
-           t::ChoosePopUpItem(kFormat, 0),
-           t::Call([&] {
+           t::ChoosePopUpItem(kFormat, 0), t::Call([&] {
              EXPECT_EQ(entries(Control<ui::PopUpButton>(kRate)), kRates[0]);
              EXPECT_EQ(Control<ui::PopUpButton>(kRate)->IndexOfSelectedItem(), 0);
              EXPECT_EQ(Control(kStatus)->StringValue(), "Format changed");
            }),
-           t::ChoosePopUpItem(kRate, 3), t::Click(kLoop),
-           t::Call([&] {
+           t::ChoosePopUpItem(kRate, 3), t::Click(kLoop), t::Call([&] {
              EXPECT_EQ(Control<ui::PopUpButton>(kRate)->IndexOfSelectedItem(), 3);
              EXPECT_EQ(Control<ui::Button>(kLoop)->State(), 1);
            }),
@@ -197,7 +199,7 @@ TEST_F(DialogTest, RowStatesHideDisableAndShow) {
              EXPECT_EQ(state(kAdvanced), "hidden");
              EXPECT_EQ(state(kApply), "shown disabled");
            }),
-           t::Click(kAdvanced),           // a hidden control cannot be clicked
+           t::Click(kAdvanced),             // a hidden control cannot be clicked
            t::ChoosePopUpItem(kFormat, 2),  // refreshes every control
            t::Call([&] {
              EXPECT_EQ(state(kAdvanced), "hidden");
@@ -205,8 +207,7 @@ TEST_F(DialogTest, RowStatesHideDisableAndShow) {
              dlg.UpdateControls(false, false);
              EXPECT_EQ(state(kAdvanced), "shown");
            }),
-           t::Click(kAdvanced),
-           t::Call([&] {
+           t::Click(kAdvanced), t::Call([&] {
              dlg.SetControlState(advanced, kDialogCtrlHidden);
              dlg.UpdateControls(false, false);
              EXPECT_EQ(state(kAdvanced), "hidden");
@@ -229,9 +230,9 @@ TEST_F(DialogTest, StatusAndPollTicksComeAtTheirRatios) {
   };
   const Case cases[] = {
       {1000, 250, 1000, 1, 4}, {1000, 250, 2000, 2, 8}, {500, 500, 1500, 3, 3},
-      {250, 1000, 1000, 4, 1}, {1000, 0, 3000, 3, 0},  {0, 300, 900, 0, 3},
-      {0, 0, 5000, 0, 0},
-      {1000, 300, 1800, 2, 6},  // 1000 / 300 truncates to 3: status every 900 ms
+      {250, 1000, 1000, 4, 1}, {1000, 0, 3000, 3, 0},   {0, 300, 900, 0, 3},
+      {0, 0, 5000, 0, 0},      {1000, 300, 1800, 2, 6},  // 1000 / 300 truncates to 3: status every
+                                                         // 900 ms
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "S=" << c.statusMs << " P=" << c.pollMs << " for " << c.ms);
@@ -259,7 +260,9 @@ TEST_F(DialogTest, EachDialogCountsItsOwnTicks) {
   EXPECT_EQ(first.ticks, (std::vector<int>{-2, -2}));
 
   Dialog second({.statusMs = 1000, .pollMs = 250});
-  t::Post({t::Advance(750), t::Call([&] { EXPECT_EQ(second.ticks, (std::vector<int>{-2, -2, -2})); }),
+  t::Post({t::Advance(750), t::Call([&] {
+             EXPECT_EQ(second.ticks, (std::vector<int>{-2, -2, -2}));
+           }),
            t::Advance(250), t::Click(kCancel)});
   second.Open();
   EXPECT_EQ(second.ticks, (std::vector<int>{-2, -2, -2, -2, -1}));
@@ -272,13 +275,11 @@ TEST_F(DialogTest, StatusTickPushesEditTextsAndRefreshesStatics) {
              Control(kOffset)->SetStringValue("01:02:03:04");
              dlg.status = "Capturing";
            }),
-           t::Advance(999),
-           t::Call([&] {
+           t::Advance(999), t::Call([&] {
              EXPECT_EQ(dlg.offset, "00:00:00:00");
              EXPECT_EQ(Control(kStatus)->StringValue(), "Idle");
            }),
-           t::Advance(1),
-           t::Call([&] {
+           t::Advance(1), t::Call([&] {
              EXPECT_EQ(dlg.offset, "01:02:03:04");
              EXPECT_EQ(Control(kStatus)->StringValue(), "Capturing");
            }),
@@ -331,7 +332,11 @@ TEST_F(DialogTest, KeyTableMapsKeysAndNames) {
   EXPECT_STREQ(KeyMappingArray[62].name, " ");
   EXPECT_STREQ(KeyMappingArray[69].name, "esc");
 
-  struct Case { uint16_t keyCode; const char* characters; int code; };
+  struct Case {
+    uint16_t keyCode;
+    const char* characters;
+    int code;
+  };
   const Case cases[] = {
       {ui::kKeyCodeX, "x", 120},
       {ui::kKeyCodeX, "X", 88},
@@ -413,11 +418,13 @@ TEST_F(DialogTest, TableAccessAnswersOutOfRangeRowsSafely) {
   EXPECT_EQ((std::vector<int>{location.QueryLeft(), location.QueryTop(), location.QueryRight(),
                               location.QueryBottom()}),
             (std::vector<int>{520, 450, 680, 494}));
-  EXPECT_EQ((std::vector<int>{size.QueryLeft(), size.QueryTop(), size.QueryRight(), size.QueryBottom()}),
-            (std::vector<int>{0, 0, 160, 44}));
+  EXPECT_EQ(
+      (std::vector<int>{size.QueryLeft(), size.QueryTop(), size.QueryRight(), size.QueryBottom()}),
+      (std::vector<int>{0, 0, 160, 44}));
   char r = 1, g = 1, b = 1;
   dlg.QueryControlColor(0, &r, &g, &b);
-  EXPECT_EQ((std::vector<int>{uint8_t(r), uint8_t(g), uint8_t(b)}), (std::vector<int>{128, 128, 128}));
+  EXPECT_EQ((std::vector<int>{uint8_t(r), uint8_t(g), uint8_t(b)}),
+            (std::vector<int>{128, 128, 128}));
 
   for (int index : {-1, kRows, kDialogMaxControls}) {
     SCOPED_TRACE(index);
@@ -472,10 +479,15 @@ TEST_F(DialogImplTest, AnswersForUnknownTypesAndMissingControls) {
   DialogCocoaImpl impl(ui::MakeRect(0, 0, 300, 200), false, false);
   impl.AddControl(1, kDialogCtrlStatic, ui::MakeRect(0, 0, 50, 20), "");
   int value = 42;
-  struct Case { int type; bool add, update, get; };
+  struct Case {
+    int type;
+    bool add, update, get;
+  };
   const Case cases[] = {
-      {0, false, false, false}, {9, false, false, false},
-      {kDialogCtrlButton, true, true, true}, {kDialogCtrlPlaceholder, true, true, true},
+      {0, false, false, false},
+      {9, false, false, false},
+      {kDialogCtrlButton, true, true, true},
+      {kDialogCtrlPlaceholder, true, true, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.type);
@@ -493,7 +505,10 @@ TEST_F(DialogImplTest, TextCopiesStayInsideTheBuffer) {
   DialogCocoaImpl impl(ui::MakeRect(0, 0, 300, 200), false, false);
   impl.AddControl(1, kDialogCtrlStatic, ui::MakeRect(0, 0, 50, 20), "");
   impl.UpdateControl(1, kDialogCtrlStatic, "h\u00e9llo", nullptr);  // 'h', 2-byte 'é', "llo"
-  struct Case { size_t size; const char* copy; };
+  struct Case {
+    size_t size;
+    const char* copy;
+  };
   const Case cases[] = {{1, ""}, {2, "h"}, {3, "h"}, {4, "h\u00e9"}, {64, "h\u00e9llo"}};
   for (const auto& c : cases) {
     char buf[64];

@@ -141,17 +141,14 @@ class Dialog : public CDialogBase {
         format = static_cast<int>(value);
         rate = 0;
         return 0;
-      case kRate:
-        rate = static_cast<int>(value);
-        return 0;
+      case kRate: rate = static_cast<int>(value); return 0;
       case kLoop: {
         int state = 0;
         mWindow->GetControlValue(kDialogCtrlCheck, kLoop, &state);
         loop = state != 0;
         return 0;
       }
-      default:
-        return 0;
+      default: return 0;
     }
   }
   void DoHotKey(int key) override { hotKeys.push_back(key); }

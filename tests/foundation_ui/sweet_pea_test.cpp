@@ -29,7 +29,8 @@ class SweetPeaTest : public ::testing::Test {
   }
   static int Held(CSweetPea& set) {
     int held = 0;
-    for (int slot = 0; slot < kSuiteCount; ++slot) held += set.QuerySuite(SuiteType(slot)) != nullptr;
+    for (int slot = 0; slot < kSuiteCount; ++slot)
+      held += set.QuerySuite(SuiteType(slot)) != nullptr;
     return held;
   }
 
@@ -39,6 +40,7 @@ class SweetPeaTest : public ::testing::Test {
 
 TEST_F(SweetPeaTest, TableNamesTheSuitesTheHostKnows) {
   const SweetPeaSuiteEntry expected[kSuiteCount] = {
+      // clang-format off
       {"MediaCore Video Segment Suite", 3}, {"PremierePlaymodRenderSuite", 4},
       {"Premiere Time Suite", 1},           {"Premiere PPix Suite", 1},
       {"Premiere PPix 2 Suite", 2},         {"Premiere Legacy Suite", 1},
@@ -48,6 +50,7 @@ TEST_F(SweetPeaTest, TableNamesTheSuitesTheHostKnows) {
       {"Premiere PPix Cache Suite", 3},     {"Premiere Playmod Device Control Suite", 1},
       {"Premiere PPix Creator 2 Suite", 3}, {"MediaCore StringSuite", 1},
       {"Premiere Image Processing Suite", 1},
+      // clang-format on
   };
   for (int slot = 0; slot < kSuiteCount; ++slot) {
     EXPECT_EQ(std::string(kSweetPeaSuiteTable[slot].name), expected[slot].name) << slot;
@@ -65,12 +68,14 @@ TEST_F(SweetPeaTest, PlayerFormAcquiresAllInSlotOrderAndCloseReleasesThem) {
 
   // Each accessor hands out the record of its own slot.
   const void* accessors[kSuiteCount] = {
+      // clang-format off
       set.SegmentSuite(),        set.RenderSuite(),       set.TimeSuite(),
       set.PPixSuite(),           set.PPix2Suite(),        set.LegacySuite(),
       set.ClipRenderSuite(),     set.ScopeRenderSuite(),  set.PlayModuleAudioSuite(),
       set.AppInfoSuite(),        set.AudioSuite(),        set.PPixCreatorSuite(),
       set.PPixCacheSuite(),      set.PlayModuleDeviceControlSuite(),
       set.PPixCreator2Suite(),   set.StringSuite(),       set.ImageProcessingSuite(),
+      // clang-format on
   };
   for (int slot = 0; slot < kSuiteCount; ++slot) {
     EXPECT_EQ(accessors[slot], records_[slot]) << slot;

@@ -27,7 +27,8 @@ class ViewFunctionsTest : public ::testing::Test {
 // window, at the view's frame.
 TEST_F(ViewFunctionsTest, ContextAndFrameOfAHostView) {
   auto window = MakeWindow("Program Monitor");
-  ui::View* monitor = window->ContentView()->AddSubview(std::make_unique<ui::View>(ui::MakeRect(8, 4, 32, 16)));
+  ui::View* monitor =
+      window->ContentView()->AddSubview(std::make_unique<ui::View>(ui::MakeRect(8, 4, 32, 16)));
 
   ui::GraphicsContext* ctx = getCGContextRefFromNSView(monitor);
   ASSERT_NE(ctx, nullptr);

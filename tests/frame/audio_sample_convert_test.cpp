@@ -30,7 +30,7 @@ TEST(AudioSampleConvert, FloatBecomesTheCardWord) {
       {std::numeric_limits<float>::infinity(), 0x7FFFFF00},
       {-std::numeric_limits<float>::infinity(), 0x80000100},
       {std::numeric_limits<float>::quiet_NaN(), 0x00000000},  // silence, not garbage
-      {-1.5f / 8388607.5f, 0xFFFFFF00},  // the smallest negative step
+      {-1.5f / 8388607.5f, 0xFFFFFF00},                       // the smallest negative step
   };
   for (const Case& c : cases) EXPECT_EQ(Aud_FloatToQorWord(c.in), c.word) << c.in;
 }

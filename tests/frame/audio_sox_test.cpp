@@ -72,9 +72,9 @@ uint64_t WriteCardAudio(const CadenceRun& run, const std::string& path, int64_t 
 }
 
 struct Stats {
-  double amplitude = -1;        // largest magnitude of the tone
-  double frequency = -1;        // sox's rough frequency
-  double residual = -1;         // largest magnitude left above 6 kHz
+  double amplitude = -1;  // largest magnitude of the tone
+  double frequency = -1;  // sox's rough frequency
+  double residual = -1;   // largest magnitude left above 6 kHz
 };
 
 // The number after the occurrence-th "label:" in sox's report, or -1.
@@ -94,8 +94,7 @@ Stats Measure(const std::string& path, const CadenceRun& run, int channel) {
   // which for a gapless tone is nothing.
   const std::string command = "sox -t raw -r " + std::to_string(static_cast<int>(run.sampleRate)) +
                               " -e signed -b 32 -c 8 -L '" + path + "' -n remix " +
-                              std::to_string(channel + 1) +
-                              " stat sinc 6k trim 0.05 0.3 stat";
+                              std::to_string(channel + 1) + " stat sinc 6k trim 0.05 0.3 stat";
   const ToolRun sox = RunTool(command);
   EXPECT_EQ(sox.status, 0) << sox.out;
   const std::string& text = sox.out;
@@ -115,8 +114,8 @@ TEST_F(AudioSox, CardWordsAtEveryCadenceAreTheTonesWithoutGaps) {
     const std::string path = Path("card.raw");
     const uint64_t samples = WriteCardAudio(run, path, -1);
     // Whole cadences hold exactly rate × seconds samples.
-    const uint64_t expected = static_cast<uint64_t>(std::llround(
-        run.frames * static_cast<double>(run.scale) / run.rate * run.sampleRate));
+    const uint64_t expected = static_cast<uint64_t>(
+        std::llround(run.frames * static_cast<double>(run.scale) / run.rate * run.sampleRate));
     EXPECT_EQ(samples, expected);
     EXPECT_EQ(std::filesystem::file_size(path), samples * 4 * kChannels);
     for (int c = 0; c < kChannels; ++c) {

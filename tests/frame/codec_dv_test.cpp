@@ -47,8 +47,9 @@ Bytes ReadFile(const std::string& path) {
 }
 
 void WriteFile(const std::string& path, const Bytes& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
 }
 
 // Mean and largest absolute difference of the luma and of the chroma bytes
@@ -116,11 +117,13 @@ class CodecDvTools : public ::testing::Test {
       const std::string n = std::to_string(i);
       graph += ";[s" + n + "]scale=" + std::to_string(s.width) + ":" + std::to_string(s.height) +
                ",format=" + s.ffmpegFormat + "[o" + n + "]";
-      outputs += " -map '[o" + n + "]' -r " + s.rate +
-                 " -frames:v 1 -c:v dvvideo -f rawvideo '" + Path("ffmpeg" + n + ".dv") + "'";
+      outputs += " -map '[o" + n + "]' -r " + s.rate + " -frames:v 1 -c:v dvvideo -f rawvideo '" +
+                 Path("ffmpeg" + n + ".dv") + "'";
     }
-    const ToolRun out = RunTool("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=1920x1080:rate=25 "
-                                "-filter_complex '" + graph + "'" + outputs);
+    const ToolRun out = RunTool(
+        "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=1920x1080:rate=25 "
+        "-filter_complex '" +
+        graph + "'" + outputs);
     ASSERT_EQ(out.status, 0) << out.out;
     std::vector<std::string> names;
     for (size_t i = 0; i < std::size(kSizes); ++i) names.push_back("ffmpeg" + std::to_string(i));
@@ -147,6 +150,7 @@ TEST(CodecDv, DecodeLengthDropsTrailingBytes) {
   struct Case {
     int width, height, length, decoded;
   } cases[] = {
+      // clang-format off
       {720, 480, 120000, 120000},   {720, 480, 180000, 120000},  {720, 480, 239999, 120000},
       {720, 480, 240000, 240000},   {720, 480, 500000, 240000},  {720, 576, 150000, 144000},
       {720, 576, 290000, 288000},   {960, 720, 240000, 240000},  {960, 720, 250000, 240000},
@@ -155,6 +159,7 @@ TEST(CodecDv, DecodeLengthDropsTrailingBytes) {
       // More than 8388607 bytes past every size: the length is kept.
       {720, 480, 240000 + 8388608, 240000 + 8388608},
       {720, 480, 240000 + 8388607, 240000},
+      // clang-format on
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Codec_DV_DecodeLength(c.width, c.height, c.length), c.decoded)
@@ -265,19 +270,20 @@ TEST_F(CodecDvTools, FramesWeEncodeAreReadByFfprobeAndFfmpeg) {
     const Bytes picture = MakePicture(s.width, s.height);
     Bytes stream;
     for (int frame = 0; frame < 2; ++frame) {
-      const int32_t n = DVCompressBuffer(encoder, picture.data(), s.width * 2, codedBuffer.data(),
-                                         int32_t(codedBuffer.size()), s.width, s.height, s.flags,
-                                         kDVFourCC_UYVY);
+      const int32_t n =
+          DVCompressBuffer(encoder, picture.data(), s.width * 2, codedBuffer.data(),
+                           int32_t(codedBuffer.size()), s.width, s.height, s.flags, kDVFourCC_UYVY);
       ASSERT_EQ(n, s.frameBytes);
       stream.insert(stream.end(), codedBuffer.begin(), codedBuffer.begin() + n);
     }
     names.push_back("ours" + std::to_string(i));
     WriteFile(Path(names.back() + ".dv"), stream);
     streams.push_back(stream);
-    probes += "ffprobe -v error -select_streams v:0 -show_entries "
-              "stream=codec_name,width,height,pix_fmt,r_frame_rate,display_aspect_ratio "
-              "-of default=noprint_wrappers=1 '" + Path(names.back() + ".dv") + "' > '" +
-              Path(names.back() + ".probe") + "' 2>&1 & ";
+    probes +=
+        "ffprobe -v error -select_streams v:0 -show_entries "
+        "stream=codec_name,width,height,pix_fmt,r_frame_rate,display_aspect_ratio "
+        "-of default=noprint_wrappers=1 '" +
+        Path(names.back() + ".dv") + "' > '" + Path(names.back() + ".probe") + "' 2>&1 & ";
   }
   DVDoneEnc(encoder);
   const ToolRun out = RunTool(probes + "wait");
@@ -330,8 +336,8 @@ TEST(CodecDvEncoder, FullRasterSourcesAreNarrowedToTheCodedWidth) {
     full[i] = 128;
     full[i + 1] = (i % 3840) < 1920 ? 30 : 220;
   }
-  const int32_t n = DVCompressBuffer(encoder, full.data(), 3840, coded.data(), int32_t(coded.size()),
-                                     1280, 1080, 1026, kDVFourCC_UYVY);
+  const int32_t n = DVCompressBuffer(encoder, full.data(), 3840, coded.data(),
+                                     int32_t(coded.size()), 1280, 1080, 1026, kDVFourCC_UYVY);
   ASSERT_EQ(n, 480000);
   Bytes back(size_t(2560) * 1080);
   Codec_Copy_DV_To_CbYCrY(back.data(), 2560, coded.data(), n, 1280, 1080);

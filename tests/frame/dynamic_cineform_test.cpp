@@ -104,8 +104,8 @@ TEST_F(DynamicCineform, DecodesAClipTheWayTheMovieReaderDoes) {
   EXPECT_TRUE(cf.InitSampleMetadata(2, sample.data(), sample.size()));
   int width = 0, height = 0;
   CFHD_PixelFormat format = 0;
-  EXPECT_TRUE(cf.PrepareToDecode(8, 4, k2vuy, 1, 0, sample.data(), sample.size(), &width,
-                                 &height, &format));
+  EXPECT_TRUE(cf.PrepareToDecode(8, 4, k2vuy, 1, 0, sample.data(), sample.size(), &width, &height,
+                                 &format));
   EXPECT_EQ(width, 8);
   EXPECT_EQ(height, 4);
   EXPECT_EQ(format, k2vuy);
@@ -307,9 +307,8 @@ TEST_F(DynamicCineform, FunctionsAreLookedUpOnceAndForgottenOnClose) {
 
 TEST(CUtilDynamicBase, LoadsAnyTableAndAnswersFileExistence) {
   static const CUtilDynamicFunc functions[] = {{"CFHD_OpenMetadata"}, {"NoSuchFunction"}};
-  static const CUtilDynamicLib libraries[] = {{7, "/nonexistent/first.so"},
-                                              {7, QOR_FAKE_CINEFORM},
-                                              {8, "/nonexistent/other.so"}};
+  static const CUtilDynamicLib libraries[] = {
+      {7, "/nonexistent/first.so"}, {7, QOR_FAKE_CINEFORM}, {8, "/nonexistent/other.so"}};
   CUtilDynamic loader;
   EXPECT_TRUE(loader.FileExists(QOR_FAKE_CINEFORM));
   EXPECT_FALSE(loader.FileExists("/nonexistent/first.so"));

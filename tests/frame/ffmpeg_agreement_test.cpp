@@ -26,7 +26,8 @@ constexpr int kW = 96, kH = 32;  // v210 rows of 256 bytes, as ffmpeg's reader e
 class Ffmpeg : public ToolTest {
  protected:
   void SetUp() override {
-    if (!HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed; scripts/install-deps installs it";
+    if (!HaveTool("ffmpeg"))
+      GTEST_SKIP() << "ffmpeg is not installed; scripts/install-deps installs it";
     ToolTest::SetUp();
   }
 
@@ -35,9 +36,10 @@ class Ffmpeg : public ToolTest {
                            const std::string& filter, const std::string& outPixFmt) {
     const std::string in = Path("in.raw"), out = Path("out.raw");
     WriteRaw("in.raw", input);
-    const std::string cmd = "ffmpeg -nostdin -hide_banner -loglevel error -threads 1 -y " + inputOptions +
-                            " -s " + std::to_string(kW) + "x" + std::to_string(kH) + " -i '" + in +
-                            "' -vf '" + filter + "' -f rawvideo -pix_fmt " + outPixFmt + " '" + out + "'";
+    const std::string cmd = "ffmpeg -nostdin -hide_banner -loglevel error -threads 1 -y " +
+                            inputOptions + " -s " + std::to_string(kW) + "x" + std::to_string(kH) +
+                            " -i '" + in + "' -vf '" + filter + "' -f rawvideo -pix_fmt " +
+                            outPixFmt + " '" + out + "'";
     const ToolRun ffmpeg = RunTool(cmd);
     EXPECT_EQ(ffmpeg.status, 0) << cmd << "\n" << ffmpeg.out;
     return ReadRaw<uint8_t>("out.raw");
@@ -47,7 +49,8 @@ class Ffmpeg : public ToolTest {
 const std::string kExact = ":flags=accurate_rnd+full_chroma_int+full_chroma_inp+bitexact";
 
 // Largest difference between two buffers of 8-bit or little-endian 16-bit samples.
-int MaxDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int bytesPerSample) {
+int MaxDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b,
+                  int bytesPerSample) {
   EXPECT_EQ(a.size(), b.size());
   int worst = 0;
   for (size_t i = 0; i + bytesPerSample <= std::min(a.size(), b.size()); i += bytesPerSample) {
@@ -64,8 +67,8 @@ std::vector<uint8_t> Convert(const TestFrame& src, uint32_t from, uint32_t to, i
   PnYUVMatrix m{};
   m.type = type;
   PnImageConvert c;
-  EXPECT_EQ(c.Convert(src.bytes.data(), kW, kH, from, src.pitch, out.data(), kW, kH, to, dstPitch, 0, &m, 0,
-                      nullptr),
+  EXPECT_EQ(c.Convert(src.bytes.data(), kW, kH, from, src.pitch, out.data(), kW, kH, to, dstPitch,
+                      0, &m, 0, nullptr),
             0);
   return out;
 }
@@ -75,7 +78,8 @@ TEST_F(Ffmpeg, YuvToRgb) {
   Planes422 p10 = SmoothPicture(kW, kH, 1023);
   const TestFrame uyvy = Pack2vuyForTest(p8);
   TestFrame yuyv(kW, kH, 2 * kW);
-  for (size_t i = 0; i < uyvy.bytes.size(); i += 2) yuyv.bytes[i] = uyvy.bytes[i + 1], yuyv.bytes[i + 1] = uyvy.bytes[i];
+  for (size_t i = 0; i < uyvy.bytes.size(); i += 2)
+    yuyv.bytes[i] = uyvy.bytes[i + 1], yuyv.bytes[i + 1] = uyvy.bytes[i];
   const TestFrame v210 = PackV210ForTest(p10, 256);
 
   struct Case {
@@ -87,18 +91,20 @@ TEST_F(Ffmpeg, YuvToRgb) {
     std::string inputOptions, matrix, outPixFmt;
     int bytesPerSample, tolerance;
   } cases[] = {
+      // clang-format off
       {"2vuy to rgba, 709", &uyvy, kPixFmt_2vuy, kPixFmt_rgba, 4, kPnYUV709Video, "-f rawvideo -pix_fmt uyvy422", "bt709", "rgba", 1, 2},
       {"2vuy to bgrA, 601", &uyvy, kPixFmt_2vuy, kPixFmt_bgrA, 4, kPnYUV601Video, "-f rawvideo -pix_fmt uyvy422", "bt601", "bgra", 1, 2},
       {"yuy2 to bgr, 601", &yuyv, kPixFmt_yuy2, kPixFmt_bgr_, 3, kPnYUV601Video, "-f rawvideo -pix_fmt yuyv422", "bt601", "bgr24", 1, 2},
       {"v210 to rgba, 709", &v210, kPixFmt_v210, kPixFmt_rgba, 4, kPnYUV709Video, "-f v210", "bt709", "rgba", 1, 2},
       {"v219 to RGB 16-bit, 709", &v210, kPixFmt_v219, kPixFmt_RGB_, 6, kPnYUV709Video, "-f v210", "bt709", "rgb48le", 2, 257},
+      // clang-format on
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     const std::vector<uint8_t> ours = Convert(*k.src, k.from, k.to, kW * k.bytesPerPixel, k.type);
-    const std::vector<uint8_t> theirs =
-        Run(k.src->bytes, k.inputOptions,
-            "scale=in_color_matrix=" + k.matrix + ":in_range=tv:out_range=pc" + kExact, k.outPixFmt);
+    const std::vector<uint8_t> theirs = Run(
+        k.src->bytes, k.inputOptions,
+        "scale=in_color_matrix=" + k.matrix + ":in_range=tv:out_range=pc" + kExact, k.outPixFmt);
     EXPECT_LE(MaxDifference(ours, theirs, k.bytesPerSample), k.tolerance);
   }
 }
@@ -110,12 +116,13 @@ TEST_F(Ffmpeg, PreviewConverterAgreesAtFullSize) {
   table.type = kPnYUV709Video;
   ASSERT_EQ(BuildYUVTable(10, &table, kPnYUVTableDecode), 0);
   std::vector<uint8_t> ours(size_t(kW) * 4 * kH);
-  EXPECT_EQ(FastConvert(v210.bytes.data(), kW, kH, kPixFmt_v210, 256, ours.data(), kW, kH, kPixFmt_rgba, kW * 4, 0,
-                        -1, &table, 0, 0, nullptr, 0, 0),
+  EXPECT_EQ(FastConvert(v210.bytes.data(), kW, kH, kPixFmt_v210, 256, ours.data(), kW, kH,
+                        kPixFmt_rgba, kW * 4, 0, -1, &table, 0, 0, nullptr, 0, 0),
             0);
   DeallocateYUVTable(&table);
   const std::vector<uint8_t> theirs =
-      Run(v210.bytes, "-f v210", "scale=in_color_matrix=bt709:in_range=tv:out_range=pc" + kExact, "rgba");
+      Run(v210.bytes, "-f v210", "scale=in_color_matrix=bt709:in_range=tv:out_range=pc" + kExact,
+          "rgba");
   EXPECT_LE(MaxDifference(ours, theirs, 1), 2);
 }
 
@@ -135,19 +142,23 @@ TEST_F(Ffmpeg, RgbToYuv) {
   const TestFrame rgba = SmoothRgba();
   {
     SCOPED_TRACE("rgba to 2vuy, 601");
-    const std::vector<uint8_t> ours = Convert(rgba, kPixFmt_rgba, kPixFmt_2vuy, 2 * kW, kPnYUV601Video);
+    const std::vector<uint8_t> ours =
+        Convert(rgba, kPixFmt_rgba, kPixFmt_2vuy, 2 * kW, kPnYUV601Video);
     const std::vector<uint8_t> theirs =
-        Run(rgba.bytes, "-f rawvideo -pix_fmt rgba", "scale=out_color_matrix=bt601:out_range=tv" + kExact, "uyvy422");
+        Run(rgba.bytes, "-f rawvideo -pix_fmt rgba",
+            "scale=out_color_matrix=bt601:out_range=tv" + kExact, "uyvy422");
     EXPECT_LE(MaxDifference(ours, theirs, 1), 2);
   }
   {
     // Our v210 is read back by ffmpeg's own v210 reader and compared with
     // ffmpeg's conversion of the same RGB picture.
     SCOPED_TRACE("rgba to v210, 709");
-    const std::vector<uint8_t> ours = Convert(rgba, kPixFmt_rgba, kPixFmt_v210, 256, kPnYUV709Video);
+    const std::vector<uint8_t> ours =
+        Convert(rgba, kPixFmt_rgba, kPixFmt_v210, 256, kPnYUV709Video);
     const std::vector<uint8_t> oursPlanar = Run(ours, "-f v210", "null", "yuv422p10le");
-    const std::vector<uint8_t> theirs = Run(rgba.bytes, "-f rawvideo -pix_fmt rgba",
-                                            "scale=out_color_matrix=bt709:out_range=tv" + kExact, "yuv422p10le");
+    const std::vector<uint8_t> theirs =
+        Run(rgba.bytes, "-f rawvideo -pix_fmt rgba",
+            "scale=out_color_matrix=bt709:out_range=tv" + kExact, "yuv422p10le");
     EXPECT_LE(MaxDifference(oursPlanar, theirs, 2), 4);
   }
 }

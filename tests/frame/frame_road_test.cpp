@@ -76,7 +76,8 @@ class FrameRoad : public FrameTest, public ::testing::WithParamInterface<RoadCas
 TEST_P(FrameRoad, HostPictureToCardToPreviewAgreesWithImageMagick) {
   const RoadCase& c = GetParam();
   const std::string convert = ImageMagickConvert();
-  if (convert.empty()) GTEST_SKIP() << "ImageMagick is not installed; scripts/install-deps installs it";
+  if (convert.empty())
+    GTEST_SKIP() << "ImageMagick is not installed; scripts/install-deps installs it";
   const bool haveFont = !ui::BitmapContext::FontFileFor("Helvetica").empty();
 
   // The host renders its picture in 'bgra', bottom row first.
@@ -87,8 +88,8 @@ TEST_P(FrameRoad, HostPictureToCardToPreviewAgreesWithImageMagick) {
   host.Store().Info(picture, &info);
   ASSERT_LT(info.rowBytes, 0);
   const host::SyntheticPicture synthetic(c.width, c.height, 1234);
-  ASSERT_TRUE(host::RenderPicture(synthetic, kPixFmt_bgra, host.Store().TopRow(picture),
-                                  info.rowBytes));
+  ASSERT_TRUE(
+      host::RenderPicture(synthetic, kPixFmt_bgra, host.Store().TopRow(picture), info.rowBytes));
   FramePtr rendered = Make(kUtilFrameTypePix, host.Suites());
   ASSERT_TRUE(rendered->Open(picture, 0, true));
   ASSERT_TRUE(rendered->QueryBottomToTop());
@@ -153,16 +154,20 @@ TEST_P(FrameRoad, HostPictureToCardToPreviewAgreesWithImageMagick) {
     for (int x = 0; x < c.width; ++x) {
       const host::Rgb& v = row[x];
       auto byte = [](float f) { return uint8_t(std::lround(std::clamp(f, 0.0f, 1.0f) * 255)); };
-      if (onOverlay(x, memoryRow)) field.insert(field.end(), {255, 255, 255});
-      else field.insert(field.end(), {byte(v.r), byte(v.g), byte(v.b)});
+      if (onOverlay(x, memoryRow))
+        field.insert(field.end(), {255, 255, 255});
+      else
+        field.insert(field.end(), {byte(v.r), byte(v.g), byte(v.b)});
     }
   }
   ip_test::TempDir dir;
   ip_test::WriteFile(dir / "field.ppm", Ppm(field, c.width, fieldRows));
+  // clang-format off
   ASSERT_EQ(RunTool(convert + " " + (dir / "field.ppm") + " -interpolate bilinear -interpolative-resize " +
                            std::to_string(pw) + "x" + std::to_string(ph) +
                            "! -gamma 0.666667 -channel G -evaluate multiply 0.901961 -channel B "
                            "-evaluate multiply 0.784314 +channel -depth 8 " + (dir / "preview.ppm")).status, 0);
+  // clang-format on
   const Bytes reference = PpmPixels(ip_test::ReadFile(dir / "preview.ppm"), pw, ph);
   ASSERT_FALSE(reference.empty()) << "unreadable ImageMagick output";
 
@@ -233,10 +238,12 @@ TEST_P(FrameRoad, HostPictureToCardToPreviewAgreesWithImageMagick) {
 
   if (!haveFont) GTEST_SKIP() << "DejaVu Sans is not installed; text not compared";
   ASSERT_EQ(RunTool(convert + " -size " + std::to_string(pw) + "x" + std::to_string(ph) +
-                           " xc:black -type TrueColor -depth 8 -font " + ui::BitmapContext::FontFileFor("Helvetica") +
-                           " -density 72 -pointsize 16 -fill white -annotate +" +
-                           std::to_string(textX) + "+" + std::to_string(textBaseline) +
-                           " 'QOR 01:02:03:04' " + (dir / "text.ppm")).status, 0);
+                    " xc:black -type TrueColor -depth 8 -font " +
+                    ui::BitmapContext::FontFileFor("Helvetica") +
+                    " -density 72 -pointsize 16 -fill white -annotate +" + std::to_string(textX) +
+                    "+" + std::to_string(textBaseline) + " 'QOR 01:02:03:04' " + (dir / "text.ppm"))
+                .status,
+            0);
   const Bytes theirsText = PpmPixels(ip_test::ReadFile(dir / "text.ppm"), pw, ph);
   ASSERT_FALSE(theirsText.empty());
   Text theirs;

@@ -20,7 +20,8 @@ struct TestFrame {
 struct Planes422 {
   int width = 0, height = 0;
   std::vector<int> y, cb, cr;
-  Planes422(int w, int h) : width(w), height(h), y(size_t(w) * h), cb(size_t(w / 2) * h), cr(size_t(w / 2) * h) {}
+  Planes422(int w, int h)
+      : width(w), height(h), y(size_t(w) * h), cb(size_t(w / 2) * h), cr(size_t(w / 2) * h) {}
   int& Y(int x, int r) { return y[size_t(r) * width + x]; }
   int& Cb(int k, int r) { return cb[size_t(r) * (width / 2) + k]; }
   int& Cr(int k, int r) { return cr[size_t(r) * (width / 2) + k]; }

@@ -43,7 +43,11 @@ TEST(IpKernelState, BlackIsLegalVideoBlack) {
 
 TEST(IpKernelState, InitialiseFromManyThreadsGivesOneState) {
   std::vector<std::thread> threads;
-  for (int i = 0; i < 4; ++i) threads.emplace_back([] { IpInitialize(); IpInitializeRgbTable(); });
+  for (int i = 0; i < 4; ++i)
+    threads.emplace_back([] {
+      IpInitialize();
+      IpInitializeRgbTable();
+    });
   for (auto& t : threads) t.join();
   for (int i = 0; i < 256; ++i) ASSERT_EQ(i, unityLut8[i]);
   for (int i = 0; i < 1024; ++i) ASSERT_EQ(i, unityLut10[i]);
@@ -73,7 +77,8 @@ TEST(IpKernelUtility, PitchesSwapAndCapability) {
   EXPECT_EQ(20480, IpScan_Pitch_Float4(1280));
   EXPECT_EQ(0, IpScan_Capable(0, 1));
 
-  std::uint8_t a[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, b[10] = {11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
+  std::uint8_t a[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
+               b[10] = {11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
   IpScan_Swap(a, b, 7);  // one whole word only
   EXPECT_EQ(11, a[0]);
   EXPECT_EQ(14, a[3]);

@@ -45,7 +45,11 @@ const int kHeights[] = {486, 576, 720, 1080};
 // RGB black and white become legal video levels in every RGB -> Y'CbCr
 // kernel, in both standards (chosen by height).
 TEST(IpColourLevels, RgbToYCbCrGivesLegalLevels) {
-  struct Case { const char* name; IpFrameCopyFn fn; bool cbFirst; };
+  struct Case {
+    const char* name;
+    IpFrameCopyFn fn;
+    bool cbFirst;
+  };
   const Case cases[] = {{"BGRA8->CbYCrY8", IpFrame_Copy_BGRA8_To_CbYCrY8, true},
                         {"BGRA8->YCbYCr8", IpFrame_Copy_BGRA8_To_YCbYCr8, false}};
   for (int h : kHeights) {
@@ -81,8 +85,10 @@ TEST(IpColourLevels, YCbCrToRgbExpandsEveryPath) {
       Picture uyvy = Solid(2, h, {128, y8, 128, y8});
       Picture yuyv = Solid(2, h, {y8, 128, y8, 128});
       Picture v210(16 * 2, h, 0);
+      // clang-format off
       IpFrame_Copy_YCbYCr8_To_v210(v210.First(false), v210.pitch, yuyv.First(false), yuyv.pitch, kW, h);
       struct Case { const char* name; IpFrameCopyFn fn; Picture* src; };
+      // clang-format on
       const Case cases[] = {{"YCbYCr8", IpFrame_Copy_YCbYCr8_To_BGRA8, &yuyv},
                             {"CbYCrY8", IpFrame_Copy_CbYCrY8_To_BGRA8, &uyvy},
                             {"v210", IpFrame_Copy_v210_To_BGRA8, &v210}};
@@ -94,14 +100,19 @@ TEST(IpColourLevels, YCbCrToRgbExpandsEveryPath) {
         EXPECT_EQ(255, p[4 * 5 + 3]) << c.name;
       }
       // The preview scalers at the same size convert the same way.
-      struct Scale { const char* name; IpFrameScaleFn fn; Picture* src; };
+      struct Scale {
+        const char* name;
+        IpFrameScaleFn fn;
+        Picture* src;
+      };
       const Scale scales[] = {{"scale YCbYCr8", IpFrame_Scale_YCbYCr8_To_BGRA8, &yuyv},
                               {"scale CbYCrY8", IpFrame_Scale_CbYCrY8_To_BGRA8, &uyvy},
                               {"scale v210", IpFrame_Scale_v210_To_BGRA8, &v210}};
       for (const auto& s : scales) {
         Picture dst(4 * kW, h, 0);
         s.fn(dst.First(false), dst.pitch, kW, h, s.src->First(false), s.src->pitch, kW, h);
-        for (int k = 0; k < 3; ++k) EXPECT_EQ(level.second, dst.Row(h / 2)[4 * 3 + k]) << s.name << " h" << h;
+        for (int k = 0; k < 3; ++k)
+          EXPECT_EQ(level.second, dst.Row(h / 2)[4 * 3 + k]) << s.name << " h" << h;
       }
     }
   }
@@ -113,8 +124,10 @@ TEST(IpColourStandard, ChosenByHeight) {
     Picture src = Solid(4, h, {0, 0, 255, 255});  // pure red
     Picture any(2 * kW, h), s601(2 * kW, h), s709(2 * kW, h);
     IpFrame_Copy_BGRA8_To_CbYCrY8(any.First(false), any.pitch, src.First(false), src.pitch, kW, h);
-    IpFrame_Copy_BGRA8_To_CbYCrY8_601(s601.First(false), s601.pitch, src.First(false), src.pitch, kW, h);
-    IpFrame_Copy_BGRA8_To_CbYCrY8_709(s709.First(false), s709.pitch, src.First(false), src.pitch, kW, h);
+    IpFrame_Copy_BGRA8_To_CbYCrY8_601(s601.First(false), s601.pitch, src.First(false), src.pitch,
+                                      kW, h);
+    IpFrame_Copy_BGRA8_To_CbYCrY8_709(s709.First(false), s709.pitch, src.First(false), src.pitch,
+                                      kW, h);
     EXPECT_EQ(h <= 576 ? s601.Rows() : s709.Rows(), any.Rows()) << h;
     // Red's luma: 0.299 x 219 + 16 = 81 in BT.601, 0.2126 x 219 + 16 = 63 in BT.709.
     EXPECT_NEAR(h <= 576 ? 81 : 63, any.Row(0)[1], 1) << h;
@@ -124,10 +137,15 @@ TEST(IpColourStandard, ChosenByHeight) {
 // The conversions agree with the frame layer's own coefficient records
 // (BT.709 goes through studio-range RGB first, one more rounding).
 TEST(IpColourStandard, AgreesWithTheMatrixRecords) {
-  const struct { PnYUVMatrixType type; IpFrameCopyFn toYuv; IpFrameCopyFn toRgb; } cases[] = {
+  const struct {
+    PnYUVMatrixType type;
+    IpFrameCopyFn toYuv;
+    IpFrameCopyFn toRgb;
+  } cases[] = {
       {kPnYUV601Video, IpFrame_Copy_BGRA8_To_CbYCrY8_601, IpFrame_Copy_CbYCrY8_To_BGRA8_601},
       {kPnYUV709Video, IpFrame_Copy_BGRA8_To_CbYCrY8_709, IpFrame_Copy_CbYCrY8_To_BGRA8_709}};
-  const std::uint8_t colours[][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {200, 100, 50}, {30, 220, 140}};
+  const std::uint8_t colours[][3] = {
+      {255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {200, 100, 50}, {30, 220, 140}};
   for (const auto& c : cases) {
     PnYUVMatrix m{};
     m.type = c.type;
@@ -156,11 +174,14 @@ TEST(IpColourStandard, AgreesWithTheMatrixRecords) {
 // pixel pair's mean.
 TEST(IpColourV210, LineKernelsUseLegalLevelsAndPairMeans) {
   // red, blue, white, white, black, black as RGB8.
-  const std::uint8_t rgb[18] = {255, 0, 0, 0, 0, 255, 255, 255, 255, 255, 255, 255, 0, 0, 0, 0, 0, 0};
+  const std::uint8_t rgb[18] = {255, 0,   0,   0, 0, 255, 255, 255, 255,
+                                255, 255, 255, 0, 0, 0,   0,   0,   0};
   std::uint8_t rgba[24], bgra[24];
   for (int i = 0; i < 6; ++i) {
+    // clang-format off
     rgba[4 * i] = rgb[3 * i]; rgba[4 * i + 1] = rgb[3 * i + 1]; rgba[4 * i + 2] = rgb[3 * i + 2]; rgba[4 * i + 3] = 9;
     bgra[4 * i] = rgb[3 * i + 2]; bgra[4 * i + 1] = rgb[3 * i + 1]; bgra[4 * i + 2] = rgb[3 * i]; bgra[4 * i + 3] = 9;
+    // clang-format on
   }
   std::uint8_t a[16], b[16], c[16], d[16];
   IpScan_Copy_RGB_To_v210(a, 0, rgb, 0, 6);
@@ -175,9 +196,9 @@ TEST(IpColourV210, LineKernelsUseLegalLevelsAndPairMeans) {
   EXPECT_EQ(940, f[7]);
   EXPECT_EQ(64, f[9]);
   EXPECT_EQ(64, f[11]);
-  EXPECT_EQ(512, f[4]);   // white pair
+  EXPECT_EQ(512, f[4]);  // white pair
   EXPECT_EQ(512, f[6]);
-  EXPECT_EQ(512, f[8]);   // black pair
+  EXPECT_EQ(512, f[8]);  // black pair
   EXPECT_EQ(512, f[10]);
   // Red + blue mean (127.5, 0, 127.5): Cb and Cr both above neutral.
   EXPECT_NEAR(512 + (127.5 - 0.299 * 127.5 - 0.114 * 127.5) / 1.772 * 896 / 255, f[0], 1);
@@ -197,8 +218,8 @@ TEST(IpColourV210, PartGroupsCarryTheRowsLastPixels) {
   std::memset(v210, 0xEE, sizeof v210);
   IpScan_Copy_RGB_To_v210(v210, 0, rgb, 0, 8);
   const auto f = V210Fields(v210, 2);
-  EXPECT_EQ(940, f[12 + 1]);  // pixel 6, white
-  EXPECT_EQ(64, f[12 + 3]);   // pixel 7, black
+  EXPECT_EQ(940, f[12 + 1]);                                  // pixel 6, white
+  EXPECT_EQ(64, f[12 + 3]);                                   // pixel 7, black
   for (int k : {5, 7, 9, 11}) EXPECT_EQ(64, f[12 + k]) << k;  // repeats of the last pixel
 
   const int w = 1280, h = 2, pitch = 3456;
@@ -256,7 +277,8 @@ TEST(IpColourSixteenBit, SourceIsLeftUntouched) {
   }
   // ARGB16 white is white whatever the channel order.
   Picture white(8 * kW, 2, 0xFF), out(2 * kW, 2);
-  IpFrame_Copy_ARGB16_To_CbYCrY8(out.First(false), out.pitch, white.First(false), white.pitch, kW, 2);
+  IpFrame_Copy_ARGB16_To_CbYCrY8(out.First(false), out.pitch, white.First(false), white.pitch, kW,
+                                 2);
   EXPECT_EQ((Bytes{128, 235, 128, 235}), Bytes(out.Row(1), out.Row(1) + 4));
 }
 
@@ -271,13 +293,15 @@ TEST(IpColourGammaLab, CurvesAndWhitePoint) {
   Picture src(4 * 256, 1), fwd(4 * 256, 1, 0x44), back(4 * 256, 1);
   for (int v = 0; v < 256; ++v)
     for (int k = 0; k < 4; ++k) src.Row(0)[4 * v + k] = static_cast<std::uint8_t>(v);
-  IpFrame_Copy_BGRA8_To_BGRA8Gamma(fwd.First(false), fwd.pitch, src.First(false), src.pitch, 256, 1);
+  IpFrame_Copy_BGRA8_To_BGRA8Gamma(fwd.First(false), fwd.pitch, src.First(false), src.pitch, 256,
+                                   1);
   EXPECT_EQ(0, fwd.Row(0)[0]);
   EXPECT_EQ(255, fwd.Row(0)[4 * 255]);
-  EXPECT_GT(fwd.Row(0)[4 * 64], 64);  // the curve lifts the mid-tones
+  EXPECT_GT(fwd.Row(0)[4 * 64], 64);        // the curve lifts the mid-tones
   EXPECT_EQ(0x44, fwd.Row(0)[4 * 64 + 3]);  // the fourth byte is left alone
   std::memcpy(back.Row(0), fwd.Row(0), 4 * 256);
-  IpFrame_Copy_BGRA8Gamma_To_BGRA8(back.First(false), back.pitch, back.First(false), back.pitch, 256, 1);  // in place
+  IpFrame_Copy_BGRA8Gamma_To_BGRA8(back.First(false), back.pitch, back.First(false), back.pitch,
+                                   256, 1);  // in place
   for (int v = 32; v < 256; ++v) ASSERT_NEAR(v, back.Row(0)[4 * v], 2) << v;
 
   const std::uint8_t lab[6] = {255, 128, 128, 0, 128, 128};  // white, black

@@ -16,10 +16,15 @@ using Bytes = std::vector<std::uint8_t>;
 
 namespace {
 
-Bytes Le32(std::uint32_t w) { return {std::uint8_t(w), std::uint8_t(w >> 8), std::uint8_t(w >> 16), std::uint8_t(w >> 24)}; }
+Bytes Le32(std::uint32_t w) {
+  return {std::uint8_t(w), std::uint8_t(w >> 8), std::uint8_t(w >> 16), std::uint8_t(w >> 24)};
+}
 Bytes Le16s(std::initializer_list<std::uint16_t> ws) {
   Bytes b;
-  for (auto w : ws) { b.push_back(std::uint8_t(w)); b.push_back(std::uint8_t(w >> 8)); }
+  for (auto w : ws) {
+    b.push_back(std::uint8_t(w));
+    b.push_back(std::uint8_t(w >> 8));
+  }
   return b;
 }
 
@@ -33,6 +38,7 @@ struct PixelCase {
 // One pixel of each layout change, with the bytes the layouts promise.
 TEST(IpScanCopy, PixelLayouts) {
   const PixelCase cases[] = {
+      // clang-format off
       {"RGBA8->BGRA8", IpScan_Copy_RGBA8_To_BGRA8, {1, 2, 3, 4}, {3, 2, 1, 4}},
       {"ARGB8->BGRA8", IpScan_Copy_ARGB8_To_BGRA8, {1, 2, 3, 4}, {4, 3, 2, 1}},
       {"BGRA->RGBA", IpScan_Copy_BGRA_To_RGBA, {1, 2, 3, 4}, {3, 2, 1, 4}},
@@ -60,6 +66,7 @@ TEST(IpScanCopy, PixelLayouts) {
       {"BGRA->DpxBE", IpScan_Copy_BGRA_To_DpxBE, {3, 2, 1, 0}, Le32(__builtin_bswap32((4u << 22) | (8u << 12) | (12u << 2)))},
       {"DpxLE->BGRA8", IpScan_Copy_DpxLE_To_BGRA8, Le32((0x3FFu << 22) | (0x200u << 12) | (0x7u << 2)), {1, 0x80, 0xFF, 255}},
       {"DpxBE->BGRA8", IpScan_Copy_DpxBE_To_BGRA8, Le32(__builtin_bswap32((0x3FFu << 22) | (0x200u << 12) | (0x7u << 2))), {1, 0x80, 0xFF, 255}},
+      // clang-format on
   };
   for (const auto& c : cases) {
     Bytes dst(c.want.size() + 4, 0xEE);
@@ -136,7 +143,10 @@ TEST(IpFrameCopy, LayoutRoundTripsWithSignedPitchesAndOddWidths) {
             for (int x = 0; x < width; ++x) {
               const std::uint8_t* m = mid.Row(y) + 6 * x;
               std::uint8_t* b = back.Row(y) + 4 * x;
-              b[0] = m[4]; b[1] = m[2]; b[2] = m[0]; b[3] = 255;
+              b[0] = m[4];
+              b[1] = m[2];
+              b[2] = m[0];
+              b[3] = 255;
             }
         }
         for (int y = 0; y < h; ++y)
@@ -200,7 +210,9 @@ TEST(IpScanCopy, V210FieldOrder) {
   const std::uint8_t yuv[12] = {1, 11, 2, 21, 3, 12, 4, 22, 5, 13, 6, 23};
   std::uint8_t v210[16];
   IpScan_Copy_YCbYCr8_To_v210(v210, 0, yuv, 0, 6);
-  const auto pack = [](std::uint32_t a, std::uint32_t b, std::uint32_t c) { return (a * 4) | (b * 4) << 10 | (c * 4) << 20; };
+  const auto pack = [](std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+    return (a * 4) | (b * 4) << 10 | (c * 4) << 20;
+  };
   EXPECT_EQ(pack(11, 1, 21), Word(v210));
   EXPECT_EQ(pack(2, 12, 3), Word(v210 + 4));
   EXPECT_EQ(pack(22, 4, 13), Word(v210 + 8));
@@ -222,8 +234,8 @@ TEST(IpFrameCopy, VuyaToPacked422FitsTheDestinationRow) {
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       std::uint8_t* p = src.Row(y) + 4 * x;
-      p[0] = std::uint8_t(100 + x);  // V
-      p[1] = std::uint8_t(50 + 2 * x);  // U
+      p[0] = std::uint8_t(100 + x);          // V
+      p[1] = std::uint8_t(50 + 2 * x);       // U
       p[2] = std::uint8_t(16 + 10 * x + y);  // Y
       p[3] = 255;
     }
@@ -231,25 +243,36 @@ TEST(IpFrameCopy, VuyaToPacked422FitsTheDestinationRow) {
   IpFrame_Copy_VUYA8_To_YCbYCr8(yuyv.First(false), yuyv.pitch, src.First(false), src.pitch, w, h);
   EXPECT_TRUE(uyvy.GuardsIntact());
   EXPECT_TRUE(yuyv.GuardsIntact());
-  EXPECT_EQ((Bytes{51, 16, 101, 26, 55, 36, 103, 46, 58, 56}), Bytes(uyvy.Row(0), uyvy.Row(0) + 10));
-  EXPECT_EQ((Bytes{17, 51, 27, 101, 37, 55, 47, 103, 57, 58}), Bytes(yuyv.Row(1), yuyv.Row(1) + 10));
+  EXPECT_EQ((Bytes{51, 16, 101, 26, 55, 36, 103, 46, 58, 56}),
+            Bytes(uyvy.Row(0), uyvy.Row(0) + 10));
+  EXPECT_EQ((Bytes{17, 51, 27, 101, 37, 55, 47, 103, 57, 58}),
+            Bytes(yuyv.Row(1), yuyv.Row(1) + 10));
 }
 
 // The 16-bit narrowing kernels read their source and write only the
 // destination; the source is often the host's own rendered picture.
 TEST(IpFrameCopy, SixteenBitSourcesAreLeftUntouched) {
-  struct Case { const char* name; IpFrameCopyFn fn; int srcBpp; Bytes pixel; Bytes want; };
+  struct Case {
+    const char* name;
+    IpFrameCopyFn fn;
+    int srcBpp;
+    Bytes pixel;
+    Bytes want;
+  };
   const Case cases[] = {
+      // clang-format off
       {"BGRA16", IpFrame_Copy_BGRA16_To_BGRA8, 8, Le16s({0x1111, 0x2222, 0x3333, 0x4444}), {0x22, 0x44, 0x66, 0x88}},
       {"ARGB16", IpFrame_Copy_ARGB16_To_BGRA8, 8, Le16s({0x1111, 0x2222, 0x3333, 0x4444}), {0x88, 0x66, 0x44, 0x22}},
       {"RGB16", IpFrame_Copy_RGB16_To_BGRA8, 6, Le16s({0x1111, 0x2222, 0x3333}), {0x33, 0x22, 0x11, 0xFF}},
+      // clang-format on
   };
   for (const auto& c : cases) {
     for (bool up : {false, true}) {
       const int w = 600, h = 2;  // wider than one internal chunk
       Picture src(c.srcBpp * w, h), dst(4 * w, h, 0);
       for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) std::memcpy(src.Row(y) + c.srcBpp * x, c.pixel.data(), c.srcBpp);
+        for (int x = 0; x < w; ++x)
+          std::memcpy(src.Row(y) + c.srcBpp * x, c.pixel.data(), c.srcBpp);
       const Bytes before = src.mem;
       c.fn(dst.First(up), dst.Signed(up), src.First(up), src.Signed(up), w, h);
       EXPECT_EQ(before, src.mem) << c.name;
@@ -275,7 +298,11 @@ TEST(IpFrameCopy, ThreeToFourHonoursSignedPitchRowByRow) {
 }
 
 TEST(IpFrameSwap, InPlaceOrdersWithNegativePitch) {
-  struct Case { const char* name; void (*fn)(void*, int, int, int); Bytes want; };
+  struct Case {
+    const char* name;
+    void (*fn)(void*, int, int, int);
+    Bytes want;
+  };
   const Case cases[] = {
       {"ARGB8->BGRA8", IpFrame_Swap_ARGB8_To_BGRA8, {4, 3, 2, 1}},
       {"RGBA8->BGRA8", IpFrame_Swap_RGBA8_To_BGRA8, {3, 2, 1, 4}},
@@ -292,7 +319,8 @@ TEST(IpFrameSwap, InPlaceOrdersWithNegativePitch) {
     for (int y = 0; y < 2; ++y) {
       for (int x = 0; x < w; ++x)
         EXPECT_EQ(c.want, Bytes(pic.Row(y) + 4 * x, pic.Row(y) + 4 * x + 4)) << c.name << x;
-      EXPECT_EQ(Bytes(4, ip_test::kGuard), Bytes(pic.Row(y) + 4 * w, pic.Row(y) + 4 * w + 4)) << c.name;
+      EXPECT_EQ(Bytes(4, ip_test::kGuard), Bytes(pic.Row(y) + 4 * w, pic.Row(y) + 4 * w + 4))
+          << c.name;
     }
   }
   Picture bgr(3 * 11, 1);
@@ -300,7 +328,8 @@ TEST(IpFrameSwap, InPlaceOrdersWithNegativePitch) {
   IpFrame_Swap_BGR8_To_RGB8(bgr.First(true), -33, 11, 1);
   for (int x = 0; x < 11; ++x)
     EXPECT_EQ((Bytes{std::uint8_t(3 * x + 2), std::uint8_t(3 * x + 1), std::uint8_t(3 * x)}),
-              Bytes(bgr.Row(0) + 3 * x, bgr.Row(0) + 3 * x + 3)) << x;
+              Bytes(bgr.Row(0) + 3 * x, bgr.Row(0) + 3 * x + 3))
+        << x;
 }
 
 TEST(IpFrameCopy, ByteSwap422WithOddWidth) {
@@ -322,7 +351,11 @@ TEST(IpPlanarCopy, ChromaRowsServeTwoLines) {
   luma.Randomise(12);
   cb.Randomise(13);
   cr.Randomise(14);
-  struct Case { const char* name; IpPlanarCopyFn fn; bool cbFirst; };
+  struct Case {
+    const char* name;
+    IpPlanarCopyFn fn;
+    bool cbFirst;
+  };
   const Case cases[] = {{"_2", IpPlanar_Copy_420_To_CbYCrY8_2, true},
                         {"CbYCrY8", IpPlanar_Copy_420_To_CbYCrY8, true},
                         {"YCbYCr8", IpPlanar_Copy_420_To_YCbYCr8, false}};

@@ -23,7 +23,8 @@ Picture Numbered(int w, int h) {
   Picture p(4 * w, h);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
-      const std::uint32_t v = 0x01000000u | static_cast<std::uint32_t>(y) << 12 | static_cast<std::uint32_t>(x);
+      const std::uint32_t v =
+          0x01000000u | static_cast<std::uint32_t>(y) << 12 | static_cast<std::uint32_t>(x);
       std::memcpy(p.Row(y) + 4 * x, &v, 4);
     }
   return p;
@@ -39,8 +40,8 @@ struct TransformCase {
   int w, h;
   float hOff, vOff, left, top, right, bottom;
   bool pixels, flip;
-  int firstSourceRow;   // destination row 0 shows this source row, -1 black
-  int blackTopRows;     // how many destination rows at the top are black
+  int firstSourceRow;                // destination row 0 shows this source row, -1 black
+  int blackTopRows;                  // how many destination rows at the top are black
   int firstCopiedCol, endCopiedCol;  // destination columns taken from the source
 };
 
@@ -96,7 +97,12 @@ TEST(IpTransform, CropsOffsetsAndFlip) {
 // The 4:2:2 and v210 transforms blacken with video black.
 TEST(IpTransform, YCbCrLayoutsBlackenWithVideoBlack) {
   IpInitialize();
-  struct Case { const char* name; IpFrameTransformFn fn; int rowBytes; Bytes black; };
+  struct Case {
+    const char* name;
+    IpFrameTransformFn fn;
+    int rowBytes;
+    Bytes black;
+  };
   const Bytes v210Black = [] {
     Bytes b(16);
     std::memcpy(b.data(), &g_blackV210Even, 8);
@@ -123,7 +129,8 @@ TEST(IpTransform, YCbCrLayoutsBlackenWithVideoBlack) {
     c.fn(arg);
     const int half = c.rowBytes / 2;
     for (int y = 0; y < 4; ++y) {
-      for (int i = 0; i < half; ++i) ASSERT_EQ(c.black[i % c.black.size()], dst.Row(y)[i]) << c.name;
+      for (int i = 0; i < half; ++i)
+        ASSERT_EQ(c.black[i % c.black.size()], dst.Row(y)[i]) << c.name;
       EXPECT_EQ(0, std::memcmp(dst.Row(y) + half, src.Row(y), half)) << c.name;
     }
   }
@@ -153,7 +160,10 @@ TEST(IpFill, LayoutsAndLevels) {
   Bytes v210Black(16);
   std::memcpy(v210Black.data(), &g_blackV210Even, 8);
   std::memcpy(v210Black.data() + 8, &g_blackV210Odd, 8);
-  const auto le32 = [](std::uint32_t w) { return Bytes{std::uint8_t(w), std::uint8_t(w >> 8), std::uint8_t(w >> 16), std::uint8_t(w >> 24)}; };
+  const auto le32 = [](std::uint32_t w) {
+    return Bytes{std::uint8_t(w), std::uint8_t(w >> 8), std::uint8_t(w >> 16),
+                 std::uint8_t(w >> 24)};
+  };
   const FillCase cases[] = {
       {"BGRA8", IpScan_Fill_BGRA8, 4, 1, 0.5f, 0, 1, true, {0, 128, 255, 255}},
       {"RGBA8", IpScan_Fill_RGBA8, 4, 1, 0.5f, 0, 1, true, {255, 128, 0, 255}},
@@ -174,7 +184,8 @@ TEST(IpFill, LayoutsAndLevels) {
     Bytes line(96 + 8, 0xEE);  // 12 pixels of up to 8 bytes, then a guard
     c.fill(line.data(), 0, 12, c.r, c.g, c.b, c.a, c.normalised);
     const int used = c.pixelBytes ? 12 * c.pixelBytes : 32;
-    for (int i = 0; i < used; ++i) ASSERT_EQ(c.want[i % c.want.size()], line[i]) << c.name << " byte " << i;
+    for (int i = 0; i < used; ++i)
+      ASSERT_EQ(c.want[i % c.want.size()], line[i]) << c.name << " byte " << i;
     EXPECT_EQ(0xEE, line[used]) << c.name << " wrote past the count";
   }
   // Red's luma in video levels.
@@ -256,15 +267,20 @@ TEST(IpTestPattern, RowsAndEdges) {
   EXPECT_EQ(Bytes(256, 0x11), v.Rows());
   Picture m(4 * 4, 7, 0);  // rows 0, 1, 3, 5 and 6 are whole
   IpFrame_Test_Long_Mono(m.First(false), m.pitch, 4, 7, 0, 7, 9, true);
-  EXPECT_EQ((std::vector<std::uint32_t>{7, 9, 9, 7}), (std::vector<std::uint32_t>{Px(m, 0, 2), Px(m, 1, 2), Px(m, 2, 2), Px(m, 3, 2)}));
+  EXPECT_EQ((std::vector<std::uint32_t>{7, 9, 9, 7}),
+            (std::vector<std::uint32_t>{Px(m, 0, 2), Px(m, 1, 2), Px(m, 2, 2), Px(m, 3, 2)}));
 }
 
 TEST(IpDispatch, TablesInOrderAndMissingFormats) {
-  const std::uint32_t ipOrder[] = {QMX2_FBF_ARGB, QMX2_FBF_8BIT_YCBCR, QMX2_FBF_10BIT_RGB, QMX2_FBF_8BIT_YCBCR_YUY2,
-                                   QMX2_FBF_10BIT_YCBCR, QMX2_FBF_10BIT_DPX_LITTLEENDIAN, QMX2_FBF_10BIT_DPX};
+  const std::uint32_t ipOrder[] = {QMX2_FBF_ARGB,        QMX2_FBF_8BIT_YCBCR,
+                                   QMX2_FBF_10BIT_RGB,   QMX2_FBF_8BIT_YCBCR_YUY2,
+                                   QMX2_FBF_10BIT_YCBCR, QMX2_FBF_10BIT_DPX_LITTLEENDIAN,
+                                   QMX2_FBF_10BIT_DPX};
   for (int i = 0; i < kQorIpTableRows; ++i) EXPECT_EQ(ipOrder[i], QorIpTable[i].format);
+  // clang-format off
   const std::uint32_t rgbaOrder[] = {QMX2_FBF_10BIT_YCBCR, QMX2_FBF_8BIT_YCBCR_YUY2, QMX2_FBF_8BIT_YCBCR, QMX2_FBF_10BIT_RGB,
                                      QMX2_FBF_ARGB, QMX2_FBF_10BIT_DPX, QMX2_FBF_10BIT_DPX_LITTLEENDIAN};
+  // clang-format on
   for (int i = 0; i < kQorToRgbaTableRows; ++i) EXPECT_EQ(rgbaOrder[i], QorToRgbaTable[i].format);
 
   const QorIpTableEntry* uyvy = QorIpTableFind(QMX2_FBF_8BIT_YCBCR);

@@ -42,7 +42,8 @@ Bytes Ppm(const Picture& rgb, int w, int h) {
 Bytes PpmPixels(const Bytes& file, int w, int h) {
   int fw = 0, fh = 0, maxv = 0, used = 0;
   const std::string text(file.begin(), file.begin() + std::min<std::size_t>(file.size(), 64));
-  if (std::sscanf(text.c_str(), "P6 %d %d %d%n", &fw, &fh, &maxv, &used) != 3 || fw != w || fh != h || maxv != 255)
+  if (std::sscanf(text.c_str(), "P6 %d %d %d%n", &fw, &fh, &maxv, &used) != 3 || fw != w ||
+      fh != h || maxv != 255)
     return {};
   const std::size_t start = static_cast<std::size_t>(used) + 1;
   if (file.size() < start + static_cast<std::size_t>(3) * w * h) return {};
@@ -58,21 +59,31 @@ TEST(ResizeAgainstImageMagick, RgbAndBgraScalers) {
     for (int x = 0; x < kSrcW; ++x) {
       const std::uint8_t* s = src.Row(y) + 3 * x;
       std::uint8_t* d = bgra.Row(y) + 4 * x;
-      d[0] = s[2]; d[1] = s[1]; d[2] = s[0]; d[3] = 255;
+      d[0] = s[2];
+      d[1] = s[1];
+      d[2] = s[0];
+      d[3] = 255;
     }
   ip_test::TempDir dir;
   ip_test::WriteFile(dir / "in.ppm", Ppm(src, kSrcW, kSrcH));
-  struct Size { int w, h; int tolerance; };
+  struct Size {
+    int w, h;
+    int tolerance;
+  };
   for (const Size s : {Size{100, 75, 3}, Size{40, 30, 6}, Size{32, 24, 6}, Size{128, 24, 6}}) {
     const std::string out = dir / ("out" + std::to_string(s.w) + ".ppm");
-    ASSERT_EQ(RunTool(convert + " " + (dir / "in.ppm") + " -filter Triangle -resize " + std::to_string(s.w) + "x" +
-                             std::to_string(s.h) + "! " + out).status, 0);
+    ASSERT_EQ(RunTool(convert + " " + (dir / "in.ppm") + " -filter Triangle -resize " +
+                      std::to_string(s.w) + "x" + std::to_string(s.h) + "! " + out)
+                  .status,
+              0);
     const Bytes theirs = PpmPixels(ip_test::ReadFile(out), s.w, s.h);
     ASSERT_FALSE(theirs.empty()) << "unreadable ImageMagick output";
 
     Picture rgb(3 * s.w, s.h), scaled(4 * s.w, s.h, 0x3C);
-    IpFrame_Scale_RGB8_To_RGB8(rgb.First(false), rgb.pitch, s.w, s.h, src.First(false), src.pitch, kSrcW, kSrcH);
-    IpFrame_Scale_BGRA8_To_BGRA8(scaled.First(true), -scaled.pitch, s.w, s.h, bgra.First(true), -bgra.pitch, kSrcW, kSrcH);
+    IpFrame_Scale_RGB8_To_RGB8(rgb.First(false), rgb.pitch, s.w, s.h, src.First(false), src.pitch,
+                               kSrcW, kSrcH);
+    IpFrame_Scale_BGRA8_To_BGRA8(scaled.First(true), -scaled.pitch, s.w, s.h, bgra.First(true),
+                                 -bgra.pitch, kSrcW, kSrcH);
     int worst = 0, worstBgra = 0;
     double sum = 0;
     for (int y = 0; y < s.h; ++y)
@@ -100,8 +111,9 @@ TEST(SquarePixelResize, CentresIntoItsRegion) {
   std::vector<std::uint8_t> work(4096);
   for (bool ownBuffer : {false, true}) {
     Picture out = dst;
-    IpFrame_Resize_BGRA8_To_BGRA8(out.First(false), out.pitch, 16, 8, 4, 2, 8, 4, src.First(false), src.pitch, 4, 2,
-                                  0, 0, 4, 2, 2.0, 2.0, 4.0, 2.0, ownBuffer ? work.data() : nullptr);
+    IpFrame_Resize_BGRA8_To_BGRA8(out.First(false), out.pitch, 16, 8, 4, 2, 8, 4, src.First(false),
+                                  src.pitch, 4, 2, 0, 0, 4, 2, 2.0, 2.0, 4.0, 2.0,
+                                  ownBuffer ? work.data() : nullptr);
     for (int y = 0; y < 8; ++y)
       for (int x = 0; x < 16; ++x) {
         const bool inside = x >= 4 && x < 12 && y >= 2 && y < 6;
@@ -123,11 +135,14 @@ TEST(PreviewScale, ShrunkYCbCrMatchesFullSizeConversion) {
       std::memcpy(uyvy.Row(y) + 4 * x, px, 4);
     }
   Picture full(4 * w, h), half(4 * 11, 300, 0x22);
-  IpFrame_Copy_CbYCrY8_To_BGRA8_709(full.First(false), full.pitch, uyvy.First(false), uyvy.pitch, w, h);
-  IpFrame_Scale_CbYCrY8_To_BGRA8(half.First(false), half.pitch, 11, 300, uyvy.First(false), uyvy.pitch, w, h);
+  IpFrame_Copy_CbYCrY8_To_BGRA8_709(full.First(false), full.pitch, uyvy.First(false), uyvy.pitch, w,
+                                    h);
+  IpFrame_Scale_CbYCrY8_To_BGRA8(half.First(false), half.pitch, 11, 300, uyvy.First(false),
+                                 uyvy.pitch, w, h);
   for (int y = 0; y < 300; y += 37)
     for (int x = 0; x < 11; ++x) {
-      for (int c = 0; c < 3; ++c) ASSERT_NEAR(full.Row(0)[c], half.Row(y)[4 * x + c], 1) << x << "," << y;
+      for (int c = 0; c < 3; ++c)
+        ASSERT_NEAR(full.Row(0)[c], half.Row(y)[4 * x + c], 1) << x << "," << y;
       ASSERT_EQ(0x22, half.Row(y)[4 * x + 3]);
     }
   EXPECT_TRUE(half.GuardsIntact());
@@ -141,7 +156,8 @@ TEST(YuvResize, ConstantChromaStaysPutAndLumaInterpolates) {
       src.Row(y)[2 * x] = static_cast<std::uint8_t>(16 + 20 * x);
       src.Row(y)[2 * x + 1] = (x % 2) ? 200 : 60;  // Cb 60, Cr 200
     }
-  IpFrame_Scale_YCbCr8_To_YCbCr8(dst.First(false), dst.pitch, 16, 4, src.First(false), src.pitch, 8, 2);
+  IpFrame_Scale_YCbCr8_To_YCbCr8(dst.First(false), dst.pitch, 16, 4, src.First(false), src.pitch, 8,
+                                 2);
   for (int x = 0; x < 16; ++x) EXPECT_EQ((x % 2) ? 200 : 60, dst.Row(3)[2 * x + 1]) << x;
   for (int x = 1; x < 16; ++x) EXPECT_LE(dst.Row(1)[2 * (x - 1)], dst.Row(1)[2 * x]) << x;
   EXPECT_EQ(16, dst.Row(0)[0]);

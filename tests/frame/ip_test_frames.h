@@ -12,17 +12,21 @@ namespace ip_test {
 constexpr std::uint8_t kGuard = 0xA5;
 
 struct Picture {
-  int pitch = 0;   // positive row distance in memory
+  int pitch = 0;  // positive row distance in memory
   int height = 0;
   std::vector<std::uint8_t> mem;  // guard row, rows, guard row
 
   Picture(int pitchBytes, int rows, std::uint8_t fill = kGuard)
-      : pitch(pitchBytes), height(rows), mem(static_cast<std::size_t>(pitchBytes) * (rows + 2), kGuard) {
+      : pitch(pitchBytes),
+        height(rows),
+        mem(static_cast<std::size_t>(pitchBytes) * (rows + 2), kGuard) {
     std::fill(mem.begin() + pitch, mem.end() - pitch, fill);
   }
 
   std::uint8_t* Row(int y) { return mem.data() + static_cast<std::size_t>(pitch) * (y + 1); }
-  const std::uint8_t* Row(int y) const { return mem.data() + static_cast<std::size_t>(pitch) * (y + 1); }
+  const std::uint8_t* Row(int y) const {
+    return mem.data() + static_cast<std::size_t>(pitch) * (y + 1);
+  }
   std::uint8_t* Base() { return Row(0); }
 
   // The kernel view: first display row and signed pitch.

@@ -22,13 +22,19 @@ TEST(V210AgainstFfmpeg, UnpacksWhatFfmpegPacks) {
   // Planar 4:2:2 10-bit: Y, Cb, Cr planes.
   std::vector<std::uint16_t> y(kW * kH), cb(kW / 2 * kH), cr(kW / 2 * kH);
   for (auto* plane : {&y, &cb, &cr})
-    for (auto& v : *plane) v = static_cast<std::uint16_t>(4 + rng() % 1016);  // ffmpeg keeps 4..1019
+    for (auto& v : *plane)
+      v = static_cast<std::uint16_t>(4 + rng() % 1016);  // ffmpeg keeps 4..1019
   std::vector<std::uint8_t> planar;
   for (auto* plane : {&y, &cb, &cr})
-    for (auto v : *plane) { planar.push_back(std::uint8_t(v)); planar.push_back(std::uint8_t(v >> 8)); }
+    for (auto v : *plane) {
+      planar.push_back(std::uint8_t(v));
+      planar.push_back(std::uint8_t(v >> 8));
+    }
   ip_test::WriteFile(dir / "in.yuv", planar);
   ASSERT_EQ(RunTool("ffmpeg -v error -y -f rawvideo -pix_fmt yuv422p10le -s 1280x8 -i " +
-                           (dir / "in.yuv") + " -c:v v210 -f rawvideo " + (dir / "out.v210")).status, 0);
+                    (dir / "in.yuv") + " -c:v v210 -f rawvideo " + (dir / "out.v210"))
+                .status,
+            0);
   const auto v210 = ip_test::ReadFile(dir / "out.v210");
   ASSERT_EQ(static_cast<size_t>(kPitch * kH), v210.size());
 
@@ -54,7 +60,9 @@ TEST(V210AgainstFfmpeg, FfmpegDecodesWhatWePack) {
   IpFrame_Copy_YCbYCr8_To_v210(v210.data(), kPitch, yuv.First(false), yuv.pitch, kW, kH);
   ip_test::WriteFile(dir / "in.v210", v210);
   ASSERT_EQ(RunTool("ffmpeg -v error -y -f v210 -video_size 1280x8 -i " + (dir / "in.v210") +
-                           " -f rawvideo -pix_fmt yuv422p10le " + (dir / "out.yuv")).status, 0);
+                    " -f rawvideo -pix_fmt yuv422p10le " + (dir / "out.yuv"))
+                .status,
+            0);
   const auto planar = ip_test::ReadFile(dir / "out.yuv");
   ASSERT_EQ(static_cast<size_t>(kW * kH * 4), planar.size());
   const auto at = [&](size_t index) { return planar[2 * index] | planar[2 * index + 1] << 8; };

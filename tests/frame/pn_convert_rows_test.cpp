@@ -67,21 +67,21 @@ void ExpectSameBytes(const Case& k, const PnYUVMatrix* custom = nullptr) {
     PnImageConvert c;
     c.SetReferenceRows(referenceRows);
     std::vector<uint8_t>& out = referenceRows ? reference : fast;
-    ASSERT_EQ(c.Convert(src.data(), k.srcW, k.srcH, k.from, srcPitch, out.data(), k.dstW, k.dstH, k.to,
-                        dstPitch, k.keepAspect, &m, k.flip, k.fill ? &fill : nullptr),
+    ASSERT_EQ(c.Convert(src.data(), k.srcW, k.srcH, k.from, srcPitch, out.data(), k.dstW, k.dstH,
+                        k.to, dstPitch, k.keepAspect, &m, k.flip, k.fill ? &fill : nullptr),
               0);
   }
   if (fast == reference) return;
   for (size_t i = 0; i < fast.size(); ++i)
-    ASSERT_EQ(int(fast[i]), int(reference[i])) << "first difference: row " << i / dstPitch << ", byte "
-                                                << i % dstPitch;
+    ASSERT_EQ(int(fast[i]), int(reference[i]))
+        << "first difference: row " << i / dstPitch << ", byte " << i % dstPitch;
 }
 
 // Every source into every destination, the six standard matrices taking
 // turns, and widths taking turns between a whole number of v210 groups and
 // one that ends in a partial group.
-void ExpectEachPairAlike(std::initializer_list<uint32_t> sources, std::initializer_list<uint32_t> destinations,
-                         int evenWidth) {
+void ExpectEachPairAlike(std::initializer_list<uint32_t> sources,
+                         std::initializer_list<uint32_t> destinations, int evenWidth) {
   int turn = 0;
   for (uint32_t from : sources)
     for (uint32_t to : destinations) {
@@ -93,17 +93,20 @@ void ExpectEachPairAlike(std::initializer_list<uint32_t> sources, std::initializ
 }
 
 TEST(ConvertRows, YuvToRgbWritesWhatThePlainRowsWrite) {
+  // clang-format off
   ExpectEachPairAlike({kPixFmt_2vuy, kPixFmt_yuy2, kPixFmt_v210, kPixFmt_v219, kPixFmt_10yb},
                       {kPixFmt_bgrA, kPixFmt_rgba, kPixFmt_argB, kPixFmt_abgr, kPixFmt_rgb_, kPixFmt_bgr_,
                        kPixFmt_10RG, kPixFmt_10RS, kPixFmt_10rb, kPixFmt_11rQ, kPixFmt_10rl, kPixFmt_RGB_,
                        kPixFmt_BGRA, kPixFmt_ARgB, kPixFmt_RGb_, kPixFmt_BPrF},
                       1280);
+  // clang-format on
 }
 
 TEST(ConvertRows, RgbToYuvWritesWhatThePlainRowsWrite) {
-  ExpectEachPairAlike({kPixFmt_bgrA, kPixFmt_rgba, kPixFmt_argB, kPixFmt_rgb_, kPixFmt_bgr_, kPixFmt_10rb,
-                       kPixFmt_10RS, kPixFmt_RGB_, kPixFmt_BGRA, kPixFmt_ARgB, kPixFmt_BPrF},
-                      {kPixFmt_2vuy, kPixFmt_yuy2, kPixFmt_v210, kPixFmt_10yb}, 720);
+  ExpectEachPairAlike(
+      {kPixFmt_bgrA, kPixFmt_rgba, kPixFmt_argB, kPixFmt_rgb_, kPixFmt_bgr_, kPixFmt_10rb,
+       kPixFmt_10RS, kPixFmt_RGB_, kPixFmt_BGRA, kPixFmt_ARgB, kPixFmt_BPrF},
+      {kPixFmt_2vuy, kPixFmt_yuy2, kPixFmt_v210, kPixFmt_10yb}, 720);
 }
 
 TEST(ConvertRows, RgbLayoutsAndRangesWriteWhatThePlainRowsWrite) {
@@ -131,6 +134,7 @@ TEST(ConvertRows, LayoutChangesWriteWhatThePlainRowsWrite) {
 // where they cannot; the bytes must not tell which.
 TEST(ConvertRows, PlacementWritesWhatThePlainRowsWrite) {
   const Case cases[] = {
+      // clang-format off
       {"crop across", kPixFmt_2vuy, kPixFmt_bgrA, 1924, 4, 1920, 4, kPnYUV709Video},
       {"centred across", kPixFmt_v210, kPixFmt_rgba, 1280, 4, 1920, 4, kPnYUV709Video},
       {"centred with fill", kPixFmt_2vuy, kPixFmt_rgb_, 1280, 4, 1920, 8, kPnYUV601Video, false, true},
@@ -143,6 +147,7 @@ TEST(ConvertRows, PlacementWritesWhatThePlainRowsWrite) {
       {"flip", kPixFmt_yuy2, kPixFmt_argB, 640, 5, 640, 5, kPnYUV601Full, false, false, true},
       {"swap crop", kPixFmt_bgrA, kPixFmt_rgb_, 1924, 3, 1920, 3, kPnYUV709Video},
       {"tiny", kPixFmt_2vuy, kPixFmt_bgrA, 2, 1, 2, 1, kPnYUV709Video},
+      // clang-format on
   };
   for (const Case& k : cases) ExpectSameBytes(k);
 }
@@ -153,8 +158,10 @@ TEST(ConvertRows, ACustomMatrixDecodesAlike) {
   FillYUVMatrix(m.type, kPixFmt_2vuy, &m);
   m.type = kPnYUVNoMatrix;
   m.blueLumaScale = 1.2, m.greenLumaOffset = 20, m.greenCb = -0.4, m.kg = 0.55;
-  ExpectSameBytes({"custom decode", kPixFmt_2vuy, kPixFmt_bgrA, 1920, 3, 1920, 3, kPnYUVNoMatrix}, &m);
-  ExpectSameBytes({"custom encode", kPixFmt_bgrA, kPixFmt_2vuy, 1920, 3, 1920, 3, kPnYUVNoMatrix}, &m);
+  ExpectSameBytes({"custom decode", kPixFmt_2vuy, kPixFmt_bgrA, 1920, 3, 1920, 3, kPnYUVNoMatrix},
+                  &m);
+  ExpectSameBytes({"custom encode", kPixFmt_bgrA, kPixFmt_2vuy, 1920, 3, 1920, 3, kPnYUVNoMatrix},
+                  &m);
 }
 
 // --- The preview converter ------------------------------------------------
@@ -165,22 +172,24 @@ void ExpectSamePreview(const Case& k, void (*spoil)(PnYUVTable&) = nullptr) {
   ASSERT_NE(l, nullptr);
   PnYUVTable table;
   table.type = k.type;
-  ASSERT_EQ(BuildYUVTable(l->family == PnPixelFamily::kYuv10 ? 10 : 8, &table, kPnYUVTableDecode), 0);
+  ASSERT_EQ(BuildYUVTable(l->family == PnPixelFamily::kYuv10 ? 10 : 8, &table, kPnYUVTableDecode),
+            0);
   if (spoil) spoil(table);
   const int srcPitch = RowBytes(k.from, k.srcW) + 4, dstPitch = RowBytes(k.to, k.dstW) + 4;
   const std::vector<uint8_t> src = RandomPicture(k.from, srcPitch, k.srcH, k.to ^ k.dstW);
   std::vector<uint8_t> reference(size_t(dstPitch) * k.dstH, 0x5A), fast = reference;
-  ASSERT_EQ(FastConvertReferenceRows(src.data(), k.srcW, k.srcH, k.from, srcPitch, reference.data(), k.dstW,
-                                     k.dstH, k.to, dstPitch, k.flip, k.alpha, &table, 0, 0, nullptr, 0),
+  ASSERT_EQ(FastConvertReferenceRows(src.data(), k.srcW, k.srcH, k.from, srcPitch, reference.data(),
+                                     k.dstW, k.dstH, k.to, dstPitch, k.flip, k.alpha, &table, 0, 0,
+                                     nullptr, 0),
             0);
-  ASSERT_EQ(FastConvert(src.data(), k.srcW, k.srcH, k.from, srcPitch, fast.data(), k.dstW, k.dstH, k.to,
-                        dstPitch, k.flip, k.alpha, &table, 0, 0, nullptr, 0, 0),
+  ASSERT_EQ(FastConvert(src.data(), k.srcW, k.srcH, k.from, srcPitch, fast.data(), k.dstW, k.dstH,
+                        k.to, dstPitch, k.flip, k.alpha, &table, 0, 0, nullptr, 0, 0),
             0);
   DeallocateYUVTable(&table);
   if (fast == reference) return;
   for (size_t i = 0; i < fast.size(); ++i)
-    ASSERT_EQ(int(fast[i]), int(reference[i])) << "first difference: row " << i / dstPitch << ", byte "
-                                                << i % dstPitch;
+    ASSERT_EQ(int(fast[i]), int(reference[i]))
+        << "first difference: row " << i / dstPitch << ", byte " << i % dstPitch;
 }
 
 TEST(ConvertRows, PreviewWritesWhatThePlainRowsWrite) {
@@ -188,14 +197,14 @@ TEST(ConvertRows, PreviewWritesWhatThePlainRowsWrite) {
   const uint32_t destinations[] = {kPixFmt_rgba, kPixFmt_bgrA, kPixFmt_argB, kPixFmt_rgb_};
   struct Size {
     int sw, sh, dw, dh;
-  } sizes[] = {{1920, 8, 960, 4}, {1920, 8, 480, 2}, {720, 486, 360, 243}, {1926, 4, 963, 2},
-               {1280, 4, 1280, 4}, {1920, 16, 120, 1}};
+  } sizes[] = {{1920, 8, 960, 4}, {1920, 8, 480, 2},  {720, 486, 360, 243},
+               {1926, 4, 963, 2}, {1280, 4, 1280, 4}, {1920, 16, 120, 1}};
   int turn = 0;
   for (uint32_t from : sources)
     for (uint32_t to : destinations)
       for (const Size& z : sizes) {
-        const std::string name = Text(from) + " -> " + Text(to) + " " + std::to_string(z.sw) + " to " +
-                                 std::to_string(z.dw);
+        const std::string name = Text(from) + " -> " + Text(to) + " " + std::to_string(z.sw) +
+                                 " to " + std::to_string(z.dw);
         ExpectSamePreview({name.c_str(), from, to, z.sw, z.sh, z.dw, z.dh, turn % 6, false, false,
                            turn % 5 == 0, turn % 3 ? -1.0 : 77.0});
         ++turn;

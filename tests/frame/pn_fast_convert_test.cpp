@@ -32,7 +32,8 @@ int Fast(const TestFrame& src, uint32_t srcCode, TestFrame& dst, uint32_t dstCod
          const PnYUVTable* table, bool flip = false, double alpha = -1,
          const PnRGBLUT* lut = nullptr) {
   return FastConvert(src.bytes.data(), src.width, src.height, srcCode, src.pitch, dst.data(),
-                     dst.width, dst.height, dstCode, dst.pitch, flip, alpha, table, 0, 0, lut, 0, 0);
+                     dst.width, dst.height, dstCode, dst.pitch, flip, alpha, table, 0, 0, lut, 0,
+                     0);
 }
 
 TestFrame Frame(uint32_t code, int w, int h, uint8_t init = 0x80) {
@@ -81,6 +82,7 @@ TEST(FastConvertFamilies, WhichPairsConvert) {
     const PnYUVTable* table;
     int expected;
   } cases[] = {
+      // clang-format off
       {kPixFmt_2vuy, kPixFmt_rgba, &t8.t, 0},   {kPixFmt_v210, kPixFmt_rgba, &t10.t, 0},
       {kPixFmt_v219, kPixFmt_bgrA, &t10.t, 0},  {kPixFmt_10yb, kPixFmt_RGB_, &t10.t, 0},
       {kPixFmt_yuy2, kPixFmt_2vuy, nullptr, 0}, {kPixFmt_v210, kPixFmt_2vuy, nullptr, 0},
@@ -99,6 +101,7 @@ TEST(FastConvertFamilies, WhichPairsConvert) {
       {kPixFmt_BGRA, kPixFmt_2vuy, &t8.t, -2},     // 16-bit indices in a 256-entry table
       {kPixFmt_rgba, kPixFmt_10RA, nullptr, -2},
       {PnFourCC("abcd"), kPixFmt_rgba, &t8.t, -2},
+      // clang-format on
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << k.from << " -> " << k.to);
@@ -178,8 +181,8 @@ TEST(FastConvertPreview, AgreesWithTheLineConverter) {
     PnYUVMatrix m{};
     m.type = kPnYUV709Video;
     PnImageConvert c;
-    ASSERT_EQ(c.Convert(src.bytes.data(), 48, 6, code, src.pitch, line.data(), 48, 6, kPixFmt_rgba, line.pitch, 0,
-                        &m, 0, nullptr),
+    ASSERT_EQ(c.Convert(src.bytes.data(), 48, 6, code, src.pitch, line.data(), 48, 6, kPixFmt_rgba,
+                        line.pitch, 0, &m, 0, nullptr),
               0);
     for (size_t i = 0; i < fast.bytes.size(); ++i)
       ASSERT_NEAR(fast.bytes[i], line.bytes[i], 1) << depth << " at " << i;
@@ -192,18 +195,21 @@ TEST(FastConvertLayouts, ReorderFlipAndRepeat) {
   std::memcpy(src.data(), yuy2, 16);
   TestFrame dst = Frame(kPixFmt_2vuy, 4, 2);
   ASSERT_EQ(Fast(src, kPixFmt_yuy2, dst, kPixFmt_2vuy, nullptr), 0);
-  EXPECT_EQ(dst.bytes, (std::vector<uint8_t>{2, 1, 4, 3, 6, 5, 8, 7, 12, 11, 14, 13, 16, 15, 18, 17}));
+  EXPECT_EQ(dst.bytes,
+            (std::vector<uint8_t>{2, 1, 4, 3, 6, 5, 8, 7, 12, 11, 14, 13, 16, 15, 18, 17}));
 
   TestFrame flipped = Frame(kPixFmt_2vuy, 4, 2);
   ASSERT_EQ(Fast(src, kPixFmt_yuy2, flipped, kPixFmt_2vuy, nullptr, true), 0);
-  EXPECT_EQ(std::vector<uint8_t>(flipped.Row(1), flipped.Row(1) + 8), std::vector<uint8_t>(dst.Row(0), dst.Row(0) + 8));
+  EXPECT_EQ(std::vector<uint8_t>(flipped.Row(1), flipped.Row(1) + 8),
+            std::vector<uint8_t>(dst.Row(0), dst.Row(0) + 8));
 
   // Doubling both ways repeats whole pairs and rows.
   TestFrame big = Frame(kPixFmt_2vuy, 8, 4);
   ASSERT_EQ(Fast(src, kPixFmt_yuy2, big, kPixFmt_2vuy, nullptr), 0);
   EXPECT_EQ(std::vector<uint8_t>(big.Row(0), big.Row(0) + 16),
             (std::vector<uint8_t>{2, 1, 4, 3, 2, 1, 4, 3, 6, 5, 8, 7, 6, 5, 8, 7}));
-  EXPECT_EQ(std::vector<uint8_t>(big.Row(1), big.Row(1) + 16), std::vector<uint8_t>(big.Row(0), big.Row(0) + 16));
+  EXPECT_EQ(std::vector<uint8_t>(big.Row(1), big.Row(1) + 16),
+            std::vector<uint8_t>(big.Row(0), big.Row(0) + 16));
 }
 
 TEST(FastConvertLayouts, DepthChangesSampleAcrossTheRow) {
@@ -255,20 +261,22 @@ TEST(FastConvertLayouts, VuypToYuvAndBack) {
   src.Row(1)[2] = 99;
   TestFrame dst = Frame(kPixFmt_2vuy, 4, 2);
   ASSERT_EQ(Fast(src, kPixFmt_vuyp, dst, kPixFmt_2vuy, nullptr), 0);
-  EXPECT_EQ(std::vector<uint8_t>(dst.Row(0), dst.Row(0) + 8), (std::vector<uint8_t>{51, 16, 101, 235, 21, 30, 11, 32}));
+  EXPECT_EQ(std::vector<uint8_t>(dst.Row(0), dst.Row(0) + 8),
+            (std::vector<uint8_t>{51, 16, 101, 235, 21, 30, 11, 32}));
   EXPECT_EQ(dst.Row(1)[1], 99);
 
   // skipFirstLine converts from the second line and repeats the last row.
   TestFrame skipped = Frame(kPixFmt_2vuy, 4, 2);
-  ASSERT_EQ(FastConvert(src.data(), 4, 2, kPixFmt_vuyp, 16, skipped.data(), 4, 2, kPixFmt_2vuy, 8, 0, -1, nullptr, 0,
-                        0, nullptr, 1, 0),
+  ASSERT_EQ(FastConvert(src.data(), 4, 2, kPixFmt_vuyp, 16, skipped.data(), 4, 2, kPixFmt_2vuy, 8,
+                        0, -1, nullptr, 0, 0, nullptr, 1, 0),
             0);
   EXPECT_EQ(skipped.Row(0)[1], 99);
   EXPECT_EQ(skipped.Row(1)[1], 99);
 
   TestFrame back = Frame(kPixFmt_vuyp, 4, 2);
   ASSERT_EQ(Fast(dst, kPixFmt_2vuy, back, kPixFmt_vuyp, nullptr), 0);
-  EXPECT_EQ(std::vector<uint8_t>(back.Row(0), back.Row(0) + 8), (std::vector<uint8_t>{101, 51, 16, 255, 56, 36, 235, 255}));
+  EXPECT_EQ(std::vector<uint8_t>(back.Row(0), back.Row(0) + 8),
+            (std::vector<uint8_t>{101, 51, 16, 255, 56, 36, 235, 255}));
 }
 
 TEST(FastConvertLayouts, RgbToYuvLimitsAndSuperRange) {
@@ -285,8 +293,8 @@ TEST(FastConvertLayouts, RgbToYuvLimitsAndSuperRange) {
   Table full(8, kPnYUV601Full);
   ASSERT_EQ(Fast(src, kPixFmt_rgba, dst, kPixFmt_2vuy, &full.t), 0);
   EXPECT_EQ(dst.Row(0)[1], 235);
-  ASSERT_EQ(FastConvert(src.data(), 2, 1, kPixFmt_rgba, 8, dst.data(), 2, 1, kPixFmt_2vuy, 4, 0, -1, &full.t, 1, 1,
-                        nullptr, 0, 0),
+  ASSERT_EQ(FastConvert(src.data(), 2, 1, kPixFmt_rgba, 8, dst.data(), 2, 1, kPixFmt_2vuy, 4, 0, -1,
+                        &full.t, 1, 1, nullptr, 0, 0),
             0);
   EXPECT_EQ(dst.Row(0)[1], 255);
 }
@@ -300,7 +308,8 @@ TEST(FastConvertLayouts, LutReplacesRgb) {
   std::memcpy(src.data(), px, 8);
   TestFrame dst = Frame(kPixFmt_rgba, 2, 1);
   ASSERT_EQ(Fast(src, kPixFmt_rgba, dst, kPixFmt_rgba, nullptr, false, -1, &lut), 0);
-  EXPECT_EQ((std::vector<uint8_t>(dst.data(), dst.data() + 4)), (std::vector<uint8_t>{56, 100, 0, 255}));
+  EXPECT_EQ((std::vector<uint8_t>(dst.data(), dst.data() + 4)),
+            (std::vector<uint8_t>{56, 100, 0, 255}));
   const PnRGBLUT broken{nullptr, same.data(), same.data(), 0, 1024};
   EXPECT_EQ(Fast(src, kPixFmt_rgba, dst, kPixFmt_rgba, nullptr, false, -1, &broken), -2);
 }

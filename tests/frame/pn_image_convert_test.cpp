@@ -212,7 +212,9 @@ TEST(ImageConvertRgb, SameCodeCopiesEveryPixelUnchanged) {
 std::vector<uint8_t> Rgba(PnImageConvert& c, const uint8_t* src, int w, uint32_t code, int pitch,
                           PnYUVMatrix* m) {
   std::vector<uint8_t> out(size_t(w) * 4);
-  EXPECT_EQ(c.Convert(src, w, 1, code, pitch, out.data(), w, 1, kPixFmt_rgba, w * 4, 0, m, 0, nullptr), 0);
+  EXPECT_EQ(
+      c.Convert(src, w, 1, code, pitch, out.data(), w, 1, kPixFmt_rgba, w * 4, 0, m, 0, nullptr),
+      0);
   return out;
 }
 
@@ -235,15 +237,17 @@ TEST(ImageConvertYuv, YuvDestinationsAreWritten) {
   const uint8_t white[] = {255, 255, 255, 255, 255, 255, 255, 255};
   const uint8_t black[] = {0, 0, 0, 255, 0, 0, 0, 255};
   uint8_t out[4];
-  ASSERT_EQ(c.Convert(white, 2, 1, kPixFmt_rgba, 8, out, 2, 1, kPixFmt_2vuy, 4, 0, &m, 0, nullptr), 0);
+  ASSERT_EQ(c.Convert(white, 2, 1, kPixFmt_rgba, 8, out, 2, 1, kPixFmt_2vuy, 4, 0, &m, 0, nullptr),
+            0);
   EXPECT_EQ((std::vector<uint8_t>(out, out + 4)), (std::vector<uint8_t>{128, 235, 128, 235}));
-  ASSERT_EQ(c.Convert(black, 2, 1, kPixFmt_rgba, 8, out, 2, 1, kPixFmt_yuy2, 4, 0, &m, 0, nullptr), 0);
+  ASSERT_EQ(c.Convert(black, 2, 1, kPixFmt_rgba, 8, out, 2, 1, kPixFmt_yuy2, 4, 0, &m, 0, nullptr),
+            0);
   EXPECT_EQ((std::vector<uint8_t>(out, out + 4)), (std::vector<uint8_t>{16, 128, 16, 128}));
 
   // 10-bit: white is 940 with chroma 512 in every component slot.
   std::vector<uint8_t> w6(6 * 4, 255), v210(16);
-  ASSERT_EQ(c.Convert(w6.data(), 6, 1, kPixFmt_rgba, 24, v210.data(), 6, 1, kPixFmt_v210, 16, 0, &m, 0,
-                      nullptr),
+  ASSERT_EQ(c.Convert(w6.data(), 6, 1, kPixFmt_rgba, 24, v210.data(), 6, 1, kPixFmt_v210, 16, 0, &m,
+                      0, nullptr),
             0);
   const uint32_t word0 = v210[0] | v210[1] << 8 | v210[2] << 16 | uint32_t(v210[3]) << 24;
   EXPECT_EQ(word0, 512u | 940u << 10 | 512u << 20);
@@ -253,7 +257,9 @@ TEST(ImageConvertYuv, YuvToYuvReordersAndRescales) {
   PnImageConvert c;
   const uint8_t uyvy[] = {100, 50, 200, 60, 110, 70, 210, 80};
   uint8_t yuy2[8];
-  ASSERT_EQ(c.Convert(uyvy, 4, 1, kPixFmt_2vuy, 8, yuy2, 4, 1, kPixFmt_yuy2, 8, 0, nullptr, 0, nullptr), 0);
+  ASSERT_EQ(
+      c.Convert(uyvy, 4, 1, kPixFmt_2vuy, 8, yuy2, 4, 1, kPixFmt_yuy2, 8, 0, nullptr, 0, nullptr),
+      0);
   EXPECT_EQ((std::vector<uint8_t>(yuy2, yuy2 + 8)),
             (std::vector<uint8_t>{50, 100, 60, 200, 70, 110, 80, 210}));
 
@@ -261,10 +267,12 @@ TEST(ImageConvertYuv, YuvToYuvReordersAndRescales) {
   Planes422 p = SmoothPicture(12, 2, 255);
   TestFrame src = Pack2vuyForTest(p);
   TestFrame v210(12, 2, 32), dpx(12, 2, 32), v210b(12, 2, 32), back(12, 2, 24);
+  // clang-format off
   ASSERT_EQ(c.Convert(src.data(), 12, 2, kPixFmt_2vuy, 24, v210.data(), 12, 2, kPixFmt_v219, 32, 0, nullptr, 0, nullptr), 0);
   ASSERT_EQ(c.Convert(v210.data(), 12, 2, kPixFmt_v219, 32, dpx.data(), 12, 2, kPixFmt_10yb, 32, 0, nullptr, 0, nullptr), 0);
   ASSERT_EQ(c.Convert(dpx.data(), 12, 2, kPixFmt_10yb, 32, v210b.data(), 12, 2, kPixFmt_v210, 32, 0, nullptr, 0, nullptr), 0);
   ASSERT_EQ(c.Convert(v210b.data(), 12, 2, kPixFmt_v210, 32, back.data(), 12, 2, kPixFmt_2vuy, 24, 0, nullptr, 0, nullptr), 0);
+  // clang-format on
   EXPECT_EQ(v210b.bytes, v210.bytes);
   EXPECT_EQ(back.bytes, src.bytes);
   // The v210 samples are the 8-bit ones times four.
@@ -274,7 +282,8 @@ TEST(ImageConvertYuv, YuvToYuvReordersAndRescales) {
   for (int& v : p4.cr) v *= 4;
   EXPECT_EQ(v210.bytes, PackV210ForTest(p4, 32).bytes);
   // DPX packing: Cb0 Y0 Cr0 from the top bits of a big-endian word.
-  const uint32_t w0 = uint32_t(dpx.bytes[0]) << 24 | dpx.bytes[1] << 16 | dpx.bytes[2] << 8 | dpx.bytes[3];
+  const uint32_t w0 =
+      uint32_t(dpx.bytes[0]) << 24 | dpx.bytes[1] << 16 | dpx.bytes[2] << 8 | dpx.bytes[3];
   EXPECT_EQ(w0 >> 22, uint32_t(p4.Cb(0, 0)));
   EXPECT_EQ(w0 >> 12 & 0x3FF, uint32_t(p4.Y(0, 0)));
   EXPECT_EQ(w0 >> 2 & 0x3FF, uint32_t(p4.Cr(0, 0)));
@@ -287,8 +296,10 @@ TEST(ImageConvertYuv, RoundTripThroughRgbStaysClose) {
   PnYUVMatrix m{};
   m.type = kPnYUV709Video;
   PnImageConvert c;
+  // clang-format off
   ASSERT_EQ(c.Convert(src.data(), 48, 4, kPixFmt_2vuy, 96, rgb.data(), 48, 4, kPixFmt_bgr_, 144, 0, &m, 0, nullptr), 0);
   ASSERT_EQ(c.Convert(rgb.data(), 48, 4, kPixFmt_bgr_, 144, back.data(), 48, 4, kPixFmt_2vuy, 96, 0, &m, 0, nullptr), 0);
+  // clang-format on
   for (size_t i = 0; i < src.bytes.size(); ++i) EXPECT_NEAR(back.bytes[i], src.bytes[i], 2) << i;
 }
 
@@ -301,7 +312,9 @@ TEST(ImageConvertYuv, LetterboxIntoYuvIsBlack) {
   PnYUVMatrix m{};
   m.type = kPnYUV601Video;
   PnImageConvert c;
-  ASSERT_EQ(c.Convert(src.data(), 16, 4, kPixFmt_2vuy, 32, dst.data(), 16, 12, kPixFmt_2vuy, 32, 0, &m, 0, &black), 0);
+  ASSERT_EQ(c.Convert(src.data(), 16, 4, kPixFmt_2vuy, 32, dst.data(), 16, 12, kPixFmt_2vuy, 32, 0,
+                      &m, 0, &black),
+            0);
   for (int r : {0, 3, 8, 11})
     for (int k = 0; k < 8; ++k)
       EXPECT_EQ((std::vector<uint8_t>(dst.Row(r) + 4 * k, dst.Row(r) + 4 * k + 4)),
@@ -313,7 +326,9 @@ TEST(ImageConvertYuv, LetterboxIntoYuvIsBlack) {
   Planes422 q = SmoothPicture(8, 8, 255);
   TestFrame small = Pack2vuyForTest(q);
   TestFrame wide(16, 12, 32, 0xEE);
-  ASSERT_EQ(c.Convert(small.data(), 8, 8, kPixFmt_2vuy, 16, wide.data(), 16, 12, kPixFmt_2vuy, 32, 1, &m, 0, &black), 0);
+  ASSERT_EQ(c.Convert(small.data(), 8, 8, kPixFmt_2vuy, 16, wide.data(), 16, 12, kPixFmt_2vuy, 32,
+                      1, &m, 0, &black),
+            0);
   EXPECT_NE(wide.Row(5)[5], 16);  // inside the picture
   EXPECT_EQ(wide.Row(5)[0], 128);
   EXPECT_EQ(wide.Row(5)[1], 16);
@@ -327,16 +342,17 @@ TEST(ImageConvertYuv, ScaledV210ReadsOnlyItsLine) {
   TestFrame src = PackV210ForTest(p, 5120);
   TestFrame dst(960, 2, 960 * 4);
   PnImageConvert c;
-  EXPECT_EQ(c.Convert(src.data(), 1920, 2, kPixFmt_v210, 5120, dst.data(), 960, 2, kPixFmt_rgba, 3840, 1,
-                      nullptr, 0, nullptr),
+  EXPECT_EQ(c.Convert(src.data(), 1920, 2, kPixFmt_v210, 5120, dst.data(), 960, 2, kPixFmt_rgba,
+                      3840, 1, nullptr, 0, nullptr),
             0);
 }
 
 TEST(ImageConvertYuv, OddWidthsWriteNothingPastTheRow) {
   struct Case {
     uint32_t from, to;
-  } cases[] = {{kPixFmt_rgba, kPixFmt_2vuy}, {kPixFmt_rgba, kPixFmt_v210}, {kPixFmt_2vuy, kPixFmt_rgba},
-               {kPixFmt_v210, kPixFmt_rgba}, {kPixFmt_v210, kPixFmt_yuy2}, {kPixFmt_2vuy, kPixFmt_10yb}};
+  } cases[] = {{kPixFmt_rgba, kPixFmt_2vuy}, {kPixFmt_rgba, kPixFmt_v210},
+               {kPixFmt_2vuy, kPixFmt_rgba}, {kPixFmt_v210, kPixFmt_rgba},
+               {kPixFmt_v210, kPixFmt_yuy2}, {kPixFmt_2vuy, kPixFmt_10yb}};
   constexpr int kWidth = 7, kRows = 3;
   for (const Case& k : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << k.from << " -> " << k.to);
@@ -349,11 +365,12 @@ TEST(ImageConvertYuv, OddWidthsWriteNothingPastTheRow) {
     const int pitch = dstRow + 8;
     std::vector<uint8_t> dst(size_t(pitch) * kRows, 0xEE);
     PnImageConvert c;
-    ASSERT_EQ(c.Convert(src.data(), kWidth, kRows, k.from, srcRow, dst.data(), kWidth, kRows, k.to, pitch, 0,
-                        nullptr, 0, nullptr),
+    ASSERT_EQ(c.Convert(src.data(), kWidth, kRows, k.from, srcRow, dst.data(), kWidth, kRows, k.to,
+                        pitch, 0, nullptr, 0, nullptr),
               0);
     for (int r = 0; r < kRows; ++r)
-      for (int i = dstRow; i < pitch; ++i) EXPECT_EQ(dst[size_t(r) * pitch + i], 0xEE) << r << "," << i;
+      for (int i = dstRow; i < pitch; ++i)
+        EXPECT_EQ(dst[size_t(r) * pitch + i], 0xEE) << r << "," << i;
   }
 }
 
@@ -367,8 +384,10 @@ TEST(ImageConvertYuv, MissingMatrixFollowsThePictureHeight) {
     PnYUVMatrix m{};
     m.type = type;
     PnImageConvert c1, c2;
+    // clang-format off
     ASSERT_EQ(c1.Convert(tall.data(), 16, height, kPixFmt_2vuy, 32, a.data(), 16, height, kPixFmt_rgba, 64, 0, nullptr, 0, nullptr), 0);
     ASSERT_EQ(c2.Convert(tall.data(), 16, height, kPixFmt_2vuy, 32, b.data(), 16, height, kPixFmt_rgba, 64, 0, &m, 0, nullptr), 0);
+    // clang-format on
     EXPECT_EQ(a.bytes, b.bytes) << height;
   }
 }
@@ -381,6 +400,7 @@ TEST(ImageConvertErrors, NothingIsWrittenOnFailure) {
     PnYUVMatrixType matrixType;
     int expected;
   } cases[] = {
+      // clang-format off
       {PnFourCC("abcd"), kPixFmt_rgba, 16, 16, 1, kPnErrUnsupportedRequest},
       {kPixFmt_rgba, kPixFmt_vuyp, 16, 16, 1, kPnErrUnsupportedRequest},
       {kPixFmt_RgBA, kPixFmt_rgba, 32, 16, 1, kPnErrParameterNotSupported},
@@ -388,20 +408,25 @@ TEST(ImageConvertErrors, NothingIsWrittenOnFailure) {
       {kPixFmt_rgba, kPixFmt_rgba, 15, 16, 1, kPnErrInvalidParameter},
       {kPixFmt_2vuy, kPixFmt_v210, 8, 8, 1, kPnErrInvalidParameter},  // v210 needs 12 bytes for 4 pixels
       {kPixFmt_2vuy, kPixFmt_rgba, 8, 16, 9, kPnErrInvalidParameter},
+      // clang-format on
   };
   for (const Case& k : cases) {
     std::vector<uint8_t> dst(64, 0xEE);
     PnYUVMatrix m{};
     m.type = k.matrixType;
     PnImageConvert c;
-    EXPECT_EQ(c.Convert(src, 4, 2, k.from, k.srcPitch, dst.data(), 4, 2, k.to, k.dstPitch, 0, &m, 0, nullptr),
+    EXPECT_EQ(c.Convert(src, 4, 2, k.from, k.srcPitch, dst.data(), 4, 2, k.to, k.dstPitch, 0, &m, 0,
+                        nullptr),
               k.expected);
     EXPECT_EQ(dst, std::vector<uint8_t>(64, 0xEE));
   }
   PnImageConvert c;
   uint8_t dst[16];
-  EXPECT_EQ(c.Convert(nullptr, 2, 2, kPixFmt_rgba, 8, dst, 2, 2, kPixFmt_rgba, 8, 0, nullptr, 0, nullptr), 1);
-  EXPECT_EQ(c.Convert(src, 0, 2, kPixFmt_rgba, 8, dst, 2, 2, kPixFmt_rgba, 8, 0, nullptr, 0, nullptr), 1);
+  EXPECT_EQ(
+      c.Convert(nullptr, 2, 2, kPixFmt_rgba, 8, dst, 2, 2, kPixFmt_rgba, 8, 0, nullptr, 0, nullptr),
+      1);
+  EXPECT_EQ(
+      c.Convert(src, 0, 2, kPixFmt_rgba, 8, dst, 2, 2, kPixFmt_rgba, 8, 0, nullptr, 0, nullptr), 1);
   int y0, cb, cr, y1;
   EXPECT_EQ(c.UnpackYUVPixel(kPixFmt_rgba, src, y0, cb, cr, y1, 0), 2);
 }

@@ -14,7 +14,7 @@ TEST(PnYuvLevels, LimitsUnlessSuperWhitesOrBlacksAreAllowed) {
   struct Case {
     uint32_t code;
     int width;
-    int32_t high, low;          // samples to limit
+    int32_t high, low;  // samples to limit
     bool white, black;
     int32_t wantHigh, wantLow;  // luma after the limits
   };
@@ -39,8 +39,10 @@ TEST(PnYuvLevels, LimitsUnlessSuperWhitesOrBlacksAreAllowed) {
         cr(static_cast<size_t>(pairs));
     for (int x = 0; x < c.width; ++x) y[size_t(x)] = x % 2 ? c.low : c.high;
     for (int k = 0; k < pairs; ++k) cb[size_t(k)] = c.high, cr[size_t(k)] = c.low;
-    for (int row = 0; row < 2; ++row) PnPackYuvLine(layout, &frame[size_t(row) * pitch], c.width, y.data(), cb.data(), cr.data());
-    ASSERT_EQ(PnLimitYuvLevels(frame.data(), c.code, c.width, 2, pitch, c.white, c.black), kPnErrSuccess);
+    for (int row = 0; row < 2; ++row)
+      PnPackYuvLine(layout, &frame[size_t(row) * pitch], c.width, y.data(), cb.data(), cr.data());
+    ASSERT_EQ(PnLimitYuvLevels(frame.data(), c.code, c.width, 2, pitch, c.white, c.black),
+              kPnErrSuccess);
     PnUnpackYuvLine(layout, &frame[size_t(pitch)], c.width, y.data(), cb.data(), cr.data());
     // The row's last pixels too.
     for (int x : {0, 1, c.width - 2, c.width - 1})
@@ -50,8 +52,10 @@ TEST(PnYuvLevels, LimitsUnlessSuperWhitesOrBlacksAreAllowed) {
     EXPECT_EQ(cr[size_t(pairs - 1)], c.wantLow);
   }
   std::vector<uint8_t> rgb(16);
-  EXPECT_EQ(PnLimitYuvLevels(rgb.data(), kPixFmt_bgrA, 4, 1, 16, false, false), kPnErrParameterNotSupported);
-  EXPECT_EQ(PnLimitYuvLevels(rgb.data(), kPixFmt_2vuy, 16, 1, 16, false, false), kPnErrInvalidParameter);
+  EXPECT_EQ(PnLimitYuvLevels(rgb.data(), kPixFmt_bgrA, 4, 1, 16, false, false),
+            kPnErrParameterNotSupported);
+  EXPECT_EQ(PnLimitYuvLevels(rgb.data(), kPixFmt_2vuy, 16, 1, 16, false, false),
+            kPnErrInvalidParameter);
 }
 
 }  // namespace

@@ -25,8 +25,8 @@ constexpr MatrixCase kMatrices[] = {
      0.04027451, 1.16438355, 1.7927418, 2.11240215, -0.5329092, -0.21324885, true},
     {4, 0.21259, 0.71521, 0.0722, 0.11719, 0.39423, 0.51141, 0.46454, 0.04688, 1.0, 1.53967,
      1.81421, -0.45764, -0.18311, false},
-    {5, 0.18256, 0.61426, 0.06201, 0.10065, 0.33856, 0.43921, 0.39893, 0.04028, 1.16437,
-     1.79285, 2.11243, -0.53284, -0.21326, true},
+    {5, 0.18256, 0.61426, 0.06201, 0.10065, 0.33856, 0.43921, 0.39893, 0.04028, 1.16437, 1.79285,
+     2.11243, -0.53284, -0.21326, true},
 };
 
 PnYUVMatrix Filled(PnYUVMatrixType type, uint32_t code) {
@@ -57,8 +57,8 @@ TEST(YuvMatrix, EachTypeHasItsOwnCoefficients) {
     const double luma = c.videoRange ? 16 : 0;
     for (double o : {m.redLumaOffset, m.blueLumaOffset, m.greenLumaOffset, m.lumaOffset})
       EXPECT_EQ(o, luma);
-    for (double o : {m.redCrOffset, m.blueCbOffset, m.greenCrOffset, m.greenCbOffset, m.cbOffset,
-                     m.crOffset})
+    for (double o :
+         {m.redCrOffset, m.blueCbOffset, m.greenCrOffset, m.greenCbOffset, m.cbOffset, m.crOffset})
       EXPECT_EQ(o, 128);
   }
 }
@@ -68,10 +68,12 @@ TEST(YuvMatrix, OffsetsFollowTheCodesDepth) {
     uint32_t code;
     double chroma, luma;
   } cases[] = {
+      // clang-format off
       {kPixFmt_2vuy, 128, 16},    {kPixFmt_bgrA, 128, 16},    {kPixFmt_v219, 512, 64},
       {kPixFmt_v210, 512, 64},    {kPixFmt_V210, 512, 64},    {kPixFmt_10yb, 512, 64},
       {kPixFmt_10rb, 512, 64},    {kPixFmt_ARgB, 16384, 2048}, {kPixFmt__RgB, 16384, 2048},
       {kPixFmt_RGB_, 32768, 4096}, {kPixFmt_ARgF, 32768, 4096},
+      // clang-format on
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
@@ -190,7 +192,8 @@ TEST(YuvTable, RefusalsAndRelease) {
 
   ASSERT_EQ(BuildYUVTable(8, &t, kPnYUVTableBoth), 0);
   EXPECT_EQ(BuildYUVTable(8, &t, 0), 0);  // no kind: everything null
-  for (const double* a : {t.redFromY, t.greenFromCb, t.yFromRed, t.crFromBlue}) EXPECT_EQ(a, nullptr);
+  for (const double* a : {t.redFromY, t.greenFromCb, t.yFromRed, t.crFromBlue})
+    EXPECT_EQ(a, nullptr);
 
   t.type = 6;  // no coefficients to build from
   EXPECT_EQ(BuildYUVTable(8, &t, kPnYUVTableDecode), kPnErrFailure);

@@ -45,11 +45,11 @@ TEST(UtilAudio, TimeSlicesHoldWholeEightChannelFrames) {
   struct Case {
     int samples, parts, index, bytes;
   } cases[] = {
-      {1602, 2, 0, 25632}, {1602, 2, 1, 25632}, {1601, 2, 0, 25600}, {1601, 2, 1, 25632},
-      {1601, 3, 0, 17056}, {1601, 3, 2, 17120}, {1601, 1, 0, 51232},
-      {1601, 2, 2, 32},     // past the last slice: what the formula leaves
-      {1602, 2, 5, 0},      // never a negative size
-      {1602, 0, 0, 51264},  // no parts: the chunk is one slice
+      {1602, 2, 0, 25632}, {1602, 2, 1, 25632}, {1601, 2, 0, 25600},
+      {1601, 2, 1, 25632}, {1601, 3, 0, 17056}, {1601, 3, 2, 17120},
+      {1601, 1, 0, 51232}, {1601, 2, 2, 32},  // past the last slice: what the formula leaves
+      {1602, 2, 5, 0},                        // never a negative size
+      {1602, 0, 0, 51264},                    // no parts: the chunk is one slice
       {1602, 2, -1, 0},
   };
   for (const Case& c : cases) {

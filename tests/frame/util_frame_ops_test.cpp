@@ -45,7 +45,8 @@ Bytes UyvyRows(int width, int height) {
   for (int y = 0; y < height; ++y)
     for (int k = 0; k < width / 2; ++k) {
       uint8_t* q = &b[size_t(y) * width * 2 + 4 * k];
-      q[0] = uint8_t(y), q[1] = uint8_t(2 * k), q[2] = uint8_t(255 - y % 256), q[3] = uint8_t(2 * k + 1);
+      q[0] = uint8_t(y), q[1] = uint8_t(2 * k), q[2] = uint8_t(255 - y % 256),
+      q[3] = uint8_t(2 * k + 1);
     }
   return b;
 }
@@ -110,7 +111,8 @@ TEST_F(CopyTest, OppositeFieldOrdersShiftThePictureOneLine) {
     for (int y = 0; y < 6; ++y) {
       const int from = c.shifted ? y + 1 : y;
       const Bytes expected = from < 6 ? RowBytes(*source, from, 24) : BlackUyvyRow(12);
-      EXPECT_EQ(RowBytes(*card, y, 24), expected) << c.destinationField << c.sourceField << " " << y;
+      EXPECT_EQ(RowBytes(*card, y, 24), expected)
+          << c.destinationField << c.sourceField << " " << y;
     }
   }
 }
@@ -216,8 +218,9 @@ TEST_F(PaintTest, CardFramesDrawOnlyTheirOwnRectanglesFromTheList) {
   const auto painted = Painted(*f, 0xFFFF0000);  // B 0, G 0, R 255, A 255
   ASSERT_FALSE(painted.empty());
   int top = 1080, left = 1920, bottom = 0, right = 0;
-  for (auto [y, x] : painted) top = std::min(top, y), left = std::min(left, x),
-                              bottom = std::max(bottom, y), right = std::max(right, x);
+  for (auto [y, x] : painted)
+    top = std::min(top, y), left = std::min(left, x), bottom = std::max(bottom, y),
+    right = std::max(right, x);
   EXPECT_EQ(top, 108);
   EXPECT_EQ(left, 192);
   EXPECT_EQ(bottom, 973);
@@ -239,13 +242,13 @@ TEST_F(PaintTest, FillFlipTestPatternAndUtility) {
   EXPECT_EQ(RowBytes(*f, 1, 16), Bytes(before.begin() + 16, before.begin() + 32));
   float on[7] = {0, 0, 0, 1, 150, -20, 50};
   f->ApplyUtility(on);  // (1, 0, 0.5, 1)
-  for (int x = 0; x < 4; ++x) EXPECT_EQ(Bytes(f->QueryScan(2) + 4 * x, f->QueryScan(2) + 4 * x + 4),
-                                        (Bytes{128, 0, 255, 255}));
+  for (int x = 0; x < 4; ++x)
+    EXPECT_EQ(Bytes(f->QueryScan(2) + 4 * x, f->QueryScan(2) + 4 * x + 4),
+              (Bytes{128, 0, 255, 255}));
 
   auto test = PelionFrame(QMX2_FBF_ARGB, 720, 486, 2880, Bytes(2880 * 486, 0));
   test->ApplyTest(0);
-  for (int y : {0, 1, 243, 484, 485})
-    EXPECT_EQ(RowBytes(*test, y, 2880), Bytes(2880, 0xFF)) << y;
+  for (int y : {0, 1, 243, 484, 485}) EXPECT_EQ(RowBytes(*test, y, 2880), Bytes(2880, 0xFF)) << y;
   EXPECT_EQ(RowBytes(*test, 2, 8), (Bytes{255, 255, 255, 255, 0, 0, 0, 0}));
   // Layouts outside the card's kernel table get no fill and no pattern.
   auto rgba = PelionFrame(QMX2_FBF_RGBA, 4, 2, 16, Bytes(32, 9));

@@ -227,8 +227,8 @@ TEST(UtilFrameQueries, CardFormatOfAFrame) {
       {kPixFmt_v219, true, QMX2_FBF_10BIT_YCBCR},
       {kPixFmt_10rl, true, QMX2_FBF_10BIT_DPX_LITTLEENDIAN},
       {0, true, 0},
-      {21, true, 21},  // below 22: a card format number
-      {22, false, 0},  // from 22 on: a code, and no row has it
+      {21, true, 21},            // below 22: a card format number
+      {22, false, 0},            // from 22 on: a code, and no row has it
       {kPixFmt_argb, false, 0},  // its only row converts
       {kPixFmt_rgbb, false, 0},  // its channels are swapped on the way
       {kPixFmt_dv26, false, 0},

@@ -104,10 +104,12 @@ TEST(UtilLut, GammaBalanceArithmeticAndInvert) {
     int op;
     float red, green, blue;
   } cases[] = {
+      // clang-format off
       {0, 600 & 1023, 600 & 204, 0},  {1, 1023, 600 | 204, 600},   {2, 600 ^ 1023, 600 ^ 204, 600},
       {3, 1023, 804, 600},            {4, 0, 396, 600},            {6, 600, 204.6f, 0},
       {7, 1023, 600, 600},            {8, 0, 600, 600},            {9, 600, 0, 0},
       {11, 600, 600 * 204.6f / 1023, 0}, {10, 600, 600, 600},      {99, 600, 600, 600},
+      // clang-format on
   };
   for (const Case& c : cases) {
     Lut lut;

@@ -37,7 +37,8 @@ struct Scratch {
 };
 
 // The media cache's request: the clip's own layout, size and row order.
-PnImageReadFormat OwnLayout(const PnImageFormatInfo& image, int32_t frame, std::vector<uint8_t>& buffer) {
+PnImageReadFormat OwnLayout(const PnImageFormatInfo& image, int32_t frame,
+                            std::vector<uint8_t>& buffer) {
   PnImageReadFormat r{};
   r.pixelFormat = image.pixelFormat;
   r.dstWidth = image.width;
@@ -51,7 +52,8 @@ PnImageReadFormat OwnLayout(const PnImageFormatInfo& image, int32_t frame, std::
 }
 
 // A display conversion: half size, 8-bit BGRA, rows the other way round.
-PnImageReadFormat Converted(const PnImageFormatInfo& image, int32_t frame, std::vector<uint8_t>& buffer) {
+PnImageReadFormat Converted(const PnImageFormatInfo& image, int32_t frame,
+                            std::vector<uint8_t>& buffer) {
   PnImageReadFormat r{};
   const int32_t width = std::max(1, image.width / 2), height = std::max(1, image.height / 2);
   buffer.assign(static_cast<size_t>(width) * 4 * static_cast<size_t>(height), 0);
@@ -69,7 +71,8 @@ PnImageReadFormat Converted(const PnImageFormatInfo& image, int32_t frame, std::
 void ReadFrames(PnMediaFileBase& handler, const PnMediaReadFormat& format) {
   const PnImageFormatInfo image = format.image;
   if (image.width <= 0 || image.height <= 0) return;
-  if (image.fileBytes > kMaxFrameBytes || static_cast<uint64_t>(image.width) * image.height * 4 > kMaxFrameBytes)
+  if (image.fileBytes > kMaxFrameBytes ||
+      static_cast<uint64_t>(image.width) * image.height * 4 > kMaxFrameBytes)
     __builtin_trap();
   std::vector<uint8_t> own(std::max<size_t>(image.fileBytes, 1)), shown;
   const uint32_t frameCount = format.frameCount;  // packed: read by value
@@ -106,7 +109,8 @@ void ReadAudio(PnMediaFileBase& handler, const PnMediaReadFormat& format) {
     handler.GetAudioChannelDescription(track, 0, text);
     handler.GetAudioChannelDescription(track, 1, text);
     handler.GetTotalSamples(track);
-    const int64_t frames = std::min<int64_t>(handler.GetTotalAudioFrames(track, base) + 1, kMaxAudioFrames);
+    const int64_t frames =
+        std::min<int64_t>(handler.GetTotalAudioFrames(track, base) + 1, kMaxAudioFrames);
     for (int64_t f = 0; f < frames; ++f) {
       PnAudioReadFormat r{};
       r.track = track;
@@ -158,8 +162,8 @@ void ReadInputAs(PnMediaFormatId id, const uint8_t* data, size_t size) {
 bool ReadClip(PnMediaFileBase& handler, const std::string& path) {
   const std::wstring wide = Wide(path);
   auto format = std::make_unique<PnMediaReadFormat>();
-  if (handler.OpenMediaFile(wide.c_str(), 0, nullptr, format.get(), kPnAccessOpenExisting, 13, 0, 1) !=
-      kPnErrSuccess)
+  if (handler.OpenMediaFile(wide.c_str(), 0, nullptr, format.get(), kPnAccessOpenExisting, 13, 0,
+                            1) != kPnErrSuccess)
     return false;
   handler.GetMediaReadFormat(format.get());
   if (format->mediaType != kPnMediaAudio) ReadFrames(handler, *format);
@@ -172,8 +176,8 @@ bool ReadClip(PnMediaFileBase& handler, const std::string& path) {
   // Playback leaves an idle clip quiet and takes it back later.
   handler.QuietFile(0);
   const PnImageFormatInfo image = format->image;
-  if (handler.QuietFile(1) == kPnErrSuccess && format->mediaType != kPnMediaAudio && image.width > 0 &&
-      image.fileBytes <= kMaxFrameBytes) {
+  if (handler.QuietFile(1) == kPnErrSuccess && format->mediaType != kPnMediaAudio &&
+      image.width > 0 && image.fileBytes <= kMaxFrameBytes) {
     std::vector<uint8_t> own(std::max<size_t>(image.fileBytes, 1));
     PnImageReadFormat r = OwnLayout(image, 0, own);
     handler.ReadImageFrame(&r);

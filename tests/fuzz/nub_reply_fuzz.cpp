@@ -50,8 +50,7 @@ int QMX2NubReplyFuzzOne(const uint8_t* data, size_t size) {
       unsigned value = 0;
       return qmx2nub::ReadRegister(t, kHandle, version, 50, &value, ~0u, 0);
     }
-    case 2:
-      return qmx2nub::WriteRegister(t, kHandle, version, 50, 1, ~0u, 0);
+    case 2: return qmx2nub::WriteRegister(t, kHandle, version, 50, 1, ~0u, 0);
     case 3: {
       QMX2ReadWriteRegisterSingle entries[5] = {
           {50, 0, ~0u, 0}, {21, 0, ~0u, 0}, {22, 0, ~0u, 0}, {0, 0, ~0u, 0}, {1, 0, ~0u, 0}};

@@ -83,7 +83,8 @@ inline std::vector<uint32_t> ReadPicture10(PnMediaFileBase& h, int w, int ht, ui
                                            int frame, PnErr* result = nullptr) {
   PnMediaReadFormat rf;
   h.GetMediaReadFormat(&rf);
-  std::vector<uint8_t> dst(std::max<size_t>(static_cast<size_t>(w) * ht * 4, V(rf.image.fileBytes)));
+  std::vector<uint8_t> dst(
+      std::max<size_t>(static_cast<size_t>(w) * ht * 4, V(rf.image.fileBytes)));
   auto r = ReadRequest(dst, kPixFmt_10RG, w, ht, w * 4, orientation, frame);
   const PnErr e = h.ReadImageFrame(&r);
   if (result) *result = e;
@@ -97,7 +98,8 @@ inline int Worst(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
   int worst = 0;
   for (size_t i = 0; i < a.size(); ++i)
     for (int c = 0; c < 3; ++c)
-      worst = std::max(worst, std::abs(static_cast<int>(Comp(a[i], c)) - static_cast<int>(Comp(b[i], c))));
+      worst = std::max(worst,
+                       std::abs(static_cast<int>(Comp(a[i], c)) - static_cast<int>(Comp(b[i], c))));
   return worst;
 }
 
@@ -114,8 +116,9 @@ inline std::vector<uint32_t> Flipped(std::vector<uint32_t> pic, int w, int h) {
 // the sizes the writer completes (2048-byte header, 32-bit pixels, files
 // padded to 512 bytes) and what the reader reports, and that both frames
 // read back as '10RG' within `tolerance` steps, in either row order.
-inline void RoundTripTwoFrames(PnMediaFileBase& h, const fs::path& dir, const char* extension, uint32_t code,
-                               int w, int ht, uint32_t orientation, int tolerance, PnMediaReadFormat* rf) {
+inline void RoundTripTwoFrames(PnMediaFileBase& h, const fs::path& dir, const char* extension,
+                               uint32_t code, int w, int ht, uint32_t orientation, int tolerance,
+                               PnMediaReadFormat* rf) {
   const std::vector<uint32_t> pics[2] = {Picture10(w, ht, 0), Picture10(w, ht, 1)};
   auto f = VideoFormat(code, w, ht, orientation);
   ASSERT_EQ(h.CreateMediaFile("clip", nullptr, dir.c_str(), nullptr, &f, 4, 31, 0), 0);
@@ -130,7 +133,8 @@ inline void RoundTripTwoFrames(PnMediaFileBase& h, const fs::path& dir, const ch
   for (int k = 0; k < 2; ++k) {
     const uint32_t srcOrientation = k == 0 ? orientation : 1 - orientation;
     const auto bytes = Bytes(k == 0 ? pics[k] : Flipped(pics[k], w, ht));
-    auto req = WriteRequest(bytes, kPixFmt_10RG, w, ht, static_cast<uint32_t>(w * 4), srcOrientation);
+    auto req =
+        WriteRequest(bytes, kPixFmt_10RG, w, ht, static_cast<uint32_t>(w * 4), srcOrientation);
     ASSERT_EQ(h.WriteImageFrame(&req), 0);
   }
   ASSERT_EQ(h.Close(), 0);
@@ -155,7 +159,8 @@ inline void RoundTripTwoFrames(PnMediaFileBase& h, const fs::path& dir, const ch
     EXPECT_LE(Worst(ReadPicture10(h, w, ht, orientation, k, &r), pics[k]), tolerance);
     EXPECT_EQ(r, 0);
     // Asked for in the other row order, the picture comes upside down.
-    EXPECT_LE(Worst(ReadPicture10(h, w, ht, 1 - orientation, k), Flipped(pics[k], w, ht)), tolerance);
+    EXPECT_LE(Worst(ReadPicture10(h, w, ht, 1 - orientation, k), Flipped(pics[k], w, ht)),
+              tolerance);
   }
 }
 
@@ -177,7 +182,8 @@ inline std::string Text(const std::vector<uint8_t>& b, size_t at, size_t size) {
 }
 
 inline void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v, bool big) {
-  for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (big ? 24 - 8 * i : 8 * i));
+  for (int i = 0; i < 4; ++i)
+    b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (big ? 24 - 8 * i : 8 * i));
 }
 inline void Put16(std::vector<uint8_t>& b, size_t at, uint16_t v, bool big) {
   b[at] = static_cast<uint8_t>(big ? v >> 8 : v);

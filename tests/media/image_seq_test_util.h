@@ -41,8 +41,8 @@ inline void WriteClip(PnMediaFileBase& handler, const fs::path& dir, PnMediaWrit
   fs::create_directories(dir);
   ASSERT_EQ(handler.CreateMediaFile("clip", nullptr, dir.c_str(), nullptr, &f, 4, 31, 0), 0);
   for (const auto& p : pictures) {
-    auto w = WriteRequest(p, code, f.image.width, f.image.height, static_cast<uint32_t>(f.image.width * bpp),
-                          kPnTopToBottom);
+    auto w = WriteRequest(p, code, f.image.width, f.image.height,
+                          static_cast<uint32_t>(f.image.width * bpp), kPnTopToBottom);
     ASSERT_EQ(handler.WriteImageFrame(&w), 0);
   }
   ASSERT_EQ(handler.Close(), 0);
@@ -54,10 +54,11 @@ inline void WriteClip(PnMediaFileBase& handler, const fs::path& dir, PnMediaWrit
 }
 
 // Frame k of the open clip converted to `code`, packed, top to bottom.
-inline std::vector<uint8_t> ReadFrame(PnMediaFileBase& handler, const PnMediaReadFormat& clip, uint32_t code,
-                                      int bpp, int k, PnErr* result = nullptr) {
+inline std::vector<uint8_t> ReadFrame(PnMediaFileBase& handler, const PnMediaReadFormat& clip,
+                                      uint32_t code, int bpp, int k, PnErr* result = nullptr) {
   const int w = clip.image.width, h = clip.image.height;
-  std::vector<uint8_t> dst(std::max<size_t>(static_cast<size_t>(w) * h * bpp, clip.image.fileBytes));
+  std::vector<uint8_t> dst(
+      std::max<size_t>(static_cast<size_t>(w) * h * bpp, clip.image.fileBytes));
   auto r = ReadRequest(dst, code, w, h, w * bpp, kPnTopToBottom, k);
   const PnErr got = handler.ReadImageFrame(&r);
   if (result) *result = got;
@@ -150,19 +151,19 @@ inline std::string IdentifyValue(const std::string& text, const std::string& key
 // The file's pixels as ImageMagick decodes them, in `map` ("rgb", "rgba")
 // at `depth` bits per sample (16-bit samples little-endian). options go
 // after the input file.
-inline std::vector<uint8_t> MagickPixels(const std::string& path, const std::string& map, int depth = 8,
-                                         const std::string& options = "") {
+inline std::vector<uint8_t> MagickPixels(const std::string& path, const std::string& map,
+                                         int depth = 8, const std::string& options = "") {
   const std::string out = path + "." + map;
-  RunTool("convert " + Quote(path) + " " + options + " -endian LSB -depth " + std::to_string(depth) + " " +
-             map + ":" + Quote(out));
+  RunTool("convert " + Quote(path) + " " + options + " -endian LSB -depth " +
+          std::to_string(depth) + " " + map + ":" + Quote(out));
   return ReadBytes(out);
 }
 
 // The file's pixels as ffmpeg decodes them, in its pixel format pixFmt.
 inline std::vector<uint8_t> FfmpegPixels(const std::string& path, const std::string& pixFmt) {
   const std::string out = path + "." + pixFmt;
-  RunTool("ffmpeg -nostdin -v error -y -i " + Quote(path) + " -f rawvideo -pix_fmt " + pixFmt + " " +
-             Quote(out));
+  RunTool("ffmpeg -nostdin -v error -y -i " + Quote(path) + " -f rawvideo -pix_fmt " + pixFmt +
+          " " + Quote(out));
   return ReadBytes(out);
 }
 

@@ -30,7 +30,8 @@ inline std::vector<uint8_t> ReadBytes(const fs::path& path) {
 
 inline void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 inline uint32_t LE32(const std::vector<uint8_t>& b, size_t at) {
@@ -47,7 +48,8 @@ class MediaTest : public ToolTest {
   std::wstring WPath(const std::string& name) const { return (dir_ / name).wstring(); }
   std::vector<std::string> Files() const {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(dir_))
+      names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -118,8 +120,9 @@ inline PnMediaWriteFormat ImageFormat(uint32_t code, int w, int h, uint32_t orie
 }
 
 // A request to write the picture in source (from `offset` on).
-inline PnImageWriteFormat WriteRequest(const std::vector<uint8_t>& source, uint32_t code, int w, int h,
-                                       uint32_t bytesPerRow, uint32_t orientation, int32_t offset = 0) {
+inline PnImageWriteFormat WriteRequest(const std::vector<uint8_t>& source, uint32_t code, int w,
+                                       int h, uint32_t bytesPerRow, uint32_t orientation,
+                                       int32_t offset = 0) {
   auto r = Zeroed<PnImageWriteFormat>();
   r.pixelFormat = code;
   r.width = w;
@@ -135,8 +138,8 @@ inline PnImageWriteFormat WriteRequest(const std::vector<uint8_t>& source, uint3
 }
 
 // A request to read frame `frame` converted into dst.
-inline PnImageReadFormat ReadRequest(std::vector<uint8_t>& dst, uint32_t code, int w, int h, int32_t pitch,
-                                     uint32_t orientation, int frame) {
+inline PnImageReadFormat ReadRequest(std::vector<uint8_t>& dst, uint32_t code, int w, int h,
+                                     int32_t pitch, uint32_t orientation, int frame) {
   auto r = Zeroed<PnImageReadFormat>();
   r.pixelFormat = code;
   r.dstWidth = w;

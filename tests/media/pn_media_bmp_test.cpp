@@ -42,18 +42,20 @@ TEST_P(BmpRoundTrip, FramesReadBackAsWritten) {
   PnMediaBMP h;
   PnMediaReadFormat rf;
   std::vector<std::vector<uint8_t>> pictures;
-  const SeqRoundTrip clip{"bmp", c.code, c.code, c.width, c.height, bpp, c.orientation,
-                          512, c.rowBytes, 512 + imageBytes + 512};
+  const SeqRoundTrip clip{"bmp", c.code,        c.code, c.width,    c.height,
+                          bpp,   c.orientation, 512,    c.rowBytes, 512 + imageBytes + 512};
   ASSERT_NO_FATAL_FAILURE(RoundTripTwoFrames(h, dir_, clip, &rf, &pictures));
   const auto file = ReadBytes(dir_ / "clip_000001.bmp");
-  EXPECT_EQ(static_cast<int32_t>(LE32(file, 22)), c.orientation == kPnTopToBottom ? -c.height : c.height);
+  EXPECT_EQ(static_cast<int32_t>(LE32(file, 22)),
+            c.orientation == kPnTopToBottom ? -c.height : c.height);
   EXPECT_EQ(LE16(file, 28), bpp * 8);
   EXPECT_EQ(LE32(file, 34), imageBytes);
 
   // Unconverted: the whole file, pixels at the reported offset in the
   // clip's own row order and padding.
   std::vector<uint8_t> raw(V(rf.image.fileBytes));
-  auto r = ReadRequest(raw, c.code, c.width, c.height, static_cast<int32_t>(c.rowBytes), c.orientation, 1);
+  auto r = ReadRequest(raw, c.code, c.width, c.height, static_cast<int32_t>(c.rowBytes),
+                       c.orientation, 1);
   ASSERT_EQ(h.ReadImageFrame(&r), 0);
   EXPECT_EQ(V(r.dataOffset), 512);
   for (int y = 0; y < c.height; ++y) {
@@ -212,8 +214,8 @@ TEST_F(BmpTest, AFrameThatDoesNotMatchTheClipReadsAsZeros) {
             {Pattern(8, 4, 3, 1), Pattern(8, 4, 3, 2), Pattern(8, 4, 3, 3)}, kPixFmt_bgr_, 3);
   // Frame 1 becomes a picture of another size, frame 2 a broken file.
   PnMediaBMP other;
-  WriteClip(other, dir_ / "o", ImageFormat(kPixFmt_bgr_, 8, 5, kPnTopToBottom), {Pattern(8, 5, 3, 0)},
-            kPixFmt_bgr_, 3);
+  WriteClip(other, dir_ / "o", ImageFormat(kPixFmt_bgr_, 8, 5, kPnTopToBottom),
+            {Pattern(8, 5, 3, 0)}, kPixFmt_bgr_, 3);
   fs::copy_file(dir_ / "o" / "clip_000000.bmp", dir_ / "clip_000001.bmp",
                 fs::copy_options::overwrite_existing);
   fs::resize_file(dir_ / "clip_000002.bmp", 100);
@@ -251,8 +253,8 @@ TEST_F(BmpTest, WritesOnlyItsFourFormats) {
   }
   PnMediaBMP h;
   ASSERT_EQ(h.GetNumImageWriteFormats(), 4);
-  const char* names[] = {"8-bit RGB 4:4:4 - B2T", "8-bit RGBA 4:4:4:4 - B2T", "8-bit RGB 4:4:4 - T2B",
-                         "8-bit RGBA 4:4:4:4 - T2B"};
+  const char* names[] = {"8-bit RGB 4:4:4 - B2T", "8-bit RGBA 4:4:4:4 - B2T",
+                         "8-bit RGB 4:4:4 - T2B", "8-bit RGBA 4:4:4:4 - T2B"};
   for (int i = 0; i < 4; ++i) {
     auto d = Zeroed<PnImageWriteFormatDescription>();
     ASSERT_EQ(h.GetImageWriteFormatDescription(i, &d), 0);
@@ -285,8 +287,9 @@ class BmpToolTest : public MediaTest {
  protected:
   void SetUp() override {
     if (!HaveMagick() || !HaveTool("ffprobe") || !HaveTool("ffmpeg"))
-      GTEST_SKIP() << "ImageMagick (convert, identify) or ffmpeg (ffprobe) is not installed: cannot check "
-                      "our BMP files against them (scripts/install-deps installs imagemagick and ffmpeg)";
+      GTEST_SKIP()
+          << "ImageMagick (convert, identify) or ffmpeg (ffprobe) is not installed: cannot check "
+             "our BMP files against them (scripts/install-deps installs imagemagick and ffmpeg)";
     MediaTest::SetUp();
   }
 };
@@ -298,7 +301,8 @@ TEST_F(BmpToolTest, ImageMagickAndFfmpegReadWhatWeWrite) {
     const auto picture = Pattern(c.width, c.height, bpp, 5);
     const fs::path dir = dir_ / c.label;
     PnMediaBMP h;
-    WriteClip(h, dir, ImageFormat(c.code, c.width, c.height, c.orientation), {picture}, c.code, bpp);
+    WriteClip(h, dir, ImageFormat(c.code, c.width, c.height, c.orientation), {picture}, c.code,
+              bpp);
     const std::string file = (dir / "clip_000000.bmp").string();
 
     const std::string id = Identify(file);
@@ -324,10 +328,10 @@ TEST_F(BmpToolTest, WeReadWhatImageMagickAndFfmpegWrite) {
   const int w = 7, hgt = 5;  // rows of 21 bytes, padded to 24
   const auto rgb = Pattern(w, hgt, 3, 9);
   WriteBytes(dir_ / "src.rgb", rgb);
-  const std::string src =
-      "-size " + std::to_string(w) + "x" + std::to_string(hgt) + " -depth 8 rgb:" + Quote(Path("src.rgb"));
-  const std::string raw = "-f rawvideo -pix_fmt rgb24 -s " + std::to_string(w) + "x" + std::to_string(hgt) +
-                          " -i " + Quote(Path("src.rgb"));
+  const std::string src = "-size " + std::to_string(w) + "x" + std::to_string(hgt) +
+                          " -depth 8 rgb:" + Quote(Path("src.rgb"));
+  const std::string raw = "-f rawvideo -pix_fmt rgb24 -s " + std::to_string(w) + "x" +
+                          std::to_string(hgt) + " -i " + Quote(Path("src.rgb"));
   struct Case {
     const char* label;
     const char* file;
@@ -335,11 +339,13 @@ TEST_F(BmpToolTest, WeReadWhatImageMagickAndFfmpegWrite) {
     uint32_t code;
   };
   const Case cases[] = {
+      // clang-format off
       {"imagemagick 24-bit", "im.bmp", "convert " + src + " BMP3:" + Quote(Path("im.bmp")), kPixFmt_bgr_},
       {"ffmpeg 24-bit", "ff24.bmp",
        "ffmpeg -nostdin -v error -y " + raw + " -pix_fmt bgr24 " + Quote(Path("ff24.bmp")), kPixFmt_bgr_},
       {"ffmpeg 32-bit", "ff32.bmp",
        "ffmpeg -nostdin -v error -y " + raw + " -pix_fmt bgra " + Quote(Path("ff32.bmp")), kPixFmt_bgrA},
+      // clang-format on
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

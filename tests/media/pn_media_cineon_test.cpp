@@ -51,7 +51,8 @@ class CineonTest : public MediaTest {
     ASSERT_EQ(cin.CreateMediaFile("clip", nullptr, dir_.c_str(), nullptr, &f, 4, 31, 0), 0);
     const auto bytes = Bytes(Picture10(w, h));
     for (int k = 0; k < frames; ++k) {
-      auto req = WriteRequest(bytes, kPixFmt_10RG, w, h, static_cast<uint32_t>(w * 4), kPnTopToBottom);
+      auto req =
+          WriteRequest(bytes, kPixFmt_10RG, w, h, static_cast<uint32_t>(w * 4), kPnTopToBottom);
       req.frameMetaData.flags = kPnFrameMetaTimeCode;
       req.frameMetaData.timeCode = 0x00000001u + (static_cast<uint32_t>(k) << 24);
       req.frameMetaData.timeCodeType = kPnTimeCodeType25;
@@ -77,6 +78,7 @@ TEST_F(CineonTest, HeaderAsWritten) {
     uint32_t value;
   };
   const Field fields[] = {
+      // clang-format off
       {0, 4, 0x802A5FD7}, {4, 4, 2048},        {8, 4, 1024},        {12, 4, 1024},
       // No user data: the image follows the headers (the 128 bytes of
       // padding come after it).
@@ -91,6 +93,7 @@ TEST_F(CineonTest, HeaderAsWritten) {
       {984, 4, 0},        {1024, 1, 0xFF},     {1025, 1, 0xFF},     {1026, 1, 0xFF},
       {1027, 1, 0},       {1028, 4, 0xFFFFFFFF}, {1032, 4, 0xFFFFFFFF}, {1068, 4, 0xFFFFFFFF},
       {1308, 4, 0},       {2044, 4, 0},
+      // clang-format on
   };
   for (const Field& f : fields) {
     const uint32_t v = f.size == 1 ? b[f.at] : BE32(b, f.at);
@@ -130,7 +133,8 @@ TEST_F(CineonTest, WriteFormatsAndRefusals) {
   for (size_t i = 0; i < sizeof m; ++i) EXPECT_EQ(reinterpret_cast<const uint8_t*>(&m)[i], 0) << i;
   for (uint32_t code : {kPixFmt_10rl, kPixFmt_11rQ, kPixFmt_bgrA}) {
     auto f = VideoFormat(code, 64, 48, kPnTopToBottom);
-    EXPECT_EQ(cin.CreateMediaFile("x", nullptr, dir_.c_str(), nullptr, &f, 4, 31, 0), kPnErrVideoFormatNotSupported);
+    EXPECT_EQ(cin.CreateMediaFile("x", nullptr, dir_.c_str(), nullptr, &f, 4, 31, 0),
+              kPnErrVideoFormatNotSupported);
   }
   // The linear code is written as log RGB under its own name.
   auto linear = VideoFormat(kPixFmt_11rb, 64, 48, kPnBottomToTop);
@@ -139,7 +143,8 @@ TEST_F(CineonTest, WriteFormatsAndRefusals) {
   EXPECT_EQ(cin.Close(), 0);
   fs::remove(dir_ / "lin_000000.cin");
   auto f = VideoFormat(kPixFmt_10rb, 64, 48, 3);
-  EXPECT_EQ(cin.CreateMediaFile("x", nullptr, dir_.c_str(), nullptr, &f, 4, 31, 0), kPnErrVideoFormatNotSupported);
+  EXPECT_EQ(cin.CreateMediaFile("x", nullptr, dir_.c_str(), nullptr, &f, 4, 31, 0),
+            kPnErrVideoFormatNotSupported);
   EXPECT_TRUE(Files().empty());
 }
 

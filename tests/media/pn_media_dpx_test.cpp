@@ -36,7 +36,8 @@ TEST_P(DpxRoundTrip, FramesReadBackAsWritten) {
   // In the file's own format the whole file comes back, with the offset
   // of its pixels.
   std::vector<uint8_t> raw(V(rf.image.fileBytes));
-  auto rr = ReadRequest(raw, V(rf.image.pixelFormat), c.width, c.height, c.width * 4, c.orientation, 1);
+  auto rr =
+      ReadRequest(raw, V(rf.image.pixelFormat), c.width, c.height, c.width * 4, c.orientation, 1);
   ASSERT_EQ(dpx.ReadImageFrame(&rr), 0);
   EXPECT_EQ(V(rr.dataOffset), 2048);
   EXPECT_TRUE(std::equal(file1.begin(), file1.end(), raw.begin()));
@@ -69,7 +70,8 @@ class DpxTest : public MediaTest {
     ASSERT_EQ(dpx.CreateMediaFile(name, start, dir_.c_str(), nullptr, &f, 4, 31, 0), 0);
     const auto bytes = Bytes(Picture10(w, h));
     for (int k = 0; k < frames; ++k) {
-      auto req = WriteRequest(bytes, kPixFmt_10RG, w, h, static_cast<uint32_t>(w * 4), kPnTopToBottom);
+      auto req =
+          WriteRequest(bytes, kPixFmt_10RG, w, h, static_cast<uint32_t>(w * 4), kPnTopToBottom);
       if (timeCode) {
         req.frameMetaData.flags = kPnFrameMetaTimeCode;
         uint32_t tc = 0;
@@ -102,6 +104,7 @@ TEST_F(DpxTest, HeaderAsWritten) {
     uint32_t value;
   };
   const Field fields[] = {
+      // clang-format off
       {4, 4, 2048},        {16, 4, 1401856},   {20, 4, 1},          {24, 4, 1664},
       {28, 4, 384},        {32, 4, 0},         {660, 4, 0xFFFFFFFF}, {770, 2, 1},
       {772, 4, 720},       {776, 4, 486},      {780, 4, 0},         {784, 4, 0},
@@ -114,6 +117,7 @@ TEST_F(DpxTest, HeaderAsWritten) {
       {1716, 4, 0xFFFFFFFF}, {1720, 4, 1},     {1724, 4, 0},         {1728, 4, 0xFFFFFFFF},
       {1924, 4, 0},        {1928, 1, 0xFF},    {1929, 1, 0xFF},     {1930, 1, 0xFF},
       {1931, 1, 0},        {1932, 4, 0xFFFFFFFF}, {1968, 4, 0xFFFFFFFF}, {1972, 4, 0},
+      // clang-format on
   };
   // The frame rate at 1724 is checked as a float below.
   for (uint32_t code : {kPixFmt_11rb, kPixFmt_11rl}) {
@@ -134,7 +138,9 @@ TEST_F(DpxTest, HeaderAsWritten) {
     EXPECT_EQ(b[768] | b[769], 0);  // top to bottom
     for (const Field& f : fields) {
       uint32_t v = 0;
-      for (int i = 0; i < f.size; ++i) v |= static_cast<uint32_t>(b[f.at + static_cast<size_t>(i)]) << (big ? 8 * (f.size - 1 - i) : 8 * i);
+      for (int i = 0; i < f.size; ++i)
+        v |= static_cast<uint32_t>(b[f.at + static_cast<size_t>(i)])
+             << (big ? 8 * (f.size - 1 - i) : 8 * i);
       if (f.at == 1724) {
         float fps;
         std::memcpy(&fps, &v, 4);
@@ -160,6 +166,7 @@ TEST_F(DpxTest, FormatsSetTheHeaderAndTheRowGeometry) {
     uint32_t bytesPerRow, storedPixels, lineEndPadding;
   };
   const Case cases[] = {
+      // clang-format off
       {kPixFmt_10rb, 1920, kPnTopToBottom, "10-bit Log RGB 444(BE) T2B", true, 50, 3, 10, 0, 1023, 7680, 1920, 0},
       {kPixFmt_10rl, 720, kPnBottomToTop, "10-bit Log RGB 444(LE) B2T", false, 50, 3, 10, 0, 1023, 2880, 720, 0},
       {kPixFmt_11rQ, 720, kPnTopToBottom, "10-bit SMPTE RGB 444(BE) T2B", true, 50, 2, 10, 64, 940, 2880, 720, 0},
@@ -170,6 +177,7 @@ TEST_F(DpxTest, FormatsSetTheHeaderAndTheRowGeometry) {
       {kPixFmt_10yb, 1920, kPnTopToBottom, "10-bit YUV 4:2:2", true, 100, 2, 10, 0, 1023, 5120, 1920, 0},
       {kPixFmt_10yb, 2048, kPnTopToBottom, "10-bit YUV 4:2:2", true, 100, 2, 10, 0, 1023, 5504, 2064, 40},
       {kPixFmt_10yb, 100, kPnTopToBottom, "10-bit YUV 4:2:2", true, 100, 2, 10, 0, 1023, 384, 144, 116},
+      // clang-format on
   };
   const int height = 4;
   for (const Case& c : cases) {
@@ -186,7 +194,8 @@ TEST_F(DpxTest, FormatsSetTheHeaderAndTheRowGeometry) {
     EXPECT_EQ(V(f.image.fileBytes), fileBytes);
     // One frame of mid grey.
     std::vector<uint8_t> grey(static_cast<size_t>(c.width) * height * 4, 0x80);
-    auto req = WriteRequest(grey, kPixFmt_bgrA, c.width, height, static_cast<uint32_t>(c.width * 4), kPnTopToBottom);
+    auto req = WriteRequest(grey, kPixFmt_bgrA, c.width, height, static_cast<uint32_t>(c.width * 4),
+                            kPnTopToBottom);
     ASSERT_EQ(dpx.WriteImageFrame(&req), 0);
     ASSERT_EQ(dpx.Close(), 0);
     const auto b = ReadBytes(dir_ / "g_000000.dpx");
@@ -204,8 +213,8 @@ TEST_F(DpxTest, FormatsSetTheHeaderAndTheRowGeometry) {
     EXPECT_EQ(c.big ? BE16(b, 768) : LE16(b, 768), c.orientation == kPnTopToBottom ? 0 : 2);
     // The pixels end where the header says; the row padding stays zero.
     if (c.lineEndPadding) {
-      EXPECT_TRUE(std::all_of(b.begin() + 2048 + c.bytesPerRow - c.lineEndPadding, b.begin() + 2048 + c.bytesPerRow,
-                              [](uint8_t x) { return x == 0; }));
+      EXPECT_TRUE(std::all_of(b.begin() + 2048 + c.bytesPerRow - c.lineEndPadding,
+                              b.begin() + 2048 + c.bytesPerRow, [](uint8_t x) { return x == 0; }));
     }
     fs::remove(dir_ / "g_000000.dpx");
     fs::remove(dir_ / "g_000000.qor");
@@ -215,11 +224,13 @@ TEST_F(DpxTest, FormatsSetTheHeaderAndTheRowGeometry) {
 TEST_F(DpxTest, WriteFormatsOnOfferAndRefused) {
   PnMediaDPX dpx;
   ASSERT_EQ(dpx.GetNumImageWriteFormats(), 10);
+  // clang-format off
   const char* names[] = {"10-bit Log RGB 444(BE) T2B", "10-bit Log RGB 444(BE) B2T",
                          "10-bit Log RGB 444(LE) T2B", "10-bit Log RGB 444(LE) B2T",
                          "10-bit RGB 444(BE) T2B",     "10-bit RGB 444(BE) B2T",
                          "10-bit RGB 444(LE) T2B",     "10-bit RGB 444(LE) B2T",
                          "10-bit SMPTE RGB 444(BE) T2B", "10-bit SMPTE RGB 444(BE) B2T"};
+  // clang-format on
   const uint32_t codes[] = {kPixFmt_10rb, kPixFmt_10rl, kPixFmt_11rb, kPixFmt_11rl, kPixFmt_11rQ};
   for (int i = 0; i < 10; ++i) {
     auto d = Zeroed<PnImageWriteFormatDescription>();
@@ -255,7 +266,8 @@ TEST_F(DpxTest, WriteFormatsOnOfferAndRefused) {
   };
   for (Refusal r : refusals) {
     SCOPED_TRACE(r.label);
-    EXPECT_EQ(dpx.CreateMediaFile("x", nullptr, dir_.c_str(), nullptr, &r.f, 4, 31, 0), kPnErrVideoFormatNotSupported);
+    EXPECT_EQ(dpx.CreateMediaFile("x", nullptr, dir_.c_str(), nullptr, &r.f, 4, 31, 0),
+              kPnErrVideoFormatNotSupported);
     EXPECT_TRUE(Files().empty());
   }
 }
@@ -272,7 +284,8 @@ TEST_F(DpxTest, EachFrameCarriesItsTimeCode) {
     const uint8_t want[3][4] = {{0x10, 0, 0, 0}, {0x10, 0, 0, 0x01}, {0x10, 0, 0, 0x02}};
     for (int k = 0; k < 3; ++k) {
       const auto b = ReadBytes(dir_ / ("clip_00000" + std::to_string(k) + ".dpx"));
-      for (int i = 0; i < 4; ++i) EXPECT_EQ(b[1920 + static_cast<size_t>(big ? i : 3 - i)], want[k][i]) << "frame " << k;
+      for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(b[1920 + static_cast<size_t>(big ? i : 3 - i)], want[k][i]) << "frame " << k;
       EXPECT_EQ(big ? BE32(b, 1924) : LE32(b, 1924), 0x11223344u);
     }
     // From the side-car and from the header alone, frame n reads as the
@@ -319,11 +332,13 @@ TEST_F(DpxTest, HeaderFrameRateGivesTheTimeCodeBase) {
     uint32_t frame2;
   };
   const Case cases[] = {
+      // clang-format off
       {23.976f, kPnTimeCodeType24, 24000, 1001, 0x02000001}, {24, kPnTimeCodeType24, 24000, 1000, 0x02000001},
       {25, kPnTimeCodeType25, 25000, 1000, 0x02000001},      {29.97f, kPnTimeCodeType30, 30000, 1001, 0x02000001},
       {30, kPnTimeCodeType30, 30000, 1000, 0x02000001},      {50, kPnTimeCodeType25, 50000, 1000, 0x01000001},
       {59.94f, kPnTimeCodeType30, 60000, 1001, 0x01000001},  {60, kPnTimeCodeType30, 60000, 1000, 0x01000001},
       {12, kPnTimeCodeType24, UINT32_MAX, UINT32_MAX, 0x02000001},
+      // clang-format on
   };
   WriteClip(kPixFmt_11rb, 16, 4, 1, 0x00000001);
   fs::remove(dir_ / "clip_000000.qor");
@@ -408,8 +423,9 @@ TEST_F(DpxTest, HeaderRateFromEitherHeaderAndPixelAspect) {
 // ImageMagick writes a 25 fps clip's rate into the television header only.
 TEST_F(DpxTest, ReadsTheRateImageMagickWrites) {
   if (!HaveTool("convert")) GTEST_SKIP() << "ImageMagick is not installed";
-  const ToolRun made = RunTool("convert -size 16x8 gradient:red-blue -depth 10 -define dpx:television.frame_rate=25 " +
-                               Quote(Path("im_000000.dpx")));
+  const ToolRun made = RunTool(
+      "convert -size 16x8 gradient:red-blue -depth 10 -define dpx:television.frame_rate=25 " +
+      Quote(Path("im_000000.dpx")));
   ASSERT_EQ(made.status, 0) << made.out;
   PnMediaDPX dpx;
   PnMediaReadFormat rf;
@@ -520,7 +536,8 @@ TEST_F(DpxTest, ByteOrderAndRangeChooseTheFormat) {
     EXPECT_EQ(V(rf.image.pixelFormat), c.pixelFormat);
     EXPECT_EQ(V(rf.nativeFormat), c.native);
     EXPECT_STREQ(rf.image.name, c.name);
-    EXPECT_EQ(WideText(rf.image.wideName, kPnMediaNameChars), std::wstring(c.name, c.name + std::strlen(c.name)));
+    EXPECT_EQ(WideText(rf.image.wideName, kPnMediaNameChars),
+              std::wstring(c.name, c.name + std::strlen(c.name)));
   }
 }
 
@@ -530,8 +547,8 @@ TEST_F(DpxTest, DamagedFilesAreRefused) {
   ASSERT_EQ(good.size(), 2560u);  // 2048 + 256 pixel bytes + 256 padding
   struct Case {
     const char* label;
-    size_t length;      // the file cut to this length (0: as it is)
-    uint32_t offset;    // the image data offset, in the header
+    size_t length;    // the file cut to this length (0: as it is)
+    uint32_t offset;  // the image data offset, in the header
   };
   const Case cases[] = {
       {"empty", 1, 2048},  // cut to one byte
@@ -581,8 +598,10 @@ TEST_F(DpxTest, LaterFramesThatDoNotMatchReadAsBlack) {
   auto cut = ReadBytes(dir_ / "clip_000001.dpx");
   cut.resize(2100);
   WriteBytes(dir_ / "clip_000001.dpx", cut);
-  fs::copy_file(dir_ / "wide_000000.dpx", dir_ / "clip_000002.dpx", fs::copy_options::overwrite_existing);
-  fs::copy_file(dir_ / "little_000000.dpx", dir_ / "clip_000003.dpx", fs::copy_options::overwrite_existing);
+  fs::copy_file(dir_ / "wide_000000.dpx", dir_ / "clip_000002.dpx",
+                fs::copy_options::overwrite_existing);
+  fs::copy_file(dir_ / "little_000000.dpx", dir_ / "clip_000003.dpx",
+                fs::copy_options::overwrite_existing);
   // Frame 4 has a larger header that still fits the first frame's
   // allowance; frame 5 one that does not.
   for (auto [frame, extra] : {std::pair{4, 2048}, std::pair{5, 2560}}) {

@@ -46,7 +46,8 @@ class HandlerStates : public MediaTest, public ::testing::WithParamInterface<Han
     w.orientation = kPnTopToBottom, w.source = data.data(), w.sourceSize = 691200;
     auto a = Zeroed<PnAudioWriteFormat>();
     a.samples = data.data(), a.byteCount = 4000;
-    EXPECT_EQ(h->GetNumImageWriteFormats() > 0 ? h->WriteImageFrame(&w) : h->WriteAudioSample(&a), 0);
+    EXPECT_EQ(h->GetNumImageWriteFormats() > 0 ? h->WriteImageFrame(&w) : h->WriteAudioSample(&a),
+              0);
     EXPECT_EQ(h->Close(), 0);
     return Path(h->GetNumImageWriteFormats() > 0 ? "clip_000000.yuv" : "clip.wav");
   }
@@ -83,13 +84,16 @@ TEST_P(HandlerStates, ClosedOpenAndClosedAgain) {
   EXPECT_EQ(h->QueryIsStereo3D(), 0);
 
   // Opening.
-  EXPECT_EQ(h->OpenMediaFile(path.c_str(), 0, nullptr, nullptr, 1, 13, 0, 0), kPnErrInvalidParameter);
-  EXPECT_EQ(h->OpenMediaFile(path.c_str(), 0, nullptr, &rf, kPnAccessOpenAlways, 13, 0, 0), c.openWithoutAccess);
+  EXPECT_EQ(h->OpenMediaFile(path.c_str(), 0, nullptr, nullptr, 1, 13, 0, 0),
+            kPnErrInvalidParameter);
+  EXPECT_EQ(h->OpenMediaFile(path.c_str(), 0, nullptr, &rf, kPnAccessOpenAlways, 13, 0, 0),
+            c.openWithoutAccess);
   EXPECT_EQ(h->OpenMediaFile(Path("missing.yuv").c_str(), 0, nullptr, &rf, 1, 13, 0, 0),
             c.openWithoutAccess);
   ASSERT_EQ(h->OpenMediaFile(path.c_str(), 0, nullptr, &rf, 1, 13, 0, 0), 0);
   EXPECT_EQ(h->OpenMediaFile(path.c_str(), 0, nullptr, &rf, 1, 13, 0, 0), kPnErrHandleAlreadyOpen);
-  EXPECT_EQ(h->CreateMediaFile("x", nullptr, dir_.c_str(), dir_.c_str(), &wf, 4, 31, 0), kPnErrHandleAlreadyOpen);
+  EXPECT_EQ(h->CreateMediaFile("x", nullptr, dir_.c_str(), dir_.c_str(), &wf, 4, 31, 0),
+            kPnErrHandleAlreadyOpen);
   EXPECT_EQ(h->DeleteLastCreateFile(), kPnErrFailure);
   EXPECT_EQ(h->DeleteLastOpenFile(), kPnErrFailure);
   EXPECT_EQ(h->WriteImageFrame(&iw), kPnErrFailure);  // open for the other direction
@@ -105,16 +109,20 @@ TEST_P(HandlerStates, ClosedOpenAndClosedAgain) {
   // A create whose access asks for no file creates nothing.
   const auto before = Files();
   wf = AudioFormat(kPnAudio16au, 16, 2, 48000.0f);
-  EXPECT_EQ(h->CreateMediaFile("y", nullptr, dir_.c_str(), dir_.c_str(), &wf, kPnAccessOpenExisting, 31, 0), 0);
+  EXPECT_EQ(h->CreateMediaFile("y", nullptr, dir_.c_str(), dir_.c_str(), &wf, kPnAccessOpenExisting,
+                               31, 0),
+            0);
   EXPECT_EQ(Files(), before);
   EXPECT_EQ(h->Close(), kPnErrFailure);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Handlers, HandlerStates,
-    ::testing::Values(HandlerCase{"yuv", [] { return new PnMediaYUV(); }, kPnErrOpenVideoFile, "YUV Sequence", "yuv"},
-                      HandlerCase{"wav", [] { return new PnMediaWAV(); }, kPnErrOpenAudioFile, "WAV Audio File", "wav"}),
-    [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Handlers, HandlerStates,
+                         ::testing::Values(HandlerCase{"yuv", [] { return new PnMediaYUV(); },
+                                                       kPnErrOpenVideoFile, "YUV Sequence", "yuv"},
+                                           HandlerCase{"wav", [] { return new PnMediaWAV(); },
+                                                       kPnErrOpenAudioFile, "WAV Audio File",
+                                                       "wav"}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST(MediaDescriptions, SequencesOfferTheWavFormatsForTheirAudio) {
   std::unique_ptr<PnMediaFileBase> yuv(new PnMediaYUV());
@@ -123,7 +131,8 @@ TEST(MediaDescriptions, SequencesOfferTheWavFormatsForTheirAudio) {
   for (int i = -1; i <= 16; ++i) {
     auto a = Zeroed<PnAudioWriteFormatDescription>();
     auto b = Zeroed<PnAudioWriteFormatDescription>();
-    EXPECT_EQ(yuv->GetAudioWriteFormatDescription(i, &a), wav->GetAudioWriteFormatDescription(i, &b));
+    EXPECT_EQ(yuv->GetAudioWriteFormatDescription(i, &a),
+              wav->GetAudioWriteFormatDescription(i, &b));
     EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0);
     EXPECT_EQ(yuv->GetMaxAudioWriteTracks(i), i >= 0 && i < 16 ? 16 : 0);
     EXPECT_EQ(yuv->GetNumAudioWriteChannels(i), i >= 0 && i < 16 ? (i / 4) % 2 + 1 : 1);
@@ -135,10 +144,12 @@ TEST(MediaDescriptions, SequencesOfferTheWavFormatsForTheirAudio) {
   EXPECT_EQ(V(d.audioFormat), kPnAudio24au);
   auto t = Zeroed<PnMediaWriteTypeDescription>();
   yuv->GetMediaWriteTypeDescription(&t);
-  EXPECT_EQ((std::vector<int>{V(t.writesVideo), V(t.writesAudio), V(t.audioInSeparateFiles), V(t.audioInContainer)}),
+  EXPECT_EQ((std::vector<int>{V(t.writesVideo), V(t.writesAudio), V(t.audioInSeparateFiles),
+                              V(t.audioInContainer)}),
             (std::vector<int>{1, 1, 1, 0}));
   wav->GetMediaWriteTypeDescription(&t);
-  EXPECT_EQ((std::vector<int>{V(t.writesVideo), V(t.writesAudio), V(t.audioInSeparateFiles), V(t.audioInContainer)}),
+  EXPECT_EQ((std::vector<int>{V(t.writesVideo), V(t.writesAudio), V(t.audioInSeparateFiles),
+                              V(t.audioInContainer)}),
             (std::vector<int>{0, 1, 0, 0}));
   char text[kPnMediaTextChars];
   EXPECT_EQ(wav->GetMediaImageExtension(text), kPnErrUnsupportedRequest);
@@ -169,7 +180,8 @@ TEST(MediaRed, RefusesToOpenAndDescribesAFixedFrame) {
   EXPECT_EQ(red->GetMediaName(text), kPnErrUnsupportedRequest);
   EXPECT_STREQ(text, "keep");
   auto wf = Zeroed<PnMediaWriteFormat>();
-  EXPECT_EQ(red->CreateMediaFile("x", nullptr, "/tmp", "/tmp", &wf, 4, 31, 0), kPnErrUnsupportedRequest);
+  EXPECT_EQ(red->CreateMediaFile("x", nullptr, "/tmp", "/tmp", &wf, 4, 31, 0),
+            kPnErrUnsupportedRequest);
   EXPECT_EQ(red->GetTotalFrames(), 0);
   EXPECT_EQ(red->GetVideoFileHandle(), nullptr);
   EXPECT_EQ(red->Close(), 0);
@@ -229,7 +241,8 @@ TEST(MediaDefaults, WhatAHandlerDoesNotDoIsUnsupportedAndWritesNothing) {
 }
 
 TEST(MediaDefaults, AHandlerWithARowIsNamedByIt) {
-  static constexpr PnMediaFormat kRow{.key = "XYZ", .name = "XYZ Clip", .extensions = {"xyz", "xy"}};
+  static constexpr PnMediaFormat kRow{
+      .key = "XYZ", .name = "XYZ Clip", .extensions = {"xyz", "xy"}};
   BareHandler h(&kRow);
   char text[kPnMediaTextChars];
   wchar_t wide[kPnMediaTextChars];

@@ -22,7 +22,8 @@ bool HaveFfmpeg() { return HaveTool("ffmpeg") && HaveTool("ffprobe"); }
 // A picture of mid-range 8-bit RGBA values that differ from pixel to pixel.
 std::vector<uint8_t> Picture8(int w, int h) {
   std::vector<uint8_t> p(static_cast<size_t>(w) * h * 4);
-  for (size_t i = 0; i < p.size(); ++i) p[i] = i % 4 == 3 ? 255 : static_cast<uint8_t>(i * 37 % 251);
+  for (size_t i = 0; i < p.size(); ++i)
+    p[i] = i % 4 == 3 ? 255 : static_cast<uint8_t>(i * 37 % 251);
   return p;
 }
 
@@ -60,8 +61,9 @@ class DpxWeWrite : public FilmTools, public ::testing::WithParamInterface<DpxCas
 
 TEST_P(DpxWeWrite, ImageMagickAndFfmpegReadThem) {
   if (!HaveMagick() || !HaveFfmpeg())
-    GTEST_SKIP() << "ImageMagick (convert, identify) or ffmpeg (ffprobe) is not installed: cannot check "
-                    "our DPX files with them (scripts/install-deps installs both)";
+    GTEST_SKIP()
+        << "ImageMagick (convert, identify) or ffmpeg (ffprobe) is not installed: cannot check "
+           "our DPX files with them (scripts/install-deps installs both)";
   const DpxCase& c = GetParam();
   const int w = 37, h = 20;
   const bool eightBit = c.code == kPixFmt_rgba;
@@ -79,8 +81,9 @@ TEST_P(DpxWeWrite, ImageMagickAndFfmpegReadThem) {
     EXPECT_EQ(IdentifyValue(id, "Geometry"), "37x20+0+0") << id;
     EXPECT_EQ(IdentifyValue(id, "Endianness"), c.endian);
     EXPECT_EQ(IdentifyValue(id, "Depth"), c.depth);
-    EXPECT_NE(id.find(std::string("dpx:television.time.code: ") + (k ? "10:01:02:04" : "10:01:02:03")),
-              std::string::npos)
+    EXPECT_NE(
+        id.find(std::string("dpx:television.time.code: ") + (k ? "10:01:02:04" : "10:01:02:03")),
+        std::string::npos)
         << id;
     const std::string probe = Probe(path);
     EXPECT_EQ(StreamValue(probe, 0, "codec_name"), "dpx") << probe;
@@ -108,8 +111,9 @@ INSTANTIATE_TEST_SUITE_P(Formats, DpxWeWrite,
 
 TEST_F(FilmTools, FourTwoTwoRowsAreV210Rows) {
   if (!HaveMagick() || !HaveFfmpeg())
-    GTEST_SKIP() << "ImageMagick or ffmpeg is not installed: cannot check our 10-bit 4:2:2 DPX files "
-                    "(scripts/install-deps installs both)";
+    GTEST_SKIP()
+        << "ImageMagick or ffmpeg is not installed: cannot check our 10-bit 4:2:2 DPX files "
+           "(scripts/install-deps installs both)";
   // Neither tool decodes 10-bit 4:2:2 DPX pixels, but ffmpeg decodes v210,
   // which has the same component order in little-endian words filled from
   // the bottom: each of our rows, its words turned round, must be a v210
@@ -147,19 +151,24 @@ TEST_F(FilmTools, FourTwoTwoRowsAreV210Rows) {
 
     const auto file = ReadBytes(path);
     ASSERT_EQ(file.size(), (2048 + static_cast<size_t>(pitch) * h + 511) / 512 * 512);
-    std::vector<uint8_t> v210(file.begin() + 2048, file.begin() + 2048 + static_cast<long>(pitch) * h);
+    std::vector<uint8_t> v210(file.begin() + 2048,
+                              file.begin() + 2048 + static_cast<long>(pitch) * h);
     for (size_t at = 0; at < v210.size(); at += 4) {
       const uint32_t word = BE32(v210, at);
-      const uint32_t turned = (word >> 22 & 0x3FF) | (word >> 12 & 0x3FF) << 10 | (word >> 2 & 0x3FF) << 20;
+      const uint32_t turned =
+          (word >> 22 & 0x3FF) | (word >> 12 & 0x3FF) << 10 | (word >> 2 & 0x3FF) << 20;
       std::memcpy(&v210[at], &turned, 4);
     }
     WriteBytes(dir_ / "rows.v210", v210);
-    const ToolRun out = RunTool("ffmpeg -nostdin -v error -y -f v210 -s " + std::to_string(w) + "x4 -i " +
-                       Quote(Path("rows.v210")) + " -f rawvideo -pix_fmt yuv422p10le " + Quote(Path("rows.yuv")));
+    const ToolRun out = RunTool("ffmpeg -nostdin -v error -y -f v210 -s " + std::to_string(w) +
+                                "x4 -i " + Quote(Path("rows.v210")) +
+                                " -f rawvideo -pix_fmt yuv422p10le " + Quote(Path("rows.yuv")));
     ASSERT_EQ(out.status, 0) << out.out;
     const auto planes = ReadBytes(dir_ / "rows.yuv");
     ASSERT_EQ(planes.size(), static_cast<size_t>(w) * h * 4);
-    const auto sample = [&](size_t i) { return static_cast<uint16_t>(planes[2 * i] | planes[2 * i + 1] << 8); };
+    const auto sample = [&](size_t i) {
+      return static_cast<uint16_t>(planes[2 * i] | planes[2 * i + 1] << 8);
+    };
     const size_t lumaPlane = static_cast<size_t>(w) * h, chromaPlane = lumaPlane / 2;
     int wrong = 0;
     for (int y = 0; y < h; ++y)
@@ -188,14 +197,16 @@ class DpxTheyWrite : public FilmTools, public ::testing::WithParamInterface<Made
 TEST_P(DpxTheyWrite, OurReaderReadsThem) {
   const MadeBy& c = GetParam();
   if (c.magick ? !HaveMagick() : !HaveFfmpeg())
-    GTEST_SKIP() << (c.magick ? "ImageMagick" : "ffmpeg")
-                 << " is not installed: cannot make the files to read (scripts/install-deps installs it)";
+    GTEST_SKIP()
+        << (c.magick ? "ImageMagick" : "ffmpeg")
+        << " is not installed: cannot make the files to read (scripts/install-deps installs it)";
   const auto pic = Picture10(c.width, c.height);
   WriteBytes(dir_ / "in.rgb48", ToRgb48(pic));
   std::string cmd = c.command;
   const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
   for (auto [key, value] : {std::pair<std::string, std::string>{"{in}", Quote(Path("in.rgb48"))},
-                            {"{out}", Quote(Path(c.file))}, {"{size}", size}})
+                            {"{out}", Quote(Path(c.file))},
+                            {"{size}", size}})
     cmd.replace(cmd.find(key), key.size(), value);
   const ToolRun out = RunTool(cmd);
   ASSERT_EQ(out.status, 0) << cmd << "\n" << out.out;
@@ -221,12 +232,14 @@ TEST_P(DpxTheyWrite, OurReaderReadsThem) {
   EXPECT_EQ(h->Close(), 0);
 }
 
-const std::string kFfmpeg = "ffmpeg -nostdin -v error -y -f rawvideo -pix_fmt rgb48le -s {size} -i {in} ";
+const std::string kFfmpeg =
+    "ffmpeg -nostdin -v error -y -f rawvideo -pix_fmt rgb48le -s {size} -i {in} ";
 const std::string kMagick = "convert -size {size} -depth 16 -endian LSB rgb:{in} ";
 
 INSTANTIATE_TEST_SUITE_P(
     Tools, DpxTheyWrite,
     ::testing::Values(
+        // clang-format off
         // ffmpeg's files have a generic header only: the pixels start at 1664.
         MadeBy{"ffmpeg_be", kFfmpeg + "-pix_fmt gbrp10be {out}", "ff_be.dpx", 64, 36, kPixFmt_11rb, false},
         MadeBy{"ffmpeg_le", kFfmpeg + "-pix_fmt gbrp10le {out}", "ff_le.dpx", 64, 36, kPixFmt_11rl, false},
@@ -236,10 +249,12 @@ INSTANTIATE_TEST_SUITE_P(
         MadeBy{"magick_cineon", kMagick + "-set colorspace Log -depth 10 {out}", "im.cin", 45, 30, kPixFmt_10rb,
                true}),
     [](const auto& info) { return std::string(info.param.label); });
+// clang-format on
 
 TEST_F(FilmTools, ImageMagickReadsOurCineonFiles) {
   if (!HaveMagick())
-    GTEST_SKIP() << "ImageMagick is not installed: cannot check our Cineon files (scripts/install-deps installs it)";
+    GTEST_SKIP() << "ImageMagick is not installed: cannot check our Cineon files "
+                    "(scripts/install-deps installs it)";
   for (uint32_t orientation : {kPnTopToBottom, kPnBottomToTop}) {
     SCOPED_TRACE(orientation);
     fs::remove_all(dir_);
@@ -250,7 +265,8 @@ TEST_F(FilmTools, ImageMagickReadsOurCineonFiles) {
     auto f = VideoFormat(kPixFmt_10rb, w, h, orientation);
     ASSERT_EQ(cin.CreateMediaFile("clip", nullptr, dir_.c_str(), nullptr, &f, 4, 31, 0), 0);
     const auto bytes = Bytes(pic);
-    auto req = WriteRequest(bytes, kPixFmt_10RG, w, h, static_cast<uint32_t>(w * 4), kPnTopToBottom);
+    auto req =
+        WriteRequest(bytes, kPixFmt_10RG, w, h, static_cast<uint32_t>(w * 4), kPnTopToBottom);
     ASSERT_EQ(cin.WriteImageFrame(&req), 0);
     ASSERT_EQ(cin.Close(), 0);
     const std::string path = Path("clip_000000.cin");

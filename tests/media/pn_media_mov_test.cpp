@@ -18,7 +18,6 @@
 
 namespace {
 
-
 std::vector<uint8_t> Pattern(size_t n, int seed) {
   std::vector<uint8_t> v(n);
   for (size_t i = 0; i < n; ++i) v[i] = uint8_t(i * 13 + seed * 29 + (i >> 9));
@@ -72,9 +71,10 @@ std::vector<std::string> FrameMd5s(const std::string& out) {
 }
 
 // ffmpeg's decode of a movie's video as raw frames of the given layout.
-std::vector<uint8_t> FfmpegRaw(const std::string& movie, const char* pixFmt, const std::string& out) {
+std::vector<uint8_t> FfmpegRaw(const std::string& movie, const char* pixFmt,
+                               const std::string& out) {
   RunTool("ffmpeg -v error -y -threads 1 -i " + Quote(movie) + " -map 0:v -f rawvideo -pix_fmt " +
-             pixFmt + " " + Quote(out));
+          pixFmt + " " + Quote(out));
   std::ifstream in(out, std::ios::binary);
   return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), {});
 }
@@ -199,10 +199,12 @@ TEST_F(MovTest, CreateRefusesWhatItCannotWrite) {
     PnMediaWriteFormat format;
     PnErr expected;
   } cases[] = {
+      // clang-format off
       {"unknown code", VideoFormat(PnFourCC("mp4v"), 64, 32, 25, 1), kPnErrVideoFormatNotSupported},
       {"DV at 720x486", VideoFormat(PnFourCC("dv26"), 720, 486, 30000, 1001), kPnErrEncodeResolution},
       {"DVCPRO HD at 1920x720", VideoFormat(PnFourCC("dvhd"), 1920, 720, 60, 1), kPnErrEncodeResolution},
       {"no frame rate", VideoFormat(PnFourCC("2vuy"), 64, 32, 0, 0), kPnErrVideoFormatNotSupported},
+      // clang-format on
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -212,7 +214,8 @@ TEST_F(MovTest, CreateRefusesWhatItCannotWrite) {
     EXPECT_EQ(mov.Close(), kPnErrFailure);  // nothing open
   }
   PnMediaMOV mov;
-  EXPECT_EQ(mov.CreateMediaFile("x", nullptr, dir_.string().c_str(), nullptr, nullptr, 4, 31, 0), 1);
+  EXPECT_EQ(mov.CreateMediaFile("x", nullptr, dir_.string().c_str(), nullptr, nullptr, 4, 31, 0),
+            1);
   auto audio = VideoFormat(0, 0, 0, 25, 1, kPnMediaAudio);
   AddAudio(audio, kPnAudio16au, 44100.f, 2, 1, 0);
   EXPECT_EQ(Create(mov, "x", audio), kPnErrAudioDataNotSupported);
@@ -246,7 +249,7 @@ TEST_F(MovTest, FrameRatesKeepTheirExactTimeBase) {
     uint32_t scale, rate, wantScale, wantRate;
   } cases[] = {
       {30000, 1001, 30000, 1001}, {24000, 1001, 24000, 1001}, {60000, 1001, 60000, 1001},
-      {25, 1, 25000, 1000},       {2997, 100, 29970, 1000},     {24, 1, 24000, 1000},
+      {25, 1, 25000, 1000},       {2997, 100, 29970, 1000},   {24, 1, 24000, 1000},
   };
   for (const auto& c : cases) {
     uint32_t s = c.scale, r = c.rate;
@@ -263,11 +266,13 @@ TEST_F(MovTest, StoredCodesFollowTheFieldRate) {
     uint32_t scale, rate;
     const char* stored;
   } cases[] = {
+      // clang-format off
       {PnFourCC("dvhd"), 1280, 1080, 30000, 1001, "dvh6"}, {PnFourCC("dvhd"), 1440, 1080, 25, 1, "dvh5"},
       {PnFourCC("dvhd"), 960, 720, 60000, 1001, "dvhp"},   {PnFourCC("dvhd"), 960, 720, 50, 1, "dvhq"},
       {PnFourCC("dv26"), 720, 480, 30000, 1001, "dvc "},   {PnFourCC("dv26"), 720, 576, 25, 1, "dvcp"},
       {PnFourCC("dv51"), 720, 576, 25, 1, "dv5p"},         {PnFourCC("dv51"), 720, 480, 30000, 1001, "dv5n"},
       {PnFourCC("yuy2"), 64, 32, 25, 1, "yuvs"},           {PnFourCC("11rQ"), 64, 32, 25, 1, "R10k"},
+      // clang-format on
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stored);
@@ -288,12 +293,14 @@ struct ImageCase {
 // are and read back byte for byte; DV kinds are encoded and decode again.
 TEST_F(MovTest, EveryImageFormatReadsBackFrameForFrame) {
   const ImageCase cases[] = {
+      // clang-format off
       {PnFourCC("bgr "), 40, 16}, {PnFourCC("rgb "), 40, 16},  {PnFourCC("bgrA"), 40, 16},
       {PnFourCC("argB"), 40, 16}, {PnFourCC("rgba"), 40, 16},  {PnFourCC("RGB "), 40, 16},
       {PnFourCC("10rb"), 40, 16}, {PnFourCC("11rb"), 40, 16},  {PnFourCC("11rQ"), 40, 16},
       {PnFourCC("2vuy"), 40, 16}, {PnFourCC("yuy2"), 40, 16},  {PnFourCC("v219"), 1280, 8},
       {PnFourCC("dv26"), 720, 480}, {PnFourCC("dv26"), 720, 576}, {PnFourCC("dv51"), 720, 480},
       {PnFourCC("dvhd"), 960, 720},
+      // clang-format on
   };
   const int frames = 3;
   for (const auto& c : cases) {
@@ -332,7 +339,8 @@ TEST_F(MovTest, EveryImageFormatReadsBackFrameForFrame) {
       } else {
         // Lossy, but close to what went in.
         double err = 0;
-        for (size_t k = 0; k < got.size(); ++k) err += std::abs(int(got[k]) - int(written[size_t(i)][k]));
+        for (size_t k = 0; k < got.size(); ++k)
+          err += std::abs(int(got[k]) - int(written[size_t(i)][k]));
         EXPECT_LT(err / double(got.size()), 4.0) << "frame " << i;
       }
     }
@@ -348,7 +356,8 @@ TEST_F(MovTest, ConvertedFramesReachTheMovie) {
   ASSERT_EQ(Create(writer, "conv", f), 0);
   // Bottom-to-top 8-bit BGRA grey ramp.
   std::vector<uint8_t> bgra(32 * 4 * 8);
-  for (size_t i = 0; i < bgra.size(); i += 4) bgra[i] = bgra[i + 1] = bgra[i + 2] = uint8_t(i / 4 * 3), bgra[i + 3] = 255;
+  for (size_t i = 0; i < bgra.size(); i += 4)
+    bgra[i] = bgra[i + 1] = bgra[i + 2] = uint8_t(i / 4 * 3), bgra[i + 3] = 255;
   PnImageWriteFormat req = FrameRequest(f.image, PnFourCC("bgrA"), bgra, 32 * 4);
   req.orientation = kPnBottomToTop;
   ASSERT_EQ(writer.WriteImageFrame(&req), 0);
@@ -471,7 +480,8 @@ TEST_F(MovTest, AudioReadsStayInsideTheTrack) {
   ar.destinationSize = int32_t(got.size());
   ASSERT_EQ(reader.ReadAudioSample(&ar), 0);
   EXPECT_TRUE(std::equal(s.begin() + 3203 * 4, s.end(), got.begin()));
-  EXPECT_TRUE(std::all_of(got.begin() + (4004 - 3203) * 4, got.end(), [](uint8_t b) { return b == 0; }));
+  EXPECT_TRUE(
+      std::all_of(got.begin() + (4004 - 3203) * 4, got.end(), [](uint8_t b) { return b == 0; }));
   ar.frame = 100;  // far past the end
   ASSERT_EQ(reader.ReadAudioSample(&ar), 0);
   EXPECT_TRUE(std::all_of(got.begin(), got.end(), [](uint8_t b) { return b == 0; }));
@@ -628,10 +638,12 @@ TEST_F(MovTest, FfprobeReadsWhatWeWrite) {
     EXPECT_EQ((+meta.flags & kPnMetaTimeCode) != 0, c.scale / c.rate < 40);
     ASSERT_EQ(writer.Close(), 0);
 
-    const std::string out = RunTool("ffprobe -v error -show_streams " + Quote(Movie("probe")), false).out;
+    const std::string out =
+        RunTool("ffprobe -v error -show_streams " + Quote(Movie("probe")), false).out;
     EXPECT_EQ(StreamValue(out, 0, "codec_tag_string"), c.tag) << out;
     EXPECT_EQ(StreamValue(out, 0, "r_frame_rate"), c.rFrameRate);
-    EXPECT_EQ(StreamValue(out, 0, "time_base"), "1/" + std::to_string(c.scale == 25 || c.scale == 50 ? c.scale * 1000 : c.scale));
+    EXPECT_EQ(StreamValue(out, 0, "time_base"),
+              "1/" + std::to_string(c.scale == 25 || c.scale == 50 ? c.scale * 1000 : c.scale));
     EXPECT_EQ(StreamValue(out, 0, "field_order"), c.fieldOrder);
     EXPECT_EQ(StreamValue(out, 0, "nb_frames"), "4");
     EXPECT_EQ(StreamValue(out, 0, "TAG:timecode"), c.scale / c.rate < 40 ? "01:02:03:04" : "");
@@ -688,11 +700,13 @@ TEST_F(MovTest, FfmpegDecodesOurPixels) {
         bytes.assign(f.image.fileBytes, 0);
         std::vector<uint16_t> s;
         for (int y = 0; y < c.h; ++y) {
-          for (int k = 0; k < c.w * 2; ++k) s.push_back(uint16_t(64 + (k * 37 + y * 11 + i * 101) % 877));
+          for (int k = 0; k < c.w * 2; ++k)
+            s.push_back(uint16_t(64 + (k * 37 + y * 11 + i * 101) % 877));
           uint8_t* rowp = &bytes[size_t(y) * f.image.bytesPerRow];
           const uint16_t* rs = &s[size_t(y) * c.w * 2];
           for (int w = 0; w < c.w * 2 / 3; ++w) {
-            uint32_t word = uint32_t(rs[w * 3]) | uint32_t(rs[w * 3 + 1]) << 10 | uint32_t(rs[w * 3 + 2]) << 20;
+            uint32_t word =
+                uint32_t(rs[w * 3]) | uint32_t(rs[w * 3 + 1]) << 10 | uint32_t(rs[w * 3 + 2]) << 20;
             std::memcpy(rowp + w * 4, &word, 4);
           }
         }
@@ -728,7 +742,7 @@ TEST_F(MovTest, FfmpegDecodesOurPixels) {
     if (v210) {
       const std::string raw = Path("v210.yuv");
       RunTool("ffmpeg -v error -y -threads 1 -i " + Quote(Movie("dec")) +
-                 " -f rawvideo -pix_fmt yuv422p10le " + Quote(raw));
+              " -f rawvideo -pix_fmt yuv422p10le " + Quote(raw));
       std::ifstream in(raw, std::ios::binary);
       std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), {});
       const size_t plane = size_t(c.w) * c.h * 2, chroma = plane / 2;
@@ -749,7 +763,9 @@ TEST_F(MovTest, FfmpegDecodesOurPixels) {
       continue;
     }
     const std::string out = RunTool("ffmpeg -v error -threads 1 -i " + Quote(Movie("dec")) +
-                                       " -f framemd5 -pix_fmt " + c.pixFmt + " -", false).out;
+                                        " -f framemd5 -pix_fmt " + c.pixFmt + " -",
+                                    false)
+                                .out;
     EXPECT_EQ(FrameMd5s(out), expected) << out;
   }
 }
@@ -763,11 +779,12 @@ TEST_F(MovTest, ReadsMoviesFfmpegMade) {
     const char* rawFmt;  // pixel format our native frames equal
     uint32_t internal;
     int w, h;
-    const char* audio;   // ffmpeg audio codec
+    const char* audio;  // ffmpeg audio codec
     const char* sampleFmt;
     uint32_t audioFormat;
     uint8_t bigEndian;
   } cases[] = {
+      // clang-format off
       {"-c:v rawvideo -pix_fmt uyvy422 -tag:v 2vuy", "uyvy422", PnFourCC("2vuy"), 64, 48, "pcm_s16be", "s16be", kPnAudio16au, 1},
       {"-c:v v210", nullptr, PnFourCC("v219"), 96, 48, "pcm_s16le", "s16le", kPnAudio16au, 0},
       // Uncompressed RGB ('raw ' at depth 24 and 32) and 16-bit RGB, whose
@@ -781,13 +798,17 @@ TEST_F(MovTest, ReadsMoviesFfmpegMade) {
       {"-c:v rawvideo -pix_fmt uyvy422 -tag:v 2vuy", "uyvy422", PnFourCC("2vuy"), 32, 16, "pcm_s24le", "s24le", kPnAudio24au, 0},
       {"-c:v rawvideo -pix_fmt uyvy422 -tag:v 2vuy", "uyvy422", PnFourCC("2vuy"), 32, 16, "pcm_s32le", "s32le", kPnAudio32au, 0},
       {"-c:v rawvideo -pix_fmt uyvy422 -tag:v 2vuy", "uyvy422", PnFourCC("2vuy"), 32, 16, "pcm_f32le", "f32le", kPnAudio32af, 0},
+      // clang-format on
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.video);
     const std::string movie = Path("ff.mov");
-    const ToolRun made = RunTool("ffmpeg -v error -y -threads 1 -f lavfi -i testsrc2=size=" + std::to_string(c.w) + "x" +
-                                 std::to_string(c.h) + ":rate=25:duration=0.4 -f lavfi -i sine=frequency=440:sample_rate=48000:duration=0.4 -ac 2 " +
-                                 c.video + " -c:a " + c.audio + " " + Quote(movie));
+    const ToolRun made =
+        RunTool("ffmpeg -v error -y -threads 1 -f lavfi -i testsrc2=size=" + std::to_string(c.w) +
+                "x" + std::to_string(c.h) +
+                ":rate=25:duration=0.4 -f lavfi -i "
+                "sine=frequency=440:sample_rate=48000:duration=0.4 -ac 2 " +
+                c.video + " -c:a " + c.audio + " " + Quote(movie));
     ASSERT_EQ(made.status, 0) << made.out;
 
     PnMediaMOV reader;
@@ -809,13 +830,15 @@ TEST_F(MovTest, ReadsMoviesFfmpegMade) {
         if (pn_mov::IsDVCode(c.internal))
           ExpectSameDecode(got, &theirs[size_t(i) * got.size()], int(i));
         else
-          EXPECT_TRUE(std::equal(got.begin(), got.end(), theirs.begin() + ptrdiff_t(i) * ptrdiff_t(got.size())))
+          EXPECT_TRUE(std::equal(got.begin(), got.end(),
+                                 theirs.begin() + ptrdiff_t(i) * ptrdiff_t(got.size())))
               << "frame " << i;
       }
     } else {
       // v210 is stored as is: our frames equal the stored packets.
-      const std::string out = RunTool("ffmpeg -v error -i " + Quote(movie) +
-                                         " -map 0:v -c copy -f framemd5 -", false).out;
+      const std::string out =
+          RunTool("ffmpeg -v error -i " + Quote(movie) + " -map 0:v -c copy -f framemd5 -", false)
+              .out;
       auto md5s = FrameMd5s(out);
       ASSERT_EQ(md5s.size(), +rf.frameCount);
       std::vector<uint8_t> got;
@@ -826,7 +849,8 @@ TEST_F(MovTest, ReadsMoviesFfmpegMade) {
 
     // Audio, in several chunks, sample for sample.
     const std::string raw = Path("ff.pcm");
-    RunTool("ffmpeg -v error -y -i " + Quote(movie) + " -map 0:a -f " + c.sampleFmt + " " + Quote(raw));
+    RunTool("ffmpeg -v error -y -i " + Quote(movie) + " -map 0:a -f " + c.sampleFmt + " " +
+            Quote(raw));
     std::ifstream in(raw, std::ios::binary);
     std::vector<uint8_t> want((std::istreambuf_iterator<char>(in)), {});
     ASSERT_FALSE(want.empty());
@@ -862,8 +886,9 @@ TEST_F(MovTest, CineformMovieWithoutTheDecoderDoesNotOpen) {
 TEST_F(MovTest, RefusesVideoCodesItCannotRead) {
   if (!HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
   const std::string movie = Path("mp4v.mov");
-  const ToolRun made =
-      RunTool("ffmpeg -v error -y -f lavfi -i testsrc2=size=64x48:rate=25:duration=0.2 -c:v mpeg4 " + Quote(movie));
+  const ToolRun made = RunTool(
+      "ffmpeg -v error -y -f lavfi -i testsrc2=size=64x48:rate=25:duration=0.2 -c:v mpeg4 " +
+      Quote(movie));
   ASSERT_EQ(made.status, 0) << made.out;
   PnMediaMOV reader;
   PnMediaReadFormat rf{};
@@ -882,7 +907,8 @@ std::vector<uint8_t> ReadBytes(const std::string& path) {
   return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), {});
 }
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& b) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
 }
 
 uint32_t GetBe32(const std::vector<uint8_t>& b, size_t at) {
@@ -915,7 +941,8 @@ std::vector<size_t> AtomPath(const std::vector<uint8_t>& b, const std::vector<st
 
 // Puts an atom at the end of the innermost atom of the path, growing every
 // atom on the path.
-void Append(std::vector<uint8_t>& b, const std::vector<size_t>& path, const std::vector<uint8_t>& atom) {
+void Append(std::vector<uint8_t>& b, const std::vector<size_t>& path,
+            const std::vector<uint8_t>& atom) {
   const size_t inner = path.back();
   b.insert(b.begin() + ptrdiff_t(inner + GetBe32(b, inner)), atom.begin(), atom.end());
   for (size_t at : path) PutBe32(b, at, GetBe32(b, at) + uint32_t(atom.size()));
@@ -971,6 +998,7 @@ TEST_F(MovTest, TablesClaimingMoreThanTheFileHoldsAreRefused) {
     std::function<void(std::vector<uint8_t>&)> change;
   };
   const Case cases[] = {
+      // clang-format off
       {"samples of one byte, 2^31 of them",
        [&](auto& b) { PutBe32(b, stszAt + 12, 1), PutBe32(b, stszAt + 16, 0x7FFFFFFF); }},
       {"a chunk of 2^32 - 1 samples", [&](auto& b) { PutBe32(b, stscAt + 16 + 4, 0xFFFFFFFF); }},
@@ -979,11 +1007,13 @@ TEST_F(MovTest, TablesClaimingMoreThanTheFileHoldsAreRefused) {
       {"a second sample-to-chunk table", [&](auto& b) { Append(b, stbl, stscCopy); }},
       {"a sample-to-chunk table in the user data",
        [&](auto& b) {
+         // clang-format on
          const auto udta = AtomPath(b, {"moov", "udta"});
          ASSERT_FALSE(udta.empty());
          Append(b, udta, stscCopy);
        }},
-      {"a fragment after the movie", [&](auto& b) {
+      {"a fragment after the movie",
+       [&](auto& b) {
          const auto moof = Atom("moof", Atom("mfhd", {0, 0, 0, 0, 0, 0, 0, 1}));
          b.insert(b.end(), moof.begin(), moof.end());
        }},

@@ -21,10 +21,16 @@ TEST(MediaRegistry, ExtensionsFindTheirFormatWhateverTheirCase) {
     const char* key;  // null: no format
   };
   const Case cases[] = {
+      // clang-format off
       {"dpx", "DPX"}, {"DPX", "DPX"}, {"Cin", "CIN"}, {"tif", "TIF"}, {"TGA", "TGA"}, {"bmp", "BMP"},
       {"yuv", "YUV"}, {"MOV", "MOV"}, {"wav", "WAV"},
+      // clang-format on
       // The side-car is no media file; the rest are formats nobody here reads.
-      {"qor", nullptr}, {"avi", nullptr}, {"tiff", nullptr}, {"", nullptr}, {"dp", nullptr},
+      {"qor", nullptr},
+      {"avi", nullptr},
+      {"tiff", nullptr},
+      {"", nullptr},
+      {"dp", nullptr},
   };
   for (const Case& c : cases) {
     const PnMediaFormat* f = PnMediaFormatByExtension(c.extension);
@@ -68,7 +74,8 @@ TEST(MediaRegistry, EveryHandlerAnswersWithItsRow) {
     EXPECT_EQ(std::wstring(wideName), std::wstring(f.name, f.name + std::strlen(f.name)));
     EXPECT_STREQ(extension, f.Extension());
     // Movies are the handlers of identifier 1; files and sequences 0.
-    EXPECT_EQ(h->PnMediaFileID(), f.id == PnMediaFormatId::MOV ? kPnMediaIdMovie : kPnMediaIdFile) << f.key;
+    EXPECT_EQ(h->PnMediaFileID(), f.id == PnMediaFormatId::MOV ? kPnMediaIdMovie : kPnMediaIdFile)
+        << f.key;
   }
 }
 
@@ -86,9 +93,12 @@ TEST_F(MediaRegistryFiles, WhatEachExportedFormatWritesItsExtensionReadsBack) {
     fs::create_directories(folder);
     std::unique_ptr<PnMediaFileBase> writer(f.create());
     PnMediaWriteFormat format = ImageFormat(f.codecs[0].pixelFormat, kW, kH, kPnTopToBottom);
-    ASSERT_EQ(writer->CreateMediaFile("clip", nullptr, folder.c_str(), folder.c_str(), &format, 4, 31, 0), 0);
+    ASSERT_EQ(
+        writer->CreateMediaFile("clip", nullptr, folder.c_str(), folder.c_str(), &format, 4, 31, 0),
+        0);
     std::vector<uint8_t> picture(size_t(kW) * kH * 4, 0x80);
-    PnImageWriteFormat request = WriteRequest(picture, kPixFmt_bgrA, kW, kH, kW * 4, kPnTopToBottom);
+    PnImageWriteFormat request =
+        WriteRequest(picture, kPixFmt_bgrA, kW, kH, kW * 4, kPnTopToBottom);
     ASSERT_EQ(writer->WriteImageFrame(&request), 0);
     ASSERT_EQ(writer->Close(), 0);
 
@@ -102,7 +112,8 @@ TEST_F(MediaRegistryFiles, WhatEachExportedFormatWritesItsExtensionReadsBack) {
       EXPECT_EQ(read->id, f.id) << entry.path();
       std::unique_ptr<PnMediaFileBase> reader(read->create());
       PnMediaReadFormat clip = EmptyRead();
-      ASSERT_EQ(reader->OpenMediaFile(entry.path().c_str(), 0, nullptr, &clip, 1, 13, 0, 0), 0) << entry.path();
+      ASSERT_EQ(reader->OpenMediaFile(entry.path().c_str(), 0, nullptr, &clip, 1, 13, 0, 0), 0)
+          << entry.path();
       EXPECT_EQ(V(clip.image.width), kW);
       EXPECT_EQ(V(clip.image.height), kH);
       reader->Close();

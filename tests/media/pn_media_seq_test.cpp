@@ -84,7 +84,8 @@ class SeqTest : public MediaTest {
   PnErr WriteClip(PnMediaFileBase& h, const char* name, const char* start, int frames,
                   PnMediaWriteFormat f = VideoFormat(), const std::string& folder = "") {
     const std::string dir = folder.empty() ? dir_.string() : folder;
-    PnErr r = h.CreateMediaFile(name, start, dir.c_str(), dir.c_str(), &f, kPnAccessCreateNew, 31, 0);
+    PnErr r =
+        h.CreateMediaFile(name, start, dir.c_str(), dir.c_str(), &f, kPnAccessCreateNew, 31, 0);
     if (r) return r;
     for (int k = 0; k < frames; ++k) {
       const auto p = Pixels(k);
@@ -110,6 +111,7 @@ TEST_F(SeqTest, FrameFilesAreNamedFromFolderClipAndStartNumber) {
     std::vector<std::string> files;
   };
   const Case cases[] = {
+      // clang-format off
       {"default start", nullptr, {1, 2}, {"clip_000000.tst", "clip_000001.tst", "clip_000002.tst"}},
       {"start text", "000100", {1}, {"clip_000100.tst", "clip_000101.tst"}},
       {"large start keeps its first name", "995000", {1, 2}, {"clip_900001.tst", "clip_900002.tst", "clip_995000.tst"}},
@@ -117,6 +119,7 @@ TEST_F(SeqTest, FrameFilesAreNamedFromFolderClipAndStartNumber) {
       {"number wider than the run", "000000", {999999, 1000000}, {"clip_000000.tst", "clip_1000000.tst", "clip_999999.tst"}},
       {"short run widens", "8", {1, 2, 5}, {"clip_10.tst", "clip_13.tst", "clip_8.tst", "clip_9.tst"}},
       {"start text that is no number", "ab", {1}, {"clip_ab.tst", "clip_ab1.tst"}},
+      // clang-format on
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -182,7 +185,7 @@ TEST_F(SeqTest, WithoutOpenFirstTheFirstFrameNeedsAName) {
   EXPECT_EQ(h.WriteImageFrame(&w), kPnErrUndefinedHandle);
   EXPECT_EQ(h.GetTotalFrames(), 0);
   EXPECT_EQ(h.Close(), 0);
-  EXPECT_TRUE(Files().empty());  // no frame, no side-car
+  EXPECT_TRUE(Files().empty());                        // no frame, no side-car
   EXPECT_EQ(h.DeleteLastCreateFile(), kPnErrFailure);  // there was nothing to delete
 }
 
@@ -215,7 +218,8 @@ TEST_F(SeqTest, OpeningAnyFrameFindsTheRestOfTheRun) {
     EXPECT_EQ(V(rf.mediaType), kPnMediaVideo);
     EXPECT_EQ(h->GetTotalFrames(), static_cast<int32_t>(c.frames));
     EXPECT_EQ(ReadPixels(*h, 0), Pixels(c.firstContent));
-    EXPECT_EQ(ReadPixels(*h, static_cast<int>(c.frames) - 1), Pixels(c.firstContent + static_cast<int>(c.frames) - 1));
+    EXPECT_EQ(ReadPixels(*h, static_cast<int>(c.frames) - 1),
+              Pixels(c.firstContent + static_cast<int>(c.frames) - 1));
     EXPECT_EQ(ReadPixels(*h, 100), Pixels(c.firstContent));  // beyond the clip: frame 0
     EXPECT_EQ(h->Close(), 0);
     for (const auto& name : c.remove) fs::rename(dir_ / (name + ".away"), dir_ / name);
@@ -389,7 +393,8 @@ TEST_F(SeqTest, AudioGoesToWavSideFilesAndIsFoundAgain) {
 
   // The clip's own folder has no audio: the audio folder is searched next.
   auto rf = EmptyRead();
-  ASSERT_EQ(h.OpenMediaFile(Path("clip_000001.tst").c_str(), 1, audio.c_str(), &rf, 1, 13, 0, 0), 0);
+  ASSERT_EQ(h.OpenMediaFile(Path("clip_000001.tst").c_str(), 1, audio.c_str(), &rf, 1, 13, 0, 0),
+            0);
   EXPECT_EQ(V(rf.mediaType), kPnMediaVideoAudioFiles);
   EXPECT_EQ(V(rf.audio.tracks), 2u);
   EXPECT_EQ(V(rf.audioLengths[1]), 3840);
@@ -421,7 +426,9 @@ TEST_F(SeqTest, AudioGoesToWavSideFilesAndIsFoundAgain) {
   ASSERT_EQ(h.Close(), 0);
 
   // Opened alone, the clip looks for no audio.
-  ASSERT_EQ(h.OpenMediaFile(Path("clip_000001.tst").c_str(), 1, audio.c_str(), &rf, 1, 13, kPnOpenSingleFile, 0), 0);
+  ASSERT_EQ(h.OpenMediaFile(Path("clip_000001.tst").c_str(), 1, audio.c_str(), &rf, 1, 13,
+                            kPnOpenSingleFile, 0),
+            0);
   EXPECT_EQ(V(rf.mediaType), kPnMediaVideo);
   EXPECT_EQ(V(rf.frameCount), 1u);
   h.Close();
@@ -431,7 +438,8 @@ TEST_F(SeqTest, AudioThatCannotBeCreatedTakesTheFirstFrameFileBack) {
   WriteBytes(dir_ / "clip_A2.wav", {1});
   TestSeqHandler h;
   auto f = VideoFormat(kPnMediaVideoAudioFiles);
-  EXPECT_EQ(h.CreateMediaFile("clip", nullptr, dir_.c_str(), dir_.c_str(), &f, 4, 31, 0), kPnErrCreateAudioFile);
+  EXPECT_EQ(h.CreateMediaFile("clip", nullptr, dir_.c_str(), dir_.c_str(), &f, 4, 31, 0),
+            kPnErrCreateAudioFile);
   EXPECT_EQ(Files(), std::vector<std::string>{"clip_A2.wav"});
   const auto p = Pixels(0);
   auto w = WriteRequest(p);
@@ -439,7 +447,8 @@ TEST_F(SeqTest, AudioThatCannotBeCreatedTakesTheFirstFrameFileBack) {
   // An audio format the WAV files cannot hold is refused before any file.
   f = VideoFormat(kPnMediaVideoAudioFiles);
   f.audio.sampleRate = 44100.0f;
-  EXPECT_EQ(h.CreateMediaFile("other", nullptr, dir_.c_str(), dir_.c_str(), &f, 4, 31, 0), kPnErrAudioDataNotSupported);
+  EXPECT_EQ(h.CreateMediaFile("other", nullptr, dir_.c_str(), dir_.c_str(), &f, 4, 31, 0),
+            kPnErrAudioDataNotSupported);
   EXPECT_EQ(Files(), std::vector<std::string>{"clip_A2.wav"});
 }
 
@@ -471,8 +480,9 @@ TEST_F(SeqTest, DeletesRemoveTheClipsFilesAndSayWhenNothingWasThere) {
     auto rf = EmptyRead();
     const std::wstring wpath = WPath("clip_000001.tst");
     const std::string npath = Path("clip_000001.tst");
-    ASSERT_EQ(h.OpenMediaFile(wide ? static_cast<const void*>(wpath.c_str()) : npath.c_str(), 0, nullptr, &rf,
-                              1, 13, 0, wide), 0);
+    ASSERT_EQ(h.OpenMediaFile(wide ? static_cast<const void*>(wpath.c_str()) : npath.c_str(), 0,
+                              nullptr, &rf, 1, 13, 0, wide),
+              0);
     EXPECT_EQ(h.DeleteLastOpenFile(), kPnErrFailure);  // still open
     ASSERT_EQ(h.Close(), 0);
     WriteBytes(dir_ / "clip_000001.qor", {'q'});

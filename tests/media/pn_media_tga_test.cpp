@@ -37,8 +37,10 @@ TEST_P(TgaRoundTrip, FramesReadBackAsWritten) {
   PnMediaTGA h;
   PnMediaReadFormat rf;
   std::vector<std::vector<uint8_t>> pictures;
+  // clang-format off
   const SeqRoundTrip clip{"tga", c.code, c.code, c.width, c.height, bpp, c.orientation,
                           128, rowBytes, 128 + rowBytes * static_cast<uint32_t>(c.height) + 4180, true};
+  // clang-format on
   ASSERT_NO_FATAL_FAILURE(RoundTripTwoFrames(h, dir_, clip, &rf, &pictures));
   const auto file = ReadBytes(dir_ / "clip_000001.tga");
   ASSERT_GT(file.size(), 17u);
@@ -90,7 +92,8 @@ TEST_F(TgaTest, HeadersOfTheWrittenFiles) {
                               c.depth,
                               c.descriptor};
     EXPECT_TRUE(std::equal(head, head + 18, file.begin()));
-    EXPECT_TRUE(std::all_of(file.begin() + 18, file.begin() + 128, [](uint8_t b) { return b == 0; }));
+    EXPECT_TRUE(
+        std::all_of(file.begin() + 18, file.begin() + 128, [](uint8_t b) { return b == 0; }));
     // The first row stored is the top one only in a top-to-bottom clip.
     const int firstRow = c.orientation == kPnTopToBottom ? 0 : c.height - 1;
     const auto picture = Pattern(c.width, c.height, c.depth / 8, 0);
@@ -109,6 +112,7 @@ TEST_F(TgaTest, RunLengthPackets) {
     std::vector<uint8_t> want;  // 3 bytes per pixel
   };
   const Case cases[] = {
+      // clang-format off
       {"run of four", {0x83, 1, 2, 3}, 4, 0, {1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3}},
       {"three literal pixels", {0x02, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 3, 0, {1, 2, 3, 4, 5, 6, 7, 8, 9}},
       {"run and literal", {0x81, 9, 9, 9, 0x00, 4, 5, 6}, 3, 0, {9, 9, 9, 9, 9, 9, 4, 5, 6}},
@@ -118,6 +122,7 @@ TEST_F(TgaTest, RunLengthPackets) {
       {"data ends inside literals", {0x02, 1, 2, 3, 4}, 3, kPnErrVideoFormatNotSupported, {}},
       {"data ends before the picture does", {0x80, 1, 2, 3}, 3, kPnErrVideoFormatNotSupported, {}},
       {"no data", {}, 1, kPnErrVideoFormatNotSupported, {}},
+      // clang-format on
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -135,7 +140,8 @@ TEST_F(TgaTest, RunLengthPackets) {
 
 // A type 10 file: the pixels (bottom row first) in literal packets of at
 // most `literal` pixels, runs of equal pixels in run packets.
-std::vector<uint8_t> RunLengthFile(const std::vector<uint8_t>& pixels, int w, int h, int bpp, int literal) {
+std::vector<uint8_t> RunLengthFile(const std::vector<uint8_t>& pixels, int w, int h, int bpp,
+                                   int literal) {
   std::vector<uint8_t> f(18, 0);
   f[2] = 10;
   pn_media::PutLE16(&f[12], static_cast<uint16_t>(w));
@@ -145,7 +151,8 @@ std::vector<uint8_t> RunLengthFile(const std::vector<uint8_t>& pixels, int w, in
   auto px = [&](size_t i) { return pixels.begin() + static_cast<long>(i) * bpp; };
   for (size_t i = 0; i < n;) {
     size_t run = 1;
-    while (literal > 1 && i + run < n && run < 128 && std::equal(px(i), px(i) + bpp, px(i + run))) ++run;
+    while (literal > 1 && i + run < n && run < 128 && std::equal(px(i), px(i) + bpp, px(i + run)))
+      ++run;
     if (run > 1) {
       f.push_back(static_cast<uint8_t>(0x80 | (run - 1)));
       f.insert(f.end(), px(i), px(i) + bpp);
@@ -214,7 +221,8 @@ TEST_F(TgaTest, DamagedRunLengthDataIsAnErrorAndMixedSequencesReadZeros) {
   WriteBytes(dir_ / "cut_000001.tga", rle);
   // A plain file in a run-length sequence.
   PnMediaTGA plain;
-  WriteClip(plain, dir_ / "p", ImageFormat(kPixFmt_bgrA, w, h, kPnBottomToTop), {picture}, kPixFmt_bgrA, 4);
+  WriteClip(plain, dir_ / "p", ImageFormat(kPixFmt_bgrA, w, h, kPnBottomToTop), {picture},
+            kPixFmt_bgrA, 4);
   fs::copy_file(dir_ / "p" / "clip_000000.tga", dir_ / "cut_000002.tga");
 
   PnMediaTGA t;
@@ -225,7 +233,8 @@ TEST_F(TgaTest, DamagedRunLengthDataIsAnErrorAndMixedSequencesReadZeros) {
   for (bool convert : {false, true}) {
     SCOPED_TRACE(convert);
     std::vector<uint8_t> dst(V(rf.image.fileBytes), 0xAB);
-    auto r = ReadRequest(dst, convert ? kPixFmt_rgba : kPixFmt_bgrA, w, h, w * 4, kPnBottomToTop, 1);
+    auto r =
+        ReadRequest(dst, convert ? kPixFmt_rgba : kPixFmt_bgrA, w, h, w * 4, kPnBottomToTop, 1);
     EXPECT_EQ(t.ReadImageFrame(&r), kPnErrVideoFormatNotSupported);
     r = ReadRequest(dst, convert ? kPixFmt_rgba : kPixFmt_bgrA, w, h, w * 4, kPnBottomToTop, 2);
     EXPECT_EQ(t.ReadImageFrame(&r), 0);
@@ -299,8 +308,9 @@ class TgaToolTest : public MediaTest {
  protected:
   void SetUp() override {
     if (!HaveMagick() || !HaveTool("ffprobe") || !HaveTool("ffmpeg"))
-      GTEST_SKIP() << "ImageMagick (convert, identify) or ffmpeg (ffprobe) is not installed: cannot check "
-                      "our TGA files against them (scripts/install-deps installs imagemagick and ffmpeg)";
+      GTEST_SKIP()
+          << "ImageMagick (convert, identify) or ffmpeg (ffprobe) is not installed: cannot check "
+             "our TGA files against them (scripts/install-deps installs imagemagick and ffmpeg)";
     MediaTest::SetUp();
   }
 };
@@ -317,7 +327,8 @@ TEST_F(TgaToolTest, ImageMagickAndFfmpegReadWhatWeWrite) {
     const std::string file = (dir / "clip_000000.tga").string();
 
     const std::string id = Identify(file);
-    EXPECT_EQ(IdentifyValue(id, "Geometry"), std::to_string(w) + "x" + std::to_string(h) + "+0+0") << id;
+    EXPECT_EQ(IdentifyValue(id, "Geometry"), std::to_string(w) + "x" + std::to_string(h) + "+0+0")
+        << id;
     EXPECT_EQ(IdentifyValue(id, "Depth"), "8-bit");
     EXPECT_EQ(IdentifyValue(id, "Compression"), "None");
     const auto probe = Probe(file);
@@ -342,8 +353,8 @@ TEST_F(TgaToolTest, WeReadWhatImageMagickAndFfmpegWrite) {
   // ImageMagick writes its rows top first: it must say so in the header.
   const std::string im =
       "convert -size " + size + " -depth 8 rgb:" + Quote(Path("src.rgb")) + " -orient TopLeft";
-  const std::string ff =
-      "ffmpeg -nostdin -v error -y -f rawvideo -pix_fmt rgb24 -s " + size + " -i " + Quote(Path("src.rgb"));
+  const std::string ff = "ffmpeg -nostdin -v error -y -f rawvideo -pix_fmt rgb24 -s " + size +
+                         " -i " + Quote(Path("src.rgb"));
   struct Case {
     const char* label;
     const char* file;
@@ -352,6 +363,7 @@ TEST_F(TgaToolTest, WeReadWhatImageMagickAndFfmpegWrite) {
     uint32_t code;
   };
   const Case cases[] = {
+      // clang-format off
       {"imagemagick run-length", "im_rle.tga", im + " -compress RLE " + Quote(Path("im_rle.tga")), 1,
        kPixFmt_bgr_},
       {"imagemagick plain", "im.tga", im + " -compress none " + Quote(Path("im.tga")), 0, kPixFmt_bgr_},
@@ -361,6 +373,7 @@ TEST_F(TgaToolTest, WeReadWhatImageMagickAndFfmpegWrite) {
        kPixFmt_bgrA},
       {"ffmpeg plain 32-bit", "ff32.tga", ff + " -pix_fmt bgra -rle 0 " + Quote(Path("ff32.tga")), 0,
        kPixFmt_bgrA},
+      // clang-format on
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

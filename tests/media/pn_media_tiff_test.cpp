@@ -48,8 +48,9 @@ TEST_P(TifRoundTrip, FramesReadBackAsWritten) {
   PnMediaTIF h;
   PnMediaReadFormat rf;
   std::vector<std::vector<uint8_t>> pictures;
-  const SeqRoundTrip clip{"tif", c.code, c.readCode, c.width, c.height, c.bpp, c.orientation,
-                          512, rowBytes, 512 + rowBytes * static_cast<uint32_t>(c.height)};
+  const SeqRoundTrip clip{
+      "tif", c.code,        c.readCode, c.width,  c.height,
+      c.bpp, c.orientation, 512,        rowBytes, 512 + rowBytes * static_cast<uint32_t>(c.height)};
   ASSERT_NO_FATAL_FAILURE(RoundTripTwoFrames(h, dir_, clip, &rf, &pictures));
   EXPECT_EQ(V(rf.image.bits), c.code == kPixFmt_RGB_ ? 16u : 8u);
   const auto file = ReadBytes(dir_ / "clip_000001.tif");
@@ -98,9 +99,9 @@ struct HandTiff {
     return nullptr;
   }
   void Remove(uint16_t tag) {
-    entries.erase(
-        std::remove_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.tag == tag; }),
-        entries.end());
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [&](const Entry& e) { return e.tag == tag; }),
+                  entries.end());
   }
   // The end of the directory: where the pixels go unless told otherwise.
   uint32_t DirectoryEnd() const { return 8 + 2 + static_cast<uint32_t>(entries.size()) * 12 + 4; }
@@ -118,7 +119,8 @@ struct HandTiff {
     b[0] = b[1] = big ? 'M' : 'I';
     p16(2, 42);
     p32(4, firstDir);
-    p16(8, static_cast<uint16_t>(entryCount < 0 ? static_cast<int32_t>(entries.size()) : entryCount));
+    p16(8,
+        static_cast<uint16_t>(entryCount < 0 ? static_cast<int32_t>(entries.size()) : entryCount));
     for (size_t i = 0; i < entries.size(); ++i) {
       const size_t at = 10 + i * 12;
       p16(at, entries[i].tag);
@@ -169,12 +171,14 @@ TEST_F(TifTest, HeaderWrittenInEitherByteOrder) {
     SCOPED_TRACE(big ? "big-endian" : "little-endian");
     const fs::path dir = dir_ / (big ? "be" : "le");
     PnMediaTIF h;
-    WriteClip(h, dir, ImageFormat(big ? kPixFmt_rgbb : kPixFmt_rgba, 1920, 1080, kPnTopToBottom), {picture},
-              kPixFmt_rgba, 4);
+    WriteClip(h, dir, ImageFormat(big ? kPixFmt_rgbb : kPixFmt_rgba, 1920, 1080, kPnTopToBottom),
+              {picture}, kPixFmt_rgba, 4);
     const auto b = ReadBytes(dir / "clip_000000.tif");
     ASSERT_EQ(b.size(), 8294912u);
+    // clang-format off
     auto u16 = [&](size_t at) { return big ? pn_media::GetBE16(&b[at]) : pn_media::GetLE16(&b[at]); };
     auto u32 = [&](size_t at) { return big ? pn_media::GetBE32(&b[at]) : pn_media::GetLE32(&b[at]); };
+    // clang-format on
     EXPECT_EQ(b[0], big ? 0x4D : 0x49);
     EXPECT_EQ(b[1], b[0]);
     EXPECT_EQ(u16(2), 42);
@@ -218,6 +222,7 @@ TEST_F(TifTest, ReadsWhatTheDirectorySays) {
     uint32_t orientation;
   };
   const Case cases[] = {
+      // clang-format off
       {"plain", [](HandTiff&) {}, kPixFmt_rgb_, kPnTopToBottom},
       {"big-endian", [](HandTiff& t) { t.big = true; }, kPixFmt_rgb_, kPnTopToBottom},
       {"bottom-left", [](HandTiff& t) { t.Find(274)->value = 4; }, kPixFmt_rgb_, kPnBottomToTop},
@@ -227,6 +232,7 @@ TEST_F(TifTest, ReadsWhatTheDirectorySays) {
        kPnTopToBottom},
       {"width as LONG",
        [](HandTiff& t) {
+         // clang-format on
          *t.Find(256) = {256, 4, 1, 4};
        },
        kPixFmt_rgb_, kPnTopToBottom},
@@ -315,12 +321,14 @@ TEST_F(TifTest, RefusesWhatItDoesNotReadAndDamagedDirectories) {
       {"width 8193",
        [](HandTiff& t) {
          *t.Find(256) = {256, 4, 1, 8193};
+         // clang-format off
        },
        kPnErrVideoFormatNotSupported},
       {"two samples", [](HandTiff& t) { t.Find(277)->value = 2; }, kPnErrVideoFormatNotSupported},
       {"12-bit samples", [](HandTiff& t) { t.Find(258)->value = 12; }, kPnErrVideoFormatNotSupported},
       {"bits per sample outside the file",
        [](HandTiff& t) {
+         // clang-format on
          *t.Find(258) = {258, 3, 3, 0xFFFFFFF0u};
        },
        kPnErrVideoFormatNotSupported},
@@ -329,13 +337,16 @@ TEST_F(TifTest, RefusesWhatItDoesNotReadAndDamagedDirectories) {
          t.big = true;
          t.Find(258)->value = 16;
          t.Find(277)->value = 4;
+         // clang-format off
        },
        kPnErrVideoFormatNotSupported},
       {"strip offset wraps", [](HandTiff& t) { t.stripOffset = 0xFFFFFF00u; }, kPnErrVideoFormatNotSupported},
       {"strip beyond the file", [](HandTiff& t) { t.pixelBytes -= 1; }, kPnErrVideoFormatNotSupported},
       {"strip offsets array outside the file",
        [](HandTiff& t) {
+         // clang-format on
          *t.Find(273) = {273, 4, 2, 0x7FFFFFF0u};
+         // clang-format off
        },
        kPnErrVideoFormatNotSupported},
       {"directory beyond the file", [](HandTiff& t) { t.firstDir = 1u << 30; },
@@ -346,6 +357,7 @@ TEST_F(TifTest, RefusesWhatItDoesNotReadAndDamagedDirectories) {
       {"directory chain loops on itself", [](HandTiff& t) { t.next = 8; }, kPnErrFailure},
       {"directory bigger than the file", [](HandTiff& t) { t.entryCount = 0xFFFF; },
        kPnErrVideoFormatNotSupported},
+      // clang-format on
   };
   const auto picture = Pattern(4, 3, 3, 0);
   for (const Case& c : cases) {
@@ -426,8 +438,9 @@ TEST_F(TifTest, WritesOnlyItsTenFormats) {
   EXPECT_STREQ(text, "TIFF Sequence");
   h.GetMediaImageExtension(text);
   EXPECT_STREQ(text, "tif");
-  for (auto f : {ImageFormat(kPixFmt_bgr_, 8, 4, kPnTopToBottom), ImageFormat(kPixFmt_RGB_, 8, 4, 3),
-                 ImageFormat(kPixFmt_rgb_, 70000, 1, kPnTopToBottom)}) {
+  for (auto f :
+       {ImageFormat(kPixFmt_bgr_, 8, 4, kPnTopToBottom), ImageFormat(kPixFmt_RGB_, 8, 4, 3),
+        ImageFormat(kPixFmt_rgb_, 70000, 1, kPnTopToBottom)}) {
     EXPECT_EQ(h.CreateMediaFile("clip", nullptr, dir_.c_str(), nullptr, &f, 4, 31, 0),
               kPnErrVideoFormatNotSupported);
     EXPECT_TRUE(Files().empty());
@@ -441,7 +454,8 @@ class TifToolTest : public MediaTest {
   void SetUp() override {
     if (!HaveTool("tiffinfo") || !HaveTool("tiffdump") || !HaveMagick() || !HaveTool("ffprobe"))
       GTEST_SKIP()
-          << "tiffinfo/tiffdump, ImageMagick or ffprobe is not installed: cannot check our TIFF files "
+          << "tiffinfo/tiffdump, ImageMagick or ffprobe is not installed: cannot check our TIFF "
+             "files "
              "against them (scripts/install-deps installs libtiff-tools, imagemagick and ffmpeg)";
     MediaTest::SetUp();
   }
@@ -469,7 +483,8 @@ TEST_F(TifToolTest, LibtiffImageMagickAndFfmpegReadWhatWeWrite) {
     const auto picture = Pattern(c.width, c.height, c.bpp, 5);
     const fs::path dir = dir_ / c.label;
     PnMediaTIF h;
-    WriteClip(h, dir, ImageFormat(c.code, c.width, c.height, c.orientation), {picture}, c.code, c.bpp);
+    WriteClip(h, dir, ImageFormat(c.code, c.width, c.height, c.orientation), {picture}, c.code,
+              c.bpp);
     const std::string file = (dir / "clip_000000.tif").string();
     const bool alpha = c.bpp == 4;
     const bool wide = c.bpp == 6;
@@ -508,7 +523,8 @@ TEST_F(TifToolTest, LibtiffImageMagickAndFfmpegReadWhatWeWrite) {
     EXPECT_EQ(StreamValue(probe, 0, "codec_name"), "tiff") << probe;
     EXPECT_EQ(StreamValue(probe, 0, "pix_fmt"), wide ? "rgb48le" : alpha ? "rgba" : "rgb24");
     // The pixels, in the picture's row order.
-    EXPECT_TRUE(MagickPixels(file, alpha ? "rgba" : "rgb", wide ? 16 : 8, "-auto-orient") == picture);
+    EXPECT_TRUE(MagickPixels(file, alpha ? "rgba" : "rgb", wide ? 16 : 8, "-auto-orient") ==
+                picture);
   }
 }
 
@@ -527,6 +543,7 @@ TEST_F(TifToolTest, WeReadSingleStripFilesImageMagickWritesAndRefuseTheOthers) {
     int bpp;
   };
   const Case cases[] = {
+      // clang-format off
       {"little-endian", strip + "-define tiff:endian=lsb", 0, kPixFmt_rgb_, 3},
       {"big-endian", strip + "-define tiff:endian=msb", 0, kPixFmt_rgb_, 3},
       {"alpha big-endian", strip + "-alpha on -define tiff:endian=msb", 0, kPixFmt_rgba, 4},
@@ -539,6 +556,7 @@ TEST_F(TifToolTest, WeReadSingleStripFilesImageMagickWritesAndRefuseTheOthers) {
       {"one row per strip", " -define tiff:rows-per-strip=1", kPnErrFailure, 0, 0},
       {"planes", strip + "-interlace plane", kPnErrFailure, 0, 0},
       {"tiled", strip + "-define tiff:tile-geometry=16x16", kPnErrFailure, 0, 0},
+      // clang-format on
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];

@@ -17,12 +17,14 @@ PnErr WriteClip(PnMediaFileBase& wav, const std::string& folder, PnMediaWriteFor
                 uint32_t blockBytes, PnFileMetaData* meta = nullptr,
                 const PnFrameMetaData* firstTimeCode = nullptr) {
   if (meta) f.metaData = *meta;
-  const PnErr r = wav.CreateMediaFile("clip", nullptr, nullptr, folder.c_str(), &f, kPnAccessCreateNew, 31, 0);
+  const PnErr r =
+      wav.CreateMediaFile("clip", nullptr, nullptr, folder.c_str(), &f, kPnAccessCreateNew, 31, 0);
   if (r) return r;
   std::vector<uint8_t> block(blockBytes);
   for (int frame = 0; frame < frames; ++frame)
     for (uint32_t t = 0; t < f.audio.tracks; ++t) {
-      for (uint32_t i = 0; i < blockBytes; ++i) block[i] = static_cast<uint8_t>(t * 64 + frame * 8 + i % 7);
+      for (uint32_t i = 0; i < blockBytes; ++i)
+        block[i] = static_cast<uint8_t>(t * 64 + frame * 8 + i % 7);
       auto w = Zeroed<PnAudioWriteFormat>();
       w.track = static_cast<int32_t>(t);
       w.samples = block.data();
@@ -84,6 +86,7 @@ TEST_P(WavGoldenHeader, HeaderBytesAfterClose) {
 INSTANTIATE_TEST_SUITE_P(
     Formats, WavGoldenHeader,
     ::testing::Values(
+        // clang-format off
         GoldenCase{"pcm16_stereo_48k", kPnAudio16au, 16, 2, 48000.0f, 1000,
                    Concat({Text("RIFF"), U32(1036), Text("WAVE"), Text("fmt "), U32(16), U16(1), U16(2),
                            U32(48000), U32(192000), U16(4), U16(16), Text("data"), U32(1000)})},
@@ -101,6 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
                            U16(1), U32(48000), U32(192000), U16(4), U16(32), U16(22), U16(32), U32(4),
                            U16(1), kGuidTail, Text("data"), U32(8)})}),
     [](const auto& info) { return std::string(info.param.label); });
+// clang-format on
 
 TEST_F(WavTest, MetadataTrailerFollowsTheData) {
   PnMediaWAV wav;
@@ -113,7 +117,9 @@ TEST_F(WavTest, MetadataTrailerFollowsTheData) {
   tc.timeCodeType = kPnTimeCodeType25;
   tc.timeCodeScale = 25000;
   tc.timeCodeRate = 1000;
-  ASSERT_EQ(WriteClip(wav, dir_.string(), AudioFormat(kPnAudio16au, 16, 2, 48000.0f), 1, 1000, &meta, &tc), 0);
+  ASSERT_EQ(WriteClip(wav, dir_.string(), AudioFormat(kPnAudio16au, 16, 2, 48000.0f), 1, 1000,
+                      &meta, &tc),
+            0);
   const Bytes file = ReadBytes(dir_ / "clip.wav");
   ASSERT_EQ(file.size(), 44u + 1000 + 4096);
   EXPECT_EQ(LE32(file, 4), 1036u);  // the trailer is not counted
@@ -179,17 +185,20 @@ TEST_F(WavTest, CreateRefusesFormatsOutsideTheTable) {
   auto video = AudioFormat(kPnAudio16au, 16, 2, 48000.0f);
   video.mediaType = kPnMediaVideo;
   const Case cases[] = {
+      // clang-format off
       {"44.1 kHz", AudioFormat(kPnAudio16au, 16, 2, 44100.0f), kPnErrAudioDataNotSupported},
       {"big-endian", bigEndian, kPnErrAudioDataNotSupported},
       {"bits do not match the code", AudioFormat(kPnAudio16au, 24, 2, 48000.0f), kPnErrAudioDataNotSupported},
       {"three channels", AudioFormat(kPnAudio24au, 24, 3, 48000.0f), kPnErrAudioDataNotSupported},
       {"unknown code", AudioFormat(PnFourCC("08au"), 8, 1, 48000.0f), kPnErrAudioDataNotSupported},
       {"not audio only", video, kPnErrInvalidParameter},
+      // clang-format on
   };
   for (Case c : cases) {
     SCOPED_TRACE(c.label);
     PnMediaWAV wav;
-    EXPECT_EQ(wav.CreateMediaFile("clip", nullptr, nullptr, dir_.c_str(), &c.f, 4, 31, 0), c.expected);
+    EXPECT_EQ(wav.CreateMediaFile("clip", nullptr, nullptr, dir_.c_str(), &c.f, 4, 31, 0),
+              c.expected);
     EXPECT_EQ(wav.Close(), kPnErrFailure);  // closed
     EXPECT_TRUE(Files().empty());
   }
@@ -199,7 +208,8 @@ TEST_F(WavTest, FailedCreateRemovesTheFilesItMade) {
   WriteBytes(dir_ / "clip_A2.wav", {1, 2, 3});
   PnMediaWAV wav;
   auto f = AudioFormat(kPnAudio16au, 16, 2, 48000.0f, 2);
-  EXPECT_EQ(wav.CreateMediaFile("clip", nullptr, nullptr, dir_.c_str(), &f, 4, 31, 0), kPnErrCreateAudioFile);
+  EXPECT_EQ(wav.CreateMediaFile("clip", nullptr, nullptr, dir_.c_str(), &f, 4, 31, 0),
+            kPnErrCreateAudioFile);
   EXPECT_EQ(Files(), std::vector<std::string>{"clip_A2.wav"});
   EXPECT_EQ(ReadBytes(dir_ / "clip_A2.wav"), (Bytes{1, 2, 3}));  // not ours: untouched
 }
@@ -244,14 +254,17 @@ TEST_P(WavRoundTrip, EveryWriteFormatReadsBack) {
     const int expectFrame = frame == -1 ? 2 : frame;
     ASSERT_EQ(ReadFrame(*wav, last, frame, out), 0);
     for (uint32_t i = 0; i < block; i += 997)
-      ASSERT_EQ(out[i], static_cast<uint8_t>(last * 64 + expectFrame * 8 + i % 7)) << frame << " " << i;
+      ASSERT_EQ(out[i], static_cast<uint8_t>(last * 64 + expectFrame * 8 + i % 7))
+          << frame << " " << i;
   }
   char name[kPnMediaTextChars];
   ASSERT_EQ(wav->GetAudioFileName(last, name), 0);
-  EXPECT_EQ(std::string(name), Path(last == 0 ? "clip.wav" : "clip_A" + std::to_string(last + 1) + ".wav"));
+  EXPECT_EQ(std::string(name),
+            Path(last == 0 ? "clip.wav" : "clip_A" + std::to_string(last + 1) + ".wav"));
   EXPECT_EQ(wav->Close(), 0);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(AllFormats, WavRoundTrip,
                          ::testing::Values(RoundTripCase{0, 1}, RoundTripCase{1, 1}, RoundTripCase{2, 1},
                                            RoundTripCase{3, 1}, RoundTripCase{4, 3}, RoundTripCase{5, 3},
@@ -259,6 +272,7 @@ INSTANTIATE_TEST_SUITE_P(AllFormats, WavRoundTrip,
                                            RoundTripCase{9, 1}, RoundTripCase{10, 1}, RoundTripCase{11, 1},
                                            RoundTripCase{12, 2}, RoundTripCase{13, 1}, RoundTripCase{14, 1},
                                            RoundTripCase{15, 16}));
+// clang-format on
 
 // A hand-made WAV file.
 struct WavSpec {
@@ -275,15 +289,17 @@ struct WavSpec {
 
 Bytes MakeWav(const WavSpec& s) {
   const uint16_t align = static_cast<uint16_t>(s.align >= 0 ? s.align : s.channels * s.bits / 8);
-  Bytes fmt = Concat({U16(s.tag), U16(s.channels), U32(s.rate), U32(s.rate * align), U16(align), U16(s.bits)});
+  Bytes fmt = Concat(
+      {U16(s.tag), U16(s.channels), U32(s.rate), U32(s.rate * align), U16(align), U16(s.bits)});
   if (s.fmtSize >= 18) fmt = Concat({fmt, U16(s.fmtSize == 40 ? 22 : 0)});
   if (s.fmtSize == 40) fmt = Concat({fmt, U16(s.bits), U32(3), U16(s.guid), kGuidTail});
   fmt.resize(s.fmtSize);
   Bytes data(s.dataBytes);
   for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i);
-  const uint32_t sizeField = s.dataSizeField >= 0 ? static_cast<uint32_t>(s.dataSizeField) : s.dataBytes;
-  Bytes body = Concat({Text("WAVE"), s.before, Text("fmt "), U32(s.fmtSize), fmt, s.after, Text("data"),
-                       U32(sizeField), data});
+  const uint32_t sizeField =
+      s.dataSizeField >= 0 ? static_cast<uint32_t>(s.dataSizeField) : s.dataBytes;
+  Bytes body = Concat({Text("WAVE"), s.before, Text("fmt "), U32(s.fmtSize), fmt, s.after,
+                       Text("data"), U32(sizeField), data});
   return Concat({Text("RIFF"), U32(static_cast<uint32_t>(body.size())), body});
 }
 
@@ -302,6 +318,7 @@ TEST_F(WavTest, ReaderTakesOnlyTheFormatsItKnows) {
     return s;
   };
   const Case cases[] = {
+      // clang-format off
       {"plain 16-bit", WavSpec{}, true, 1000},
       {"18-byte format chunk", spec([](WavSpec& s) { s.fmtSize = 18; }), true, 1000},
       {"extensible 24-bit", spec([](WavSpec& s) { s.fmtSize = 40, s.tag = 0xFFFE, s.bits = 24, s.dataBytes = 6000; }), true, 1000},
@@ -319,6 +336,7 @@ TEST_F(WavTest, ReaderTakesOnlyTheFormatsItKnows) {
       {"block align that is no sample frame", spec([](WavSpec& s) { s.align = 0; }), false},
       {"unknown sub-format", spec([](WavSpec& s) { s.fmtSize = 40, s.tag = 0xFFFE, s.bits = 32, s.guid = 2; }), false},
       {"no samples", spec([](WavSpec& s) { s.dataBytes = 0; }), false},
+      // clang-format on
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -369,11 +387,13 @@ TEST(WavCadence, SampleFramesBeforeAFrame) {
     int64_t frame, samples;
   };
   const Case cases[] = {
+      // clang-format off
       {30000, 1001, false, 7, 11211},  {30000, 1001, false, 5, 8008},  {30000, 1001, true, 7, 16016 + 6407},
       {15000, 1001, false, 3, 9610},   {15000, 1001, true, 4, 25629},  {60000, 1001, false, 4, 3203},
       {60000, 1001, true, 6, 8008 + 1602}, {24000, 1001, false, 10, 20020}, {25000, 1000, true, 3, 11520},
       {25, 1, false, 3, 5760},  // the same rate in other units
       {30, 1, false, 2, 3200},  {1234, 1000, false, 5, 4004},  // an unknown rate takes the 59.94 cadence
+      // clang-format on
   };
   for (const Case& c : cases)
     EXPECT_EQ(PnMediaWAV::SampleFramesBefore(c.frame, c.scale, c.rate, c.k96), c.samples)
@@ -385,9 +405,9 @@ TEST_F(WavTest, ReadsSeekUnlessTheyFollowTheLastFrame) {
   const uint32_t samples = 20000;
   Bytes data(samples * 4);
   for (uint32_t i = 0; i < samples; ++i) std::memcpy(&data[i * 4], &i, 4);
-  WriteBytes(dir_ / "t.wav", Concat({Text("RIFF"), U32(36 + samples * 4), Text("WAVE"), Text("fmt "), U32(16),
-                                     U16(1), U16(2), U32(48000), U32(192000), U16(4), U16(16), Text("data"),
-                                     U32(samples * 4), data}));
+  WriteBytes(dir_ / "t.wav", Concat({Text("RIFF"), U32(36 + samples * 4), Text("WAVE"),
+                                     Text("fmt "), U32(16), U16(1), U16(2), U32(48000), U32(192000),
+                                     U16(4), U16(16), Text("data"), U32(samples * 4), data}));
   PnMediaWAV wav;
   auto rf = EmptyRead();
   ASSERT_EQ(wav.OpenMediaFile(Path("t.wav").c_str(), 0, nullptr, &rf, 1, 13, 0, 0), 0);
@@ -399,11 +419,11 @@ TEST_F(WavTest, ReadsSeekUnlessTheyFollowTheLastFrame) {
     uint32_t sample;  // at the start of the read
   };
   const Step steps[] = {
-      {7, 0, 11211},          // seek: 8008 + 3203
-      {-1, 0, 11212},         // reads on: this was frame 8
-      {9, 0, 11213},          // follows frame 8: read on, no seek
+      {7, 0, 11211},             // seek: 8008 + 3203
+      {-1, 0, 11212},            // reads on: this was frame 8
+      {9, 0, 11213},             // follows frame 8: read on, no seek
       {1000, kPnErrFailure, 0},  // past the samples: fails, destination cleared
-      {0, 0, 0},              // after a failure the position is unknown: seeks
+      {0, 0, 0},                 // after a failure the position is unknown: seeks
       {3, 0, 4805},
   };
   for (const Step& s : steps) {
@@ -520,7 +540,8 @@ TEST_F(WavTest, CountsAndNamesWhileWritingAndReading) {
 TEST_F(WavTest, DeletesReportWhatTheyDid) {
   PnMediaWAV wav;
   EXPECT_EQ(wav.DeleteLastCreateFile(), kPnErrFailure);  // nothing to delete
-  ASSERT_EQ(WriteClip(wav, dir_.string(), AudioFormat(kPnAudio16au, 16, 2, 48000.0f, 3), 1, 400), 0);
+  ASSERT_EQ(WriteClip(wav, dir_.string(), AudioFormat(kPnAudio16au, 16, 2, 48000.0f, 3), 1, 400),
+            0);
   EXPECT_EQ(Files().size(), 3u);
   auto rf = EmptyRead();
   ASSERT_EQ(wav.OpenMediaFile("clip", 1, dir_.c_str(), &rf, 1, 13, 0, 0), 0);

@@ -39,8 +39,9 @@ class WavWeWrite : public MediaTest, public ::testing::WithParamInterface<OurFil
  protected:
   void SetUp() override {
     if (!HaveTool("sox") || !HaveTool("soxi") || !HaveTool("ffprobe"))
-      GTEST_SKIP() << "sox, soxi or ffprobe is not installed: cannot check our WAV files against them "
-                      "(scripts/install-deps installs sox and ffmpeg)";
+      GTEST_SKIP()
+          << "sox, soxi or ffprobe is not installed: cannot check our WAV files against them "
+             "(scripts/install-deps installs sox and ffmpeg)";
     MediaTest::SetUp();
   }
 };
@@ -63,7 +64,8 @@ TEST_P(WavWeWrite, SoxAndFfprobeReadThem) {
   ASSERT_EQ(wav.CreateMediaFile("tone", nullptr, nullptr, dir_.c_str(), &f, 4, 31, 0), 0);
   // Written in uneven pieces, as a capture delivers them.
   for (size_t at = 0; at < data.size();) {
-    const size_t n = std::min<size_t>(data.size() - at, 7 * c.channels * bytesPerSample * 100 + 3 * c.channels * bytesPerSample);
+    const size_t n = std::min<size_t>(
+        data.size() - at, 7 * c.channels * bytesPerSample * 100 + 3 * c.channels * bytesPerSample);
     auto w = Zeroed<PnAudioWriteFormat>();
     w.samples = data.data() + at;
     w.byteCount = static_cast<int32_t>(n);
@@ -74,7 +76,9 @@ TEST_P(WavWeWrite, SoxAndFfprobeReadThem) {
   const std::string file = Path("tone.wav");
   ASSERT_EQ(fs::file_size(file), (c.bits == 16 ? 44u : 68u) + data.size() + 4096);
 
-  const auto soxi = [&](const char* opt) { return RunTool("soxi -V1 " + std::string(opt) + " '" + file + "'").out; };
+  const auto soxi = [&](const char* opt) {
+    return RunTool("soxi -V1 " + std::string(opt) + " '" + file + "'").out;
+  };
   EXPECT_EQ(std::stoul(soxi("-r")), rate);
   EXPECT_EQ(std::stoul(soxi("-b")), c.bits);
   EXPECT_EQ(std::stoul(soxi("-c")), c.channels);
@@ -85,8 +89,10 @@ TEST_P(WavWeWrite, SoxAndFfprobeReadThem) {
   ASSERT_NE(at, std::string::npos) << stat;
   EXPECT_NEAR(std::stod(stat.substr(at + 18)), kTone, kTone * 0.02) << stat;
 
-  const ToolRun probed = RunTool("ffprobe -v error -show_entries stream=codec_name,sample_rate,channels,"
-                                 "duration_ts -of default=nw=1 '" + file + "'");
+  const ToolRun probed = RunTool(
+      "ffprobe -v error -show_entries stream=codec_name,sample_rate,channels,"
+      "duration_ts -of default=nw=1 '" +
+      file + "'");
   ASSERT_EQ(probed.status, 0) << probed.out;
   const auto probe = KeyValues(probed.out);
   EXPECT_EQ(probe.at("codec_name"), c.ffmpegCodec);
@@ -138,10 +144,12 @@ TEST_P(WavTheyWrite, OurReaderTakesWhatThePartTakes) {
   EXPECT_EQ(V(rf.audio.sampleRate), static_cast<float>(c.rate));
   // The samples are the ones sox finds in the file.
   // ffmpeg copies the samples out as they are stored.
-  const char* raw = c.code == kPnAudio16au ? "s16le" : c.code == kPnAudio24au ? "s24le"
-                  : c.code == kPnAudio32au ? "s32le" : "f32le";
-  const ToolRun extracted = RunTool("ffmpeg -nostdin -v error -i '" + Path("out.wav") + "' -c:a copy -f " + raw +
-                                    " '" + Path("out.raw") + "'");
+  const char* raw = c.code == kPnAudio16au   ? "s16le"
+                    : c.code == kPnAudio24au ? "s24le"
+                    : c.code == kPnAudio32au ? "s32le"
+                                             : "f32le";
+  const ToolRun extracted = RunTool("ffmpeg -nostdin -v error -i '" + Path("out.wav") +
+                                    "' -c:a copy -f " + raw + " '" + Path("out.raw") + "'");
   ASSERT_EQ(extracted.status, 0) << extracted.out;
   const std::vector<uint8_t> samples = ReadBytes(dir_ / "out.raw");
   const uint32_t frameBytes = c.channels * c.bits / 8;
@@ -163,6 +171,7 @@ const std::string kSox = "sox -V1 -n ";
 INSTANTIATE_TEST_SUITE_P(
     Tools, WavTheyWrite,
     ::testing::Values(
+        // clang-format off
         TheirFile{"ffmpeg_s16_mono", kFfmpeg + "48000 -c:a pcm_s16le -bitexact out.wav", true, kPnAudio16au, 16, 1, 48000},
         TheirFile{"ffmpeg_s16_with_list", kFfmpeg + "48000 -ac 2 -c:a pcm_s16le out.wav", true, kPnAudio16au, 16, 2, 48000},
         TheirFile{"ffmpeg_s24_stereo", kFfmpeg + "48000 -ac 2 -c:a pcm_s24le -bitexact out.wav", true, kPnAudio24au, 24, 2, 48000},
@@ -179,5 +188,6 @@ INSTANTIATE_TEST_SUITE_P(
         TheirFile{"ffmpeg_six_channels", kFfmpeg + "48000 -ac 6 -c:a pcm_s16le -bitexact out.wav", false},
         TheirFile{"ffmpeg_64bit_float", kFfmpeg + "48000 -c:a pcm_f64le -bitexact out.wav", false}),
     [](const auto& info) { return std::string(info.param.label); });
+// clang-format on
 
 }  // namespace

@@ -39,7 +39,8 @@ class WholeFilesTest : public MediaTest {
   }
 
   // One frame of the movie in its own layout.
-  static PnImageWriteFormat Frame(const PnImageFormatInfo& image, const std::vector<uint8_t>& bytes) {
+  static PnImageWriteFormat Frame(const PnImageFormatInfo& image,
+                                  const std::vector<uint8_t>& bytes) {
     PnImageWriteFormat r{};
     r.pixelFormat = image.pixelFormat;
     r.width = image.width;
@@ -80,7 +81,9 @@ TEST_F(WholeFilesTest, AMovieFillingTheDiskIsGivenUpAndTheOlderOneStays) {
   PnMediaMOV writer;
   auto f = Movie(320, 240);
   // Open-or-create: this movie is to replace the older one once complete.
-  ASSERT_EQ(writer.CreateMediaFile("clip", nullptr, dir_.c_str(), nullptr, &f, kPnAccessOpenAlways, 31, 0), 0);
+  ASSERT_EQ(writer.CreateMediaFile("clip", nullptr, dir_.c_str(), nullptr, &f, kPnAccessOpenAlways,
+                                   31, 0),
+            0);
   const std::vector<uint8_t> bytes(f.image.fileBytes, 0x80);
   int written = 0;
   PnErr failed = 0;
@@ -103,13 +106,16 @@ TEST_F(WholeFilesTest, AMovieFillingTheDiskIsGivenUpAndTheOlderOneStays) {
     EXPECT_EQ(writer.WriteImageFrame(&frame), kPnErrFailure);
     EXPECT_EQ(writer.Close(), kPnErrFailure);
   }
-  EXPECT_EQ(PnLastFailureText(),
-            "Cannot write " + Path("clip.mov") + ": the file would grow beyond the largest size allowed.");
+  EXPECT_EQ(PnLastFailureText(), "Cannot write " + Path("clip.mov") +
+                                     ": the file would grow beyond the largest size allowed.");
   EXPECT_EQ(Files(), std::vector<std::string>{"clip.mov"});
   EXPECT_EQ(ReadBytes(dir_ / "clip.mov"), older);
   if (HaveTool("ffprobe")) {
     EXPECT_EQ(RunTool("ffprobe -v error -select_streams v:0 -show_entries stream=nb_frames,width "
-                         "-of csv=p=0 " + Quote(Path("clip.mov")), false).out,
+                      "-of csv=p=0 " +
+                          Quote(Path("clip.mov")),
+                      false)
+                  .out,
               "64,3\n");
   }
 }
@@ -117,7 +123,9 @@ TEST_F(WholeFilesTest, AMovieFillingTheDiskIsGivenUpAndTheOlderOneStays) {
 TEST_F(WholeFilesTest, AMovieTakesItsNameOnlyWhenClosed) {
   PnMediaMOV writer;
   auto f = Movie(64, 32);
-  ASSERT_EQ(writer.CreateMediaFile("new", nullptr, dir_.c_str(), nullptr, &f, kPnAccessCreateNew, 31, 0), 0);
+  ASSERT_EQ(
+      writer.CreateMediaFile("new", nullptr, dir_.c_str(), nullptr, &f, kPnAccessCreateNew, 31, 0),
+      0);
   const std::vector<uint8_t> bytes(f.image.fileBytes, 0x80);
   auto frame = Frame(f.image, bytes);
   ASSERT_EQ(writer.WriteImageFrame(&frame), 0);
@@ -134,9 +142,11 @@ TEST_F(WholeFilesTest, AMovieTakesItsNameOnlyWhenClosed) {
   // A create (access 4) refuses the name now, before anything is made.
   PnMediaMOV again;
   auto g = Movie(64, 32);
-  EXPECT_EQ(again.CreateMediaFile("new", nullptr, dir_.c_str(), nullptr, &g, kPnAccessCreateNew, 31, 0),
-            kPnErrCreateVideoFile);
-  EXPECT_EQ(PnLastFailureText(), "Cannot create " + Path("new.mov") + ": a file of that name exists.");
+  EXPECT_EQ(
+      again.CreateMediaFile("new", nullptr, dir_.c_str(), nullptr, &g, kPnAccessCreateNew, 31, 0),
+      kPnErrCreateVideoFile);
+  EXPECT_EQ(PnLastFailureText(),
+            "Cannot create " + Path("new.mov") + ": a file of that name exists.");
   EXPECT_EQ(Files(), std::vector<std::string>{"new.mov"});
 }
 
@@ -150,19 +160,22 @@ TEST_F(WholeFilesTest, RefusalsKnownBeforeWritingMakeNothing) {
   };
   const std::string longName(260, 'n');
   const Case cases[] = {
+      // clang-format off
       {PnFourCC("dvhd"), 720, 486, "hd", kPnErrEncodeResolution,
        "DVCPRO HD cannot encode 720x486: it encodes only 1280x1080, 1440x1080, 1920x1080, 1280x720 and 960x720."},
       {PnFourCC("dv26"), 1920, 1080, "sd", kPnErrEncodeResolution,
        "DV25 cannot encode 1920x1080: it encodes only 720x480 and 720x576."},
       {PnFourCC("2vuy"), 64, 32, longName, kPnErrCreateVideoFile,
        "Cannot create " + Path(longName + ".mov") + ": the name is too long for the file system."},
+      // clang-format on
   };
   for (const Case& c : cases) {
     PnClearLastFailure();
     PnMediaMOV writer;
     auto f = Movie(c.w, c.h);
     f.image.pixelFormat = c.code;
-    EXPECT_EQ(writer.CreateMediaFile(c.name.c_str(), nullptr, dir_.c_str(), nullptr, &f, 4, 31, 0), c.result);
+    EXPECT_EQ(writer.CreateMediaFile(c.name.c_str(), nullptr, dir_.c_str(), nullptr, &f, 4, 31, 0),
+              c.result);
     EXPECT_EQ(PnLastFailureText(), c.says);
   }
   EXPECT_TRUE(Files().empty());
@@ -184,7 +197,9 @@ TEST_F(WholeFilesTest, ASequenceStopsAtTheFirstFailedWriteAndKeepsOnlyWholeFrame
   f.timeScale = 30;
   f.timeRate = 1;
   TestSeqHandler h;
-  ASSERT_EQ(h.CreateMediaFile("clip", nullptr, dir_.c_str(), dir_.c_str(), &f, kPnAccessCreateNew, 31, 0), 0);
+  ASSERT_EQ(
+      h.CreateMediaFile("clip", nullptr, dir_.c_str(), dir_.c_str(), &f, kPnAccessCreateNew, 31, 0),
+      0);
   const std::vector<uint8_t> pixels(size_t(kSide) * kSide * 4, 0x40);
   const std::vector<uint8_t> sound(1600 * 4, 0x11);
   int frames = 0;
@@ -218,15 +233,16 @@ TEST_F(WholeFilesTest, ASequenceStopsAtTheFirstFailedWriteAndKeepsOnlyWholeFrame
     EXPECT_EQ(h.WriteImageFrame(&w), kPnErrFailure) << "writing stops at the failure";
     EXPECT_EQ(h.Close(), kPnErrFailure);
   }
-  EXPECT_EQ(PnLastFailureText(),
-            "Cannot write " + Path("clip.wav") + ": the file would grow beyond the largest size allowed.");
+  EXPECT_EQ(PnLastFailureText(), "Cannot write " + Path("clip.wav") +
+                                     ": the file would grow beyond the largest size allowed.");
   // The frames written stay, each whole; the sound and the side-car, which
   // could not be finished, are not there at all.
   const auto files = Files();
   ASSERT_EQ(files.size(), size_t(frames));
   for (const auto& name : files) {
     EXPECT_EQ(name.substr(name.size() - 4), ".tst") << name;
-    EXPECT_EQ(fs::file_size(dir_ / name), TestSeqHandler::kHeader + size_t(kSide) * kSide * 4) << name;
+    EXPECT_EQ(fs::file_size(dir_ / name), TestSeqHandler::kHeader + size_t(kSide) * kSide * 4)
+        << name;
   }
   ExpectNoTemporaryFiles();
 }

@@ -21,9 +21,9 @@ std::vector<uint8_t> BgraPicture(int w, int h) {
     for (int x = 0; x < w; ++x) {
       uint8_t* px = &p[(static_cast<size_t>(y) * w + x) * 4];
       const int band = (y / 8) % 4;
-      px[0] = static_cast<uint8_t>(40 + 50 * band);         // B
-      px[1] = static_cast<uint8_t>(30 + (y * 160) / h);     // G
-      px[2] = static_cast<uint8_t>(200 - 40 * band);        // R
+      px[0] = static_cast<uint8_t>(40 + 50 * band);      // B
+      px[1] = static_cast<uint8_t>(30 + (y * 160) / h);  // G
+      px[2] = static_cast<uint8_t>(200 - 40 * band);     // R
       px[3] = 255;
     }
   return p;
@@ -31,7 +31,8 @@ std::vector<uint8_t> BgraPicture(int w, int h) {
 
 std::vector<uint8_t> YuvPicture(int w, int h, int seed) {
   std::vector<uint8_t> p(static_cast<size_t>(w) * h * 2);
-  for (size_t i = 0; i < p.size(); ++i) p[i] = static_cast<uint8_t>(16 + (i * 7 + static_cast<size_t>(seed) * 13) % 220);
+  for (size_t i = 0; i < p.size(); ++i)
+    p[i] = static_cast<uint8_t>(16 + (i * 7 + static_cast<size_t>(seed) * 13) % 220);
   return p;
 }
 
@@ -71,7 +72,8 @@ TEST_P(YuvRoundTrip, FramesReadBackAsWritten) {
   EXPECT_EQ(V(f.image.headerBytes), 0u);
   EXPECT_STREQ(V(f.image.name), "8-bit YUV 4:2:2");
   for (const auto& s : sources) {
-    auto w = WriteRequest(s, c.sourceCode, c.width, c.height, srcPitch, c.sourceOrientation, c.sourceOffset);
+    auto w = WriteRequest(s, c.sourceCode, c.width, c.height, srcPitch, c.sourceOrientation,
+                          c.sourceOffset);
     ASSERT_EQ(h->WriteImageFrame(&w), 0);
   }
   ASSERT_EQ(h->Close(), 0);
@@ -99,7 +101,8 @@ TEST_P(YuvRoundTrip, FramesReadBackAsWritten) {
     } else {
       // Back to 'bgrA' in the source's row order: the same colours.
       std::vector<uint8_t> dst(pic.size() + 64);
-      auto r = ReadRequest(dst, kPixFmt_bgrA, c.width, c.height, c.width * 4, c.sourceOrientation, k);
+      auto r =
+          ReadRequest(dst, kPixFmt_bgrA, c.width, c.height, c.width * 4, c.sourceOrientation, k);
       ASSERT_EQ(h->ReadImageFrame(&r), 0);
       int worst = 0;
       for (size_t i = 0; i < pic.size(); ++i)
@@ -111,6 +114,7 @@ TEST_P(YuvRoundTrip, FramesReadBackAsWritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
+    // clang-format off
     Frames, YuvRoundTrip,
     ::testing::Values(RoundTrip{"ntsc486_whole_file", 720, 486, kPixFmt_2vuy, kPnTopToBottom, 0},
                       RoundTrip{"ntsc480_offset_source", 720, 480, kPixFmt_2vuy, kPnTopToBottom, 64},
@@ -118,6 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundTrip{"hd720_from_bgra_bottom_up", 1280, 720, kPixFmt_bgrA, kPnBottomToTop, 0},
                       RoundTrip{"2k_whole_file", 2048, 1080, kPixFmt_2vuy, kPnTopToBottom, 0}),
     [](const auto& info) { return std::string(info.param.label); });
+// clang-format on
 
 class YuvTest : public MediaTest {};
 
@@ -128,10 +133,12 @@ TEST_F(YuvTest, FileLengthTellsTheFrameSize) {
     int width, height;
   };
   const Case cases[] = {
+      // clang-format off
       {691200, 0, 720, 480},    {699840, 0, 720, 486},     {829440, 0, 720, 576},
       {1843200, 0, 1280, 720},  {4147200, 0, 1920, 1080},  {4423680, 0, 2048, 1080},
       {6373376, 0, 2048, 1556}, {691201, kPnErrVideoFormatNotSupported, 0, 0},
       {0, kPnErrVideoFormatNotSupported, 0, 0},
+      // clang-format on
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.length);
@@ -139,7 +146,8 @@ TEST_F(YuvTest, FileLengthTellsTheFrameSize) {
     fs::resize_file(dir_ / "f_000000.yuv", c.length);
     PnMediaYUV h;
     auto rf = EmptyRead();
-    ASSERT_EQ(h.OpenMediaFile(Path("f_000000.yuv").c_str(), 0, nullptr, &rf, 1, 13, 0, 0), c.result);
+    ASSERT_EQ(h.OpenMediaFile(Path("f_000000.yuv").c_str(), 0, nullptr, &rf, 1, 13, 0, 0),
+              c.result);
     if (c.result) {
       EXPECT_EQ(h.Close(), kPnErrFailure);  // stays closed
       continue;
@@ -167,7 +175,8 @@ TEST_F(YuvTest, WritesOnlyTopToBottom2vuy) {
   for (Case c : cases) {
     SCOPED_TRACE(c.label);
     PnMediaYUV h;
-    EXPECT_EQ(h.CreateMediaFile("clip", nullptr, dir_.c_str(), nullptr, &c.f, 4, 31, 0), kPnErrVideoFormatNotSupported);
+    EXPECT_EQ(h.CreateMediaFile("clip", nullptr, dir_.c_str(), nullptr, &c.f, 4, 31, 0),
+              kPnErrVideoFormatNotSupported);
     EXPECT_TRUE(Files().empty());
   }
   PnMediaYUV h;
@@ -258,7 +267,8 @@ TEST_F(YuvTest, ReadingRegionsAndBuffersThatAreTooSmall) {
       EXPECT_TRUE(std::equal(got, got + 16, want)) << "row " << i;
     }
     EXPECT_EQ(region[0], 0xEE);
-    EXPECT_EQ(std::count(region.begin(), region.end(), 0xEE), static_cast<long>(region.size() - 3 * 16));
+    EXPECT_EQ(std::count(region.begin(), region.end(), 0xEE),
+              static_cast<long>(region.size() - 3 * 16));
   }
   // A rectangle outside the frame or the buffer is refused.
   r.srcFirstRow = 478;
@@ -288,8 +298,9 @@ TEST_F(YuvTest, FfmpegDecodesTheFramesWeWrite) {
   auto req = WriteRequest(bgra, kPixFmt_bgrA, w, h, w * 4, kPnTopToBottom);
   ASSERT_EQ(writer.WriteImageFrame(&req), 0);
   ASSERT_EQ(writer.Close(), 0);
-  const ToolRun out = RunTool("ffmpeg -nostdin -v error -y -f rawvideo -pix_fmt uyvy422 -s 720x486 -i '" +
-                                     Path("bars_000000.yuv") + "' -f rawvideo -pix_fmt rgb24 '" + Path("out.rgb") + "'");
+  const ToolRun out =
+      RunTool("ffmpeg -nostdin -v error -y -f rawvideo -pix_fmt uyvy422 -s 720x486 -i '" +
+              Path("bars_000000.yuv") + "' -f rawvideo -pix_fmt rgb24 '" + Path("out.rgb") + "'");
   ASSERT_EQ(out.status, 0) << out.out;
   const auto rgb = ReadBytes(dir_ / "out.rgb");
   ASSERT_EQ(rgb.size(), static_cast<size_t>(w) * h * 3);

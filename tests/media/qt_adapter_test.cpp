@@ -124,7 +124,8 @@ TEST_F(QtAdapterTest, AudioChunksComeBackAsWritten) {
     for (int c = 0; c < runs; ++c) {
       const int samples = lqt_get_audio_sample_count(movie, t, c);
       std::vector<uint8_t> got(size_t(samples * bpf));
-      ASSERT_EQ(movie->ReadAudioChunk(t, c, bpf, got.data(), int64_t(got.size())), int64_t(got.size()));
+      ASSERT_EQ(movie->ReadAudioChunk(t, c, bpf, got.data(), int64_t(got.size())),
+                int64_t(got.size()));
       read.insert(read.end(), got.begin(), got.end());
       // A buffer one byte short is refused, not overrun.
       if (samples > 0) {

@@ -47,7 +47,8 @@ class TestSeqHandler : public PnMediaSeqHandler {
  protected:
   PnErr SetUpWriteImage(PnMediaWriteFormat& clip) override {
     PnImageFormatInfo& image = clip.image;
-    if (image.pixelFormat != kPixFmt_bgrA || image.orientation > 1 || image.width <= 0 || image.height <= 0)
+    if (image.pixelFormat != kPixFmt_bgrA || image.orientation > 1 || image.width <= 0 ||
+        image.height <= 0)
       return kPnErrVideoFormatNotSupported;
     image.bits = 8;
     pn_media::SetNames(image.name, image.wideName, kPnMediaNameChars, "8-bit BGRA");
@@ -99,8 +100,8 @@ class TestSeqHandler : public PnMediaSeqHandler {
     pn_media::PutLE32(h + 12, clip.orientation);
   }
 
-  static constexpr PnMediaFormat kRow{.key = "TST", .name = "Test Sequence", .extensions = {"tst"},
-                                      .sequence = true};
+  static constexpr PnMediaFormat kRow{
+      .key = "TST", .name = "Test Sequence", .extensions = {"tst"}, .sequence = true};
   static constexpr WriteFormatRow kFormats[] = {
       {kPixFmt_bgrA, "8-bit BGRA T2B", kPnTopToBottom, 8},
       {kPixFmt_bgrA, "8-bit BGRA B2T", kPnBottomToTop, 8},

@@ -14,7 +14,9 @@ struct Pixels {
   std::vector<uint8_t> bytes;
   Pixels(int w, int h, int pad = 0)
       : width(w), height(h), rowBytes(4 * w + pad), bytes(size_t(4 * w + pad) * h, 0) {}
-  const uint8_t* At(int x, int rowFromTop) const { return &bytes[size_t(rowFromTop) * rowBytes + 4 * x]; }
+  const uint8_t* At(int x, int rowFromTop) const {
+    return &bytes[size_t(rowFromTop) * rowBytes + 4 * x];
+  }
 };
 
 TEST(BitmapContext, ShapesLandFromTheBottomLeftWithExactCoverage) {
@@ -25,7 +27,7 @@ TEST(BitmapContext, ShapesLandFromTheBottomLeftWithExactCoverage) {
   context.FillRect(0, 0, 2, 1.5);  // bottom-left corner, one and a half rows
   EXPECT_EQ(p.At(0, 9)[2], 255);   // bytes B, G, R, A
   EXPECT_EQ(p.At(1, 9)[3], 255);
-  EXPECT_EQ(p.At(0, 8)[2], 128);   // half covered: premultiplied half red
+  EXPECT_EQ(p.At(0, 8)[2], 128);  // half covered: premultiplied half red
   EXPECT_EQ(p.At(0, 8)[3], 128);
   EXPECT_EQ(p.At(2, 9)[3], 0);
   EXPECT_EQ(p.bytes[4 * 10 + 3], 0);  // the padding stays
@@ -59,7 +61,7 @@ TEST(BitmapContext, ShapesLandFromTheBottomLeftWithExactCoverage) {
   blend.RestoreGState();
   blend.FillRect(-10, -10, 100, 100);
   EXPECT_EQ(b.At(0, 0)[0], 192);  // 127.5 + 128 x 0.5
-  blend.RestoreGState();  // nothing saved: no change
+  blend.RestoreGState();          // nothing saved: no change
 
   EXPECT_FALSE(ui::BitmapContext(nullptr, 4, 4, 16).IsValid());
   EXPECT_FALSE(ui::BitmapContext(p.bytes.data(), 4, 4, 15).IsValid());

@@ -31,11 +31,10 @@ class UserClientTest : public ::testing::Test {
     return connection;
   }
 
-  static cardsim_return_t Call(cardsim_handle_t c, uint32_t selector,
-                               std::vector<uint64_t> in, uint64_t* out = nullptr,
-                               uint32_t outCount = 0) {
-    return cardsim_call_method(c, selector, in.data(), static_cast<uint32_t>(in.size()), nullptr,
-                               0, out, out ? &outCount : nullptr, nullptr, nullptr);
+  static cardsim_return_t Call(cardsim_handle_t c, uint32_t selector, std::vector<uint64_t> in,
+                               uint64_t* out = nullptr, uint32_t outCount = 0) {
+    return cardsim_call_method(c, selector, in.data(), static_cast<uint32_t>(in.size()), nullptr, 0,
+                               out, out ? &outCount : nullptr, nullptr, nullptr);
   }
 };
 
@@ -55,8 +54,7 @@ TEST_F(UserClientTest, TheRegistryListsTheEightClassesAndOnlyThose) {
 
   cardsim_handle_t port = 0, iterator = 0;
   ASSERT_EQ(cardsim_get_master_port(&port), CARDSIM_SUCCESS);
-  EXPECT_EQ(cardsim_find_services(port, "com_qor_iokit_other", &iterator),
-            CARDSIM_ERROR_NOT_FOUND);
+  EXPECT_EQ(cardsim_find_services(port, "com_qor_iokit_other", &iterator), CARDSIM_ERROR_NOT_FOUND);
   ASSERT_EQ(cardsim_find_services(port, "com_qor_iokit_marlo", &iterator), CARDSIM_SUCCESS);
   cardsim_handle_t service = cardsim_next_service(iterator);
   EXPECT_NE(service, 0u);

@@ -32,6 +32,7 @@ void Release(ExportHost& h, const char* name, int32_t version) {
 TEST(ExportHost, OffersTheExportSuitesAndThePlayerSet) {
   ExportHost h;
   const std::pair<const char*, int32_t> suites[] = {
+      // clang-format off
       {"MediaCore Export Param Suite", 3},   {"MediaCore Export File Suite", 1},
       {"MediaCore Export Info Suite", 1},    {"Premiere PPix Suite", 1},
       {"Premiere Time Suite", 1},            {"Premiere Memory Manager Suite", 3},
@@ -46,6 +47,7 @@ TEST(ExportHost, OffersTheExportSuitesAndThePlayerSet) {
       {"Premiere PPix Creator Suite", 1},    {"Premiere PPix Cache Suite", 3},
       {"Premiere Playmod Device Control Suite", 1}, {"Premiere PPix Creator 2 Suite", 3},
       {"MediaCore StringSuite", 1},          {"Premiere Image Processing Suite", 1},
+      // clang-format on
   };
   for (const auto& [name, version] : suites) {
     EXPECT_NE(Acquire<void>(h, name, version), nullptr);
@@ -106,7 +108,8 @@ TEST_F(RenderTest, RendersTheFrameAtATimeInTheFirstFormatItKnows) {
     EXPECT_EQ(format, PixelCode("uyvy"));
     // The picture is the sequence frame at that time.
     std::vector<uint8_t> want(64 * 2 * 36);
-    host::RenderPicture(host::SyntheticPicture(64, 36, t == t45 ? 45 : 44), format, want.data(), 128);
+    host::RenderPicture(host::SyntheticPicture(64, 36, t == t45 ? 45 : 44), format, want.data(),
+                        128);
     char* pixels = nullptr;
     ppix_->GetPixels(got.outFrame, 0, &pixels);
     EXPECT_EQ(std::memcmp(pixels, want.data(), want.size()), 0) << t;
@@ -147,7 +150,8 @@ TEST_F(RenderTest, KeptPicturesAreDrawnOnceAndShownAgain) {
   std::vector<PPixHand> handles;
   for (int64_t frame : {0, 1, 2}) {
     SequenceRender_GetFrameReturnRec got{};
-    ASSERT_EQ(render_->RenderVideoFrame(id, frame * h_.Sequence().TicksPerFrame(), &params, 0, &got), 0);
+    ASSERT_EQ(
+        render_->RenderVideoFrame(id, frame * h_.Sequence().TicksPerFrame(), &params, 0, &got), 0);
     char* pixels = nullptr;
     ppix_->GetPixels(got.outFrame, 0, &pixels);
     shown.emplace_back(pixels, pixels + 64 * 2 * 36);
@@ -168,16 +172,18 @@ TEST(ExportHost, SoundContinuesFromTheStartTimeAcrossReads) {
   host::SequenceSpec seq;
   seq.frames = 30;  // about a second at 29.97
   ExportHost h(seq);
-  auto* audio = Acquire<PrSDKSequenceAudioSuite>(h, kPrSequenceAudioSuiteName,
-                                                 kPrSequenceAudioSuiteVersion);
+  auto* audio =
+      Acquire<PrSDKSequenceAudioSuite>(h, kPrSequenceAudioSuiteName, kPrSequenceAudioSuiteVersion);
   uint32_t stereo = 0, mono = 0;
   const PrTime start = host::kTicksPerSecond / 2;  // sample 24000
   ASSERT_EQ(audio->MakeAudioRenderer(1, start, kPrAudioChannelType_Stereo,
-                                     kPrAudioSampleType_32BitFloat, 48000, &stereo), 0);
-  ASSERT_EQ(audio->MakeAudioRenderer(1, 0, kPrAudioChannelType_Mono,
-                                     kPrAudioSampleType_32BitFloat, 48000, &mono), 0);
-  EXPECT_EQ(audio->MakeAudioRenderer(1, 0, kPrAudioChannelType_Mono,
-                                     kPrAudioSampleType_16BitInt, 48000, &mono),
+                                     kPrAudioSampleType_32BitFloat, 48000, &stereo),
+            0);
+  ASSERT_EQ(audio->MakeAudioRenderer(1, 0, kPrAudioChannelType_Mono, kPrAudioSampleType_32BitFloat,
+                                     48000, &mono),
+            0);
+  EXPECT_EQ(audio->MakeAudioRenderer(1, 0, kPrAudioChannelType_Mono, kPrAudioSampleType_16BitInt,
+                                     48000, &mono),
             kPrSuiteErrorUnsupportedFormat);
   std::vector<float> l(1000), r(1000), m(1000);
   float* both[2] = {l.data(), r.data()};
@@ -188,11 +194,12 @@ TEST(ExportHost, SoundContinuesFromTheStartTimeAcrossReads) {
   for (int i = 0; i < 1000; i += 111) {
     EXPECT_FLOAT_EQ(l[size_t(i)], host::ToneSample(0, 24600 + i, 48000)) << i;
     EXPECT_FLOAT_EQ(r[size_t(i)], host::ToneSample(1, 24600 + i, 48000)) << i;
-    EXPECT_FLOAT_EQ(m[size_t(i)], (host::ToneSample(0, i, 48000) + host::ToneSample(1, i, 48000)) / 2);
+    EXPECT_FLOAT_EQ(m[size_t(i)],
+                    (host::ToneSample(0, i, 48000) + host::ToneSample(1, i, 48000)) / 2);
   }
   // Past the sequence's end (30 frames = 48048 samples) there is silence.
   for (int i = 0; i < 23; ++i) audio->GetAudio(stereo, 1000, both, 1);  // up to 48600
-  EXPECT_NE(l[447], 0.0f);  // sample 48047
+  EXPECT_NE(l[447], 0.0f);                                              // sample 48047
   EXPECT_EQ(l[448], 0.0f);
   EXPECT_EQ(h.AudioRenderers()[0].reads.size(), 25u);
   EXPECT_EQ(h.OutstandingAudioRenderers(), 2);
@@ -245,7 +252,8 @@ TEST(ExportHost, ProgressIsObservedAndCanBeCancelled) {
 
 TEST(ExportHost, MemoryBlocksAreTracked) {
   ExportHost h;
-  auto* m = Acquire<PrMemoryManagerSuite>(h, kPrMemoryManagerSuiteName, kPrMemoryManagerSuiteVersion);
+  auto* m =
+      Acquire<PrMemoryManagerSuite>(h, kPrMemoryManagerSuiteName, kPrMemoryManagerSuiteVersion);
   char* a = m->NewPtr(100);
   char* b = m->NewPtr(0);
   ASSERT_NE(a, nullptr);

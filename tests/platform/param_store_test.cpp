@@ -49,7 +49,9 @@ class ParamStoreTest : public ::testing::Test {
     for (int32_t v : {7, 9}) {
       exOneParamValueRec value{};
       value.intValue = v;
-      ASSERT_EQ(suite_->AddConstrainedValuePair(kPlugin, 0, "Codec", &value, v == 7 ? u"seven" : u"nine"), 0);
+      ASSERT_EQ(
+          suite_->AddConstrainedValuePair(kPlugin, 0, "Codec", &value, v == 7 ? u"seven" : u"nine"),
+          0);
     }
   }
 
@@ -98,7 +100,8 @@ TEST_F(ParamStoreTest, RefusesWhatARealHostWouldRefuse) {
   // Nothing before the multi-group exists.
   EXPECT_NE(suite_->AddParamGroup(kPlugin, 0, kExportTopParamGroup, "G", u"G", 0, 0), 0);
   suite_->AddMultiGroup(kPlugin, &group);
-  EXPECT_EQ(suite_->AddParamGroup(kPlugin, 0, "NoSuchParent", "G", u"G", 0, 0), kPrSuiteErrorNotFound);
+  EXPECT_EQ(suite_->AddParamGroup(kPlugin, 0, "NoSuchParent", "G", u"G", 0, 0),
+            kPrSuiteErrorNotFound);
   EXPECT_EQ(suite_->AddParamGroup(kPlugin, 0, kExportTopParamGroup, "G", u"G", 0, 0), 0);
   EXPECT_NE(suite_->AddParamGroup(kPlugin, 0, kExportTopParamGroup, "G", u"G", 0, 0), 0);  // twice
   EXPECT_EQ(suite_->AddParam(kPlugin, 0, "NoSuchGroup", &p), kPrSuiteErrorNotFound);
@@ -119,10 +122,12 @@ TEST_F(ParamStoreTest, UserChangesKeepToChoicesAndRanges) {
     bool taken;
   };
   const Case cases[] = {
+      // clang-format off
       {"Codec", 9, true},  {"Codec", 8, false},  // not a choice
       {"Flag", 1, true},   {"Flag", 2, false},
       {"Size", 6, true},   {"Size", 7, false},   {"Size", 2, false},
       {"Nope", 0, false},
+      // clang-format on
   };
   for (const Case& c : cases) {
     exOneParamValueRec v{};

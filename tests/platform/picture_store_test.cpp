@@ -30,8 +30,8 @@ class PictureStoreTest : public ::testing::Test {
     ppix_ = static_cast<const PrPPixSuite*>(s);
     broker_.BasicSuite()->AcquireSuite(kPrPPix2SuiteName, kPrPPix2SuiteVersion, &s);
     ppix2_ = static_cast<const PrPPix2Suite*>(s);
-    broker_.BasicSuite()->AcquireSuite(kPrImageProcessingSuiteName,
-                                       kPrImageProcessingSuiteVersion, &s);
+    broker_.BasicSuite()->AcquireSuite(kPrImageProcessingSuiteName, kPrImageProcessingSuiteVersion,
+                                       &s);
     imageProcessing_ = static_cast<const PrImageProcessingSuite*>(s);
   }
 
@@ -59,10 +59,9 @@ TEST_F(PictureStoreTest, PicturesOfAnyFormatAndRowOrderAreReachableRowByRow) {
   padded.aspectNumerator = 10;
   padded.aspectDenominator = 11;
   const Case cases[] = {
-      {"bgra", {}, 7, 5, -28},          // the host keeps RGB bottom row first
-      {"bgra", topDown, 7, 5, 28},
-      {"uyvy", padded, 6, 3, 24},       // Y'CbCr top row first
-      {"v210", {}, 49, 2, 256},         // whole 128-byte blocks of 48 pixels
+      {"bgra", {}, 7, 5, -28},  // the host keeps RGB bottom row first
+      {"bgra", topDown, 7, 5, 28},       {"uyvy", padded, 6, 3, 24},  // Y'CbCr top row first
+      {"v210", {}, 49, 2, 256},           // whole 128-byte blocks of 48 pixels
       {"zzzz", explicitRows, 9, 4, 100},  // a format the host cannot draw
   };
   for (const Case& c : cases) {
@@ -88,7 +87,8 @@ TEST_F(PictureStoreTest, PicturesOfAnyFormatAndRowOrderAreReachableRowByRow) {
     // Every row is writable at top + y * rowBytes (the sanitizer build
     // catches a row outside the allocation); the lowest row in memory is
     // the bottom row exactly when the row bytes are negative.
-    for (int32_t y = 0; y < c.height; ++y) std::memset(top + int64_t(y) * rowBytes, y, size_t(std::abs(rowBytes)));
+    for (int32_t y = 0; y < c.height; ++y)
+      std::memset(top + int64_t(y) * rowBytes, y, size_t(std::abs(rowBytes)));
     EXPECT_EQ(store_.TopRow(h), reinterpret_cast<uint8_t*>(top));
     EXPECT_EQ(ppix_->Dispose(h), 0);
   }
@@ -153,9 +153,12 @@ TEST_F(PictureStoreTest, DisposedBuffersServeTheNextPicturesOfTheirSize) {
 }
 
 TEST_F(PictureStoreTest, RowOrderAnswerFollowsThePicturesTheHostMakes) {
-  struct Case { const char* format; int32_t topDown; };
-  for (const Case& c : {Case{"bgra", 0}, Case{"Bgra", 0}, Case{"uyvy", 1}, Case{"v210", 1},
-                        Case{"zzzz", 1}}) {
+  struct Case {
+    const char* format;
+    int32_t topDown;
+  };
+  for (const Case& c :
+       {Case{"bgra", 0}, Case{"Bgra", 0}, Case{"uyvy", 1}, Case{"v210", 1}, Case{"zzzz", 1}}) {
     int32_t answer = -1;
     ASSERT_EQ(imageProcessing_->IsPixelFormatTopDown(Code(c.format), &answer), 0);
     EXPECT_EQ(answer, c.topDown) << c.format;
@@ -217,7 +220,8 @@ TEST(PictureCopy, CopiesAcrossRowOrdersAndPlanes) {
       uint8_t* p = store.Plane(a, plane, &step);
       if (!p) continue;
       const int32_t rows = plane == 0 ? 4 : 2;
-      for (int32_t y = 0; y < rows; ++y) std::memset(p + int64_t(y) * step, 10 * plane + y + 1, size_t(std::abs(step)));
+      for (int32_t y = 0; y < rows; ++y)
+        std::memset(p + int64_t(y) * step, 10 * plane + y + 1, size_t(std::abs(step)));
     }
     ASSERT_EQ(store.ImageProcessingSuite()->CopyPicture(a, b), 0);
     for (int plane = 0; plane < 3; ++plane) {
@@ -225,7 +229,8 @@ TEST(PictureCopy, CopiesAcrossRowOrdersAndPlanes) {
       uint8_t* p = store.Plane(b, plane, &step);
       if (!p) continue;
       const int32_t rows = plane == 0 ? 4 : 2;
-      for (int32_t y = 0; y < rows; ++y) EXPECT_EQ(p[int64_t(y) * step], 10 * plane + y + 1) << plane << " " << y;
+      for (int32_t y = 0; y < rows; ++y)
+        EXPECT_EQ(p[int64_t(y) * step], 10 * plane + y + 1) << plane << " " << y;
     }
     // Pictures of different sizes do not copy.
     PPixHand c = store.Create(4, 4, code, down);

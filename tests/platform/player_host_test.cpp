@@ -162,7 +162,8 @@ TEST_F(PlayerHostTest, TheSegmentSuiteWalksTheDescribedTimeline) {
   EXPECT_EQ(property(mediaNode, kPrMediaClipID), "12");
   EXPECT_EQ(property(mediaNode, kPrMediaClipSpeed), "0.5");
   EXPECT_EQ(property(clipNode, kPrClipFrameHoldAtTime), "3000");
-  EXPECT_EQ(property(mediaNode, kPrMediaNestedSequence), "error " + std::to_string(kPrSuiteErrorNotFound));
+  EXPECT_EQ(property(mediaNode, kPrMediaNestedSequence),
+            "error " + std::to_string(kPrSuiteErrorNotFound));
 
   ASSERT_EQ(s->GetNodeOperatorCount(clipNode, &count), 0);
   ASSERT_EQ(count, 1);
@@ -189,7 +190,8 @@ TEST_F(PlayerHostTest, TheSegmentSuiteWalksTheDescribedTimeline) {
   // twice is caught.
   EXPECT_EQ(segments.LiveHandles(), 5);
   EXPECT_EQ(segments.Problems().size(), 5u);
-  for (PrNodeID n : {clipNode, mediaNode, effectNode, nestedNode}) EXPECT_EQ(s->ReleaseVideoNode(n), 0);
+  for (PrNodeID n : {clipNode, mediaNode, effectNode, nestedNode})
+    EXPECT_EQ(s->ReleaseVideoNode(n), 0);
   EXPECT_NE(s->ReleaseVideoNode(segs), 0);  // a segments handle is not a node
   EXPECT_EQ(s->ReleaseVideoSegments(segs), 0);
   EXPECT_EQ(host_.Memory().Live(), 0);
@@ -199,7 +201,8 @@ TEST_F(PlayerHostTest, TheSegmentSuiteWalksTheDescribedTimeline) {
 }
 
 TEST_F(PlayerHostTest, TheRenderSuiteRendersTheSequenceInTheFirstFormatItCan) {
-  auto* render = Acquire<PrPlayModuleRenderSuite>(kPrPlayModuleRenderSuiteName, kPrPlayModuleRenderSuiteVersion);
+  auto* render = Acquire<PrPlayModuleRenderSuite>(kPrPlayModuleRenderSuiteName,
+                                                  kPrPlayModuleRenderSuiteVersion);
   auto* ppix = Acquire<PrPPixSuite>(kPrPPixSuiteName, kPrPPixSuiteVersion);
   const PrPixelFormat formats[] = {PixelCode("abcd"), PixelCode("uyv7"), PixelCode("bgra")};
   const PrRect rect{0, 0, 320, 180};
@@ -217,7 +220,8 @@ TEST_F(PlayerHostTest, TheRenderSuiteRendersTheSequenceInTheFirstFormatItCan) {
   EXPECT_EQ(info.height, 180);
   // The synthetic picture of frame 5, drawn as 4:2:2.
   std::vector<uint8_t> want(size_t(info.rowBytes) * 180);
-  ASSERT_TRUE(host::RenderPicture(host::SyntheticPicture(320, 180, 5), PixelCode("uyvy"), want.data(), info.rowBytes));
+  ASSERT_TRUE(host::RenderPicture(host::SyntheticPicture(320, 180, 5), PixelCode("uyvy"),
+                                  want.data(), info.rowBytes));
   EXPECT_EQ(std::memcmp(host_.Pictures().TopRow(picture), want.data(), want.size()), 0);
   EXPECT_EQ(ppix->Dispose(picture), 0);
   ASSERT_EQ(host_.Renders().size(), 1u);
@@ -266,7 +270,8 @@ TEST_F(PlayerHostTest, TheClipRenderSuiteDeliversPrefetchedFramesWhenReady) {
 
   const PrTime time = host::kTicksPerSecond * 2;  // frame 50 of the clip
   PPixHand picture = nullptr;
-  EXPECT_EQ(clips->GetFrame(9, time, format, &size, 0, &picture), kPrSuiteErrorNotFound);  // not prefetched
+  EXPECT_EQ(clips->GetFrame(9, time, format, &size, 0, &picture),
+            kPrSuiteErrorNotFound);  // not prefetched
   ASSERT_EQ(clips->PrefetchFrame(9, time, format, &size), 0);
   EXPECT_EQ(clips->GetFrame(9, time, format, &size, 0, &picture), kPrSuiteErrorNotFound);
   EXPECT_EQ(clips->GetFrame(9, time, format, &size, 0, &picture), kPrSuiteErrorNotFound);
@@ -275,7 +280,7 @@ TEST_F(PlayerHostTest, TheClipRenderSuiteDeliversPrefetchedFramesWhenReady) {
   EXPECT_EQ(host_.ClipRenders().back().clipFrame, 50);
   EXPECT_EQ(ppix->Dispose(picture), 0);
   ASSERT_EQ(clips->GetFrame(9, time, format, &size, 1, &picture), 0);  // blocking
-  EXPECT_EQ(host_.Pictures().Problems().size(), 1u);                     // that picture is still out
+  EXPECT_EQ(host_.Pictures().Problems().size(), 1u);                   // that picture is still out
   ppix->Dispose(picture);
   const PrClipFrameSize unknown{100, 100};
   EXPECT_NE(clips->GetFrame(9, time, format, &unknown, 1, &picture), 0);
@@ -283,7 +288,8 @@ TEST_F(PlayerHostTest, TheClipRenderSuiteDeliversPrefetchedFramesWhenReady) {
 }
 
 TEST_F(PlayerHostTest, ThePlaymodAudioSuiteHandsOutTheSequencesChannels) {
-  auto* audio = Acquire<PrPlayModuleAudioSuite>(kPrPlayModuleAudioSuiteName, kPrPlayModuleAudioSuiteVersion);
+  auto* audio =
+      Acquire<PrPlayModuleAudioSuite>(kPrPlayModuleAudioSuiteName, kPrPlayModuleAudioSuiteVersion);
   const PrPlayAudioFormat format{48000, 32768, {}};
   ASSERT_EQ(audio->PreparePlayerAudio(4, 0, &format), 0);
   PrPlayAudioRange range{};
@@ -292,7 +298,8 @@ TEST_F(PlayerHostTest, ThePlaymodAudioSuiteHandsOutTheSequencesChannels) {
   std::vector<float> first(8 * 100), second(8 * 100);
   float* firstSet[8];
   float* secondSet[8];
-  for (int c = 0; c < 8; ++c) firstSet[c] = &first[size_t(c) * 100], secondSet[c] = &second[size_t(c) * 100];
+  for (int c = 0; c < 8; ++c)
+    firstSet[c] = &first[size_t(c) * 100], secondSet[c] = &second[size_t(c) * 100];
   ASSERT_EQ(audio->GetNextAudioBuffer(4, firstSet, secondSet, 100), 0);
   ASSERT_EQ(audio->GetNextAudioBuffer(4, firstSet, secondSet, 100), 0);
   // The second buffer starts at sample 4900; a stereo sequence fills the
@@ -301,8 +308,10 @@ TEST_F(PlayerHostTest, ThePlaymodAudioSuiteHandsOutTheSequencesChannels) {
     ASSERT_FLOAT_EQ(secondSet[0][i], host::ToneSample(0, 4900 + i, 48000)) << i;
     ASSERT_FLOAT_EQ(secondSet[1][i], host::ToneSample(1, 4900 + i, 48000)) << i;
     ASSERT_EQ(secondSet[5][i], 0.0f);
-    ASSERT_FLOAT_EQ(firstSet[3][i],
-                    (host::ToneSample(0, 4900 + i, 48000) + host::ToneSample(1, 4900 + i, 48000)) / 2) << i;
+    ASSERT_FLOAT_EQ(
+        firstSet[3][i],
+        (host::ToneSample(0, 4900 + i, 48000) + host::ToneSample(1, 4900 + i, 48000)) / 2)
+        << i;
   }
   host::PlayAudioState state;
   ASSERT_TRUE(host_.AudioState(4, &state));

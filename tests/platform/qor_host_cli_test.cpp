@@ -17,7 +17,8 @@ namespace fs = std::filesystem;
 class QorHostCli : public ToolTest {
  protected:
   ToolRun Export(const std::string& args) {
-    return RunTool(std::string(QOR_HOST_PROGRAM) + " export --module " + QOR_FAKE_EXPORTER + " " + args);
+    return RunTool(std::string(QOR_HOST_PROGRAM) + " export --module " + QOR_FAKE_EXPORTER + " " +
+                   args);
   }
 };
 
@@ -40,7 +41,8 @@ TEST_F(QorHostCli, ExportsAndSaysWhatItWrote) {
   const fs::path out = dir_ / "clip.raw";
   // 2 s of sequence; the test exporter writes 25 frames a second of
   // FakeSize x FakeSize BGRA, and 1920 stereo 16-bit samples per frame.
-  const ToolRun r = Export("--type raw --output " + out.string() + " --param FakeSize=large --length 2s");
+  const ToolRun r =
+      Export("--type raw --output " + out.string() + " --param FakeSize=large --length 2s");
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(fs::file_size(out), 50u * 32 * 32 * 4);
   EXPECT_EQ(fs::file_size(out.string() + ".pcm"), 50u * 1920 * 4);

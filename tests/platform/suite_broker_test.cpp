@@ -17,7 +17,12 @@ TEST(SuiteBroker, ServesRegisteredSuitesByNameAndVersion) {
   ASSERT_EQ(basic, broker.BasicSuite());
   ASSERT_EQ(broker.ExporterParms()->piSuites->utilFuncs->getSPBasicSuite(), basic);
 
-  struct Case { const char* name; int32_t version; SPErr result; const void* suite; };
+  struct Case {
+    const char* name;
+    int32_t version;
+    SPErr result;
+    const void* suite;
+  };
   const Case cases[] = {
       {"Some Suite", 2, kSPNoError, &record},
       {"Some Suite", 1, kSPSuiteNotFoundError, nullptr},   // other version

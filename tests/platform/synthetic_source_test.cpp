@@ -71,16 +71,20 @@ TEST(SyntheticPicture, RgbFormatsHoldTheSourceColours) {
     void (*read)(const uint8_t* p, int rgb[3]);
   };
   const Case cases[] = {
-      {PixelCode("bgra"), 4, [](const uint8_t* p, int c[3]) { c[0] = p[2], c[1] = p[1], c[2] = p[0]; }},
-      {PixelCode("argb"), 4, [](const uint8_t* p, int c[3]) { c[0] = p[1], c[1] = p[2], c[2] = p[3]; }},
-      {PixelCode("Bgra"), 8, [](const uint8_t* p, int c[3]) {
+      {PixelCode("bgra"), 4,
+       [](const uint8_t* p, int c[3]) { c[0] = p[2], c[1] = p[1], c[2] = p[0]; }},
+      {PixelCode("argb"), 4,
+       [](const uint8_t* p, int c[3]) { c[0] = p[1], c[1] = p[2], c[2] = p[3]; }},
+      {PixelCode("Bgra"), 8,
+       [](const uint8_t* p, int c[3]) {
          for (int i = 0; i < 3; ++i) {
            uint16_t v;
            std::memcpy(&v, p + 2 * (2 - i), 2);
            c[i] = int(std::lround(v * 255.0 / 32768));
          }
        }},
-      {PixelCode("BGrx"), 16, [](const uint8_t* p, int c[3]) {
+      {PixelCode("BGrx"), 16,
+       [](const uint8_t* p, int c[3]) {
          float v[3];
          std::memcpy(v, p, 12);
          for (int i = 0; i < 3; ++i) c[i] = Code8(v[2 - i]);
@@ -152,7 +156,8 @@ TEST_F(SyntheticAgainstFfmpeg, YCbCrPicturesDecodeToTheSourceColours) {
     std::vector<uint8_t> buf(size_t(host::HostPictureBytes(code, c.height, rowBytes)));
     uint8_t* v = buf.data() + size_t(rowBytes) * c.height;
     uint8_t* u = v + size_t(rowBytes / 2) * (c.height / 2);
-    ASSERT_TRUE(host::RenderPicture(pic, code, buf.data(), rowBytes, v, rowBytes / 2, u, rowBytes / 2));
+    ASSERT_TRUE(
+        host::RenderPicture(pic, code, buf.data(), rowBytes, v, rowBytes / 2, u, rowBytes / 2));
     if (code == PixelCode("yv12")) {
       // ffmpeg's planar order is Y, U, V.
       std::vector<uint8_t> swapped(buf);
@@ -167,7 +172,8 @@ TEST_F(SyntheticAgainstFfmpeg, YCbCrPicturesDecodeToTheSourceColours) {
                             " -colorspace " + matrix + " -color_range tv -i '" + Path("in.raw") +
                             "' -vf scale=in_color_matrix=" + matrix +
                             ":in_range=tv:out_range=pc:flags=neighbor+accurate_rnd+full_chroma_int"
-                            " -f rawvideo -pix_fmt rgb24 '" + Path("out.rgb") + "'";
+                            " -f rawvideo -pix_fmt rgb24 '" +
+                            Path("out.rgb") + "'";
     const ToolRun ffmpeg = RunTool(cmd);
     ASSERT_EQ(ffmpeg.status, 0) << cmd << "\n" << ffmpeg.out;
     const std::vector<uint8_t> rgb = ReadRaw<uint8_t>("out.rgb");
@@ -201,9 +207,10 @@ TEST(SyntheticPicture, YCbCrCodesAreTheFormulasRounded) {
     const char* code;
     int32_t width, height;
   };
-  for (const Case& c : {Case{"uyvy", 97, 54}, Case{"vuya", 64, 48}, Case{"v210", 96, 720},
-                        Case{"yv12", 66, 50}}) {
-    SCOPED_TRACE(std::string(c.code) + " " + std::to_string(c.width) + "x" + std::to_string(c.height));
+  for (const Case& c :
+       {Case{"uyvy", 97, 54}, Case{"vuya", 64, 48}, Case{"v210", 96, 720}, Case{"yv12", 66, 50}}) {
+    SCOPED_TRACE(std::string(c.code) + " " + std::to_string(c.width) + "x" +
+                 std::to_string(c.height));
     uint32_t code = 0;
     host::ParsePixelCode(c.code, &code);
     const SyntheticPicture pic(c.width, c.height, 29);
@@ -219,7 +226,9 @@ TEST(SyntheticPicture, YCbCrCodesAreTheFormulasRounded) {
       return host::ToYpbpr(pic.At(std::min(x, c.width - 1), std::min(y, c.height - 1)), hd);
     };
     auto luma = [&](float y) { return ten ? int(host::LumaCode10(y)) : int(host::LumaCode8(y)); };
-    auto chroma = [&](float d) { return ten ? int(host::ChromaCode10(d)) : int(host::ChromaCode8(d)); };
+    auto chroma = [&](float d) {
+      return ten ? int(host::ChromaCode10(d)) : int(host::ChromaCode8(d));
+    };
     // Every sample as drawn and as the formulas give it.
     std::vector<std::pair<int, int>> samples;
     for (int32_t y = 0; y < c.height; ++y) {
@@ -241,8 +250,10 @@ TEST(SyntheticPicture, YCbCrCodesAreTheFormulasRounded) {
           samples.push_back({row[x], luma(p.y)});
           if (x % 2 == 0 && y % 2 == 0) {
             const host::Ypbpr q = at(x + 1, y), r = at(x, y + 1), s = at(x + 1, y + 1);
-            samples.push_back({u[size_t(chromaRow) * (y / 2) + x / 2], chroma((p.pb + q.pb + r.pb + s.pb) / 4)});
-            samples.push_back({v[size_t(chromaRow) * (y / 2) + x / 2], chroma((p.pr + q.pr + r.pr + s.pr) / 4)});
+            samples.push_back(
+                {u[size_t(chromaRow) * (y / 2) + x / 2], chroma((p.pb + q.pb + r.pb + s.pb) / 4)});
+            samples.push_back(
+                {v[size_t(chromaRow) * (y / 2) + x / 2], chroma((p.pr + q.pr + r.pr + s.pr) / 4)});
           }
         } else if (x % 6 == 0) {
           // v210: the group's first word holds Cb, Y0, Cr.

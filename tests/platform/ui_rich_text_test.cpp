@@ -122,12 +122,18 @@ struct RtfCase {
 TEST_F(RichTextTest, ReadsTheRichTextItShows) {
   const ui::TextColor kGreen{0, 128 / 255.0, 0, 1};
   const std::vector<RtfCase> cases = {
-      {"plain text and breaks", "{\\rtf1\\ansi Hello,\\par world\\line a\\tab b}", true,
+      {"plain text and breaks",
+       "{\\rtf1\\ansi Hello,\\par world\\line a\\tab b}",
+       true,
        {{"Hello,\nworld\na\tb", kBlack}}},
-      {"colour table", "{\\rtf1{\\colortbl;\\red255\\green0\\blue0;\\red0\\green128\\blue0;}"
-                       "A\\cf1 B{\\cf2 C}D\\plain E\\cf0 F}",
-       true, {{"A", kBlack}, {"B", kRed}, {"C", kGreen}, {"D", kRed}, {"EF", kBlack}}},
-      {"skipped groups", "{\\rtf1{\\fonttbl\\f0\\fswiss Helvetica;}{\\*\\expandedcolortbl;;}"
+      {"colour table",
+       "{\\rtf1{\\colortbl;\\red255\\green0\\blue0;\\red0\\green128\\blue0;}"
+       "A\\cf1 B{\\cf2 C}D\\plain E\\cf0 F}",
+       true,
+       {{"A", kBlack}, {"B", kRed}, {"C", kGreen}, {"D", kRed}, {"EF", kBlack}}},
+      {"skipped groups",
+       "{\\rtf1{\\fonttbl\\f0\\fswiss Helvetica;}{\\*\\expandedcolortbl;;}"
+       // clang-format off
                          "{\\info{\\title T}}\\f0 Body}",
        true, {{"Body", kBlack}}},
       {"escapes and code pages", "{\\rtf1 a\\\\b\\{c\\}d \\'e9\\'93\\~x}", true,
@@ -141,6 +147,7 @@ TEST_F(RichTextTest, ReadsTheRichTextItShows) {
       {"a colour index past the table", "{\\rtf1{\\colortbl;}\\cf7 x}", true, {{"x", kBlack}}},
       {"not rich text", "Hello", false, {}},
       {"too deep", "{\\rtf1 " + std::string(ui::kRtfMaxGroupDepth + 1, '{') + "x}", false, {}},
+      // clang-format on
   };
   for (const RtfCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -163,8 +170,10 @@ TEST_F(RichTextTest, ReadsTheRichTextItShows) {
 }
 
 TEST_F(RichTextTest, TabViewShowsOnePageAndOnlyItsControlsAnswer) {
-  ui::Window window(ui::MakeRect(0, 0, 300, 200), ui::kWindowStyleTitled, ui::BackingStore::kBuffered, false);
-  auto* tabs = window.ContentView()->AddSubview(std::make_unique<ui::TabView>(ui::MakeRect(0, 0, 300, 200)));
+  ui::Window window(ui::MakeRect(0, 0, 300, 200), ui::kWindowStyleTitled,
+                    ui::BackingStore::kBuffered, false);
+  auto* tabs =
+      window.ContentView()->AddSubview(std::make_unique<ui::TabView>(ui::MakeRect(0, 0, 300, 200)));
   EXPECT_EQ(tabs->IndexOfSelectedTabViewItem(), -1);
   int clicks[2] = {0, 0};
   for (int i = 0; i < 2; ++i) {
@@ -196,15 +205,17 @@ TEST_F(RichTextTest, TabViewShowsOnePageAndOnlyItsControlsAnswer) {
 }
 
 TEST_F(RichTextTest, TextBandsAreDrawnInTheirRunsColours) {
-  ui::Window window(ui::MakeRect(0, 0, 200, 100), ui::kWindowStyleTitled, ui::BackingStore::kBuffered, false);
-  auto* view = window.ContentView()->AddSubview(std::make_unique<ui::TextView>(ui::MakeRect(0, 0, 200, 100)));
+  ui::Window window(ui::MakeRect(0, 0, 200, 100), ui::kWindowStyleTitled,
+                    ui::BackingStore::kBuffered, false);
+  auto* view = window.ContentView()->AddSubview(
+      std::make_unique<ui::TextView>(ui::MakeRect(0, 0, 200, 100)));
   view->InsertText("ab\ncd");
   view->SetTextColor(kRed, {3, 1});
   const ui::Canvas picture = t::Render(window);
   // 13-point text: 16-point lines, characters 8 points apart, from (4, 3).
-  EXPECT_EQ(picture.At(6, 11), kBlack.ToPixel());  // "a"
-  EXPECT_EQ(picture.At(6, 27), kRed.ToPixel());    // "c"
-  EXPECT_EQ(picture.At(14, 27), kBlack.ToPixel()); // "d"
+  EXPECT_EQ(picture.At(6, 11), kBlack.ToPixel());   // "a"
+  EXPECT_EQ(picture.At(6, 27), kRed.ToPixel());     // "c"
+  EXPECT_EQ(picture.At(14, 27), kBlack.ToPixel());  // "d"
   EXPECT_EQ(picture.At(30, 11), (ui::Color{255, 255, 255, 255}));
   window.Close();
 }
@@ -227,7 +238,8 @@ TEST_F(RichTextTest, RunHandlesEventsUntilTheApplicationTerminates) {
   app.SetDelegate(&delegate);
   ui::Window window(ui::MakeRect(0, 0, 200, 100), ui::kWindowStyleTitled | ui::kWindowStyleClosable,
                     ui::BackingStore::kBuffered, false);
-  auto* quit = window.ContentView()->AddSubview(std::make_unique<ui::Button>(ui::MakeRect(0, 0, 80, 24)));
+  auto* quit =
+      window.ContentView()->AddSubview(std::make_unique<ui::Button>(ui::MakeRect(0, 0, 80, 24)));
   quit->SetTag(1);
   quit->SetAction([&](ui::Control&) { app.Terminate(); });
   window.MakeKeyAndOrderFront();
@@ -235,13 +247,14 @@ TEST_F(RichTextTest, RunHandlesEventsUntilTheApplicationTerminates) {
   // The delegate refuses once, then agrees; what was queued after the
   // terminating event is left alone.
   delegate.allowTerminate = false;
-  t::Post({t::Click(1), t::Call([&] { delegate.allowTerminate = true; }), t::Click(1), t::Click(1)});
+  t::Post(
+      {t::Click(1), t::Call([&] { delegate.allowTerminate = true; }), t::Click(1), t::Click(1)});
   app.Run();
   EXPECT_TRUE(app.IsTerminated());
   EXPECT_FALSE(app.IsRunning());
   EXPECT_EQ(t::PendingEvents(), 1u);
-  EXPECT_EQ(delegate.log,
-            (std::vector<std::string>{"launched", "should terminate", "should terminate", "will terminate"}));
+  EXPECT_EQ(delegate.log, (std::vector<std::string>{"launched", "should terminate",
+                                                    "should terminate", "will terminate"}));
 
   // Closing the last window ends a running application whose delegate
   // asks for it; with no event left, Run returns on its own.

@@ -34,7 +34,8 @@ class ToolkitTest : public ::testing::Test {
 TEST_F(ToolkitTest, TimersFireEveryDueTickInTheirModes) {
   std::vector<std::string> fired;
   auto every = [&](const char* name) {
-    return [&fired, name](ui::Timer&) { fired.push_back(name + std::to_string(int(t::ClockMs()))); };
+    return
+        [&fired, name](ui::Timer&) { fired.push_back(name + std::to_string(int(t::ClockMs()))); };
   };
   auto& loop = ui::RunLoop::Current();
   loop.AddTimer(ui::Timer::Make(0.25, true, every("d")), ui::RunLoopMode::kDefault);
@@ -75,8 +76,10 @@ TEST_F(ToolkitTest, SleepMovesTheClockAndInvalidationStopsTicks) {
 struct Recorder : ui::TextFieldDelegate, ui::WindowDelegate, ui::Responder {
   std::vector<std::string> log;
   bool allowClose = false;
+  // clang-format off
   void ControlTextDidBeginEditing(ui::TextField& f) override { log.push_back("begin " + f.StringValue()); }
   void ControlTextDidEndEditing(ui::TextField& f) override { log.push_back("end " + f.StringValue()); }
+  // clang-format on
   bool WindowShouldClose(ui::Window&) override {
     log.push_back("should close");
     return allowClose;
@@ -96,7 +99,8 @@ TEST_F(ToolkitTest, ScriptedEventsReachOnlyWhatAUserCouldReach) {
   ui::View* content = window->ContentView();
   auto add = [&](auto control, int tag) {
     control->SetTag(tag);
-    control->SetAction([&rec, tag](ui::Control&) { rec.log.push_back("action " + std::to_string(tag)); });
+    control->SetAction(
+        [&rec, tag](ui::Control&) { rec.log.push_back("action " + std::to_string(tag)); });
     return content->AddSubview(std::move(control));
   };
   add(std::make_unique<ui::Button>(), 1);
@@ -111,7 +115,10 @@ TEST_F(ToolkitTest, ScriptedEventsReachOnlyWhatAUserCouldReach) {
   popup->AddItem("a");
   popup->AddItem("b");
 
-  struct Case { t::Event event; bool delivered; };
+  struct Case {
+    t::Event event;
+    bool delivered;
+  };
   const Case cases[] = {
       {t::Click(1), true},
       {t::Click(2), true},
@@ -168,7 +175,7 @@ TEST_F(ToolkitTest, ContextDrawsInContentCoordinatesGrowingUpwards) {
   const ui::Canvas& c = window->BackingCanvas();
   EXPECT_EQ(c.At(0, 3), (ui::Color{0, 0, 255, 255}));  // bottom row of the canvas
   EXPECT_EQ(c.At(3, 2), (ui::Color{255, 0, 0, 255}));
-  EXPECT_EQ(c.At(0, 1), ui::kWindowBackground);        // above the picture
+  EXPECT_EQ(c.At(0, 1), ui::kWindowBackground);  // above the picture
   EXPECT_EQ(c.At(4, 3), ui::kWindowBackground);
   window->Close();
 }
@@ -181,13 +188,14 @@ TEST_F(ToolkitTest, SavedPngReadsBackWithImageMagick) {
   auto window = MakeWindow(20, 10);
   window->BackingCanvas().FillRect(0, 0, 20, 10, ui::Color{10, 20, 30, 255});
   window->BackingCanvas().Set(19, 9, ui::Color{200, 100, 50, 255});
-  auto path = std::filesystem::temp_directory_path() / ("qor_ui_png_" + std::to_string(::getpid()) + ".png");
+  auto path = std::filesystem::temp_directory_path() /
+              ("qor_ui_png_" + std::to_string(::getpid()) + ".png");
   std::string error;
   ASSERT_TRUE(t::SavePng(t::Render(*window), path.string(), &error)) << error;
   window->Close();
 
-  const ToolRun identify =
-      RunTool("identify -format '%w %h %[pixel:p{0,0}] %[pixel:p{19,9}]' " + Quote(path.string()), false);
+  const ToolRun identify = RunTool(
+      "identify -format '%w %h %[pixel:p{0,0}] %[pixel:p{19,9}]' " + Quote(path.string()), false);
   std::filesystem::remove(path);
   EXPECT_EQ(identify.out, "20 10 srgba(10,20,30,1) srgba(200,100,50,1)");
 }

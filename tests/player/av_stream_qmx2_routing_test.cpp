@@ -78,6 +78,7 @@ struct RouteCase {
 // s: the picture's source; t: the secondary's.
 const RouteCase kRouteCases[] = {
     {"1080i 59.94 RGB, no LUT, no secondary, normal output",
+     // clang-format off
      BOARD_ID_VELL, 1920, 1080, 30000, 1001, {}, QMX2_FBF_ARGB, false, 0,
      {{CSC1VidInputSelectEntry, 136}, {SDIOut1InputSelectEntry, 5}, {SDIOut2InputSelectEntry, 5},
       {HDMIOutInputSelectEntry, 5}, {AnalogOutInputSelectEntry, 5}},
@@ -174,6 +175,7 @@ const RouteCase kRouteCases[] = {
      QMX2_FBF_10BIT_YCBCR, false, 0,
      {{ConversionModInputSelectEntry, 8}, {SDIOut1InputSelectEntry, 8},
       {SDIOut2InputSelectEntry, 8}, {AnalogOutInputSelectEntry, 6}},
+     // clang-format on
      // "Composite + S-Video NTSC-J": kind 0, third value 1.
      {{10014, 1}, {10015, 0}, {10016, 1}}},
 };
@@ -196,7 +198,7 @@ TEST_F(CardRouting, ADualLinkFormatRunsBothFrameStoresOnTheDualLinkOutput) {
   CPyra2Routing routing;
   stream_.BuildRoutingTable(routing, QMX2_FBF_ARGB, false, 0);
   EXPECT_EQ(cardsim::GetRegister(board_, 0) & 0x8000000u, 0x8000000u);  // dual-link output on
-  EXPECT_EQ(cardsim::GetRegister(board_, 5) & 0x80u, 0u);              // channel 2 running
+  EXPECT_EQ(cardsim::GetRegister(board_, 5) & 0x80u, 0u);               // channel 2 running
   CQMX2Card card(0, false, 0xCE, nullptr);
   QMX2FrameBufferFormat second{};
   card.GetFrameBufferFormat(QMX2_CHANNEL2, &second);

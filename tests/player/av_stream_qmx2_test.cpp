@@ -21,6 +21,7 @@ struct FormatCase {
   double rate;
 };
 const FormatCase kFormatTable[CAvStreamQmx2::kFormatTableRows] = {
+    // clang-format off
     {"1080i 50.00", 25},       {"1080i 50.00", 25},       {"1080i 50.00", 25},
     {"1080i 59.94", 29.97},    {"1080i 59.94", 29.97},    {"1080i 59.94", 29.97},
     {"1080i 60.00", 30},       {"1080i 60.00", 30},       {"1080i 60.00", 30},
@@ -35,6 +36,7 @@ const FormatCase kFormatTable[CAvStreamQmx2::kFormatTableRows] = {
     {"1080p 60.00a", 60},      {"525 59.94", 29.97},      {"525 59.94", 29.97},
     {"625 50.00", 25},         {"625 50.00", 25},         {"1556psf 2K 14.98", 14.985},
     {"1556psf 2K 15.00", 15},  {"525 23.98", 23.976},
+    // clang-format on
 };
 
 using CardStream = CardStreamTest;
@@ -107,8 +109,7 @@ struct ProgramCase {
 };
 const ProgramCase kProgramCases[] = {
     {"1080p 25", 1920, 1080, 25, 1, 0, QMX2_FORMAT_1080i_5000, QMX2_FORMAT_1080p_2500, 1},
-    {"1080i 29.97", 1920, 1080, 30000, 1001, 1, QMX2_FORMAT_1080i_5994, QMX2_FORMAT_1080p_2997,
-     1},
+    {"1080i 29.97", 1920, 1080, 30000, 1001, 1, QMX2_FORMAT_1080i_5994, QMX2_FORMAT_1080p_2997, 1},
     {"1080 23.976", 1920, 1080, 24000, 1001, 0, QMX2_FORMAT_1080psf_2398, QMX2_FORMAT_1080p_2398,
      1},
     {"1080 24", 1920, 1080, 24, 1, 0, QMX2_FORMAT_1080psf_2400, QMX2_FORMAT_1080p_2400, 1},

@@ -44,11 +44,13 @@ class ListedStream : public CAvStream {
 };
 
 const std::vector<Format> kCardLike = {
+    // clang-format off
     {1920, 1080, 25},     {1920, 1080, 29.97f},  {1280, 720, 59.94f},
     {1280, 720, 29.97f},  {1280, 720, 23.976f},  {1280, 720, 60},       {1280, 720, 24},
     {1920, 1080, 23.976f}, {1920, 1080, 24},     {2048, 1080, 23.976f}, {2048, 1080, 24},
     {1280, 720, 50},      {720, 486, 29.97f},    {720, 486, 29.97f},    {720, 576, 25},
     {2048, 1556, 14.985f}, {2048, 1556, 15},
+    // clang-format on
 };
 
 TEST(AvStreamClosestMatch, Cases) {
@@ -61,6 +63,7 @@ TEST(AvStreamClosestMatch, Cases) {
     bool exact;
     int want;
   } cases[] = {
+      // clang-format off
       {"same size and rate", 1920, 1080, 29.97002997f, kAvStreamOrderInterlaced, false, 1},
       {"the order takes no part", 1920, 1080, 25, kAvStreamOrderProgressive, false, 0},
       {"720p 29.97 meets its cadence row", 1280, 720, 29.97f, kAvStreamOrderProgressive, false, 3},
@@ -76,9 +79,11 @@ TEST(AvStreamClosestMatch, Cases) {
       {"wider than any format falls back to 1080 29.97", 3840, 2160, 25, kAvStreamOrderProgressive, false, 1},
       {"small falls back to 486-line 29.97", 640, 480, 12, kAvStreamOrderProgressive, false, 12},
       {"no fallback when exact", 640, 480, 12, kAvStreamOrderProgressive, true, -1},
+      // clang-format on
   };
   for (const Case& c : cases)
-    EXPECT_EQ(stream.QueryClosestMatch(c.width, c.height, c.rate, c.order, c.exact), c.want) << c.what;
+    EXPECT_EQ(stream.QueryClosestMatch(c.width, c.height, c.rate, c.order, c.exact), c.want)
+        << c.what;
 }
 
 TEST(AvStreamClosestMatch, AnEmptyListFindsNothingEitherWay) {
@@ -118,8 +123,8 @@ TEST(AvStreamChoices, HdmiOptionsAreMarkedChangedOnlyByANewValue) {
   s.SetHdmiVideoRange(0);
   EXPECT_FALSE(s.HdmiChanged());
   using Setter = void (CAvStream::*)(int);
-  for (Setter set : {&CAvStream::SetHdmiProtocol, &CAvStream::SetHdmiColorSpace, &CAvStream::SetHdmiAudioChan,
-                     &CAvStream::SetHdmiVideoRange}) {
+  for (Setter set : {&CAvStream::SetHdmiProtocol, &CAvStream::SetHdmiColorSpace,
+                     &CAvStream::SetHdmiAudioChan, &CAvStream::SetHdmiVideoRange}) {
     s.ClearHdmiChanged();
     (s.*set)(1);
     EXPECT_TRUE(s.HdmiChanged());
@@ -134,7 +139,10 @@ TEST(AvStreamChoices, SharedOutputComesFromTheSettings) {
   const struct {
     int value;
     bool stereo, key, dual;
-  } cases[] = {{0, false, false, false}, {1, true, false, false}, {2, false, true, false}, {3, false, false, true}};
+  } cases[] = {{0, false, false, false},
+               {1, true, false, false},
+               {2, false, true, false},
+               {3, false, false, true}};
   for (const auto& c : cases) {
     prefs.SetCard(kCardSharedOutput, c.value);
     EXPECT_EQ(stream.QueryIsStereo3d(), c.stereo) << c.value;
@@ -173,8 +181,9 @@ TEST(AvStreamFactory, MakesTheKindsItKnows) {
     CAvStream* stream = CAvStream::Factory(type);
     ASSERT_NE(stream, nullptr) << type;
     EXPECT_EQ(stream->QueryAvType(), type);
-    const bool right = type == kAvStreamTypeWindow ? dynamic_cast<CAvStreamWindow*>(stream) != nullptr
-                                                   : dynamic_cast<CAvStreamDummy*>(stream) != nullptr;
+    const bool right = type == kAvStreamTypeWindow
+                           ? dynamic_cast<CAvStreamWindow*>(stream) != nullptr
+                           : dynamic_cast<CAvStreamDummy*>(stream) != nullptr;
     EXPECT_TRUE(right) << type;
     stream->Close();
     delete stream;

@@ -69,7 +69,8 @@ std::vector<uint8_t> Reference(const ip_test::TempDir& dir, int seed, bool botto
   const std::string convert = ImageMagickConvert();
   if (convert.empty()) return {};
   const int fieldRows = kSourceH / 2;
-  std::string head = "P6\n" + std::to_string(kSourceW) + " " + std::to_string(fieldRows) + "\n255\n";
+  std::string head =
+      "P6\n" + std::to_string(kSourceW) + " " + std::to_string(fieldRows) + "\n255\n";
   std::vector<uint8_t> ppm(head.begin(), head.end());
   for (int r = 0; r < fieldRows; ++r) {
     // Memory row 2r holds picture row 2r (top first) or kSourceH - 1 - 2r
@@ -84,17 +85,21 @@ std::vector<uint8_t> Reference(const ip_test::TempDir& dir, int seed, bool botto
   const std::string name = "field" + std::to_string(seed) + (bottomToTop ? "b" : "t");
   ip_test::WriteFile(dir / (name + ".ppm"), ppm);
   if (RunTool(convert + " " + (dir / (name + ".ppm")) + " -filter Triangle -resize " +
-                    std::to_string(kDisplayW) + "x" + std::to_string(kDisplayH) + "! " + (dir / (name + "_out.ppm"))).status != 0)
+              std::to_string(kDisplayW) + "x" + std::to_string(kDisplayH) + "! " +
+              (dir / (name + "_out.ppm")))
+          .status != 0)
     return {};
   const std::vector<uint8_t> file = ip_test::ReadFile(dir / (name + "_out.ppm"));
   const size_t bytes = size_t(3) * kDisplayW * kDisplayH;
-  return file.size() < bytes ? std::vector<uint8_t>{} : std::vector<uint8_t>(file.end() - ptrdiff_t(bytes), file.end());
+  return file.size() < bytes ? std::vector<uint8_t>{}
+                             : std::vector<uint8_t>(file.end() - ptrdiff_t(bytes), file.end());
 }
 
 class MonitorView : public ::testing::Test {
  protected:
   MonitorView()
-      : window_(ui::MakeRect(0, 0, kWindowW, kWindowH), ui::kWindowStyleTitled, ui::BackingStore::kBuffered, false) {
+      : window_(ui::MakeRect(0, 0, kWindowW, kWindowH), ui::kWindowStyleTitled,
+                ui::BackingStore::kBuffered, false) {
     view_ = window_.ContentView()->AddSubview(
         std::make_unique<ui::View>(ui::MakeRect(kViewX, kViewY, kDisplayW, kDisplayH)));
     pmDisplayPos position{view_, 0, 0, kDisplayW, kDisplayH};
@@ -106,7 +111,9 @@ class MonitorView : public ::testing::Test {
   void Cache(unsigned offset, int seed, bool bottomToTop = false) {
     stream_.Cache(Record(offset, seed, bottomToTop).get());
   }
-  void ClearCanvas() { window_.BackingCanvas().FillRect(0, 0, kWindowW, kWindowH, ui::kWindowBackground); }
+  void ClearCanvas() {
+    window_.BackingCanvas().FillRect(0, 0, kWindowW, kWindowH, ui::kWindowBackground);
+  }
   bool CanvasUntouched() const {
     const ui::Canvas& c = const_cast<ui::Window&>(window_).BackingCanvas();
     for (int y = 0; y < kWindowH; ++y)
@@ -123,14 +130,16 @@ class MonitorView : public ::testing::Test {
     for (int y = 0; y < kWindowH; ++y)
       for (int x = 0; x < kWindowW; ++x) {
         const ui::Color got = c.At(x, y);
-        const bool inside = x >= kViewX && x < kViewX + kDisplayW && y >= top && y < top + kDisplayH;
+        const bool inside =
+            x >= kViewX && x < kViewX + kDisplayW && y >= top && y < top + kDisplayH;
         if (!inside) {
           if (!(got == ui::kWindowBackground)) return 999;
           continue;
         }
         if (got.a != 255) return 998;
         const uint8_t* want = &reference[size_t(3) * ((y - top) * kDisplayW + (x - kViewX))];
-        worst = std::max({worst, std::abs(got.r - want[0]), std::abs(got.g - want[1]), std::abs(got.b - want[2])});
+        worst = std::max({worst, std::abs(got.r - want[0]), std::abs(got.g - want[1]),
+                          std::abs(got.b - want[2])});
       }
     return worst;
   }
@@ -145,7 +154,8 @@ TEST_F(MonitorView, DrawsTheNearestKeptFrameAsImageMagickScalesIt) {
   std::vector<uint8_t> refs[3];
   for (int seed = 0; seed < 3; ++seed) {
     refs[seed] = Reference(dir_, seed, false);
-    if (refs[seed].empty()) GTEST_SKIP() << "ImageMagick is not installed; the monitor view is not judged";
+    if (refs[seed].empty())
+      GTEST_SKIP() << "ImageMagick is not installed; the monitor view is not judged";
   }
   Cache(10, 0);
   Cache(20, 1);
@@ -155,10 +165,10 @@ TEST_F(MonitorView, DrawsTheNearestKeptFrameAsImageMagickScalesIt) {
     unsigned asked, shown;
     int seed;
   } cases[] = {
-      {24, 20, 1},                           // the nearer one
-      {25, 30, 2},                           // equally near: the newer
-      {30, 30, 2},                           // its own
-      {CAvStreamWindow::kNoOffset, 10, 0},   // the oldest kept
+      {24, 20, 1},                          // the nearer one
+      {25, 30, 2},                          // equally near: the newer
+      {30, 30, 2},                          // its own
+      {CAvStreamWindow::kNoOffset, 10, 0},  // the oldest kept
       {0, 10, 0},
   };
   for (const Case& c : cases) {
@@ -175,7 +185,8 @@ TEST_F(MonitorView, DrawsTheNearestKeptFrameAsImageMagickScalesIt) {
 
 TEST_F(MonitorView, AFrameStoredBottomRowFirstIsShownUpright) {
   const std::vector<uint8_t> upright = Reference(dir_, 1, true);
-  if (upright.empty()) GTEST_SKIP() << "ImageMagick is not installed; the monitor view is not judged";
+  if (upright.empty())
+    GTEST_SKIP() << "ImageMagick is not installed; the monitor view is not judged";
   Cache(5, 1, true);
   stream_.Play(5, nullptr);
   EXPECT_LE(Worst(upright), 6);

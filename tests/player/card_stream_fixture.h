@@ -27,9 +27,11 @@ namespace card_stream {
 
 // The class names boards register under, one per board of a test.
 inline const char* const kClassNames[] = {
+    // clang-format off
     "com_qor_iokit_tavi3", "com_qor_iokit_tavi2",     "com_qor_iokit_tavilh",
     "com_qor_iokit_tavils", "com_qor_iokit_rudu",     "com_qor_iokit_tavilhi",
     "com_qor_iokit_rurovaruv", "com_qor_iokit_marlo"};
+// clang-format on
 
 // A board whose frame memory fits a 1080-line 10-bit frame, with room for
 // both eyes' rings.

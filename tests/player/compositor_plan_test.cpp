@@ -24,11 +24,11 @@ class CompositorPlanTest : public TimelineTest {
     return compositor;
   }
   // A clip of the sequence's size, opaque unless told.
-  static void Add(CCompositor& c, const char* path, const char (&subtype)[5], int32_t width = kWidth,
-                  int32_t height = kHeight, int32_t alphaType = 0, bool preview = false, int32_t fieldType = 0,
-                  int32_t backwards = 0) {
-    c.AddClip(path, HostCode(subtype), 1, 0, width, height, 0, 1, 1, Spec().TicksPerFrame(), fieldType, preview,
-              alphaType, 0, 1.0, backwards, nullptr);
+  static void Add(CCompositor& c, const char* path, const char (&subtype)[5],
+                  int32_t width = kWidth, int32_t height = kHeight, int32_t alphaType = 0,
+                  bool preview = false, int32_t fieldType = 0, int32_t backwards = 0) {
+    c.AddClip(path, HostCode(subtype), 1, 0, width, height, 0, 1, 1, Spec().TicksPerFrame(),
+              fieldType, preview, alphaType, 0, 1.0, backwards, nullptr);
   }
 };
 
@@ -41,6 +41,7 @@ TEST_F(CompositorPlanTest, KnowsWhichClipsThePlayerPlaysItself) {
     bool needsHost;
   };
   const Case cases[] = {
+      // clang-format off
       {"/m/clip.MOV", "abcd", true, true, false},    // the extension in any case, any subtype
       {"/m/clip.dpx", "10rb", true, true, false},
       {"/m/clip.cin", "10rb", true, true, false},
@@ -52,13 +53,15 @@ TEST_F(CompositorPlanTest, KnowsWhichClipsThePlayerPlaysItself) {
       // A card without RGB at this size plays only what becomes Y'CbCr.
       {"/m/clip.mov", "2vuy", false, true, false},
       {"/m/clip.dpx", "10rb", false, false, false},
+      // clang-format on
   };
   for (const Case& c : cases) {
     card_.rgb = c.rgbCard;
     uint32_t subtype = 0;
     host::ParseTypeCode(c.subtype, &subtype);
     bool needsHost = !c.needsHost;
-    EXPECT_EQ(Empty()->QueryIsClipRt(c.path, subtype, kWidth, kHeight, 0, &needsHost), c.realTime) << c.path;
+    EXPECT_EQ(Empty()->QueryIsClipRt(c.path, subtype, kWidth, kHeight, 0, &needsHost), c.realTime)
+        << c.path;
     if (c.realTime) {
       EXPECT_EQ(needsHost, c.needsHost) << c.path;
     }
@@ -80,16 +83,18 @@ TEST_F(CompositorPlanTest, AClipHidesWhatLiesBelowWhenItCoversTheFrameOpaquely) 
     bool covers;
   };
   const Case cases[] = {
-      {320, 180, 1, 1, 0, 0, true},   {319, 180, 1, 1, 0, 0, false}, {320, 179, 1, 1, 0, 0, false},
-      {240, 180, 4, 3, 0, 0, true},   // widened by its pixel aspect
-      {320, 180, 10, 11, 0, 0, true},  // 10/11 counts as square
-      {320, 180, 1, 0, 0, 0, true},   // no aspect: square
-      {320, 180, 1, 1, 1, 0, false},  // with alpha
-      {320, 180, 1, 1, 1, 1, true},   // alpha ignored
+      {320, 180, 1, 1, 0, 0, true},   {319, 180, 1, 1, 0, 0, false},
+      {320, 179, 1, 1, 0, 0, false},  {240, 180, 4, 3, 0, 0, true},  // widened by its pixel aspect
+      {320, 180, 10, 11, 0, 0, true},                                // 10/11 counts as square
+      {320, 180, 1, 0, 0, 0, true},                                  // no aspect: square
+      {320, 180, 1, 1, 1, 0, false},                                 // with alpha
+      {320, 180, 1, 1, 1, 1, true},                                  // alpha ignored
       {320, 180, 1, 1, 2, 0, true},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(Empty()->QueryIsClipObscuring(c.width, c.height, c.num, c.den, c.alphaType, c.ignoreAlpha), c.covers)
+    EXPECT_EQ(
+        Empty()->QueryIsClipObscuring(c.width, c.height, c.num, c.den, c.alphaType, c.ignoreAlpha),
+        c.covers)
         << c.width << "x" << c.height << " " << c.num << "/" << c.den << " alpha " << c.alphaType;
 }
 
@@ -149,7 +154,8 @@ TEST_F(CompositorPlanTest, PlaysOneClipAndLeavesMixingToTheHost) {
 }
 
 TEST_F(CompositorPlanTest, EffectsStayRealTimeOnlyWhereThePlayerCanApplyThem) {
-  const PrNodeParam on = host::BoolParam(true), off = host::BoolParam(false), zero = host::IntParam(0);
+  const PrNodeParam on = host::BoolParam(true), off = host::BoolParam(false),
+                    zero = host::IntParam(0);
   struct Step {
     int type;
     int parameter;
@@ -194,7 +200,8 @@ TEST_F(CompositorPlanTest, ParametersOfOneEffectGatherAndALayerHoldsSixteenEffec
   const double kept = layer.effects[0].params[5].doubleValue;  // packed: read by value
   EXPECT_EQ(kept, 50);
   EXPECT_EQ(layer.effects[1].type, kFxInvert);
-  for (int i = 2; i < CCompositor::kEffects; ++i) c->AddFx(i % 2 ? kFxInvert : kFxUtility, 0, host::IntParam(0));
+  for (int i = 2; i < CCompositor::kEffects; ++i)
+    c->AddFx(i % 2 ? kFxInvert : kFxUtility, 0, host::IntParam(0));
   EXPECT_TRUE(c->QueryIsRt());
   EXPECT_EQ(layer.effectCount, CCompositor::kEffects);
   c->AddFx(kFxInvert, 0, host::IntParam(0));  // the same effect goes on

@@ -37,15 +37,16 @@ std::vector<uint8_t> BlockMeans(const std::vector<uint8_t>& rgb) {
       for (int c = 0; c < 3; ++c) {
         int sum = 0;
         for (int y = by * kBlockH; y < (by + 1) * kBlockH; ++y)
-          for (int x = bx * kBlockW; x < (bx + 1) * kBlockW; ++x) sum += rgb[size_t(3 * (y * kW + x) + c)];
+          for (int x = bx * kBlockW; x < (bx + 1) * kBlockW; ++x)
+            sum += rgb[size_t(3 * (y * kW + x) + c)];
         out.push_back(uint8_t(sum / (kBlockW * kBlockH)));
       }
   return out;
 }
 
-#define REQUIRE_CLIP_TOOLS()                                                                        \
-  if (!HaveTools()) {                                                                               \
-    GTEST_SKIP() << "ffmpeg or ImageMagick is missing (scripts/install-deps installs both)";       \
+#define REQUIRE_CLIP_TOOLS()                                                                 \
+  if (!HaveTools()) {                                                                        \
+    GTEST_SKIP() << "ffmpeg or ImageMagick is missing (scripts/install-deps installs both)"; \
   }
 
 class CompositorRenderTest : public TimelineTest {
@@ -60,7 +61,8 @@ class CompositorRenderTest : public TimelineTest {
     Compare(Rows(frame, 2 * kWidth), SourceIn("uyvy", kWidth, kHeight, source), 0, 0, what);
   }
   // The picture (ARGB or 10-bit DPX) is the source frame's RGB.
-  void ExpectRgbOf(CUtilFrame* frame, int64_t source, int maxDiff, double maxMean, const std::string& what) {
+  void ExpectRgbOf(CUtilFrame* frame, int64_t source, int maxDiff, double maxMean,
+                   const std::string& what) {
     ASSERT_NE(frame, nullptr) << what;
     ASSERT_EQ(frame->QueryWidth(), kWidth) << what;
     ASSERT_EQ(frame->QueryHeight(), kHeight) << what;
@@ -76,16 +78,16 @@ class CompositorRenderTest : public TimelineTest {
     return out;
   }
   // A clip the host renders clip by clip (no file of its own).
-  TimelineNode HostClip(int32_t id, const host::ClipSpec& spec, int32_t alphaType = 0, double speed = 1.0,
-                        std::vector<TimelineNode> effects = {}) {
+  TimelineNode HostClip(int32_t id, const host::ClipSpec& spec, int32_t alphaType = 0,
+                        double speed = 1.0, std::vector<TimelineNode> effects = {}) {
     host_.AddClip(id, spec);
     host::MediaClip clip = Clip("/generated/clip" + std::to_string(id), id, "RAW ");
     clip.alphaType = alphaType;
     clip.speed = speed;
     return ClipNode(MediaNode(clip), std::move(effects));
   }
-  TimelineNode FileClip(const std::string& path, const char (&subtype)[5], int32_t alphaType = 0, double speed = 1.0,
-                        int32_t fieldType = 0) {
+  TimelineNode FileClip(const std::string& path, const char (&subtype)[5], int32_t alphaType = 0,
+                        double speed = 1.0, int32_t fieldType = 0) {
     host::MediaClip clip = Clip(path, 1, subtype);
     clip.alphaType = alphaType;
     clip.speed = speed;
@@ -99,14 +101,18 @@ class CompositorRenderTest : public TimelineTest {
 TEST_F(CompositorRenderTest, TheHostRendersTheFramesThePlayerCannotMake) {
   TimelineSequence sequence;
   sequence.segments.push_back(
-      Segment(0, 10, host::TransitionNode(Frames(10), {FileClip("/m/a.mov", "2vuy"), FileClip("/m/b.mov", "2vuy")})));
+      Segment(0, 10,
+              host::TransitionNode(Frames(10),
+                                   {FileClip("/m/a.mov", "2vuy"), FileClip("/m/b.mov", "2vuy")})));
   sequence.segments.push_back(Segment(10, 20, host::MulticamNode({FileClip("/m/a.mov", "2vuy")})));
-  sequence.segments.push_back(
-      Segment(20, 30, ClipNode(MediaNode(Clip("/m/a.mov", 1, "2vuy")), {}, Frames(2))));  // a held frame
+  sequence.segments.push_back(Segment(
+      20, 30, ClipNode(MediaNode(Clip("/m/a.mov", 1, "2vuy")), {}, Frames(2))));  // a held frame
   sequence.segments.push_back(Segment(30, 40, FileClip("/m/a.avi", "2vuy")));
-  sequence.segments.push_back(Segment(40, 50, FileClip("/m/a.mxf", "2vuy")));  // the player has no reader for it
   sequence.segments.push_back(
-      Segment(50, 60, ClipNode(MediaNode(Clip("/m/a.mov", 1, "2vuy")), {host::EffectNode("AE.Someone Else", {})})));
+      Segment(40, 50, FileClip("/m/a.mxf", "2vuy")));  // the player has no reader for it
+  sequence.segments.push_back(Segment(
+      50, 60,
+      ClipNode(MediaNode(Clip("/m/a.mov", 1, "2vuy")), {host::EffectNode("AE.Someone Else", {})})));
   Play(sequence);  // and nothing from 60 on
 
   int renders = 0;
@@ -150,7 +156,7 @@ TEST_F(CompositorRenderTest, ClipsOfTheProgramsOwnFormatsAreReadFromTheirFiles) 
   sequence.segments.push_back(Segment(0, 4, FileClip(movie, "2vuy")));
   sequence.segments.push_back(Segment(4, 7, FileClip(dpx, "10rb")));
   sequence.segments.push_back(Segment(7, 10, FileClip(tga, "bgr ")));
-  sequence.segments.push_back(Segment(10, 14, FileClip(movie, "2vuy"), 1));        // trimmed by a frame
+  sequence.segments.push_back(Segment(10, 14, FileClip(movie, "2vuy"), 1));  // trimmed by a frame
   sequence.segments.push_back(Segment(14, 16, FileClip(movie, "2vuy", 0, 2.0)));  // twice as fast
   Play(sequence);
 
@@ -159,8 +165,10 @@ TEST_F(CompositorRenderTest, ClipsOfTheProgramsOwnFormatsAreReadFromTheirFiles) 
     int64_t source;
     bool rgb;
   };
+  // clang-format off
   const Case cases[] = {{0, 100, false}, {3, 103, false}, {5, 201, true},  {6, 202, true},
                         {8, 301, true},  {11, 102, false}, {15, 102, false}};
+  // clang-format on
   for (const Case& c : cases) {
     const std::string what = "frame " + std::to_string(c.frame);
     EXPECT_TRUE(Plan(c.frame, &card_)->QueryIsRt()) << what;
@@ -175,7 +183,8 @@ TEST_F(CompositorRenderTest, ClipsOfTheProgramsOwnFormatsAreReadFromTheirFiles) 
   }
   EXPECT_TRUE(host_.Renders().empty());
   EXPECT_TRUE(host_.ClipRenders().empty());
-  for (const std::string& path : {movie, dpx, tga}) EXPECT_TRUE(cache_.QueryIsOpen(path.c_str())) << path;
+  for (const std::string& path : {movie, dpx, tga})
+    EXPECT_TRUE(cache_.QueryIsOpen(path.c_str())) << path;
 
   // A card that takes rows top first only gets them turned.
   card_.layouts = {{kFb8BitYuv, false}, {kFbArgb, false}, {kFb10BitDpx, false}};
@@ -204,8 +213,10 @@ TEST_F(CompositorRenderTest, CutsNestedSequencesAndTracksPickTheirClip) {
   sequence.segments.push_back(Segment(5, 10, FileClip(b, "2vuy")));
   sequence.segments.push_back(Segment(10, 20, ClipNode(host::NestedSequenceNode(nestedID))));
   // Two tracks: the upper clip hides the lower one when it is opaque.
-  sequence.segments.push_back(Segment(20, 25, CompositorNode({FileClip(a, "2vuy"), FileClip(b, "2vuy")})));
-  sequence.segments.push_back(Segment(25, 30, CompositorNode({FileClip(a, "2vuy"), FileClip(b, "2vuy", 1)})));
+  sequence.segments.push_back(
+      Segment(20, 25, CompositorNode({FileClip(a, "2vuy"), FileClip(b, "2vuy")})));
+  sequence.segments.push_back(
+      Segment(25, 30, CompositorNode({FileClip(a, "2vuy"), FileClip(b, "2vuy", 1)})));
   Play(sequence);
 
   struct Case {
@@ -213,7 +224,8 @@ TEST_F(CompositorRenderTest, CutsNestedSequencesAndTracksPickTheirClip) {
     int64_t source;
     bool host;
   };
-  const Case cases[] = {{4, 104, false}, {5, 200, false}, {13, 103, false}, {22, 202, false}, {27, 27, true}};
+  const Case cases[] = {
+      {4, 104, false}, {5, 200, false}, {13, 103, false}, {22, 202, false}, {27, 27, true}};
   for (const Case& c : cases) {
     const std::string what = "frame " + std::to_string(c.frame);
     const size_t renders = host_.Renders().size();
@@ -245,7 +257,8 @@ TEST_F(CompositorRenderTest, AFieldOrderTheCardDoesNotShowIsShiftedByALine) {
   std::vector<uint8_t> moved, below;
   for (int y = 0; y + 1 < kHeight; ++y) {
     moved.insert(moved.end(), got.begin() + long(y * row), got.begin() + long(y * row + groups));
-    below.insert(below.end(), source.begin() + long((y + 1) * row), source.begin() + long((y + 1) * row + groups));
+    below.insert(below.end(), source.begin() + long((y + 1) * row),
+                 source.begin() + long((y + 1) * row + groups));
   }
   Compare(moved, below, 0, 0, "shifted");
   // A clip of the card's own order goes as it is.
@@ -275,7 +288,7 @@ TEST_F(CompositorRenderTest, ClipsWithoutAFileComeFromTheHostsClipRender) {
     double speed;
     int64_t clipFrame;  // -1: the host renders the sequence frame instead
     bool yuv;
-    int requests;       // frame requests of the clip render
+    int requests;  // frame requests of the clip render
   };
   const Case cases[] = {
       {"8-bit BGRA", bgra, 1.0, 3, false, 1},
@@ -326,7 +339,8 @@ TEST_F(CompositorRenderTest, AReducedRenderIsChosenByTheMonitorsReductionAndExpa
   TimelineSequence sequence;
   sequence.segments.push_back(Segment(0, 10, HostClip(30, reduced)));
   Play(sequence);
-  for (const auto& [display, width] : {std::pair<int, int32_t>{2, 160}, {4, 80}, {1, kWidth}, {3, kWidth}}) {
+  for (const auto& [display, width] :
+       {std::pair<int, int32_t>{2, 160}, {4, 80}, {1, kWidth}, {3, kWidth}}) {
     FramePtr picture;
     LutPtr lut;
     ASSERT_TRUE(Render(3, picture, lut, 0, display)) << display;
@@ -343,8 +357,8 @@ TEST_F(CompositorRenderTest, AReducedRenderIsChosenByTheMonitorsReductionAndExpa
         const uint8_t* p = &reducedSource[size_t(3 * ((y / factor) * width + x / factor))];
         widened.insert(widened.end(), p, p + 3);
       }
-    Compare(BlockMeans(CardRgb(picture.get())), BlockMeans(widened), factor == 1 ? 0 : 8, factor == 1 ? 0.0 : 2.0,
-            "reduction " + std::to_string(display));
+    Compare(BlockMeans(CardRgb(picture.get())), BlockMeans(widened), factor == 1 ? 0 : 8,
+            factor == 1 ? 0.0 : 2.0, "reduction " + std::to_string(display));
   }
 }
 
@@ -361,16 +375,22 @@ TEST_F(CompositorRenderTest, EffectsAreAppliedToThePictureOrAsALut) {
   // A clip with alpha, so that the frame effects stay the player's.
   TimelineSequence sequence;
   sequence.segments.push_back(Segment(
+      // clang-format off
       0, 10,
       HostClip(40, bgra, 1, 1.0,
                {host::EffectNode("AE.QOR Utility", {Steady(IntParam(0)), Steady(BoolParam(false)), Steady(IntParam(0)),
                                                    Steady(BoolParam(true)), Steady(FloatParam(100)),
                                                    Steady(FloatParam(0)), Steady(FloatParam(0))})})));
+  // clang-format on
   std::vector<std::vector<host::TimelineParamKey>> crop(12, Steady(FloatParam(0)));
   crop[1] = Steady(FloatParam(50));  // the left half cut away
-  sequence.segments.push_back(Segment(10, 20, HostClip(41, bgra, 1, 1.0, {host::EffectNode("AE.QOR Transform", crop)})));
+  sequence.segments.push_back(
+      Segment(10, 20, HostClip(41, bgra, 1, 1.0, {host::EffectNode("AE.QOR Transform", crop)})));
   sequence.segments.push_back(Segment(
-      20, 30, HostClip(42, bgra, 0, 1.0, {host::EffectNode("AE.ADBE Invert", {Steady(IntParam(0)), Steady(FloatParam(0))})})));
+      20, 30,
+      HostClip(
+          42, bgra, 0, 1.0,
+          {host::EffectNode("AE.ADBE Invert", {Steady(IntParam(0)), Steady(FloatParam(0))})})));
   Play(sequence);
 
   {  // Filled with red.
@@ -387,13 +407,16 @@ TEST_F(CompositorRenderTest, EffectsAreAppliedToThePictureOrAsALut) {
     LutPtr lut;
     ASSERT_TRUE(Render(13, picture, lut));
     EXPECT_EQ(picture->QueryFormat(), uint32_t(kFbArgb));
-    const std::vector<uint8_t> got = CardRgb(picture.get()), want = SourceRgb(kWidth, kHeight, 13 - 10);
+    const std::vector<uint8_t> got = CardRgb(picture.get()),
+                               want = SourceRgb(kWidth, kHeight, 13 - 10);
     std::vector<uint8_t> left, right, wantRight;
     for (int y = 0; y < kHeight; ++y) {
       const size_t row = size_t(y) * kWidth * 3;
       left.insert(left.end(), got.begin() + long(row), got.begin() + long(row + 150 * 3));
-      right.insert(right.end(), got.begin() + long(row + 170 * 3), got.begin() + long(row + 310 * 3));
-      wantRight.insert(wantRight.end(), want.begin() + long(row + 170 * 3), want.begin() + long(row + 310 * 3));
+      right.insert(right.end(), got.begin() + long(row + 170 * 3),
+                   got.begin() + long(row + 310 * 3));
+      wantRight.insert(wantRight.end(), want.begin() + long(row + 170 * 3),
+                       want.begin() + long(row + 310 * 3));
     }
     Compare(left, std::vector<uint8_t>(left.size(), 0), 0, 0, "cropped away");
     Compare(right, wantRight, 0, 0, "kept");
@@ -441,7 +464,8 @@ TEST_F(CompositorRenderTest, EveryPictureTheHostHandedOverGoesBackOnceAndNoOther
     EXPECT_EQ(picture, nullptr);
     EXPECT_EQ(host_.Pictures().Live(), 0) << frame;
   }
-  EXPECT_EQ(host_.Pictures().Created(), 3);  // the clip's and the sequence's at 3, the sequence's at 13
+  EXPECT_EQ(host_.Pictures().Created(),
+            3);  // the clip's and the sequence's at 3, the sequence's at 13
 
   // A render that fails hands nothing over, and nothing is given back.
   card_.layouts = {{kFb8BitYuv, true}};
@@ -472,9 +496,10 @@ TEST_F(CompositorRenderTest, DvMoviesAreReadDecodedTo422) {
   }
   WriteAll(Dir() / "dv.uyvy", raw);
   const std::string path = (Dir() / "dv.mov").string();
-  const ToolRun made = RunTool("ffmpeg -nostdin -v error -y -f rawvideo -pix_fmt uyvy422 -s 720x480 -r 30000/1001 -i " +
-                               Quote((Dir() / "dv.uyvy").string()) +
-                               " -c:v dvvideo -pix_fmt yuv411p -tag:v 'dvc ' " + Quote(path));
+  const ToolRun made = RunTool(
+      "ffmpeg -nostdin -v error -y -f rawvideo -pix_fmt uyvy422 -s 720x480 -r 30000/1001 -i " +
+      Quote((Dir() / "dv.uyvy").string()) + " -c:v dvvideo -pix_fmt yuv411p -tag:v 'dvc ' " +
+      Quote(path));
   ASSERT_EQ(made.status, 0) << made.out;
 
   TimelineSequence sequence;
@@ -493,7 +518,8 @@ TEST_F(CompositorRenderTest, DvMoviesAreReadDecodedTo422) {
   std::vector<UtilFrameLayout> layouts = card_.Describe(kDvWidth, kDvHeight);
   CUtilFrame* f = nullptr;
   CUtilLut* l = nullptr;
-  ASSERT_TRUE(compositor.Render(&cache_, PrRect{0, 0, kDvWidth, kDvHeight}, f, l, layouts.data(), int(layouts.size()), 0, 1));
+  ASSERT_TRUE(compositor.Render(&cache_, PrRect{0, 0, kDvWidth, kDvHeight}, f, l, layouts.data(),
+                                int(layouts.size()), 0, 1));
   FramePtr picture(f);
   EXPECT_EQ(l, nullptr);
   EXPECT_TRUE(host_.Renders().empty());

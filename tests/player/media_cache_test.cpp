@@ -40,7 +40,9 @@ Bytes ReadBytes(const std::string& path) {
   return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
-bool HaveMagick() { return RunTool("convert -version").out.find("ImageMagick") != std::string::npos; }
+bool HaveMagick() {
+  return RunTool("convert -version").out.find("ImageMagick") != std::string::npos;
+}
 
 class MediaCacheTest : public ToolTest {
  protected:
@@ -54,7 +56,8 @@ class MediaCacheTest : public ToolTest {
   }
   // Runs a tool command; {dir} stands for the test's folder.
   void Make(std::string command) {
-    for (size_t at; (at = command.find("{dir}")) != std::string::npos;) command.replace(at, 5, Quote(dir_.string()));
+    for (size_t at; (at = command.find("{dir}")) != std::string::npos;)
+      command.replace(at, 5, Quote(dir_.string()));
     const ToolRun r = RunTool(command);
     ASSERT_EQ(r.status, 0) << command << "\n" << r.out;
   }
@@ -123,14 +126,18 @@ std::vector<Rgb> Decode10(const uint8_t* pixels, const MediaCacheInfo& info) {
 std::vector<Rgb> ToolRgb(const std::string& file, int bits) {
   const std::string out = file + ".rgb";
   const int depth = bits == 8 ? 8 : 16;
-  const ToolRun r = RunTool("convert " + Quote(file) + " -auto-orient -set colorspace sRGB -endian LSB -depth " +
-                            std::to_string(depth) + " rgb:" + Quote(out));
+  const ToolRun r =
+      RunTool("convert " + Quote(file) + " -auto-orient -set colorspace sRGB -endian LSB -depth " +
+              std::to_string(depth) + " rgb:" + Quote(out));
   EXPECT_EQ(r.status, 0) << r.out;
   const Bytes b = ReadBytes(out);
   std::vector<Rgb> rgb;
   const size_t step = depth / 8;
-  auto at = [&](size_t i) { return depth == 8 ? int(b[i]) : int((b[i] | b[i + 1] << 8) >> (16 - bits)); };
-  for (size_t i = 0; i + 3 * step <= b.size(); i += 3 * step) rgb.push_back({at(i), at(i + step), at(i + 2 * step)});
+  auto at = [&](size_t i) {
+    return depth == 8 ? int(b[i]) : int((b[i] | b[i + 1] << 8) >> (16 - bits));
+  };
+  for (size_t i = 0; i + 3 * step <= b.size(); i += 3 * step)
+    rgb.push_back({at(i), at(i + step), at(i + 2 * step)});
   return rgb;
 }
 
@@ -138,7 +145,8 @@ int WorstDifference(const std::vector<Rgb>& a, const std::vector<Rgb>& b) {
   if (a.size() != b.size() || a.empty()) return 1 << 20;
   int worst = 0;
   for (size_t i = 0; i < a.size(); ++i)
-    worst = std::max({worst, std::abs(a[i].r - b[i].r), std::abs(a[i].g - b[i].g), std::abs(a[i].b - b[i].b)});
+    worst = std::max(
+        {worst, std::abs(a[i].r - b[i].r), std::abs(a[i].g - b[i].g), std::abs(a[i].b - b[i].b)});
   return worst;
 }
 
@@ -151,16 +159,18 @@ std::string Testsrc(const std::string& size) {
 }
 
 TEST_F(MediaCacheTest, ReadsImageSequencesTheToolsMade) {
-  if (!HaveMagick()) GTEST_SKIP() << "ImageMagick is not installed (scripts/install-deps installs it)";
+  if (!HaveMagick())
+    GTEST_SKIP() << "ImageMagick is not installed (scripts/install-deps installs it)";
   struct Case {
     const char* what;
     std::vector<std::string> make;
-    const char* open;      // any file of the clip
-    const char* frame1;    // the file of frame 1, which the test reads
+    const char* open;    // any file of the clip
+    const char* frame1;  // the file of frame 1, which the test reads
     uint32_t format;
     int bits;
     Decode decode;
   } cases[] = {
+      // clang-format off
       {"ImageMagick DPX",
        {kGradient0 + std::string("-depth 10 {dir}/dpx0000.dpx"), kGradient1 + std::string("-depth 10 {dir}/dpx0001.dpx")},
        "dpx0000.dpx", "dpx0001.dpx", kPixFmt_11rb, 10, Decode10},
@@ -179,6 +189,7 @@ TEST_F(MediaCacheTest, ReadsImageSequencesTheToolsMade) {
         kGradient1 + std::string("-type TrueColor BMP3:{dir}/bmp0001.bmp")},
        "bmp0000.bmp", "bmp0001.bmp", kPixFmt_bgr_, 8,
        [](const uint8_t* p, const MediaCacheInfo& i) { return Decode8(p, i, true); }},
+      // clang-format on
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -202,8 +213,10 @@ TEST_F(MediaCacheTest, ReadsImageSequencesTheToolsMade) {
 }
 
 TEST_F(MediaCacheTest, ReadsRawYuvAndMoviesFfmpegMade) {
-  if (!HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed (scripts/install-deps installs it)";
-  Make(Testsrc("720x486") + "-frames:v 2 -f image2 -c:v rawvideo -pix_fmt uyvy422 -start_number 0 {dir}/yuv%04d.yuv");
+  if (!HaveTool("ffmpeg"))
+    GTEST_SKIP() << "ffmpeg is not installed (scripts/install-deps installs it)";
+  Make(Testsrc("720x486") +
+       "-frames:v 2 -f image2 -c:v rawvideo -pix_fmt uyvy422 -start_number 0 {dir}/yuv%04d.yuv");
   Make(Testsrc("64x48") + "-frames:v 3 -c:v rawvideo -pix_fmt uyvy422 -tag:v 2vuy {dir}/clip.mov");
   struct Case {
     const char* open;
@@ -225,8 +238,10 @@ TEST_F(MediaCacheTest, ReadsRawYuvAndMoviesFfmpegMade) {
     EXPECT_EQ(info.height, c.height);
     EXPECT_NEAR(info.frameRate, c.rate, 1e-9);
     if (std::string(c.open).ends_with(".mov"))
-      Make("ffmpeg -nostdin -v error -y -i {dir}/clip.mov -vf 'select=eq(n\\,1)' -vsync 0 -frames:v 1 -f rawvideo "
-           "-pix_fmt uyvy422 {dir}/clip.mov.uyvy");
+      Make(
+          "ffmpeg -nostdin -v error -y -i {dir}/clip.mov -vf 'select=eq(n\\,1)' -vsync 0 -frames:v "
+          "1 -f rawvideo "
+          "-pix_fmt uyvy422 {dir}/clip.mov.uyvy");
     const Bytes theirs = ReadBytes(Path(c.frame1));
     const size_t bytes = size_t(info.bytesPerRow) * size_t(info.height);
     ASSERT_EQ(theirs.size(), bytes);
@@ -237,7 +252,8 @@ TEST_F(MediaCacheTest, ReadsRawYuvAndMoviesFfmpegMade) {
 // ---- The clip side-car ------------------------------------------------------
 
 TEST_F(MediaCacheTest, ASideCarIsReadThroughItsMasterClipAndKeptUnderItsOwnPath) {
-  if (!HaveMagick()) GTEST_SKIP() << "ImageMagick is not installed (scripts/install-deps installs it)";
+  if (!HaveMagick())
+    GTEST_SKIP() << "ImageMagick is not installed (scripts/install-deps installs it)";
   Make(kGradient0 + std::string("-depth 10 {dir}/dpx0000.dpx"));
   Make(kGradient1 + std::string("-depth 10 {dir}/dpx0001.dpx"));
   SideCar("clip.qor", L"dpx0000.dpx", 24000, 1001);
@@ -263,7 +279,8 @@ TEST_F(MediaCacheTest, ASideCarIsReadThroughItsMasterClipAndKeptUnderItsOwnPath)
 }
 
 TEST_F(MediaCacheTest, ASideCarCannotLeadOutOfItsFolder) {
-  if (!HaveMagick()) GTEST_SKIP() << "ImageMagick is not installed (scripts/install-deps installs it)";
+  if (!HaveMagick())
+    GTEST_SKIP() << "ImageMagick is not installed (scripts/install-deps installs it)";
   fs::create_directory(dir_ / "sub");
   Make(kGradient0 + std::string("-depth 10 {dir}/sub/dpx0000.dpx"));
   Make(kGradient0 + std::string("-depth 10 {dir}/top.dpx"));
@@ -285,7 +302,8 @@ TEST_F(MediaCacheTest, ASideCarCannotLeadOutOfItsFolder) {
     EXPECT_FALSE(cache_.GetInfo(Path(c.sideCar).c_str(), &info));
     Bytes buffer(64, 0xAB);
     int offset = -1;
-    EXPECT_FALSE(cache_.GetFrame(Path(c.sideCar).c_str(), buffer.data(), 48, 32, 192, int(buffer.size()), 0, &offset));
+    EXPECT_FALSE(cache_.GetFrame(Path(c.sideCar).c_str(), buffer.data(), 48, 32, 192,
+                                 int(buffer.size()), 0, &offset));
   }
   EXPECT_EQ(cache_.QueryOpenReaders(), 0);
   // The same name beside the side-car is followed.
@@ -296,7 +314,8 @@ TEST_F(MediaCacheTest, ASideCarCannotLeadOutOfItsFolder) {
 // ---- Failures ---------------------------------------------------------------
 
 TEST_F(MediaCacheTest, AFrameThatCannotBeReadIsReportedAndLeavesZeros) {
-  if (!HaveMagick()) GTEST_SKIP() << "ImageMagick is not installed (scripts/install-deps installs it)";
+  if (!HaveMagick())
+    GTEST_SKIP() << "ImageMagick is not installed (scripts/install-deps installs it)";
   for (const char* name : {"yuv0000.yuv", "yuv0001.yuv"})
     Make("convert -size 720x486 gradient:red-blue uyvy:{dir}/" + std::string(name));
   const std::string clip = Path("yuv0000.yuv");
@@ -318,16 +337,16 @@ TEST_F(MediaCacheTest, AFrameThatCannotBeReadIsReportedAndLeavesZeros) {
     SCOPED_TRACE(c.what);
     Bytes buffer(size_t(info.fileBytes), 0xAB);
     int offset = 77;
-    EXPECT_FALSE(cache_.GetFrame(c.path, buffer.data(), info.width, info.height, info.bytesPerRow, c.size, c.frame,
-                                 &offset));
+    EXPECT_FALSE(cache_.GetFrame(c.path, buffer.data(), info.width, info.height, info.bytesPerRow,
+                                 c.size, c.frame, &offset));
     EXPECT_EQ(offset, 0);
     for (int i = 0; i < c.size; ++i) ASSERT_EQ(buffer[size_t(i)], 0) << "byte " << i;
   }
   // Frame 0 is still there.
   Bytes buffer(size_t(info.fileBytes), 0xAB);
   int offset = -1;
-  EXPECT_TRUE(cache_.GetFrame(clip.c_str(), buffer.data(), info.width, info.height, info.bytesPerRow,
-                              int(buffer.size()), 0, &offset));
+  EXPECT_TRUE(cache_.GetFrame(clip.c_str(), buffer.data(), info.width, info.height,
+                              info.bytesPerRow, int(buffer.size()), 0, &offset));
 }
 
 TEST(MediaCacheSupport, ByExtensionAndSubtype) {
@@ -338,12 +357,15 @@ TEST(MediaCacheSupport, ByExtensionAndSubtype) {
     uint32_t subtype;
     bool supported;
   } cases[] = {
+      // clang-format off
       {"/a/clip.dpx", none, true},       {"/a/clip.DPX", none, true},        {"/a/clip.qor", none, true},
       {"/a/clip.mov", 0x32767579, true}, {"/a/clip.MOV", 0x61706368, false}, {"/a/clip.mov", 0x6170636E, false},
       {"/a/clip.tif", 0x7167706A, false}, {"/a/clip.avi", none, false},      {"/a/clip", none, false},
       {"/a.dpx/clip", none, false},      {"/a/clip.wav", none, true},        {"/a/clip.tiff", none, false},
+      // clang-format on
   };
-  for (const Case& c : cases) EXPECT_EQ(cache.QuerySupported(c.path, c.subtype), c.supported) << c.path;
+  for (const Case& c : cases)
+    EXPECT_EQ(cache.QuerySupported(c.path, c.subtype), c.supported) << c.path;
   EXPECT_FALSE(cache.QuerySupported(nullptr, none));
 }
 
@@ -362,7 +384,8 @@ class MediaCacheReaders : public MediaCacheTest {
 };
 
 TEST_F(MediaCacheReaders, AnEleventhClipTakesTheLeastRecentlyUsedReader) {
-  if (!HaveMagick()) GTEST_SKIP() << "ImageMagick is not installed (scripts/install-deps installs it)";
+  if (!HaveMagick())
+    GTEST_SKIP() << "ImageMagick is not installed (scripts/install-deps installs it)";
   MakeClips();
   for (int i = 0; i < 10; ++i) ASSERT_TRUE(Use(i));
   EXPECT_EQ(cache_.QueryOpenReaders(), 10);
@@ -385,7 +408,8 @@ TEST_F(MediaCacheReaders, AnEleventhClipTakesTheLeastRecentlyUsedReader) {
 }
 
 TEST_F(MediaCacheReaders, ReadersUnusedForTheAgeAreClosed) {
-  if (!HaveMagick()) GTEST_SKIP() << "ImageMagick is not installed (scripts/install-deps installs it)";
+  if (!HaveMagick())
+    GTEST_SKIP() << "ImageMagick is not installed (scripts/install-deps installs it)";
   MakeClips();
   cache_.now = 1000;
   ASSERT_TRUE(Use(0));

@@ -84,7 +84,8 @@ TEST(PlayRec, CopyAudioCopiesTheSoundOrClearsIt) {
   ASSERT_NE(target.QueryAudio(), nullptr);
   EXPECT_NE(target.QueryAudio(), audio);
   ASSERT_EQ(target.QueryAudio()->QueryInUseSize(), audio->QueryInUseSize());
-  EXPECT_EQ(std::memcmp(target.QueryAudio()->QueryBuffer(), audio->QueryBuffer(), size_t(audio->QueryInUseSize())),
+  EXPECT_EQ(std::memcmp(target.QueryAudio()->QueryBuffer(), audio->QueryBuffer(),
+                        size_t(audio->QueryInUseSize())),
             0);
 
   CPlayRec silent;

@@ -14,7 +14,8 @@
 #include "player/task_stream_qor.h"
 #include "ui/test_hooks.h"
 
-extern "C" int32_t xPlayEntry(int32_t selector, pmStdParms* stdParms, void* privateData, void* param);
+extern "C" int32_t xPlayEntry(int32_t selector, pmStdParms* stdParms, void* privateData,
+                              void* param);
 
 namespace card_stream {
 namespace {
@@ -54,10 +55,11 @@ TEST(PlayerEntry, FormatsByIndex) {
     int32_t result;
     uint32_t fileType;
   };
-  for (const Case& c : {Case{0, 0, 0x4D6F6F56}, Case{6, 0, 0x44494242}, Case{7, playmod_BadFormatIndex, 0},
-                        Case{-1, playmod_BadFormatIndex, 0}}) {
+  for (const Case& c : {Case{0, 0, 0x4D6F6F56}, Case{6, 0, 0x44494242},
+                        Case{7, playmod_BadFormatIndex, 0}, Case{-1, playmod_BadFormatIndex, 0}}) {
     pmFormatInfoRec format{};
-    EXPECT_EQ(xPlayEntry(playmod_GetIndFormat, nullptr, &format, reinterpret_cast<void*>(c.index)), c.result);
+    EXPECT_EQ(xPlayEntry(playmod_GetIndFormat, nullptr, &format, reinterpret_cast<void*>(c.index)),
+              c.result);
     EXPECT_EQ(format.word3, 4);
     EXPECT_EQ(format.word6, 1100);
     EXPECT_EQ(format.fileType, c.fileType) << c.index;
@@ -71,8 +73,10 @@ TEST(PlayerEntry, AudioDeviceAndChannelNames) {
   pmAudioInfoRec info{};
   EXPECT_EQ(xPlayEntry(playmod_GetAudioInfo, nullptr, nullptr, &info), 0);
   EXPECT_EQ(info.channels, 8);
-  EXPECT_EQ(Narrow(&info, offsetof(pmAudioInfoRec, deviceName), 256), "QOR Player Virtual Audio Device");
-  for (const auto& [index, name] : {std::pair<int32_t, const char*>{0, "Out 1"}, {7, "Out 8"},
+  EXPECT_EQ(Narrow(&info, offsetof(pmAudioInfoRec, deviceName), 256),
+            "QOR Player Virtual Audio Device");
+  for (const auto& [index, name] : {std::pair<int32_t, const char*>{0, "Out 1"},
+                                    {7, "Out 8"},
                                     // Cut to the record's ten units, never past them.
                                     {2147483646, "Out 214748"}}) {
     pmAudioChannelInfoRec channel{};
@@ -84,8 +88,10 @@ TEST(PlayerEntry, AudioDeviceAndChannelNames) {
 
 TEST(PlayerEntry, SelectorsWithoutAPlayer) {
   host::PlayerHost host;
-  for (int32_t selector : std::vector<int32_t>{playmod_Close, playmod_GetFilePrefs, playmod_Play, playmod_Open, 66, 1000})
-    EXPECT_EQ(xPlayEntry(selector, host.StdParms(), nullptr, nullptr), playmod_NoPlayer) << selector;
+  for (int32_t selector : std::vector<int32_t>{playmod_Close, playmod_GetFilePrefs, playmod_Play,
+                                               playmod_Open, 66, 1000})
+    EXPECT_EQ(xPlayEntry(selector, host.StdParms(), nullptr, nullptr), playmod_NoPlayer)
+        << selector;
 }
 
 class PlayerObject : public SoftCardTest {
@@ -101,7 +107,9 @@ class PlayerObject : public SoftCardTest {
     list_ = host_.NewListRecord(3, host_.Segments().AddTimeline({}), block);
     return xPlayEntry(playmod_NewList, host_.StdParms(), &player_, &list_);
   }
-  int32_t Call(int32_t selector, void* param) { return xPlayEntry(selector, host_.StdParms(), player_, param); }
+  int32_t Call(int32_t selector, void* param) {
+    return xPlayEntry(selector, host_.StdParms(), player_, param);
+  }
 
   host::PlayerHost host_;
   pmNewListParms list_{};
@@ -213,7 +221,8 @@ TEST_F(PlayerDialog, StereoDisablesTheSecondFormatChoicesAndCancelAnswersFalse) 
                     dialog_.QueryStaticString(kPlayerDlgFirmware, text);
                     EXPECT_EQ(std::string(text).rfind("FW: ", 0), 0u);
                   }),
-                  ui::test::Click(int(kPlayerDlgOverlayFirst) + int(kOverlayTimecode)), ui::test::Click(kPlayerDlgCancel)});
+                  ui::test::Click(int(kPlayerDlgOverlayFirst) + int(kOverlayTimecode)),
+                  ui::test::Click(kPlayerDlgCancel)});
   EXPECT_FALSE(dialog_.Open(&prefs_, &streams_));
   EXPECT_EQ(ui::test::DroppedEvents(), 0);
 }

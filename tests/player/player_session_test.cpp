@@ -21,7 +21,8 @@
 #include "ui/view.h"
 #include "ui/window.h"
 
-extern "C" int32_t xPlayEntry(int32_t selector, pmStdParms* stdParms, void* privateData, void* param);
+extern "C" int32_t xPlayEntry(int32_t selector, pmStdParms* stdParms, void* privateData,
+                              void* param);
 
 namespace card_stream {
 namespace {
@@ -51,8 +52,8 @@ class PlayerSession : public SoftCardTest {
  protected:
   PlayerSession()
       : host_(Interlaced1080()),
-        window_(ui::MakeRect(0, 0, kMonitorW, kMonitorH), ui::kWindowStyleTitled, ui::BackingStore::kBuffered,
-                false) {
+        window_(ui::MakeRect(0, 0, kMonitorW, kMonitorH), ui::kWindowStyleTitled,
+                ui::BackingStore::kBuffered, false) {
     view_ = window_.ContentView()->AddSubview(
         std::make_unique<ui::View>(ui::MakeRect(0, 0, kMonitorW, kMonitorH)));
   }
@@ -68,7 +69,9 @@ class PlayerSession : public SoftCardTest {
     SoftCardTest::TearDown();
   }
 
-  int32_t Call(int32_t selector, void* param) { return xPlayEntry(selector, host_.StdParms(), player_, param); }
+  int32_t Call(int32_t selector, void* param) {
+    return xPlayEntry(selector, host_.StdParms(), player_, param);
+  }
   PrTime Frames(int64_t n) const { return n * host_.Sequence().TicksPerFrame(); }
 
   // Steps the card's clock one frame at a time while the engine plays,
@@ -137,13 +140,17 @@ class PlayerSession : public SoftCardTest {
   // decoded and shrunk by whole-block averages to the monitor's size.
   std::vector<uint8_t> CardFrameAtMonitorSize(uint32_t offset) {
     const uint32_t frameSize = std::max<uint32_t>(
-        QMX2BoardGetFrameBufferSize(BOARD_ID_TAVI3, QMX2_FG_1920x1080, QMX2_FBF_10BIT_YCBCR), 0x800000);
+        QMX2BoardGetFrameBufferSize(BOARD_ID_TAVI3, QMX2_FG_1920x1080, QMX2_FBF_10BIT_YCBCR),
+        0x800000);
     uint64_t size = 0;
     const uint8_t* memory = cardsim::FrameMemory(board_, &size);
     for (uint32_t slot = 0; slot < 64; ++slot) {
       cardsim::CarouselSlotView view{};
-      if (!cardsim::GetCarouselSlot(board_, 0, slot, &view) || !view.filled || view.userValue != offset) continue;
-      const std::vector<uint8_t> rgb = host::CardFrameToRgb(memory + uint64_t(slot) * frameSize, view.videoBytes, 1920, 1080);
+      if (!cardsim::GetCarouselSlot(board_, 0, slot, &view) || !view.filled ||
+          view.userValue != offset)
+        continue;
+      const std::vector<uint8_t> rgb =
+          host::CardFrameToRgb(memory + uint64_t(slot) * frameSize, view.videoBytes, 1920, 1080);
       if (rgb.empty()) return {};
       std::vector<uint8_t> small(size_t(kMonitorW) * kMonitorH * 3);
       for (int y = 0; y < kMonitorH; ++y)
@@ -151,7 +158,8 @@ class PlayerSession : public SoftCardTest {
           for (int c = 0; c < 3; ++c) {
             int sum = 0;
             for (int dy = 0; dy < 10; ++dy)
-              for (int dx = 0; dx < 10; ++dx) sum += rgb[(size_t(y * 10 + dy) * 1920 + size_t(x * 10 + dx)) * 3 + size_t(c)];
+              for (int dx = 0; dx < 10; ++dx)
+                sum += rgb[(size_t(y * 10 + dy) * 1920 + size_t(x * 10 + dx)) * 3 + size_t(c)];
             small[(size_t(y) * kMonitorW + size_t(x)) * 3 + size_t(c)] = uint8_t((sum + 50) / 100);
           }
       return small;
@@ -255,7 +263,8 @@ TEST_F(PlayerSession, PlaysTheSequenceToTheCardInOrderWithContinuousSound) {
   // The settings dialog, scripted: the overlays switched on and confirmed.
   pmFilePrefsRec prefs{};
   ui::test::Post({ui::test::Click(5005), ui::test::Click(5029)});
-  EXPECT_EQ(xPlayEntry(playmod_GetFilePrefs, host_.StdParms(), nullptr, &prefs), playmod_BroadcastPrefs);
+  EXPECT_EQ(xPlayEntry(playmod_GetFilePrefs, host_.StdParms(), nullptr, &prefs),
+            playmod_BroadcastPrefs);
   char* block = prefs.settingsBlock;
   ASSERT_NE(block, nullptr);
   EXPECT_FALSE(player_->QuerySettings().QueryOverlay(kOverlayEnabled));
@@ -273,10 +282,12 @@ TEST_F(PlayerSession, PlaysTheSequenceToTheCardInOrderWithContinuousSound) {
 
 TEST_F(PlayerSession, PlayingBackwardsStopsAtTheStartOfTheSpanAndLoopsFromItsEnd) {
   OpenSession();
-  const std::vector<OutFrame> once = PlaySpan({Frames(10), Frames(50), Frames(20), 0, -1.0f, 0, 0, 0}, 100);
+  const std::vector<OutFrame> once =
+      PlaySpan({Frames(10), Frames(50), Frames(20), 0, -1.0f, 0, 0, 0}, 100);
   EXPECT_EQ(Offsets(once), (std::vector<uint32_t>{20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10}));
 
-  const std::vector<OutFrame> looped = PlaySpan({Frames(10), Frames(50), Frames(13), 1, -1.0f, 0, 0, 0}, 8);
+  const std::vector<OutFrame> looped =
+      PlaySpan({Frames(10), Frames(50), Frames(13), 1, -1.0f, 0, 0, 0}, 8);
   EXPECT_EQ(Offsets(looped), (std::vector<uint32_t>{13, 12, 11, 10, 49, 48, 47, 46}));
   CloseSession();
 }

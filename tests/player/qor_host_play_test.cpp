@@ -18,12 +18,14 @@ namespace fs = std::filesystem;
 class QorHostPlay : public ToolTest {
  protected:
   ToolRun Play(const std::string& args) {
-    return RunTool(std::string(QOR_HOST_PROGRAM) + " play --module " + QOR_PLAYER_MODULE + " " + args);
+    return RunTool(std::string(QOR_HOST_PROGRAM) + " play --module " + QOR_PLAYER_MODULE + " " +
+                   args);
   }
 };
 
 TEST_F(QorHostPlay, DumpsTheCardsFramesSoundAndMonitor) {
-  const ToolRun run = Play("--size 1920x1080 --rate 29.97 --fields upper --length 6 --dump " + Quote(dir_.string()));
+  const ToolRun run = Play("--size 1920x1080 --rate 29.97 --fields upper --length 6 --dump " +
+                           Quote(dir_.string()));
   ASSERT_EQ(run.status, 0) << run.out;
   const size_t at = run.out.find("shown ");
   ASSERT_NE(at, std::string::npos) << run.out;
@@ -53,8 +55,8 @@ TEST_F(QorHostPlay, DumpsTheCardsFramesSoundAndMonitor) {
 }
 
 TEST_F(QorHostPlay, RefusesBadOptions) {
-  for (const char* args : {"--length 0", "--rate fast", "--fields sideways", "--clip /m/a.mxf", "--dump /nonexistent/x",
-                           "--bogus"})
+  for (const char* args : {"--length 0", "--rate fast", "--fields sideways", "--clip /m/a.mxf",
+                           "--dump /nonexistent/x", "--bogus"})
     EXPECT_EQ(Play(args).status, 2) << args;
 }
 

@@ -69,7 +69,7 @@ TEST(SegPrefs, BlocksThatAreNotTheRecordAreRefusedAndChangeNothing) {
 
   struct Case {
     const char* what;
-    size_t at;         // a 32-bit word to change, or SIZE_MAX
+    size_t at;  // a 32-bit word to change, or SIZE_MAX
     uint32_t value;
     int size;
     bool nullBlock;
@@ -145,10 +145,12 @@ TEST(SegPrefs, LabelsOfTheFixedChoices) {
   struct Label {
     int setting, value;
     const char* text;
+    // clang-format off
   } labels[] = {{kCardAudioDevice, 0, "QOR Audio"},     {kCardAudioDevice, 1, "Adobe Audio"},
                 {kCardAudioDevice, 2, "Muted"},         {kCardColorConversion, 0, "Hardware"},
                 {kCardColorConversion, 1, "Software"},  {kCardAudioDevice, 3, ""},
                 {kCardHdmiProtocol, 0, ""}};
+  // clang-format on
   for (const Label& l : labels) {
     char out[32] = "stale";
     prefs.QueryCardPrefsString(l.setting, l.value, out, sizeof out);

@@ -37,9 +37,9 @@ namespace fs = std::filesystem;
 
 // Card frame-buffer formats the tests name.
 inline constexpr int kFb10BitYuv = 0;
-inline constexpr int kFb8BitYuv = 1;  // bytes Cb Y0 Cr Y1
-inline constexpr int kFbArgb = 2;     // bytes B G R A
-inline constexpr int kFb10BitDpx = 7; // big-endian words, red highest
+inline constexpr int kFb8BitYuv = 1;   // bytes Cb Y0 Cr Y1
+inline constexpr int kFbArgb = 2;      // bytes B G R A
+inline constexpr int kFb10BitDpx = 7;  // big-endian words, red highest
 
 // A host code (first character most significant), as media nodes carry
 // their subtype.
@@ -52,7 +52,8 @@ class TestCardStream : public CAvStream {
     int format;
     bool bottomToTop;
   };
-  std::vector<Layout> layouts{{kFb10BitYuv, true}, {kFb8BitYuv, true}, {kFbArgb, true}, {kFb10BitDpx, true}};
+  std::vector<Layout> layouts{
+      {kFb10BitYuv, true}, {kFb8BitYuv, true}, {kFbArgb, true}, {kFb10BitDpx, true}};
   bool colorCorrection = true;
   bool rgb = true;
   int scan = 1;
@@ -88,7 +89,8 @@ class TestCardStream : public CAvStream {
     std::vector<UtilFrameLayout> out;
     for (int i = 0; i < QueryLayoutCount(width, height); ++i) {
       const int format = QueryLayoutFormat(i, width, height);
-      out.push_back({uint32_t(format), QueryLayoutPitch(format, width, height), QuerySupportsBottomToTop(i, width, height)});
+      out.push_back({uint32_t(format), QueryLayoutPitch(format, width, height),
+                     QuerySupportsBottomToTop(i, width, height)});
     }
     return out;
   }
@@ -125,7 +127,8 @@ inline std::vector<uint8_t> CardRgb(CUtilFrame* frame) {
     if (frame->QueryFormat() == kFbArgb) {
       rgb.insert(rgb.end(), {p[2], p[1], p[0]});
     } else {
-      const uint32_t word = uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+      const uint32_t word =
+          uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
       rgb.insert(rgb.end(), {uint8_t(word >> 24), uint8_t(word >> 14), uint8_t(word >> 4)});
     }
   }
@@ -186,7 +189,8 @@ class TimelineTest : public ::testing::Test {
   }
 
   // A segment of whole frames of the sequence.
-  host::TimelineSegment Segment(int64_t first, int64_t end, host::TimelineNode node, int64_t trimFrames = 0) {
+  host::TimelineSegment Segment(int64_t first, int64_t end, host::TimelineNode node,
+                                int64_t trimFrames = 0) {
     return {Frames(first), Frames(end), Frames(trimFrames), ++key_, std::move(node)};
   }
   // A clip of the sequence's size and rate.
@@ -202,7 +206,9 @@ class TimelineTest : public ::testing::Test {
   }
 
   // The compositor of sequence frame `frame`, filled by the timeline.
-  std::unique_ptr<CCompositor> Plan(int64_t frame, CAvStream* stream) { return PlanAt(Frames(frame), stream); }
+  std::unique_ptr<CCompositor> Plan(int64_t frame, CAvStream* stream) {
+    return PlanAt(Frames(frame), stream);
+  }
   std::unique_ptr<CCompositor> PlanAt(PrTime time, CAvStream* stream) {
     auto compositor = std::make_unique<CCompositor>();
     compositor->Open(time, &settings_, &suites_, &timeline_, stream);
@@ -215,8 +221,8 @@ class TimelineTest : public ::testing::Test {
     std::vector<UtilFrameLayout> layouts = card_.Describe(kWidth, kHeight);
     CUtilFrame* f = nullptr;
     CUtilLut* l = nullptr;
-    const bool made = compositor->Render(&cache_, PrRect{0, 0, kWidth, kHeight}, f, l, layouts.data(),
-                                         int(layouts.size()), view, displayValue);
+    const bool made = compositor->Render(&cache_, PrRect{0, 0, kWidth, kHeight}, f, l,
+                                         layouts.data(), int(layouts.size()), view, displayValue);
     picture.reset(f);
     lut.reset(l);
     return made;
@@ -242,9 +248,10 @@ class TimelineTest : public ::testing::Test {
     }
     WriteAll(raw, bytes);
     const std::string path = (Dir() / name).string();
-    const ToolRun r = RunTool("ffmpeg -nostdin -v error -y -f rawvideo -pix_fmt uyvy422 -s " + std::to_string(kWidth) +
-                              "x" + std::to_string(kHeight) + " -r 30000/1001 -i " + Quote(raw.string()) +
-                              " -c:v rawvideo -pix_fmt uyvy422 -tag:v 2vuy " + Quote(path));
+    const ToolRun r =
+        RunTool("ffmpeg -nostdin -v error -y -f rawvideo -pix_fmt uyvy422 -s " +
+                std::to_string(kWidth) + "x" + std::to_string(kHeight) + " -r 30000/1001 -i " +
+                Quote(raw.string()) + " -c:v rawvideo -pix_fmt uyvy422 -tag:v 2vuy " + Quote(path));
     EXPECT_EQ(r.status, 0) << r.out;
     return path;
   }
@@ -265,8 +272,8 @@ class TimelineTest : public ::testing::Test {
     const std::string pattern = (Dir() / (prefix + "%04d." + ext)).string();
     ToolRun r;
     if (ext == "tga") {
-      r = RunTool("ffmpeg -nostdin -v error -y -f rawvideo -pix_fmt rgb24 -s " + size + " -i " + Quote(raw.string()) +
-                  " " + options + " -start_number 0 " + Quote(pattern));
+      r = RunTool("ffmpeg -nostdin -v error -y -f rawvideo -pix_fmt rgb24 -s " + size + " -i " +
+                  Quote(raw.string()) + " " + options + " -start_number 0 " + Quote(pattern));
     } else {
       r = RunTool("convert -size " + size + " -depth 8 rgb:" + Quote(raw.string()) + " " + options +
                   " -scene 0 " + Quote(pattern));

@@ -24,15 +24,16 @@ using host::TimelineSequence;
 class SegmentTreeTest : public TimelineTest {
  protected:
   // One line of the tree as the timeline logs it, times in frames.
-  static std::string Line(int depth, const std::string& name, int64_t start, int64_t end, int64_t trim,
-                          int64_t offset, const std::string& extra = "") {
-    return std::string(size_t(2 * depth), ' ') + name + " [" + std::to_string(Frames(start)) + ", " +
-           std::to_string(Frames(end)) + ") trim " + std::to_string(Frames(trim)) + " offset " +
-           std::to_string(Frames(offset)) + (extra.empty() ? "" : " " + extra) + "\n";
+  static std::string Line(int depth, const std::string& name, int64_t start, int64_t end,
+                          int64_t trim, int64_t offset, const std::string& extra = "") {
+    return std::string(size_t(2 * depth), ' ') + name + " [" + std::to_string(Frames(start)) +
+           ", " + std::to_string(Frames(end)) + ") trim " + std::to_string(Frames(trim)) +
+           " offset " + std::to_string(Frames(offset)) + (extra.empty() ? "" : " " + extra) + "\n";
   }
   static std::string Media(const std::string& path, int id, const std::string& subtype) {
-    return "\"" + path + "\" clip " + std::to_string(id) + " 320x180 " + subtype + " scale 0 aspect 1/1 rate " +
-           std::to_string(Spec().TicksPerFrame()) + " field 0 alpha 0/0 speed 1";
+    return "\"" + path + "\" clip " + std::to_string(id) + " 320x180 " + subtype +
+           " scale 0 aspect 1/1 rate " + std::to_string(Spec().TicksPerFrame()) +
+           " field 0 alpha 0/0 speed 1";
   }
 };
 
@@ -50,23 +51,24 @@ TEST_F(SegmentTreeTest, MirrorsTheHostsRenderGraphAndGivesEveryHandleBack) {
   // A cut between two tracks' worth of clips, a held frame of a preview, a
   // transition, a multi-camera clip, a nested sequence and a node type the
   // player does not know (which is left out).
-  sequence.segments.push_back(Segment(0, 10, CompositorNode({ClipNode(MediaNode(Clip("/m/a.dpx", 1, "10rb"))), upper})));
+  sequence.segments.push_back(
+      Segment(0, 10, CompositorNode({ClipNode(MediaNode(Clip("/m/a.dpx", 1, "10rb"))), upper})));
   sequence.segments.push_back(
       Segment(10, 20, ClipNode(MediaNode(Clip("/m/p.mov", 5, "2vuy"), true), {}, Frames(3)), 4));
-  sequence.segments.push_back(Segment(20, 30, host::TransitionNode(Frames(10), {ClipNode(MediaNode(Clip("/m/a.dpx", 1, "10rb"))),
-                                                                               ClipNode(MediaNode(Clip("/m/b.tga", 2, "bgr ")))})));
-  sequence.segments.push_back(Segment(30, 40, host::MulticamNode({ClipNode(MediaNode(Clip("/m/a.dpx", 1, "10rb")))})));
+  sequence.segments.push_back(Segment(
+      20, 30,
+      host::TransitionNode(Frames(10), {ClipNode(MediaNode(Clip("/m/a.dpx", 1, "10rb"))),
+                                        ClipNode(MediaNode(Clip("/m/b.tga", 2, "bgr ")))})));
+  sequence.segments.push_back(
+      Segment(30, 40, host::MulticamNode({ClipNode(MediaNode(Clip("/m/a.dpx", 1, "10rb")))})));
   sequence.segments.push_back(Segment(40, 60, ClipNode(host::NestedSequenceNode(nestedID)), 2));
   sequence.segments.push_back(Segment(60, 70, unknown));
   Play(sequence);
 
   const std::string want =
-      Line(0, "sequence", 0, 0, 0, 0) +
-      Line(1, "compositor", 0, 10, 0, 0) +
-      Line(2, "clip", 0, 10, 0, 0) +
-      Line(3, "media", 0, 10, 0, 0, Media("/m/a.dpx", 1, "'10rb'")) +
-      Line(2, "clip", 0, 10, 0, 2) +
-      Line(3, "media", 0, 10, 0, 0, Media("/m/b.tga", 2, "'bgr '")) +
+      Line(0, "sequence", 0, 0, 0, 0) + Line(1, "compositor", 0, 10, 0, 0) +
+      Line(2, "clip", 0, 10, 0, 0) + Line(3, "media", 0, 10, 0, 0, Media("/m/a.dpx", 1, "'10rb'")) +
+      Line(2, "clip", 0, 10, 0, 2) + Line(3, "media", 0, 10, 0, 0, Media("/m/b.tga", 2, "'bgr '")) +
       Line(1, "clip", 10, 20, 4, 0, "hold " + std::to_string(Frames(3))) +
       Line(2, "preview", 10, 20, 4, 0, Media("/m/p.mov", 5, "'2vuy'")) +
       Line(1, "transition", 20, 30, 0, 0, "duration " + std::to_string(Frames(10))) +
@@ -74,15 +76,11 @@ TEST_F(SegmentTreeTest, MirrorsTheHostsRenderGraphAndGivesEveryHandleBack) {
       Line(3, "media", 20, 30, 0, 0, Media("/m/a.dpx", 1, "'10rb'")) +
       Line(2, "clip", 20, 30, 0, 0) +
       Line(3, "media", 20, 30, 0, 0, Media("/m/b.tga", 2, "'bgr '")) +
-      Line(1, "multicam", 30, 40, 0, 0) +
-      Line(2, "clip", 30, 40, 0, 0) +
+      Line(1, "multicam", 30, 40, 0, 0) + Line(2, "clip", 30, 40, 0, 0) +
       Line(3, "media", 30, 40, 0, 0, Media("/m/a.dpx", 1, "'10rb'")) +
-      Line(1, "clip", 40, 60, 2, 0) +
-      Line(2, "sequence", 40, 60, 2, 0) +
-      Line(3, "clip", 0, 5, 0, 0) +
-      Line(4, "media", 0, 5, 0, 0, Media("/m/c.dpx", 3, "'10rb'")) +
-      Line(3, "clip", 5, 20, 0, 0) +
-      Line(4, "media", 5, 20, 0, 0, Media("/m/d.mov", 4, "'2vuy'"));
+      Line(1, "clip", 40, 60, 2, 0) + Line(2, "sequence", 40, 60, 2, 0) +
+      Line(3, "clip", 0, 5, 0, 0) + Line(4, "media", 0, 5, 0, 0, Media("/m/c.dpx", 3, "'10rb'")) +
+      Line(3, "clip", 5, 20, 0, 0) + Line(4, "media", 5, 20, 0, 0, Media("/m/d.mov", 4, "'2vuy'"));
   EXPECT_EQ(Tree(), want);
 
   // The tree holds its host handles until it is cleared; the property
@@ -158,22 +156,24 @@ TEST_F(SegmentTreeTest, PropertiesAreReadByKindWithinTheirFields) {
     ASSERT_TRUE(node->QueryAttr(kSegAttrPath, stored));
     const size_t length = std::strlen(stored);
     EXPECT_LE(length, size_t(kSegDbPathChars - 1));
-    EXPECT_EQ(std::string(stored), path.substr(0, path == longPath ? 4095 : 4094)) << "cut whole characters only";
+    EXPECT_EQ(std::string(stored), path.substr(0, path == longPath ? 4095 : 4094))
+        << "cut whole characters only";
     EXPECT_EQ(stored[length + 1], 'X') << "nothing written past the terminator";
   }
   // A kind's field of the wrong size is refused; a text field takes what fits.
   PrNodeID handle = timeline_.QueryRoot()->GetChild(0)->GetChild(0)->QueryNodeHandle();
   CSegDb* node = timeline_.QueryRoot()->GetChild(0)->GetChild(0);
   int16_t small = 0;
-  EXPECT_FALSE(node->QuerySegmentProperty(host_.StdParms(), &suites_, handle, kPrMediaClipID, kSegPropInt32, &small,
-                                          sizeof small));
+  EXPECT_FALSE(node->QuerySegmentProperty(host_.StdParms(), &suites_, handle, kPrMediaClipID,
+                                          kSegPropInt32, &small, sizeof small));
   char text[5];
-  ASSERT_TRUE(node->QuerySegmentProperty(host_.StdParms(), &suites_, handle, kPrMediaClipID, kSegPropText, text,
-                                         sizeof text));
+  ASSERT_TRUE(node->QuerySegmentProperty(host_.StdParms(), &suites_, handle, kPrMediaClipID,
+                                         kSegPropText, text, sizeof text));
   EXPECT_STREQ(text, "-12");
   int32_t missing = 0;
-  EXPECT_FALSE(node->QuerySegmentProperty(host_.StdParms(), &suites_, handle, "MediaNode::NoSuchThing", kSegPropInt32,
-                                          &missing, sizeof missing));
+  EXPECT_FALSE(node->QuerySegmentProperty(host_.StdParms(), &suites_, handle,
+                                          "MediaNode::NoSuchThing", kSegPropInt32, &missing,
+                                          sizeof missing));
   EXPECT_EQ(host_.Memory().Live(), 0);
 }
 
@@ -184,6 +184,7 @@ TEST(SegmentBase64, DecodesWholeGroupsWithinTheCapacity) {
     std::vector<uint8_t> want;
   };
   const Case cases[] = {
+      // clang-format off
       {"TWFu", 16, {'M', 'a', 'n'}},
       {"TWFuTWE=", 16, {'M', 'a', 'n', 'M', 'a', 0}},  // "=" ends it; the group still gives three bytes
       {"TW", 16, {'M', 0x60, 0}},                       // a partial group at the end, too
@@ -191,6 +192,7 @@ TEST(SegmentBase64, DecodesWholeGroupsWithinTheCapacity) {
       {"TWFuTWFu", 6, {'M', 'a', 'n', 'M', 'a', 'n'}},
       {"T*Fu", 16, {0x4C, 0x01, 0x6E}},                 // outside the alphabet: 0
       {"", 16, {}},
+      // clang-format on
   };
   CSegDbMedia node;
   for (const Case& c : cases) {
@@ -260,7 +262,8 @@ TEST_F(SegmentTreeTest, GivesEachClipItsMediaTime) {
   backwards.backwards = 1;
   TimelineSequence nested;
   nested.segments.push_back(Segment(0, 5, ClipNode(MediaNode(Clip("/m/n0.dpx", 3, "10rb")))));
-  nested.segments.push_back(Segment(5, 30, ClipNode(MediaNode(Clip("/m/n1.dpx", 4, "10rb")), {}), 1));
+  nested.segments.push_back(
+      Segment(5, 30, ClipNode(MediaNode(Clip("/m/n1.dpx", 4, "10rb")), {}), 1));
   const int32_t nestedID = host_.Segments().AddTimeline(nested);
   TimelineNode offsetClip = ClipNode(MediaNode(Clip("/m/a.dpx", 1, "10rb")));
   offsetClip.inputOffset = Frames(3);
@@ -300,8 +303,10 @@ TEST_F(SegmentTreeTest, GivesEachClipItsMediaTime) {
 
 TEST_F(SegmentTreeTest, TellsTheNextTimeAtWhichWhatPlaysCanChange) {
   TimelineSequence sequence;
-  sequence.segments.push_back(Segment(0, 10, CompositorNode({ClipNode(MediaNode(Clip("/m/a.dpx", 1, "10rb")))})));
-  sequence.segments.push_back(Segment(10, 20, CompositorNode({ClipNode(MediaNode(Clip("/m/b.dpx", 2, "10rb")))})));
+  sequence.segments.push_back(
+      Segment(0, 10, CompositorNode({ClipNode(MediaNode(Clip("/m/a.dpx", 1, "10rb")))})));
+  sequence.segments.push_back(
+      Segment(10, 20, CompositorNode({ClipNode(MediaNode(Clip("/m/b.dpx", 2, "10rb")))})));
   sequence.segments.push_back(Segment(20, 30, ClipNode(MediaNode(Clip("/m/c.dpx", 3, "10rb")))));
   Play(sequence);
   struct Case {
@@ -309,11 +314,9 @@ TEST_F(SegmentTreeTest, TellsTheNextTimeAtWhichWhatPlaysCanChange) {
     PrTime next;
   };
   const Case cases[] = {
-      {Frames(0), Frames(10)},
-      {Frames(5), Frames(10)},  // a plain clip after it keeps the boundary found
-      {Frames(10), Frames(20)},
-      {Frames(25), kSegDbNoNextTime},
-      {-Frames(1), 0},
+      // a plain clip after it keeps the boundary found
+      {Frames(0), Frames(10)},        {Frames(5), Frames(10)}, {Frames(10), Frames(20)},
+      {Frames(25), kSegDbNoNextTime}, {-Frames(1), 0},
   };
   for (const Case& c : cases) {
     PrTime next = 0;

@@ -24,12 +24,15 @@ class Authorization : public ::testing::Test {
   }
 };
 
-constexpr AuthorizationFlags kObtain =
-    kAuthorizationFlagInteractionAllowed | kAuthorizationFlagExtendRights | kAuthorizationFlagPreAuthorize;
+constexpr AuthorizationFlags kObtain = kAuthorizationFlagInteractionAllowed |
+                                       kAuthorizationFlagExtendRights |
+                                       kAuthorizationFlagPreAuthorize;
 
 TEST_F(Authorization, GrantsTheAdministratorRightOnlyToAnAdministrator) {
   AuthorizationRef ref = nullptr;
-  ASSERT_EQ(AuthorizationCreate(nullptr, kAuthorizationEmptyEnvironment, kAuthorizationFlagDefaults, &ref), 0);
+  ASSERT_EQ(AuthorizationCreate(nullptr, kAuthorizationEmptyEnvironment, kAuthorizationFlagDefaults,
+                                &ref),
+            0);
   ASSERT_NE(ref, nullptr);
   EXPECT_EQ(auth::test::LiveReferences(), 1);
 
@@ -42,15 +45,18 @@ TEST_F(Authorization, GrantsTheAdministratorRightOnlyToAnAdministrator) {
   EXPECT_EQ(Ask(ref, "system.privilege.taskport", kObtain), errAuthorizationDenied);
   // Once granted on the reference, it stays granted there.
   auth::test::SetAdministrator(Administrator::kDenied);
-  EXPECT_EQ(Ask(ref, "system.privilege.admin", kAuthorizationFlagDefaults), errAuthorizationSuccess);
+  EXPECT_EQ(Ask(ref, "system.privilege.admin", kAuthorizationFlagDefaults),
+            errAuthorizationSuccess);
   EXPECT_EQ(auth::test::RightRequests(), 5);
 
   EXPECT_EQ(Ask(ref, "system.privilege.admin", 0x100), errAuthorizationInvalidFlags);
   AuthorizationItem item{"system.privilege.admin", 0, nullptr, 0};
   AuthorizationRights rights{1, &item};
   AuthorizationRights* copy = nullptr;
-  EXPECT_EQ(AuthorizationCopyRights(ref, &rights, nullptr, kObtain, &copy), errAuthorizationInvalidPointer);
-  EXPECT_EQ(AuthorizationCopyRights(ref, nullptr, nullptr, kObtain, nullptr), errAuthorizationInvalidSet);
+  EXPECT_EQ(AuthorizationCopyRights(ref, &rights, nullptr, kObtain, &copy),
+            errAuthorizationInvalidPointer);
+  EXPECT_EQ(AuthorizationCopyRights(ref, nullptr, nullptr, kObtain, nullptr),
+            errAuthorizationInvalidSet);
 
   EXPECT_EQ(AuthorizationFree(ref, kAuthorizationFlagDefaults), errAuthorizationSuccess);
   EXPECT_EQ(AuthorizationFree(ref, kAuthorizationFlagDefaults), errAuthorizationInvalidRef);
@@ -75,7 +81,8 @@ TEST_F(Authorization, CreatingWithRightsMakesNothingWhenTheyAreRefused) {
   auth::test::SetAdministrator(Administrator::kGranted);
   ASSERT_EQ(AuthorizationCreate(&rights, nullptr, kObtain, &ref), errAuthorizationSuccess);
   auth::test::SetAdministrator(Administrator::kDenied);
-  EXPECT_EQ(Ask(ref, "system.privilege.admin", kAuthorizationFlagDefaults), errAuthorizationSuccess);
+  EXPECT_EQ(Ask(ref, "system.privilege.admin", kAuthorizationFlagDefaults),
+            errAuthorizationSuccess);
   EXPECT_EQ(AuthorizationFree(ref, kAuthorizationFlagDefaults), errAuthorizationSuccess);
 
   auth::test::FailNextCreate(errAuthorizationInternal);

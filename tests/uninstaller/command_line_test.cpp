@@ -18,9 +18,10 @@ TEST(UninstallerCommandLine, RefusesBadArgumentsAndSaysHowToGoOn) {
   for (const char* option : {"--list", "--remove", "--root", "sudo"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
-  for (const std::string& args : {std::string("--bogus"), std::string("--list --remove"), std::string("--root"),
-                                  "--list --root " + Quote(tree.At("/missing")),
-                                  "--list --root " + Quote(tree.At("/Library/Receipts/QOR Adobe.pkg"))}) {
+  for (const std::string& args :
+       {std::string("--bogus"), std::string("--list --remove"), std::string("--root"),
+        "--list --root " + Quote(tree.At("/missing")),
+        "--list --root " + Quote(tree.At("/Library/Receipts/QOR Adobe.pkg"))}) {
     const ToolRun run = RunTool(Program() + " " + args);
     EXPECT_EQ(run.status, 2) << args << "\n" << run.out;
     EXPECT_NE(run.out.find("QorUninstaller: "), std::string::npos) << args;
@@ -32,7 +33,8 @@ TEST(UninstallerCommandLine, RefusesBadArgumentsAndSaysHowToGoOn) {
   EXPECT_NE(window.out.find("use --list or --remove"), std::string::npos) << window.out;
   EXPECT_TRUE(tree.Exists("/Library/Receipts/QOR Adobe.pkg"));
   // A relative root works as well.
-  const ToolRun relative = RunTool("cd " + Quote(tree.Root()) + "/Library && " + Program() + " --list --root ..");
+  const ToolRun relative =
+      RunTool("cd " + Quote(tree.Root()) + "/Library && " + Program() + " --list --root ..");
   EXPECT_EQ(relative.status, 0);
   EXPECT_EQ(relative.out, tree.Root() + "/Library/Receipts\n   QOR Adobe.pkg\n");
 }

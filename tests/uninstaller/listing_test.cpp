@@ -34,16 +34,19 @@ TEST(UninstallerListing, MatchesFindForExactlyTheTablesRows) {
     const auto& table = uninstaller::PathTable();
     ASSERT_EQ(table.size(), 81u);
     std::vector<int> perRow(table.size(), 0);
-    for (const std::string& path : listed) ++perRow[*uninstaller::RowOfListedPath(tree.Root(), path)];
+    for (const std::string& path : listed)
+      ++perRow[*uninstaller::RowOfListedPath(tree.Root(), path)];
     for (size_t row = 0; row < table.size(); ++row) EXPECT_GT(perRow[row], 0) << "row " << row + 1;
   }
 }
 
 TEST(UninstallerListing, CommandLineListsWhatFindSeesWithoutTheOverride) {
-  if (!IsRoot() || !HaveTool("setpriv")) GTEST_SKIP() << "needs root and setpriv to take the override away";
+  if (!IsRoot() || !HaveTool("setpriv"))
+    GTEST_SKIP() << "needs root and setpriv to take the override away";
   ScratchTree tree;
   BuildFullTree(tree);
-  const ToolRun run = RunTool(kDropOverride + Program() + " --list --root " + Quote(tree.Root()), false);
+  const ToolRun run =
+      RunTool(kDropOverride + Program() + " --list --root " + Quote(tree.Root()), false);
   ASSERT_EQ(run.status, 0);
   const std::vector<std::string> seen = FindListed(tree.Root(), kDropOverride);
   EXPECT_EQ(run.out, uninstaller::ListViewText(seen));
@@ -89,7 +92,8 @@ TEST(UninstallerListing, CaseDecidesWhichRowAnEntryBelongsTo) {
   tree.File(cs4 + "/QOR.plugin");
   tree.File(cs4 + "/ExporterQOR.bundle");
   const std::vector<std::string> listed = uninstaller::BuildPathList(tree.Root());
-  EXPECT_EQ(listed, (std::vector<std::string>{tree.At(cs4 + "/qor.plugin"), tree.At(cs4 + "/ExporterQOR.bundle")}));
+  EXPECT_EQ(listed, (std::vector<std::string>{tree.At(cs4 + "/qor.plugin"),
+                                              tree.At(cs4 + "/ExporterQOR.bundle")}));
 }
 
 struct PathCase {
@@ -99,7 +103,8 @@ struct PathCase {
 
 TEST(UninstallerListing, OnlyPathsOfTheTableCountAsListed) {
   const std::string root = "/scratch/root";
-  const std::string cs3 = "/Applications/Adobe Premiere Pro CS3/Adobe Premiere Pro CS3.app/Contents";
+  const std::string cs3 =
+      "/Applications/Adobe Premiere Pro CS3/Adobe Premiere Pro CS3.app/Contents";
   const std::vector<PathCase> cases = {
       {"/Library/Receipts/QOR Adobe.pkg", 68},
       {"/Library/Receipts/DVCPro Frameworks.pkg", 73},
@@ -136,7 +141,8 @@ TEST(UninstallerListing, OnlyPathsOfTheTableCountAsListed) {
     EXPECT_EQ(uninstaller::RowOfListedPath(root, root + cs3 + c.path), c.row) << c.path;
   }
   EXPECT_EQ(uninstaller::JoinUnderRoot("/", "/Library/Frameworks/"), "/Library/Frameworks");
-  EXPECT_EQ(uninstaller::JoinUnderRoot("/scratch/root/", "//Applications"), "/scratch/root/Applications");
+  EXPECT_EQ(uninstaller::JoinUnderRoot("/scratch/root/", "//Applications"),
+            "/scratch/root/Applications");
 }
 
 }  // namespace

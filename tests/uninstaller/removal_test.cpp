@@ -68,11 +68,13 @@ TEST_F(UninstallerRemoval, RemovesExactlyTheListedPathsAndNothingTheyLinkTo) {
   EXPECT_EQ(Snapshot(tree.Outside()), outsideBefore);
   // Folders the table reaches only through links kept what they hold.
   EXPECT_TRUE(fs::exists(tree.Outside() / "plugins-elsewhere/Editing Modes/QOR outside"));
-  EXPECT_TRUE(tree.Exists("/Applications/Adobe Premiere Pro CS3/Adobe Premiere Pro CS3.app/Contents/Plug-ins/LinkOut"));
+  EXPECT_TRUE(tree.Exists(
+      "/Applications/Adobe Premiere Pro CS3/Adobe Premiere Pro CS3.app/Contents/Plug-ins/LinkOut"));
 }
 
 TEST_F(UninstallerRemoval, CommandLineCountsWhatItCouldNotRemove) {
-  if (!IsRoot() || !HaveTool("setpriv")) GTEST_SKIP() << "needs root and setpriv to take the override away";
+  if (!IsRoot() || !HaveTool("setpriv"))
+    GTEST_SKIP() << "needs root and setpriv to take the override away";
   ScratchTree tree;
   const std::vector<std::string> lookAlikes = BuildFullTree(tree);
   const auto outsideBefore = Snapshot(tree.Outside());
@@ -86,15 +88,19 @@ TEST_F(UninstallerRemoval, CommandLineCountsWhatItCouldNotRemove) {
                               false);
   const size_t failed = CountStillThere(tree, listed);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, "Removed " + std::to_string(listed.size() - failed) + " of " + std::to_string(listed.size()) +
-                         " listed items; " + std::to_string(failed) + " could not be removed.\n");
-  for (const char* kept : {"/Library/Receipts/QOR Premiere Pro locked.pkg", "/Library/Frameworks/mcdvLink.framework",
-                           "/Library/Application Support/Adobe/Common/Plug-ins/CS4/MediaCore/QOR/ImporterQOR.bundle"}) {
+  EXPECT_EQ(run.out, "Removed " + std::to_string(listed.size() - failed) + " of " +
+                         std::to_string(listed.size()) + " listed items; " +
+                         std::to_string(failed) + " could not be removed.\n");
+  for (const char* kept :
+       {"/Library/Receipts/QOR Premiere Pro locked.pkg", "/Library/Frameworks/mcdvLink.framework",
+        "/Library/Application "
+        "Support/Adobe/Common/Plug-ins/CS4/MediaCore/QOR/ImporterQOR.bundle"}) {
     EXPECT_TRUE(tree.Exists(kept)) << kept;
   }
   // The unreadable folder inside the bundle stays; what could go went.
   EXPECT_FALSE(tree.Exists(
-      "/Library/Application Support/Adobe/Common/Plug-ins/CS4/MediaCore/QOR/ImporterQOR.bundle/Contents/Info.plist"));
+      "/Library/Application "
+      "Support/Adobe/Common/Plug-ins/CS4/MediaCore/QOR/ImporterQOR.bundle/Contents/Info.plist"));
   EXPECT_FALSE(tree.Exists("/usr/local/lib/libtiff.3.dylib.locked"));
 
   std::ifstream in(errors);
@@ -140,21 +146,25 @@ TEST_F(UninstallerRemoval, ChecksEachPathAgainJustBeforeRemovingIt) {
   EXPECT_EQ(result.outcome, UninstallResult::Outcome::kFinished);
   EXPECT_EQ(result.removed, 2u);  // mcdv, and mcmxfmux that had already gone
   EXPECT_EQ(result.failed, 3u);
-  EXPECT_EQ(uninstaller::RemovalSummary(result), "Removed 2 of 5 listed items; 3 could not be removed.");
+  EXPECT_EQ(uninstaller::RemovalSummary(result),
+            "Removed 2 of 5 listed items; 3 could not be removed.");
   EXPECT_TRUE(fs::exists(copy / "QOR Adobe %s%n%x.pkg"));
   EXPECT_TRUE(fs::exists(copy / "QOR Photoshop.pkg"));
   EXPECT_TRUE(tree.Exists("/Library/Other/QOR Adobe.pkg"));
   EXPECT_FALSE(tree.Exists("/Library/Frameworks/mcdv.framework"));
   // The name with format characters is logged as it stands.
-  EXPECT_EQ(log_, (std::vector<std::string>{"Failed to remove file:\n", listed[0], "Failed to remove file:\n",
-                                            listed[1], "Failed to remove file:\n", listed[4]}));
+  EXPECT_EQ(log_, (std::vector<std::string>{"Failed to remove file:\n", listed[0],
+                                            "Failed to remove file:\n", listed[1],
+                                            "Failed to remove file:\n", listed[4]}));
   EXPECT_NE(listed[0].find("%s%n%x"), std::string::npos);
 }
 
 TEST_F(UninstallerRemoval, StaysOnTheFileSystemOfTheListedFolder) {
-  if (!IsRoot() || !HaveTool("unshare")) GTEST_SKIP() << "needs root to mount a scratch file system";
+  if (!IsRoot() || !HaveTool("unshare"))
+    GTEST_SKIP() << "needs root to mount a scratch file system";
   ScratchTree tree;
-  const std::string bundle = "/Library/Application Support/Adobe/Common/Plug-ins/CS5/MediaCore/QOR/PlayerQOR.bundle";
+  const std::string bundle =
+      "/Library/Application Support/Adobe/Common/Plug-ins/CS5/MediaCore/QOR/PlayerQOR.bundle";
   tree.File(bundle + "/Contents/Info.plist");
   tree.Folder(bundle + "/Contents/Mounted");
   tree.Folder("/Library/Receipts/QOR Adobe.pkg");
@@ -166,10 +176,11 @@ TEST_F(UninstallerRemoval, StaysOnTheFileSystemOfTheListedFolder) {
       "echo data > \"$2/file\" && exec \"$3\" --remove --root \"$4\"";
   const ToolRun run = RunTool("unshare --mount sh -c " + Quote(script) + " sh " +
                                   Quote(tree.At(bundle + "/Contents/Mounted")) + " " +
-                                  Quote(tree.At("/Library/Receipts/QOR Adobe.pkg")) + " " + Quote(Program()) + " " +
-                                  Quote(tree.Root()),
+                                  Quote(tree.At("/Library/Receipts/QOR Adobe.pkg")) + " " +
+                                  Quote(Program()) + " " + Quote(tree.Root()),
                               false);
-  if (run.status == 32 || (run.status == 1 && run.out.empty())) GTEST_SKIP() << "mounting is not allowed here";
+  if (run.status == 32 || (run.status == 1 && run.out.empty()))
+    GTEST_SKIP() << "mounting is not allowed here";
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "Removed 1 of 3 listed items; 2 could not be removed.\n");
   EXPECT_TRUE(tree.Exists(bundle + "/Contents/Mounted"));
@@ -218,14 +229,16 @@ TEST_F(UninstallerRemoval, WithoutAdministratorRightsNothingIsRemoved) {
 }
 
 TEST_F(UninstallerRemoval, CommandLineStartedWithoutRightsRemovesNothing) {
-  if (!IsRoot() || !HaveTool("setpriv")) GTEST_SKIP() << "needs root to start the program as another user";
+  if (!IsRoot() || !HaveTool("setpriv"))
+    GTEST_SKIP() << "needs root to start the program as another user";
   ScratchTree tree;
   tree.OpenToAll();
   tree.File("/Library/Receipts/QOR Adobe.pkg");
-  const ToolRun run = RunTool("setpriv --reuid=65534 --regid=65534 --clear-groups " + Program() + " --remove --root " +
-                              Quote(tree.Root()));
+  const ToolRun run = RunTool("setpriv --reuid=65534 --regid=65534 --clear-groups " + Program() +
+                              " --remove --root " + Quote(tree.Root()));
   EXPECT_EQ(run.status, 3);
-  EXPECT_NE(run.out.find("Authorization failed myStatus = ffff159b\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Authorization failed myStatus = ffff159b\n"), std::string::npos)
+      << run.out;
   EXPECT_TRUE(tree.Exists("/Library/Receipts/QOR Adobe.pkg"));
 }
 

@@ -33,8 +33,10 @@ struct Row {
 };
 
 inline std::vector<Row> TableRows() {
-  const std::string settings4 = "/Applications/Adobe Premiere Pro CS4/Adobe Premiere Pro CS4.app/Contents/Settings";
-  const std::string settings5 = "/Applications/Adobe Premiere Pro CS5/Adobe Premiere Pro CS5.app/Contents/Settings";
+  const std::string settings4 =
+      "/Applications/Adobe Premiere Pro CS4/Adobe Premiere Pro CS4.app/Contents/Settings";
+  const std::string settings5 =
+      "/Applications/Adobe Premiere Pro CS5/Adobe Premiere Pro CS5.app/Contents/Settings";
   const std::vector<std::string> previews = {"da681153-4b6a-5516-b5d3", "da681153-4b6a-3510-b5d3",
                                              "da681153-4b6a-2510-b5d3", "da681153-4b6a-1510-b5d3",
                                              "55581153-4b6a-3510-b5d3", "55581153-4b6a-2510-b5d3",
@@ -49,12 +51,15 @@ inline std::vector<Row> TableRows() {
   add("/Applications/Adobe After Effects CS3/Plug-ins/QOR", {"QOR"});
   add("/Applications/Adobe Photoshop CS3/Plug-ins/Import:Export", {"QORPS"});
   add("/Applications/Adobe Photoshop CS3/プラグイン/入出力", {"QORPS"});
-  rows.push_back(Row{"QOR", "/Applications/Adobe Premiere Pro CS3/Adobe Premiere Pro CS3.app/Contents/Plug-ins",
-                     true, "/Editing Modes"});
-  rows.push_back(Row{"QOR", "/Applications/Adobe Premiere Pro CS3/Adobe Premiere Pro CS3.app/Contents/Settings",
-                     true, ""});
+  rows.push_back(Row{
+      "QOR", "/Applications/Adobe Premiere Pro CS3/Adobe Premiere Pro CS3.app/Contents/Plug-ins",
+      true, "/Editing Modes"});
+  rows.push_back(Row{
+      "QOR", "/Applications/Adobe Premiere Pro CS3/Adobe Premiere Pro CS3.app/Contents/Settings",
+      true, ""});
   add("/Library/Application Support/Adobe/Common/Plug-ins/CS4/MediaCore/QOR",
-      {"qor", "CompilerQOR", "ExporterQOR", "ImporterQOR", "PlayerQOR", "PProQOR", "RecorderQOR", "DeviceQOR"});
+      {"qor", "CompilerQOR", "ExporterQOR", "ImporterQOR", "PlayerQOR", "PProQOR", "RecorderQOR",
+       "DeviceQOR"});
   add("/Applications/Adobe After Effects CS4/Plug-ins/QOR", {"QOR"});
   add("/Applications/Adobe Photoshop CS4/Plug-ins/Import-Export", {"QORPS"});
   add("/Applications/Adobe Photoshop CS4/プラグイン/入出力", {"QORPS"});
@@ -70,8 +75,9 @@ inline std::vector<Row> TableRows() {
   add(settings5 + "/Editing Modes", {"QOR Editing Modes"});
   add(settings5 + "/EncoderPresets/SequencePreview", previews);
   add(settings5 + "/SequencePresets/QOR Tavi", presets);
-  add("/Library/Receipts", {"QOR Adobe", "QOR After Effects", "QOR Photoshop", "QOR Premiere Pro", "QOR Tavi libtiff",
-                            "DVCPro Frameworks", "QOR Pyra libtiff", "libtiff QOR Pyra libtiff"});
+  add("/Library/Receipts",
+      {"QOR Adobe", "QOR After Effects", "QOR Photoshop", "QOR Premiere Pro", "QOR Tavi libtiff",
+       "DVCPro Frameworks", "QOR Pyra libtiff", "libtiff QOR Pyra libtiff"});
   add("/Library/Frameworks", {"mcdv", "mcmxfmux"});
   add("/usr/local/lib", {"libtiff.3.dylib"});
   add("/Applications/QOR Adobe Utilities", {"QOR"});
@@ -102,8 +108,8 @@ inline std::vector<std::string> Lines(const std::string& text) {
 inline std::string RegexQuote(const std::string& text) {
   std::string out;
   for (char c : text) {
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
-                       (static_cast<unsigned char>(c) & 0x80);
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '/' || (static_cast<unsigned char>(c) & 0x80);
     if (plain) {
       out += c;
     } else if (c == '^' || c == '\\') {
@@ -119,7 +125,8 @@ inline std::string RegexQuote(const std::string& text) {
 // each row, rows in table order, within a row in name order (folder by
 // folder). One walk tests every row (find's "," operator). `prefix` is put
 // before find (setpriv, for instance).
-inline std::vector<std::string> FindListed(const std::string& root, const std::string& prefix = "") {
+inline std::vector<std::string> FindListed(const std::string& root,
+                                           const std::string& prefix = "") {
   const std::vector<Row> rows = TableRows();
   std::string command = prefix + "find " + Quote(root) + " -regextype posix-extended";
   for (size_t i = 0; i < rows.size(); ++i) {
@@ -129,9 +136,8 @@ inline std::vector<std::string> FindListed(const std::string& root, const std::s
     regex += "/" + RegexQuote(row.prefix) + "[^/]*";
     EXPECT_EQ(regex.find('\''), std::string::npos);
     // -name first: it is cheap and lets few entries reach the regex.
-    command += std::string(i ? " ," : "") + " \\( -name " + Quote(row.prefix + "*") + " -regex " + Quote(regex) +
-               " -printf '" + std::to_string(i) +
-               " %p\\n' \\)";
+    command += std::string(i ? " ," : "") + " \\( -name " + Quote(row.prefix + "*") + " -regex " +
+               Quote(regex) + " -printf '" + std::to_string(i) + " %p\\n' \\)";
   }
   const ToolRun run = RunTool(command, false);
   std::vector<std::vector<std::string>> perRow(rows.size());
@@ -141,8 +147,9 @@ inline std::vector<std::string> FindListed(const std::string& root, const std::s
   }
   std::vector<std::string> all;
   for (auto& found : perRow) {
-    std::sort(found.begin(), found.end(),
-              [](const std::string& a, const std::string& b) { return Components(a) < Components(b); });
+    std::sort(found.begin(), found.end(), [](const std::string& a, const std::string& b) {
+      return Components(a) < Components(b);
+    });
     all.insert(all.end(), found.begin(), found.end());
   }
   return all;
@@ -153,7 +160,8 @@ inline std::vector<std::string> FindListed(const std::string& root, const std::s
 inline std::map<std::string, std::string> Snapshot(const fs::path& top) {
   std::map<std::string, std::string> snap;
   std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(top, fs::directory_options::skip_permission_denied, ec);
+  for (auto it =
+           fs::recursive_directory_iterator(top, fs::directory_options::skip_permission_denied, ec);
        it != fs::recursive_directory_iterator(); it.increment(ec)) {
     const fs::path& p = it->path();
     const auto status = fs::symlink_status(p);
@@ -196,7 +204,8 @@ class ScratchTree {
   ~ScratchTree() {
     // Give back every permission taken away, then remove it all.
     std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(top_, fs::directory_options::skip_permission_denied, ec);
+    for (auto it = fs::recursive_directory_iterator(
+             top_, fs::directory_options::skip_permission_denied, ec);
          it != fs::recursive_directory_iterator(); it.increment(ec)) {
       if (!fs::is_symlink(it->symlink_status())) chmod(it->path().c_str(), 0755);
     }
@@ -222,7 +231,9 @@ class ScratchTree {
     fs::create_directories(fs::path(At(path)).parent_path());
     fs::create_symlink(target, At(path));
   }
-  void Mode(const std::string& path, mode_t mode) const { ASSERT_EQ(chmod(At(path).c_str(), mode), 0) << path; }
+  void Mode(const std::string& path, mode_t mode) const {
+    ASSERT_EQ(chmod(At(path).c_str(), mode), 0) << path;
+  }
   bool Exists(const std::string& path) const {
     std::error_code ec;
     return fs::exists(fs::symlink_status(At(path), ec));
@@ -235,7 +246,8 @@ class ScratchTree {
 // The names near a prefix that must not be taken for it: the last
 // character changed, something before it, the first letter's case flipped.
 inline std::vector<std::string> LookAlikes(const std::string& prefix) {
-  std::vector<std::string> names = {prefix.substr(0, prefix.size() - 1) + "_ look-alike", "_" + prefix};
+  std::vector<std::string> names = {prefix.substr(0, prefix.size() - 1) + "_ look-alike",
+                                    "_" + prefix};
   std::string flipped = prefix;
   const char c = flipped[0];
   if (c >= 'a' && c <= 'z') flipped[0] = static_cast<char>(c - 'a' + 'A');
@@ -255,12 +267,14 @@ inline std::vector<std::string> BuildFullTree(const ScratchTree& tree) {
   for (const Row& row : TableRows()) {
     std::vector<std::string> folders = {row.folder};
     if (row.eachEntry) {
-      folders = {row.folder + "/Common" + row.subfolderThen, row.folder + "/Other" + row.subfolderThen};
+      folders = {row.folder + "/Common" + row.subfolderThen,
+                 row.folder + "/Other" + row.subfolderThen};
     }
     for (const std::string& folder : folders) {
       tree.Folder(folder);
       tree.File(folder + "/" + row.prefix + " file " + std::to_string(n));
-      if (n % 2 == 0) tree.File(folder + "/" + row.prefix + ".bundle/Contents/MacOS/binary", "code");
+      if (n % 2 == 0)
+        tree.File(folder + "/" + row.prefix + ".bundle/Contents/MacOS/binary", "code");
       for (const std::string& name : LookAlikes(row.prefix)) {
         tree.File(folder + "/" + name, "keep");
         lookAlikes.push_back(tree.At(folder + "/" + name));
@@ -268,7 +282,8 @@ inline std::vector<std::string> BuildFullTree(const ScratchTree& tree) {
       ++n;
     }
   }
-  const std::string cs3 = "/Applications/Adobe Premiere Pro CS3/Adobe Premiere Pro CS3.app/Contents";
+  const std::string cs3 =
+      "/Applications/Adobe Premiere Pro CS3/Adobe Premiere Pro CS3.app/Contents";
   // Subfolders that lead nowhere or outside.
   tree.Folder(cs3 + "/Plug-ins/NoModes");
   tree.File(cs3 + "/Plug-ins/file.txt");
@@ -292,7 +307,8 @@ inline std::vector<std::string> BuildFullTree(const ScratchTree& tree) {
   std::ofstream(out / "framework-target") << "outside";
   tree.Link("/Library/Frameworks/mcdvLink.framework", out / "framework-target");
   // Links inside a listed bundle are unlinked, not followed.
-  const std::string player = "/Library/Application Support/Adobe/Common/Plug-ins/CS5/MediaCore/QOR/PlayerQOR.bundle";
+  const std::string player =
+      "/Library/Application Support/Adobe/Common/Plug-ins/CS5/MediaCore/QOR/PlayerQOR.bundle";
   fs::create_directories(out / "shared-target/deeper");
   std::ofstream(out / "shared-target/deeper/file") << "outside";
   tree.Link(player + "/Contents/Resources/shared", out / "shared-target");
@@ -301,7 +317,8 @@ inline std::vector<std::string> BuildFullTree(const ScratchTree& tree) {
   // Entries only an administrator's override can read or change.
   tree.File("/Library/Receipts/QOR Premiere Pro locked.pkg/Contents/Info.plist");
   tree.Mode("/Library/Receipts/QOR Premiere Pro locked.pkg", 0);
-  const std::string importer = "/Library/Application Support/Adobe/Common/Plug-ins/CS4/MediaCore/QOR/ImporterQOR.bundle";
+  const std::string importer =
+      "/Library/Application Support/Adobe/Common/Plug-ins/CS4/MediaCore/QOR/ImporterQOR.bundle";
   tree.File(importer + "/Contents/Info.plist");
   tree.File(importer + "/Contents/Private/key");
   tree.Mode(importer + "/Contents/Private", 0);

@@ -93,7 +93,8 @@ TEST_F(UninstallerWindow, AnEmptyListSaysSoAndALongOneShowsItsTop) {
   EXPECT_EQ(c.m_textView2->String(), "No Tavi files found");
 
   // The list is made once: what appears later shows only in a new window.
-  for (int i = 0; i < 60; ++i) tree_.File("/Library/Receipts/QOR Adobe " + std::to_string(i) + ".pkg");
+  for (int i = 0; i < 60; ++i)
+    tree_.File("/Library/Receipts/QOR Adobe " + std::to_string(i) + ".pkg");
   t::Send(t::Click(uninstaller::kTagBack2));
   t::Send(t::Click(uninstaller::kTagContinue1));
   EXPECT_EQ(c.m_textView2->String(), "No Tavi files found");

@@ -15,8 +15,9 @@ struct AuthorizationOpaqueRef {
 namespace {
 
 constexpr AuthorizationFlags kKnownFlags =
-    kAuthorizationFlagInteractionAllowed | kAuthorizationFlagExtendRights | kAuthorizationFlagPartialRights |
-    kAuthorizationFlagDestroyRights | kAuthorizationFlagPreAuthorize;
+    kAuthorizationFlagInteractionAllowed | kAuthorizationFlagExtendRights |
+    kAuthorizationFlagPartialRights | kAuthorizationFlagDestroyRights |
+    kAuthorizationFlagPreAuthorize;
 
 struct Services {
   std::mutex lock;

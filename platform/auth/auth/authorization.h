@@ -63,15 +63,16 @@ using AuthorizationRef = AuthorizationOpaqueRef*;
 
 // Creates a reference in `authorization`; with rights, obtains them as
 // AuthorizationCopyRights does (and creates nothing when that fails).
-OSStatus AuthorizationCreate(const AuthorizationRights* rights, const AuthorizationEnvironment* environment,
-                             AuthorizationFlags flags, AuthorizationRef* authorization);
+OSStatus AuthorizationCreate(const AuthorizationRights* rights,
+                             const AuthorizationEnvironment* environment, AuthorizationFlags flags,
+                             AuthorizationRef* authorization);
 
 // Obtains every right of the set on the reference. Rights not yet held
 // need kAuthorizationFlagExtendRights. `authorizedRights` must be null:
 // these services hand back no copy of the rights.
 OSStatus AuthorizationCopyRights(AuthorizationRef authorization, const AuthorizationRights* rights,
-                                 const AuthorizationEnvironment* environment, AuthorizationFlags flags,
-                                 AuthorizationRights** authorizedRights);
+                                 const AuthorizationEnvironment* environment,
+                                 AuthorizationFlags flags, AuthorizationRights** authorizedRights);
 
 // Frees the reference and every right granted on it.
 OSStatus AuthorizationFree(AuthorizationRef authorization, AuthorizationFlags flags);

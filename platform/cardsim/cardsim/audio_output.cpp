@@ -66,8 +66,9 @@ void AudioOutputEngine::Vertical(FrameRate rate, const uint8_t* ring, uint32_t r
 
   const uint32_t ringSize =
       std::min((control & kLargeRingBit) ? kLargeRing : kSmallRing, ringCapacity);
-  const uint32_t channels =
-      (control & kSixteenChannelsBit) ? 16 : (control & kEightChannelsBit) ? 8 : 6;
+  const uint32_t channels = (control & kSixteenChannelsBit) ? 16
+                            : (control & kEightChannelsBit) ? 8
+                                                            : 6;
   uint64_t bytes = uint64_t{SamplesPerFrame(rate, control & kRate96kBit, frames_)} * channels * 4;
   ++frames_;
   if (ringSize == 0) return;

@@ -285,8 +285,7 @@ cardsim_return_t Board::Map(uint32_t type, void** address, uint64_t* size) {
       *address = flash_;
       *size = spec_.flashSize;
       return CARDSIM_SUCCESS;
-    default:
-      return CARDSIM_ERROR_BAD_ARGUMENT;
+    default: return CARDSIM_ERROR_BAD_ARGUMENT;
   }
 }
 
@@ -330,10 +329,12 @@ cardsim_return_t Board::Dma(const uint64_t* in) {
 
 bool Board::ClockDriven(uint32_t kind) const {
   switch (kind) {
+    // clang-format off
     case 0: case 2: case 3: case 4: case 5: case 6: case 16:
       return true;
     default:
       return false;
+      // clang-format on
   }
 }
 
@@ -390,14 +391,11 @@ cardsim_return_t Board::Wait(Lock& lock, uint32_t kind, uint32_t timeoutMs, uint
 bool Board::SerialRead(uint32_t reg, uint32_t* value) {
   if (!serial_) return false;
   switch (reg) {
-    case kRegSerialReceive:
-      *value = serial_->TakeReceived();
-      return true;
+    case kRegSerialReceive: *value = serial_->TakeReceived(); return true;
     case kRegSerialControl:
       *value = (*value & ~kSerialByteWaiting) | (serial_->ByteWaiting() ? kSerialByteWaiting : 0);
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -487,21 +485,17 @@ cardsim_return_t Board::Call(MethodCall& c) {
   const uint64_t* in = c.in;
   auto u32 = [&](int i) { return static_cast<uint32_t>(in[i]); };
   switch (c.selector) {
-    case CARDSIM_METHOD_READ_REGISTER:
-      return ReadRegister(u32(0), u32(1), &c.out[0]);
-    case CARDSIM_METHOD_WRITE_REGISTER:
-      return WriteRegister(u32(0), u32(1), u32(2));
+    case CARDSIM_METHOD_READ_REGISTER: return ReadRegister(u32(0), u32(1), &c.out[0]);
+    case CARDSIM_METHOD_WRITE_REGISTER: return WriteRegister(u32(0), u32(1), u32(2));
     case CARDSIM_METHOD_GET_VERSION:
       c.out[0] = spec_.interfaceVersion;
       c.out[1] = spec_.driverVersion;
       return CARDSIM_SUCCESS;
-    case CARDSIM_METHOD_PROGRAM_BITFILE:
-      return ProgramBitfile(in[0], in[1]);
+    case CARDSIM_METHOD_PROGRAM_BITFILE: return ProgramBitfile(in[0], in[1]);
     case CARDSIM_METHOD_START_DRIVER:
     case CARDSIM_METHOD_LOCK_FORMAT:
     case CARDSIM_METHOD_TRIGGER_AV_SYNC:
-    case CARDSIM_METHOD_RESTORE_PROCAMP:
-      return CARDSIM_SUCCESS;
+    case CARDSIM_METHOD_RESTORE_PROCAMP: return CARDSIM_SUCCESS;
     case CARDSIM_METHOD_ACQUIRE_STREAM: {
       const StreamOwner asked{u32(0), static_cast<int32_t>(in[1])};
       const bool free = owner_.applicationCode == 0 && owner_.processId == 0;
@@ -538,39 +532,30 @@ cardsim_return_t Board::Call(MethodCall& c) {
     case CARDSIM_METHOD_SET_DESKTOP_MODE:
       std::copy(in, in + 4, desktopMode_.begin());
       return CARDSIM_SUCCESS;
-    case CARDSIM_METHOD_GET_DESKTOP_MODE:
-      c.out[0] = desktopMode_[0];
-      return CARDSIM_SUCCESS;
+    case CARDSIM_METHOD_GET_DESKTOP_MODE: c.out[0] = desktopMode_[0]; return CARDSIM_SUCCESS;
     case CARDSIM_METHOD_SET_DEFAULT_VIDEO_OUT:
       std::copy(in, in + 4, defaultVideoOut_.begin());
       return CARDSIM_SUCCESS;
     case CARDSIM_METHOD_GET_DEFAULT_VIDEO_OUT:
       c.out[0] = defaultVideoOut_[0];
       return CARDSIM_SUCCESS;
-    case CARDSIM_METHOD_SUSPEND_AUDIO:
-      audioSuspended_ = true;
-      return CARDSIM_SUCCESS;
-    case CARDSIM_METHOD_RESUME_AUDIO:
-      audioSuspended_ = false;
-      return CARDSIM_SUCCESS;
+    case CARDSIM_METHOD_SUSPEND_AUDIO: audioSuspended_ = true; return CARDSIM_SUCCESS;
+    case CARDSIM_METHOD_RESUME_AUDIO: audioSuspended_ = false; return CARDSIM_SUCCESS;
     case CARDSIM_METHOD_SET_AV_SYNC_PATTERN:
       return in[0] == 0 && in[1] != 0 ? CARDSIM_ERROR_BAD_ARGUMENT : CARDSIM_SUCCESS;
-    case CARDSIM_METHOD_WAIT_INTERRUPT:
-      return Wait(lock, u32(0), u32(1), &c.out[0]);
+    case CARDSIM_METHOD_WAIT_INTERRUPT: return Wait(lock, u32(0), u32(1), &c.out[0]);
     case CARDSIM_METHOD_INTERRUPT_COUNT:
       if (u32(0) >= kInterruptKinds) return CARDSIM_ERROR_BAD_ARGUMENT;
       c.out[0] = interruptCounts_[u32(0)];
       return CARDSIM_SUCCESS;
-    case CARDSIM_METHOD_WAIT_CHANGE_EVENT:
-      return Wait(lock, 11, u32(0), &c.out[0]);
+    case CARDSIM_METHOD_WAIT_CHANGE_EVENT: return Wait(lock, 11, u32(0), &c.out[0]);
     case CARDSIM_METHOD_GET_TIME: {
       const auto micros = static_cast<uint64_t>(clockMicros_);
       c.out[0] = micros >> 32;
       c.out[1] = micros & 0xFFFFFFFFu;
       return CARDSIM_SUCCESS;
     }
-    case CARDSIM_METHOD_DMA_TRANSFER:
-      return Dma(in);
+    case CARDSIM_METHOD_DMA_TRANSFER: return Dma(in);
     case CARDSIM_METHOD_SET_BITFILE_INFO:
       std::memcpy(bitfileInfo_.data(), c.structIn, bitfileInfo_.size());
       loadedBitfile_ = Word(bitfileInfo_.data(), kBitfileTypeOffset);
@@ -585,22 +570,17 @@ cardsim_return_t Board::Call(MethodCall& c) {
     case CARDSIM_METHOD_GET_DEBUG_FILTER:
       std::memcpy(c.structOut, debugFilter_.data(), debugFilter_.size());
       return CARDSIM_SUCCESS;
-    case CARDSIM_METHOD_CAROUSEL_CONTROL:
-      return carousel_.Control(c.structIn);
-    case CARDSIM_METHOD_CAROUSEL_STATUS:
-      return carousel_.Status(u32(0), c.structOut);
-    case CARDSIM_METHOD_CAROUSEL_TRANSFER:
-      return carousel_.Transfer(c.structIn, c.structOut);
-    case CARDSIM_METHOD_CAROUSEL_FRAME_STAMP:
-      return carousel_.FrameStamp(c.structIn, c.structOut);
+    case CARDSIM_METHOD_CAROUSEL_CONTROL: return carousel_.Control(c.structIn);
+    case CARDSIM_METHOD_CAROUSEL_STATUS: return carousel_.Status(u32(0), c.structOut);
+    case CARDSIM_METHOD_CAROUSEL_TRANSFER: return carousel_.Transfer(c.structIn, c.structOut);
+    case CARDSIM_METHOD_CAROUSEL_FRAME_STAMP: return carousel_.FrameStamp(c.structIn, c.structOut);
     case CARDSIM_METHOD_SET_DEFAULT_DEVICE:
       driver_->SetDefaultDevice(static_cast<int32_t>(in[0]), key_);
       return CARDSIM_SUCCESS;
     case CARDSIM_METHOD_IS_DEFAULT_DEVICE:
       c.out[0] = driver_->IsDefaultDevice(static_cast<int32_t>(in[0]), key_) ? 1 : 0;
       return CARDSIM_SUCCESS;
-    default:
-      return CARDSIM_ERROR_UNSUPPORTED;
+    default: return CARDSIM_ERROR_UNSUPPORTED;
   }
 }
 

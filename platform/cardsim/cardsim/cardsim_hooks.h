@@ -18,14 +18,14 @@ namespace cardsim {
 // One board as the driver registers it.
 struct BoardSpec {
   std::string className = "com_qor_iokit_tavi3";  // one of the eight class names
-  uint32_t boardId = 0x10196500;                   // what register 50 holds
-  int position = -1;  // place among the boards of its class; -1 appends
+  uint32_t boardId = 0x10196500;                  // what register 50 holds
+  int position = -1;                              // place among the boards of its class; -1 appends
   uint32_t interfaceVersion = 5;
   uint32_t driverVersion = 0x0523;
-  uint32_t frameCount = 16;        // frame buffers in window 1
-  uint32_t frameSize = 0x800000;   // bytes per frame buffer
-  uint32_t registerCount = 2048;   // words in window 0 (at least 2048)
-  uint32_t flashSize = 0x100000;   // bytes in window 2
+  uint32_t frameCount = 16;       // frame buffers in window 1
+  uint32_t frameSize = 0x800000;  // bytes per frame buffer
+  uint32_t registerCount = 2048;  // words in window 0 (at least 2048)
+  uint32_t flashSize = 0x100000;  // bytes in window 2
 };
 
 // Installs a board; returns its key, or -1 when the board is refused (an
@@ -73,12 +73,12 @@ CARDSIM_API uint8_t* FlashMemory(int board, uint64_t* size = nullptr);
 // programming_port.h. Once a run is finished, register 28 changes after
 // the given number of driver reads of it (default 2; -1: never).
 struct ProgrammingView {
-  uint32_t runs = 0;            // starts (0x100) seen
-  std::vector<uint8_t> bytes;   // configuration bytes of the latest run
-  bool done = false;            // the FPGA took as many bytes as it expects
-  bool finished = false;        // the finish (0x400) came after done
-  uint32_t lastValue = 0;       // the last value stored
-  uint32_t stores = 0;          // values stored, all runs
+  uint32_t runs = 0;           // starts (0x100) seen
+  std::vector<uint8_t> bytes;  // configuration bytes of the latest run
+  bool done = false;           // the FPGA took as many bytes as it expects
+  bool finished = false;       // the finish (0x400) came after done
+  uint32_t lastValue = 0;      // the last value stored
+  uint32_t stores = 0;         // values stored, all runs
 };
 CARDSIM_API ProgrammingView GetProgramming(int board, uint32_t fpga);
 CARDSIM_API void SetProgrammingReady(int board, uint32_t fpga, bool ready);
@@ -147,8 +147,8 @@ CARDSIM_API void ClearFailures();
 
 // ---- Call log --------------------------------------------------------------
 struct CallRecord {
-  int board;                 // -1 for calls that name no board
-  uint32_t target;           // selector, or one of the kTarget values
+  int board;        // -1 for calls that name no board
+  uint32_t target;  // selector, or one of the kTarget values
   std::vector<uint64_t> scalarsIn;
   std::vector<uint8_t> structIn;
   std::vector<uint64_t> scalarsOut;
@@ -183,7 +183,7 @@ struct FrameRate {
 // channel c at InputAudioSample(c, sample).
 struct InputSignal {
   bool present = true;
-  uint32_t videoBytes = 0;          // picture bytes per frame; 0: the whole frame buffer
+  uint32_t videoBytes = 0;  // picture bytes per frame; 0: the whole frame buffer
   uint32_t audioChannels = 8;
   uint32_t audioRate = 48000;
   uint32_t startTimecodeFrame = 0;  // time code of frame 0, in frames since midnight
@@ -219,10 +219,10 @@ struct CarouselSlotView {
   bool filled;
   uint32_t videoBytes;
   std::vector<uint8_t> audio;
-  std::vector<uint32_t> lut;       // 1536 words when a LUT came with the frame
-  std::vector<uint8_t> routing;    // the 244-byte routing table, when one came
+  std::vector<uint32_t> lut;     // 1536 words when a LUT came with the frame
+  std::vector<uint8_t> routing;  // the 244-byte routing table, when one came
   uint32_t userValue;
-  uint64_t frameTime;              // board clock when it went out or came in
+  uint64_t frameTime;  // board clock when it went out or came in
   uint32_t rp188[3];
 };
 CARDSIM_API CarouselChannelView GetCarouselChannel(int board, uint32_t channel);

@@ -89,8 +89,7 @@ cardsim_return_t CarouselEngine::Control(const uint8_t* b) {
   if (channel >= kChannels) return CARDSIM_ERROR_BAD_ARGUMENT;
   Channel& c = channels_[channel];
   switch (command) {
-    case kInit:
-      return Init(c, b);
+    case kInit: return Init(c, b);
     case kAbort:
       // At once, whatever the ring was doing; queued frames are gone.
       c.state = kStopped;
@@ -104,8 +103,7 @@ cardsim_return_t CarouselEngine::Control(const uint8_t* b) {
         c.stopCountdown = std::max<uint32_t>(stopDelay_, 1);
       }
       return CARDSIM_SUCCESS;
-    default:
-      break;
+    default: break;
   }
   if (!c.initialised) return CARDSIM_ERROR_NOT_READY;
   switch (command) {
@@ -124,11 +122,8 @@ cardsim_return_t CarouselEngine::Control(const uint8_t* b) {
       c.queue.clear();
       c.next = c.active >= 0 ? c.Advance(c.active) : c.start;
       return CARDSIM_SUCCESS;
-    case kPreroll:
-      c.preroll = Get32(b, block::kValue);
-      return CARDSIM_SUCCESS;
-    default:
-      return CARDSIM_ERROR_UNSUPPORTED;
+    case kPreroll: c.preroll = Get32(b, block::kValue); return CARDSIM_SUCCESS;
+    default: return CARDSIM_ERROR_UNSUPPORTED;
   }
 }
 
@@ -340,8 +335,8 @@ void CarouselEngine::Capture(Channel& c) {
   SlotRecord& slot = c.At(frame);
   slot = SlotRecord{};
   slot.filled = true;
-  slot.videoBytes = input_.videoBytes ? std::min(input_.videoBytes, card_->FrameSize())
-                                      : card_->FrameSize();
+  slot.videoBytes =
+      input_.videoBytes ? std::min(input_.videoBytes, card_->FrameSize()) : card_->FrameSize();
   GeneratePicture(input_, n, buffer, slot.videoBytes);
   if (c.audio) slot.audio = GenerateAudio(input_, n, card_->Rate());
   slot.stamp.frameTime = card_->ClockMicros();

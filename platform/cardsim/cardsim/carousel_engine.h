@@ -103,8 +103,8 @@ class CarouselEngine {
   };
 
   cardsim_return_t Init(Channel& c, const uint8_t* block);
-  cardsim_return_t Put(Channel& c, uint32_t command, const uint8_t* block,
-                       const uint8_t* transfer, uint8_t* status);
+  cardsim_return_t Put(Channel& c, uint32_t command, const uint8_t* block, const uint8_t* transfer,
+                       uint8_t* status);
   cardsim_return_t Take(Channel& c, const uint8_t* transfer, uint8_t* status);
   void FillStamp(const Channel& c, uint32_t channel, int32_t frame, uint8_t* stamp) const;
   bool StepStop(Channel& c);

@@ -43,7 +43,7 @@ struct DeckSpec {
   uint32_t startFrame = 0;         // counter at connection, frames since 00:00:00:00
   double replyDelayMs = 1.0;       // from the end of a command to its answer
   bool tapeIn = true;
-  bool local = false;              // set to local control on the deck's panel
+  bool local = false;  // set to local control on the deck's panel
 };
 
 enum class DeckFaultKind {
@@ -72,16 +72,16 @@ enum class DeckTransport { kStop, kPlay, kRecord, kFastForward, kRewind, kJog, k
 
 struct DeckView {
   bool connected = false;
-  uint32_t counter = 0;  // time-code counter, frames since 00:00:00:00
-  uint32_t timecode = 0; // the counter as BCD, hours in the lowest byte
+  uint32_t counter = 0;   // time-code counter, frames since 00:00:00:00
+  uint32_t timecode = 0;  // the counter as BCD, hours in the lowest byte
   DeckTransport transport = DeckTransport::kStop;
-  double speed = 0;      // times play speed, negative in reverse
+  double speed = 0;  // times play speed, negative in reverse
   bool still = false;
-  bool cueUp = false;    // a cue has arrived
+  bool cueUp = false;  // a cue has arrived
   bool tapeIn = true;
   bool autoMode = false;
   uint32_t prerollSeconds = 5;
-  uint32_t points[4] = {};    // in, out, audio in, audio out; BCD as above
+  uint32_t points[4] = {};  // in, out, audio in, audio out; BCD as above
   uint32_t timecodePreset = 0;
   std::vector<uint8_t> editPreset;  // data of the last 4X 30 command
   // Every burst the card sent and every answer the deck began, oldest

@@ -191,8 +191,7 @@ void DeckModel::Reply(SerialLine& line, Bytes packet, double micros) {
   const DeckFault fault = faults_.front();
   if (fault.replies > 0 && --faults_.front().replies == 0) faults_.pop_front();
   switch (fault.kind) {
-    case DeckFaultKind::kNoReply:
-      return;
+    case DeckFaultKind::kNoReply: return;
     case DeckFaultKind::kLateReply:
       line.Send(packet.data(), packet.size(), micros + fault.delayMs * 1000);
       break;
@@ -251,18 +250,14 @@ void DeckModel::Obey(SerialLine& line, const Bytes& burst, double micros) {
 
 Bytes DeckModel::Answer(uint8_t cmd1, uint8_t cmd2, const Bytes& data) {
   switch (cmd1 >> 4) {
-    case 0x2:
-      return Transport(cmd2, data);
-    case 0x4:
-      return Preset(cmd2, data);
-    case 0x6:
-      return Sense(cmd2, data);
+    case 0x2: return Transport(cmd2, data);
+    case 0x4: return Preset(cmd2, data);
+    case 0x6: return Sense(cmd2, data);
     case 0x7:
       // Edit points asked for with their return code.
       if (cmd2 >= 0x10 && cmd2 <= 0x13) return Sense(cmd2, data);
       return Nak(kUnknownCommand);
-    default:
-      return Nak(kUnknownCommand);
+    default: return Nak(kUnknownCommand);
   }
 }
 
@@ -272,7 +267,8 @@ Bytes DeckModel::Transport(uint8_t cmd2, const Bytes& data) {
     case 0x00: Move(DeckTransport::kStop, 0); break;
     case 0x01: Move(DeckTransport::kPlay, 1); break;
     case 0x02: Move(DeckTransport::kRecord, 1); break;
-    case 0x04: case 0x05: break;  // standby off, on
+    case 0x04:
+    case 0x05: break;  // standby off, on
     case 0x0F:
       Move(DeckTransport::kStop, 0);
       tapeIn_ = false;
@@ -285,7 +281,7 @@ Bytes DeckModel::Transport(uint8_t cmd2, const Bytes& data) {
     case 0x22: Move(DeckTransport::kVar, -SpeedOf(code)); break;
     case 0x13: Move(DeckTransport::kShuttle, SpeedOf(code)); break;
     case 0x23: Move(DeckTransport::kShuttle, -SpeedOf(code)); break;
-    case 0x14: Cue(Counter() + 1); break;                  // frame step forward
+    case 0x14: Cue(Counter() + 1); break;                      // frame step forward
     case 0x24: Cue(Counter() > 0 ? Counter() - 1 : 0); break;  // and back
     case 0x30: {  // preroll: to the in point (or here) less the preroll time
       const uint32_t from = points_[0] != kNoPoint ? points_[0] : Counter();
@@ -297,11 +293,13 @@ Bytes DeckModel::Transport(uint8_t cmd2, const Bytes& data) {
       if (data.size() < 4) return Nak(kUnknownCommand);
       Cue(FrameOf(data, 0));
       break;
-    case 0x34: case 0x40: case 0x41: case 0x42:  // sync play, preview, review, auto edit
+    case 0x34:
+    case 0x40:
+    case 0x41:
+    case 0x42:  // sync play, preview, review, auto edit
       Move(DeckTransport::kPlay, 1);
       break;
-    default:
-      return Nak(kUnknownCommand);
+    default: return Nak(kUnknownCommand);
   }
   return Ack();
 }
@@ -312,27 +310,27 @@ Bytes DeckModel::Preset(uint8_t cmd2, const Bytes& data) {
       if (data.size() < 4) return Nak(kUnknownCommand);
       timecodePreset_ = FrameOf(data, 0);
       break;
+    // clang-format off
     case 0x10: case 0x11: case 0x12: case 0x13:
       points_[cmd2 - 0x10] = Counter();
       break;
     case 0x14: case 0x15: case 0x16: case 0x17:
+      // clang-format on
       if (data.size() < 4) return Nak(kUnknownCommand);
       points_[cmd2 - 0x14] = FrameOf(data, 0);
       break;
-    case 0x20: case 0x21: case 0x22: case 0x23:
-      points_[cmd2 - 0x20] = kNoPoint;
-      break;
-    case 0x30:
-      editPreset_ = data;
-      break;
+    case 0x20:
+    case 0x21:
+    case 0x22:
+    case 0x23: points_[cmd2 - 0x20] = kNoPoint; break;
+    case 0x30: editPreset_ = data; break;
     case 0x31:
       if (data.size() < 2) return Nak(kUnknownCommand);
       prerollSeconds_ = FromBcd(data[1], 0x7);
       break;
     case 0x40: autoMode_ = false; break;
     case 0x41: autoMode_ = true; break;
-    default:
-      return Nak(kUnknownCommand);
+    default: return Nak(kUnknownCommand);
   }
   return Ack();
 }
@@ -350,14 +348,15 @@ Bytes DeckModel::Sense(uint8_t cmd2, const Bytes& data) {
       if ((which & 0x0F) == 0) return Nak(kUnknownCommand);
       return Packet(0x70, 0x20, Status(which >> 4, which & 0x0F));
     }
-    case 0x2E:
-      return Packet(0x70, 0x2E, {CodeOf(speed_)});
-    case 0x10: case 0x11: case 0x12: case 0x13: {
+    case 0x2E: return Packet(0x70, 0x2E, {CodeOf(speed_)});
+    case 0x10:
+    case 0x11:
+    case 0x12:
+    case 0x13: {
       const uint32_t point = points_[cmd2 - 0x10];
       return Packet(0x70, cmd2, point == kNoPoint ? Bytes(4, 0) : TimecodeBytes(point));
     }
-    default:
-      return Nak(kUnknownCommand);
+    default: return Nak(kUnknownCommand);
   }
 }
 

@@ -53,7 +53,7 @@ class DeckModel final : public SerialPeer {
   void Log(std::deque<Bytes>& log, const Bytes& bytes);
 
   const DeckSpec spec_;
-  double position_ = 0;   // frames since 00:00:00:00
+  double position_ = 0;  // frames since 00:00:00:00
   double lastMicros_ = 0;
   DeckTransport transport_ = DeckTransport::kStop;
   double speed_ = 0;

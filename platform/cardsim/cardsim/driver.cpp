@@ -10,9 +10,11 @@ namespace cardsim {
 namespace {
 
 constexpr const char* kClassNames[CARDSIM_CLASS_COUNT] = {
+    // clang-format off
     "com_qor_iokit_tavi3", "com_qor_iokit_tavi2",   "com_qor_iokit_tavilh",
     "com_qor_iokit_tavils", "com_qor_iokit_rudu",   "com_qor_iokit_tavilhi",
     "com_qor_iokit_rurovaruv", "com_qor_iokit_marlo",
+    // clang-format on
 };
 
 // What each method takes and gives: scalars in, structure bytes in, scalars
@@ -210,13 +212,13 @@ cardsim_return_t Driver::CallMethod(cardsim_handle_t connection, MethodCall& cal
     std::lock_guard lock(mutex_);
     if (Object* c = Find(connection, Kind::kConnection)) board = c->board;
   }
-  CallRecord record{board ? board->key() : -1,
-                    call.selector,
-                    std::vector<uint64_t>(call.in, call.in + (call.in ? call.inCount : 0)),
-                    std::vector<uint8_t>(call.structIn,
-                                         call.structIn + (call.structIn ? call.structInSize : 0)),
-                    {},
-                    CARDSIM_SUCCESS};
+  CallRecord record{
+      board ? board->key() : -1,
+      call.selector,
+      std::vector<uint64_t>(call.in, call.in + (call.in ? call.inCount : 0)),
+      std::vector<uint8_t>(call.structIn, call.structIn + (call.structIn ? call.structInSize : 0)),
+      {},
+      CARDSIM_SUCCESS};
   cardsim_return_t r = board ? Injected(board->key(), call.selector) : CARDSIM_ERROR_BAD_HANDLE;
   if (r == CARDSIM_SUCCESS) {
     if (call.selector >= CARDSIM_METHOD_COUNT) {

@@ -89,7 +89,7 @@ class Driver final : public DriverContext {
   void StopTicker();
   void Tick();
 
-  std::mutex mutex_;  // registry, handles, failures
+  std::mutex mutex_;                            // registry, handles, failures
   std::vector<std::shared_ptr<Board>> boards_;  // by key; null once reset
   std::vector<std::vector<std::shared_ptr<Board>>> classes_ =
       std::vector<std::vector<std::shared_ptr<Board>>>(CARDSIM_CLASS_COUNT);

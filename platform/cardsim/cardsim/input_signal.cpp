@@ -14,8 +14,8 @@ int32_t InputAudioSample(uint32_t channel, uint64_t sample, uint32_t sampleRate)
   // Channel c sings (c + 1) kHz at half scale, 24 bits left-justified.
   const double hz = 1000.0 * (channel + 1);
   const double phase = std::fmod(static_cast<double>(sample) * hz / sampleRate, 1.0);
-  const auto level = static_cast<int32_t>(std::lround(std::sin(2 * std::numbers::pi * phase) *
-                                                      0x3FFFFF));
+  const auto level =
+      static_cast<int32_t>(std::lround(std::sin(2 * std::numbers::pi * phase) * 0x3FFFFF));
   return static_cast<int32_t>(static_cast<uint32_t>(level) << 8);
 }
 
@@ -33,8 +33,7 @@ void GeneratePicture(const InputSignal&, uint64_t frame, uint8_t* out, uint32_t 
   }
 }
 
-void GenerateTimecode(const InputSignal& signal, uint64_t frame, FrameRate rate,
-                      uint32_t out[3]) {
+void GenerateTimecode(const InputSignal& signal, uint64_t frame, FrameRate rate, uint32_t out[3]) {
   const uint64_t fps = (rate.num + rate.den / 2) / rate.den;  // nominal: 29.97 counts as 30
   const uint64_t count = signal.startTimecodeFrame + frame;
   // Rates above 30 count frame pairs in the digits and the odd one in the

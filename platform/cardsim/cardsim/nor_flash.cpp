@@ -88,9 +88,7 @@ void NorFlash::Command(size_t word, uint8_t value) {
       if (value == 0x90) autoselect_ = true;
       if (value == 0x80) cycle_ = Cycle::kErase;
       return;
-    case Cycle::kProgram:
-      Program(word, value);
-      return;
+    case Cycle::kProgram: Program(word, value); return;
     case Cycle::kErase:
       if (word == kUnlockWord1 && value == 0xAA) cycle_ = Cycle::kEraseUnlocked1;
       return;

@@ -38,8 +38,10 @@ class NorFlash {
   FlashActivity Activity() const { return activity_; }
 
  private:
+  // clang-format off
   enum class Cycle { kIdle, kUnlocked1, kUnlocked2, kProgram, kErase, kEraseUnlocked1,
                      kEraseUnlocked2 };
+  // clang-format on
   enum class Operation { kNone, kProgram, kErase };
 
   void ResetChip();

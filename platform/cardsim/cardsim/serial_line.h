@@ -103,7 +103,7 @@ class SerialLine {
   std::map<Key, Due> due_;
   double transmitFree_ = 0;  // when the card's transmitter is idle again
   size_t transmitQueued_ = 0;
-  double sendFree_ = 0;      // when the peer's line is idle again
+  double sendFree_ = 0;  // when the peer's line is idle again
   std::deque<uint8_t> received_;
   uint64_t lost_ = 0;
 };

@@ -26,14 +26,14 @@ typedef uint32_t cardsim_handle_t;
 enum {
   CARDSIM_SUCCESS = 0,
   CARDSIM_ERROR_GENERAL = 0xE0000C01,
-  CARDSIM_ERROR_BAD_ARGUMENT = 0xE0000C02,   // wrong argument count, size or value
-  CARDSIM_ERROR_NOT_FOUND = 0xE0000C03,      // no such service
-  CARDSIM_ERROR_UNSUPPORTED = 0xE0000C04,    // unknown method or request
-  CARDSIM_ERROR_BUSY = 0xE0000C05,           // the stream belongs to another application
-  CARDSIM_ERROR_NOT_OWNER = 0xE0000C06,      // release by someone who does not hold the stream
-  CARDSIM_ERROR_OUT_OF_RANGE = 0xE0000C07,   // memory access outside the board's memory
+  CARDSIM_ERROR_BAD_ARGUMENT = 0xE0000C02,  // wrong argument count, size or value
+  CARDSIM_ERROR_NOT_FOUND = 0xE0000C03,     // no such service
+  CARDSIM_ERROR_UNSUPPORTED = 0xE0000C04,   // unknown method or request
+  CARDSIM_ERROR_BUSY = 0xE0000C05,          // the stream belongs to another application
+  CARDSIM_ERROR_NOT_OWNER = 0xE0000C06,     // release by someone who does not hold the stream
+  CARDSIM_ERROR_OUT_OF_RANGE = 0xE0000C07,  // memory access outside the board's memory
   CARDSIM_ERROR_NO_MEMORY = 0xE0000C08,
-  CARDSIM_ERROR_BAD_HANDLE = 0xE0000C09,     // handle unknown or of the wrong kind
+  CARDSIM_ERROR_BAD_HANDLE = 0xE0000C09,  // handle unknown or of the wrong kind
   CARDSIM_ERROR_VERSION = 0xE0000C0A,
   // The Carousel has nothing to do yet (no ring set up on the channel, or
   // a frame outside it). Callers poll through it without complaint.
@@ -48,6 +48,7 @@ CARDSIM_API const char* cardsim_class_name(uint32_t index);  // NULL past the en
 // brackets are what each method takes and gives, and a call with other
 // counts or structure sizes fails with CARDSIM_ERROR_BAD_ARGUMENT.
 enum cardsim_method {
+  // clang-format off
   CARDSIM_METHOD_READ_REGISTER = 0,        // [reg, mask] -> [value shifted down to bit 0]
   CARDSIM_METHOD_WRITE_REGISTER = 1,       // [reg, value, mask]; value placed at the mask's lowest bit
   CARDSIM_METHOD_GET_VERSION = 2,          // [] -> [interface version, driver version]
@@ -85,12 +86,13 @@ enum cardsim_method {
   CARDSIM_METHOD_SET_DEFAULT_DEVICE = 34,  // [pid]
   CARDSIM_METHOD_IS_DEFAULT_DEVICE = 35,   // [pid] -> [1 or 0]
   CARDSIM_METHOD_COUNT = 36
+  // clang-format on
 };
 
 // Memory windows of a connection.
 enum cardsim_memory_type {
-  CARDSIM_MEMORY_REGISTERS = 0,     // the hardware registers, one 32-bit word each
-  CARDSIM_MEMORY_FRAME_BUFFERS = 1, // frame count x frame size bytes
+  CARDSIM_MEMORY_REGISTERS = 0,      // the hardware registers, one 32-bit word each
+  CARDSIM_MEMORY_FRAME_BUFFERS = 1,  // frame count x frame size bytes
   CARDSIM_MEMORY_FLASH = 2,
 };
 
@@ -112,6 +114,7 @@ CARDSIM_API cardsim_return_t cardsim_open_service(cardsim_handle_t service, uint
                                                   cardsim_handle_t* connection);
 CARDSIM_API cardsim_return_t cardsim_close_connection(cardsim_handle_t connection);
 
+// clang-format off
 // Calls one numbered method. scalar_out_count and struct_out_size carry the
 // caller's capacity in and the number of scalars (bytes) written out; either
 // may be NULL when the method gives nothing of that kind.
@@ -120,6 +123,7 @@ CARDSIM_API cardsim_return_t cardsim_call_method(cardsim_handle_t connection, ui
                                                  const void* struct_in, size_t struct_in_size,
                                                  uint64_t* scalars_out, uint32_t* scalar_out_count,
                                                  void* struct_out, size_t* struct_out_size);
+// clang-format on
 
 // Maps one memory window of the connection's board. The mapping stays valid
 // while the board exists; it is not undone by closing the connection.

@@ -337,8 +337,7 @@ std::vector<uint8_t> Session::Answer(const Packet& q) {
       r.Put(4, ok);
       return r.Bytes();
     }
-    default:
-      return {};
+    default: return {};
   }
 }
 

@@ -64,14 +64,13 @@ std::string FolderLocked(const Store& store) {
 // The application identifier as one file name: bytes outside letters,
 // digits, '-', '_' and '.' (and a leading '.') are written as %XX, so no
 // identifier can name another folder.
-std::string FileName(std::string_view application, CfPreferencesUser user,
-                     CfPreferencesHost host) {
+std::string FileName(std::string_view application, CfPreferencesUser user, CfPreferencesHost host) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string name;
   for (size_t i = 0; i < application.size(); ++i) {
     const auto c = static_cast<unsigned char>(application[i]);
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                       (c >= '0' && c <= '9') || c == '-' || c == '_' || (c == '.' && i > 0);
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '-' || c == '_' || (c == '.' && i > 0);
     if (plain) {
       name += static_cast<char>(c);
     } else {
@@ -136,11 +135,13 @@ class Parser {
 
 bool ParseRecord(Parser& p, std::map<std::string, CfPreferenceValue>& values) {
   char type = 0;
+  // clang-format off
   if (p.Literal("d ")) type = 'd';
   else if (p.Literal("i ")) type = 'i';
   else if (p.Literal("b ")) type = 'b';
   else if (p.Literal("s ")) type = 's';
   else return false;
+  // clang-format on
   std::string key;
   if (!p.Counted(&key) || key.empty() || !p.Literal(" ")) return false;
   switch (type) {
@@ -210,9 +211,7 @@ std::string Serialise(const std::map<std::string, CfPreferenceValue>& values) {
       case 1:
         text += "i " + counted(key) + " " + std::to_string(std::get<int32_t>(value)) + "\n";
         break;
-      case 2:
-        text += "b " + counted(key) + (std::get<bool>(value) ? " 1\n" : " 0\n");
-        break;
+      case 2: text += "b " + counted(key) + (std::get<bool>(value) ? " 1\n" : " 0\n"); break;
       default:
         text += "s " + counted(key) + " " + counted(std::get<std::string>(value)) + "\n";
         break;

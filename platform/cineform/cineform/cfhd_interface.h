@@ -22,10 +22,9 @@ typedef CFHD_Error (*CFHD_GetOutputFormatsFn)(void* codec, void* sample, unsigne
                                               CFHD_PixelFormat* formats, int capacity, int* count);
 typedef CFHD_Error (*CFHD_PrepareToDecodeFn)(void* codec, int width, int height,
                                              CFHD_PixelFormat format,
-                                             CFHD_DecodedResolution resolution,
-                                             unsigned long flags, void* sample, unsigned long size,
-                                             int* actualWidth, int* actualHeight,
-                                             CFHD_PixelFormat* actualFormat);
+                                             CFHD_DecodedResolution resolution, unsigned long flags,
+                                             void* sample, unsigned long size, int* actualWidth,
+                                             int* actualHeight, CFHD_PixelFormat* actualFormat);
 typedef CFHD_Error (*CFHD_DecodeSampleFn)(void* codec, void* sample, unsigned long size,
                                           void* output, int pitch);
 typedef CFHD_Error (*CFHD_SetActiveMetadataFn)(void* codec, void* metadata, unsigned int tag,
@@ -36,8 +35,8 @@ typedef CFHD_Error (*CFHD_GetInputFormatsFn)(void* codec, CFHD_PixelFormat* form
                                              int* count);
 typedef CFHD_Error (*CFHD_PrepareToEncodeFn)(void* codec, int width, int height,
                                              CFHD_PixelFormat format,
-                                             CFHD_EncodedFormat encodedFormat,
-                                             unsigned long flags, CFHD_EncodingQuality quality);
+                                             CFHD_EncodedFormat encodedFormat, unsigned long flags,
+                                             CFHD_EncodingQuality quality);
 typedef CFHD_Error (*CFHD_EncodeSampleFn)(void* codec, void* frame, int pitch);
 typedef CFHD_Error (*CFHD_GetSampleDataFn)(void* codec, void** data, unsigned long* size);
 typedef CFHD_Error (*CFHD_OpenMetadataFn)(void** metadata);
@@ -53,7 +52,7 @@ typedef CFHD_Error (*CFHD_ReadMetadataFromSampleFn)(void* metadata, void** data,
                                                     unsigned int* size);
 typedef CFHD_Error (*CFHD_ReadMetadataFn)(void* metadata, unsigned int* tag,
                                           CFHD_MetadataType* type, void** data, unsigned int* size);
-typedef CFHD_Error (*CFHD_FindMetadataFn)(void* metadata, unsigned int tag,
-                                          CFHD_MetadataType* type, void** data, unsigned int* size);
+typedef CFHD_Error (*CFHD_FindMetadataFn)(void* metadata, unsigned int tag, CFHD_MetadataType* type,
+                                          void** data, unsigned int* size);
 
 }  // extern "C"

@@ -15,7 +15,8 @@ namespace {
 enum : CFHD_Error { kOk = 0, kBadArgument = 1, kNotPrepared = 2, kNotFound = 3, kWrongKind = 4 };
 
 constexpr CFHD_PixelFormat Code(const char (&s)[5]) {
-  return static_cast<CFHD_PixelFormat>(uint32_t(uint8_t(s[0])) << 24 | uint32_t(uint8_t(s[1])) << 16 |
+  return static_cast<CFHD_PixelFormat>(uint32_t(uint8_t(s[0])) << 24 |
+                                       uint32_t(uint8_t(s[1])) << 16 |
                                        uint32_t(uint8_t(s[2])) << 8 | uint32_t(uint8_t(s[3])));
 }
 
@@ -228,8 +229,11 @@ FAKE_EXPORT CFHD_Error CFHD_EncodeSample(void* codec, void* frame, int pitch) {
   if (!c || !frame) return kBadArgument;
   if (c->width <= 0 || pitch < 2 * c->width) return kNotPrepared;
   const std::vector<uint8_t> block = Serialize(c->attached);
-  FakeCFHD_SampleHeader h{{'F', 'K', 'C', 'F'}, uint32_t(c->width), uint32_t(c->height),
-                          *static_cast<const uint8_t*>(frame), uint32_t(block.size())};
+  FakeCFHD_SampleHeader h{{'F', 'K', 'C', 'F'},
+                          uint32_t(c->width),
+                          uint32_t(c->height),
+                          *static_cast<const uint8_t*>(frame),
+                          uint32_t(block.size())};
   c->sample.assign(reinterpret_cast<const uint8_t*>(&h),
                    reinterpret_cast<const uint8_t*>(&h) + sizeof h);
   c->sample.insert(c->sample.end(), block.begin(), block.end());
@@ -312,9 +316,8 @@ FAKE_EXPORT CFHD_Error CFHD_ReadMetadataFromSample(void* metadata, void** data,
   return kOk;
 }
 
-FAKE_EXPORT CFHD_Error CFHD_ReadMetadata(void* metadata, unsigned int* tag,
-                                         CFHD_MetadataType* type, void** data,
-                                         unsigned int* size) {
+FAKE_EXPORT CFHD_Error CFHD_ReadMetadata(void* metadata, unsigned int* tag, CFHD_MetadataType* type,
+                                         void** data, unsigned int* size) {
   if (CFHD_Error e = Enter("CFHD_ReadMetadata")) return e;
   auto* m = static_cast<Metadata*>(metadata);
   if (!m || !tag || !type || !data || !size) return kBadArgument;
@@ -327,9 +330,8 @@ FAKE_EXPORT CFHD_Error CFHD_ReadMetadata(void* metadata, unsigned int* tag,
   return kOk;
 }
 
-FAKE_EXPORT CFHD_Error CFHD_FindMetadata(void* metadata, unsigned int tag,
-                                         CFHD_MetadataType* type, void** data,
-                                         unsigned int* size) {
+FAKE_EXPORT CFHD_Error CFHD_FindMetadata(void* metadata, unsigned int tag, CFHD_MetadataType* type,
+                                         void** data, unsigned int* size) {
   if (CFHD_Error e = Enter("CFHD_FindMetadata")) return e;
   auto* m = static_cast<Metadata*>(metadata);
   if (!m || !type || !data || !size) return kBadArgument;
@@ -398,8 +400,8 @@ static_assert(std::is_same_v<decltype(&CFHD_AttachMetadata), CFHD_AttachMetadata
 static_assert(std::is_same_v<decltype(&CFHD_CloseMetadata), CFHD_CloseMetadataFn>);
 static_assert(std::is_same_v<decltype(&CFHD_ApplyWatermark), CFHD_ApplyWatermarkFn>);
 static_assert(std::is_same_v<decltype(&CFHD_InitSampleMetadata), CFHD_InitSampleMetadataFn>);
-static_assert(std::is_same_v<decltype(&CFHD_ReadMetadataFromSample),
-                             CFHD_ReadMetadataFromSampleFn>);
+static_assert(
+    std::is_same_v<decltype(&CFHD_ReadMetadataFromSample), CFHD_ReadMetadataFromSampleFn>);
 static_assert(std::is_same_v<decltype(&CFHD_ReadMetadata), CFHD_ReadMetadataFn>);
 static_assert(std::is_same_v<decltype(&CFHD_FindMetadata), CFHD_FindMetadataFn>);
 static_assert(std::is_same_v<decltype(&FakeCFHD_Calls), FakeCFHD_CallsFn>);

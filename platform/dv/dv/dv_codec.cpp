@@ -48,8 +48,8 @@ PackedOrder OrderOf(uint32_t fourcc) {
 
 const AVDVProfile* ProfileOf(const void* data, int32_t length) {
   if (data == nullptr || length <= 0) return nullptr;
-  const AVDVProfile* p =
-      av_dv_frame_profile(nullptr, static_cast<const uint8_t*>(data), static_cast<unsigned>(length));
+  const AVDVProfile* p = av_dv_frame_profile(nullptr, static_cast<const uint8_t*>(data),
+                                             static_cast<unsigned>(length));
   if (p == nullptr || length < p->frame_size) return nullptr;
   return p;
 }

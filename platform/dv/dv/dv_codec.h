@@ -23,11 +23,11 @@ enum : uint32_t {
 // Results of the calls that answer a status.
 enum : int32_t {
   kDVErrNone = 0,
-  kDVErrArgument = -1,     // a null pointer, a short record or buffer, a bad pitch
-  kDVErrUnreadable = -2,   // not a DV frame, or fewer bytes than the frame needs
-  kDVErrRaster = -3,       // a raster the coding does not have, or not the frame's
-  kDVErrFourCC = -4,       // a byte order other than 'UYVY' and 'YUY2'
-  kDVErrCodec = -5,        // the codec refused the frame
+  kDVErrArgument = -1,    // a null pointer, a short record or buffer, a bad pitch
+  kDVErrUnreadable = -2,  // not a DV frame, or fewer bytes than the frame needs
+  kDVErrRaster = -3,      // a raster the coding does not have, or not the frame's
+  kDVErrFourCC = -4,      // a byte order other than 'UYVY' and 'YUY2'
+  kDVErrCodec = -5,       // the codec refused the frame
 };
 
 // Encoder flags. Other bits are accepted and have no effect.
@@ -44,12 +44,12 @@ struct DVFrameInfo {
   uint32_t size;  // 72
   int32_t width;
   int32_t height;
-  int32_t frameBytes;      // bytes of one coded frame
-  int32_t rateNumerator;   // frames per second as a fraction
+  int32_t frameBytes;     // bytes of one coded frame
+  int32_t rateNumerator;  // frames per second as a fraction
   int32_t rateDenominator;
-  int32_t chroma;          // 411, 420 or 422
-  int32_t wide;            // 1 for a 16:9 picture
-  int32_t fields50;        // 1 for the 50-Hz systems
+  int32_t chroma;    // 411, 420 or 422
+  int32_t wide;      // 1 for a 16:9 picture
+  int32_t fields50;  // 1 for the 50-Hz systems
   uint8_t reserved[36];
 };
 static_assert(sizeof(DVFrameInfo) == 72);

@@ -203,7 +203,8 @@ A_Err AeOutputHost::RegisterIO(AEGP_PluginID id, AEGP_IORefcon refcon, const AEI
   AeModule* m = self->entering_;
   if (!m) r = A_Err_GENERIC;
   std::string detail = "id=" + std::to_string(id);
-  if (info) detail += " name=\"" + std::string(info->name, strnlen(info->name, sizeof info->name)) + "\"";
+  if (info)
+    detail += " name=\"" + std::string(info->name, strnlen(info->name, sizeof info->name)) + "\"";
   r = self->Answer(kRegister, "AEGP_RegisterIO", detail, r);
   if (r == A_Err_NONE) {
     m->hasIO = true;
@@ -233,10 +234,10 @@ A_Err AeOutputHost::RegisterWithAEGP(AEGP_GlobalRefcon, const A_char* name, AEGP
 
 // ---- IO out suite ------------------------------------------------------------------
 
-#define QOR_AE_OUTPUT(function)                              \
-  AeOutputHost* self = Current();                            \
-  if (!self) return A_Err_GENERIC;                           \
-  Output* o = self->FindOutput(outH);                        \
+#define QOR_AE_OUTPUT(function)       \
+  AeOutputHost* self = Current();     \
+  if (!self) return A_Err_GENERIC;    \
+  Output* o = self->FindOutput(outH); \
   if (!o) return self->Answer(kIOOut, function, "bad output", A_Err_PARAMETER)
 
 A_Err AeOutputHost::GetOptionsHandle(AEIO_OutSpecH outH, void** options) {
@@ -249,8 +250,9 @@ A_Err AeOutputHost::GetOptionsHandle(AEIO_OutSpecH outH, void** options) {
 
 A_Err AeOutputHost::SetOptionsHandle(AEIO_OutSpecH outH, void* options, void** old) {
   QOR_AE_OUTPUT("AEGP_SetOutSpecOptionsHandle");
-  const A_Err r = self->Answer(kIOOut, "AEGP_SetOutSpecOptionsHandle",
-                               Hex(options) + " replaces " + Hex(o->options), old ? 0 : A_Err_PARAMETER);
+  const A_Err r =
+      self->Answer(kIOOut, "AEGP_SetOutSpecOptionsHandle",
+                   Hex(options) + " replaces " + Hex(o->options), old ? 0 : A_Err_PARAMETER);
   if (r != A_Err_NONE) return r;
   *old = o->options;
   o->options = static_cast<AEGP_MemHandle>(options);
@@ -302,7 +304,8 @@ A_Err AeOutputHost::GetInterlaceLabel(AEIO_OutSpecH outH, FIEL_Label* label) {
 
 A_Err AeOutputHost::GetDuration(AEIO_OutSpecH outH, A_Time* duration) {
   QOR_AE_OUTPUT("AEGP_GetOutSpecDuration");
-  const A_Err r = self->Answer(kIOOut, "AEGP_GetOutSpecDuration", "", duration ? 0 : A_Err_PARAMETER);
+  const A_Err r =
+      self->Answer(kIOOut, "AEGP_GetOutSpecDuration", "", duration ? 0 : A_Err_PARAMETER);
   if (r == A_Err_NONE) {
     duration->value = A_long(o->settings.frames * o->settings.rateDenominator);
     duration->scale = A_u_long(o->settings.rateNumerator);
@@ -312,8 +315,8 @@ A_Err AeOutputHost::GetDuration(AEIO_OutSpecH outH, A_Time* duration) {
 
 A_Err AeOutputHost::GetDimensions(AEIO_OutSpecH outH, A_long* width, A_long* height) {
   QOR_AE_OUTPUT("AEGP_GetOutSpecDimensions");
-  const A_Err r = self->Answer(kIOOut, "AEGP_GetOutSpecDimensions", "",
-                               width && height ? 0 : A_Err_PARAMETER);
+  const A_Err r =
+      self->Answer(kIOOut, "AEGP_GetOutSpecDimensions", "", width && height ? 0 : A_Err_PARAMETER);
   if (r == A_Err_NONE) *width = o->settings.width, *height = o->settings.height;
   return r;
 }
@@ -367,7 +370,8 @@ A_Err AeOutputHost::NewMemHandle(AEGP_PluginID id, const A_char* what, A_u_longl
   const std::string name = what ? what : "";
   A_Err r = out ? A_Err_NONE : A_Err_PARAMETER;
   r = self->Answer(kMemory, "AEGP_NewMemHandle",
-                   "\"" + name + "\" " + std::to_string(size) + " flags=" + std::to_string(flags), r);
+                   "\"" + name + "\" " + std::to_string(size) + " flags=" + std::to_string(flags),
+                   r);
   if (r != A_Err_NONE) return r;
   *out = self->memory_.New(id, name, size, flags);
   return *out ? A_Err_NONE : A_Err_ALLOC;
@@ -398,8 +402,8 @@ A_Err AeOutputHost::UnlockMemHandle(AEGP_MemHandle h) {
   AeOutputHost* self = Current();
   if (!self) return A_Err_GENERIC;
   const AeMemBlock* b = self->memory_.Find(h);
-  A_Err r = self->Answer(kMemory, "AEGP_UnlockMemHandle", "\"" + (b ? b->what : "?") + "\"",
-                         A_Err_NONE);
+  A_Err r =
+      self->Answer(kMemory, "AEGP_UnlockMemHandle", "\"" + (b ? b->what : "?") + "\"", A_Err_NONE);
   if (r == A_Err_NONE && !self->memory_.Unlock(h)) r = A_Err_PARAMETER;
   return r;
 }

@@ -16,9 +16,11 @@ struct DepthLayout {
 };
 
 constexpr DepthLayout kDepths[] = {
+    // clang-format off
     {24, 1, false, AEIO_SupportedDepthFlag_DEPTH_24},  {32, 1, true, AEIO_SupportedDepthFlag_DEPTH_32},
     {48, 2, false, AEIO_SupportedDepthFlag_DEPTH_48},  {64, 2, true, AEIO_SupportedDepthFlag_DEPTH_64},
     {96, 4, false, AEIO_SupportedDepthFlag_DEPTH_96},  {128, 4, true, AEIO_SupportedDepthFlag_DEPTH_128},
+    // clang-format on
 };
 
 const DepthLayout* FindDepth(int16_t depth) {
@@ -57,7 +59,8 @@ bool MakeAeLayer(const SyntheticPicture& picture, int16_t depth, AeLayer* layer)
   const int32_t rowBytes = (w * pixelBytes + 15) / 16 * 16;
   // A layer of the same size is drawn over: every pixel is written and
   // the row padding stays as the first layer left it (zero).
-  if (layer->bytes.size() != size_t(rowBytes) * size_t(h)) layer->bytes.assign(size_t(rowBytes) * size_t(h), 0);
+  if (layer->bytes.size() != size_t(rowBytes) * size_t(h))
+    layer->bytes.assign(size_t(rowBytes) * size_t(h), 0);
   std::vector<Rgb> row(size_t(std::max(w, 1)));
   for (int32_t y = 0; y < h; ++y) {
     picture.Row(y, row.data());
@@ -169,22 +172,22 @@ AeRenderReport RenderAeOutput(AeOutputHost& host, const AeModule& module, AEIO_O
       if (!fail("OutputFrame", r)) break;
     } else {
       const PF_Point origin{0, 0};
-      r = cb.AEIO_AddFrame ? cb.AEIO_AddFrame(&basic, output, A_long(f), 1, &layer.world, &origin, 0,
-                                              nullptr)
-                           : A_Err_GENERIC;
+      r = cb.AEIO_AddFrame
+              ? cb.AEIO_AddFrame(&basic, output, A_long(f), 1, &layer.world, &origin, 0, nullptr)
+              : A_Err_GENERIC;
       if (!fail("AddFrame", r)) break;
     }
     ++report.framesAdded;
     if (settings.soundChannels > 0 && cb.AEIO_AddSoundChunk) {
-      const int64_t first = AeSamplesBefore(f, settings.soundRate, settings.rateNumerator,
-                                            settings.rateDenominator);
+      const int64_t first =
+          AeSamplesBefore(f, settings.soundRate, settings.rateNumerator, settings.rateDenominator);
       const int64_t count = AeSamplesBefore(f + 1, settings.soundRate, settings.rateNumerator,
                                             settings.rateDenominator) -
                             first;
       const std::vector<uint8_t> sound = AeSound(settings, first, count);
       const A_Time start{A_long(first), A_u_long(std::llround(settings.soundRate))};
-      if (!fail("AddSoundChunk", cb.AEIO_AddSoundChunk(&basic, output, &start, A_u_long(count),
-                                                       sound.data()))) {
+      if (!fail("AddSoundChunk",
+                cb.AEIO_AddSoundChunk(&basic, output, &start, A_u_long(count), sound.data()))) {
         break;
       }
     }

@@ -191,9 +191,12 @@ int ParseOptions(int argc, char** argv, Options* o) {
       int64_t channels, bits = 16;
       if (parts.size() < 2 || parts.size() > 3 || !ParseDouble(parts[0], &rate) || rate < 8000 ||
           rate > 192000 || !ParseInt64(parts[1], &channels) || channels < 1 || channels > 2 ||
-          (parts.size() == 3 && (!ParseInt64(parts[2], &bits) || (bits != 8 && bits != 16 && bits != 32)))) {
-        Fail("--audio takes RATE:CHANNELS[:BITS] (1 or 2 channels; 8, 16 or 32 bits) or none, not '" +
-             v + "'");
+          (parts.size() == 3 &&
+           (!ParseInt64(parts[2], &bits) || (bits != 8 && bits != 16 && bits != 32)))) {
+        Fail(
+            "--audio takes RATE:CHANNELS[:BITS] (1 or 2 channels; 8, 16 or 32 bits) or none, not "
+            "'" +
+            v + "'");
         return kExitUsage;
       }
       o->settings.soundRate = rate;
@@ -262,7 +265,8 @@ std::string ExtensionOf(const AEIO_ModuleInfo& info) {
 // Chooses the settings in the module's dialog as a user would, then Ok.
 // Runs inside the dialog's modal session; on a value the dialog does not
 // offer it cancels and tells why.
-void ScriptDialog(const std::vector<std::pair<std::string, std::string>>& wanted, std::string* error) {
+void ScriptDialog(const std::vector<std::pair<std::string, std::string>>& wanted,
+                  std::string* error) {
   ui::Window* w = ui::Application::Shared().ModalWindow();
   if (!w) {
     *error = "the module showed no settings dialog";
@@ -365,7 +369,8 @@ void AeRenderHelp(FILE* out) {
                "  --audio R:C[:B]    sound: rate, channels and bits (default 48000:2:16);\n"
                "                     none for no sound\n"
                "  --set NAME=VALUE   a setting of the module's dialog; repeatable. NAMEs:\n");
-  for (const auto& s : kSettings) std::fprintf(out, "                       %-15s %s\n", s.name, s.what);
+  for (const auto& s : kSettings)
+    std::fprintf(out, "                       %-15s %s\n", s.name, s.what);
   std::fprintf(out,
                "  --overwrite        replace files of the output's names; without it an\n"
                "                     output that exists is refused\n"
@@ -471,10 +476,12 @@ int RunAeRender(int argc, char** argv) {
     const AeOutputSettings& s = o.settings;
     std::string writes = WhatItWrites(entryName);
     if (writes.empty()) writes = verbiage.type;
+    // clang-format off
     std::printf("writing %lld frame%s of %dx%d at %s %s sound as %s (%s) through %s\n",
                 static_cast<long long>(s.frames), s.frames == 1 ? "" : "s", s.width, s.height, rate.c_str(),
                 s.soundChannels ? "with" : "without", writes.c_str(), format.c_str(),
                 std::string(module->info.name, strnlen(module->info.name, sizeof module->info.name)).c_str());
+    // clang-format on
     std::fflush(stdout);
   }
   if (status == kExitOk) {
@@ -499,10 +506,12 @@ int RunAeRender(int argc, char** argv) {
       Fail(error);
       status = kExitFailed;
     } else if (!o.quiet) {
-      for (const auto& line : WrittenLines(stage.Folder(), written)) std::printf("%s\n", line.c_str());
+      for (const auto& line : WrittenLines(stage.Folder(), written))
+        std::printf("%s\n", line.c_str());
     }
   }
-  for (const auto& [level, text] : host.Messages()) Fail("the module says: " + stage.UserPaths(text));
+  for (const auto& [level, text] : host.Messages())
+    Fail("the module says: " + stage.UserPaths(text));
   if (AEGP_MemHandle options = host.Options(spec)) {
     host.SetOptions(spec, nullptr);
     step("DisposeOutputOptions", cb.AEIO_DisposeOutputOptions(&basic, options));

@@ -16,9 +16,10 @@ T ScaleSample(float v, int bits) {
 
 }  // namespace
 
-PrSuiteError InterleaveSamples(float** channels, void* out, uint32_t channelCount, uint32_t sampleFrames,
-                               int bits) {
-  if (!channels || !out || (bits != 16 && bits != 24 && bits != 32)) return kPrSuiteErrorInvalidParms;
+PrSuiteError InterleaveSamples(float** channels, void* out, uint32_t channelCount,
+                               uint32_t sampleFrames, int bits) {
+  if (!channels || !out || (bits != 16 && bits != 24 && bits != 32))
+    return kPrSuiteErrorInvalidParms;
   for (uint32_t c = 0; c < channelCount; ++c)
     if (!channels[c]) return kPrSuiteErrorInvalidParms;
   auto* bytes = static_cast<uint8_t*>(out);

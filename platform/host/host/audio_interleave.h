@@ -12,7 +12,7 @@
 namespace host {
 
 // bits is 16, 24 or 32; kPrSuiteErrorInvalidParms for null buffers.
-PrSuiteError InterleaveSamples(float** channels, void* out, uint32_t channelCount, uint32_t sampleFrames,
-                               int bits);
+PrSuiteError InterleaveSamples(float** channels, void* out, uint32_t channelCount,
+                               uint32_t sampleFrames, int bits);
 
 }  // namespace host

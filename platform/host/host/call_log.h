@@ -21,8 +21,7 @@ struct HostCall {
 
 class CallLog {
  public:
-  void Add(std::string_view suite, std::string_view function, std::string detail,
-           int32_t result);
+  void Add(std::string_view suite, std::string_view function, std::string detail, int32_t result);
   std::vector<HostCall> Calls() const;
   void Clear();
   // Calls of a function (of any suite when suite is empty).

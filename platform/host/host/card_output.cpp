@@ -28,7 +28,9 @@ void YcbcrToRgb(double y, double cb, double cr, bool hd, uint8_t* rgb) {
   rgb[2] = Clamp8(blue * 255.0);
 }
 
-uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t Le32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
 void Put16(std::vector<uint8_t>& out, uint32_t v) {
   out.push_back(uint8_t(v));
@@ -41,7 +43,8 @@ void Put32(std::vector<uint8_t>& out, uint32_t v) {
 
 }  // namespace
 
-std::vector<uint8_t> CardFrameToRgb(const uint8_t* frame, uint64_t bytes, int32_t width, int32_t height) {
+std::vector<uint8_t> CardFrameToRgb(const uint8_t* frame, uint64_t bytes, int32_t width,
+                                    int32_t height) {
   std::vector<uint8_t> rgb;
   if (!frame || width <= 0 || height <= 0 || bytes % uint64_t(height) != 0) return rgb;
   const uint64_t row = bytes / uint64_t(height);
@@ -63,8 +66,8 @@ std::vector<uint8_t> CardFrameToRgb(const uint8_t* frame, uint64_t bytes, int32_
         const size_t pair = size_t(x / 2) * 4;  // Cb Y0 Cr Y1
         if (pair + 3 >= codes.size()) break;
         // A 10-bit code is four times its 8-bit one.
-        YcbcrToRgb(codes[pair + 1 + 2 * size_t(x % 2)] / 1020.0, codes[pair] / 1020.0, codes[pair + 2] / 1020.0,
-                   hd, out + 3 * x);
+        YcbcrToRgb(codes[pair + 1 + 2 * size_t(x % 2)] / 1020.0, codes[pair] / 1020.0,
+                   codes[pair + 2] / 1020.0, hd, out + 3 * x);
       }
     } else if (row == uint64_t(width) * 2) {
       for (int32_t x = 0; x < width; ++x) {
@@ -84,8 +87,8 @@ std::vector<uint8_t> CardFrameToRgb(const uint8_t* frame, uint64_t bytes, int32_
   return rgb;
 }
 
-bool WriteRgbPng(const std::string& path, const std::vector<uint8_t>& rgb, int32_t width, int32_t height,
-                 std::string* error) {
+bool WriteRgbPng(const std::string& path, const std::vector<uint8_t>& rgb, int32_t width,
+                 int32_t height, std::string* error) {
   if (rgb.size() != size_t(width) * size_t(height) * 3) {
     if (error) *error = "no picture";
     return false;
@@ -99,7 +102,8 @@ bool WriteRgbPng(const std::string& path, const std::vector<uint8_t>& rgb, int32
   return ui::test::SavePng(canvas, path, error);
 }
 
-bool WriteCardWav(const std::string& path, const std::vector<uint8_t>& words, int channels, int sampleRate) {
+bool WriteCardWav(const std::string& path, const std::vector<uint8_t>& words, int channels,
+                  int sampleRate) {
   const uint32_t dataBytes = uint32_t(words.size());
   std::vector<uint8_t> head;
   head.insert(head.end(), {'R', 'I', 'F', 'F'});

@@ -75,8 +75,8 @@ bool ParseLength(std::string_view text, int64_t rateNumerator, int64_t rateDenom
                  int64_t* frames) {
   double seconds;
   int64_t n = 0;
-  if (!text.empty() && text.back() == 's' && ParseDouble(text.substr(0, text.size() - 1), &seconds) &&
-      seconds > 0) {
+  if (!text.empty() && text.back() == 's' &&
+      ParseDouble(text.substr(0, text.size() - 1), &seconds) && seconds > 0) {
     n = int64_t(std::llround(seconds * double(rateNumerator) / double(rateDenominator)));
   } else if (!ParseInt64(text, &n)) {
     return false;

@@ -101,7 +101,8 @@ ExportHost::ExportHost(const SequenceSpec& sequence)
   broker_.RegisterBlank(kPrAppInfoSuiteName, kPrAppInfoSuiteVersion);
   broker_.RegisterBlank(kPrPPixCreatorSuiteName, kPrPPixCreatorSuiteVersion);
   broker_.RegisterBlank(kPrPPixCacheSuiteName, kPrPPixCacheSuiteVersion);
-  broker_.RegisterBlank(kPrPlayModuleDeviceControlSuiteName, kPrPlayModuleDeviceControlSuiteVersion);
+  broker_.RegisterBlank(kPrPlayModuleDeviceControlSuiteName,
+                        kPrPlayModuleDeviceControlSuiteVersion);
   broker_.RegisterBlank(kPrPPixCreator2SuiteName, kPrPPixCreator2SuiteVersion);
   broker_.RegisterBlank(kPrStringSuiteName, kPrStringSuiteVersion);
   LiveStack<ExportHost>::Push(this);
@@ -132,13 +133,16 @@ int ExportHost::OutstandingAudioRenderers() const { return int(liveAudioRenderer
 
 std::vector<std::string> ExportHost::Problems() const {
   std::vector<std::string> out = pictures_.Problems();
-  for (uint32_t id : videoRenderers_) out.push_back("video renderer " + std::to_string(id) + " never released");
-  for (uint32_t id : liveAudioRenderers_) out.push_back("audio renderer " + std::to_string(id) + " never released");
+  for (uint32_t id : videoRenderers_)
+    out.push_back("video renderer " + std::to_string(id) + " never released");
+  for (uint32_t id : liveAudioRenderers_)
+    out.push_back("audio renderer " + std::to_string(id) + " never released");
   if (!memoryBlocks_.empty()) {
     out.push_back(std::to_string(memoryBlocks_.size()) + " memory blocks never disposed");
   }
   if (broker_.OutstandingTotal() != 0) {
-    out.push_back(std::to_string(broker_.OutstandingTotal()) + " suite acquisitions never released");
+    out.push_back(std::to_string(broker_.OutstandingTotal()) +
+                  " suite acquisitions never released");
   }
   if (broker_.UnbalancedReleases() != 0) {
     out.push_back(std::to_string(broker_.UnbalancedReleases()) + " releases of suites not held");
@@ -181,6 +185,7 @@ PrSuiteError ExportHost::GetExportSourceInfo(uint32_t, PrExportSourceInfoKey key
     result = kPrSuiteErrorInvalidParms;
   } else {
     switch (key) {
+      // clang-format off
       case kExportInfo_VideoWidth: value->mType = kPrParamType_Int32, value->mInt32 = s.width; break;
       case kExportInfo_VideoHeight: value->mType = kPrParamType_Int32, value->mInt32 = s.height; break;
       case kExportInfo_VideoFrameRate: value->mType = kPrParamType_Int64, value->mInt64 = s.TicksPerFrame(); break;
@@ -190,8 +195,11 @@ PrSuiteError ExportHost::GetExportSourceInfo(uint32_t, PrExportSourceInfoKey key
       case kExportInfo_VideoDuration: value->mType = kPrParamType_Int64, value->mInt64 = s.Duration(); break;
       case kExportInfo_AudioSampleRate: value->mType = kPrParamType_Float64, value->mFloat64 = s.audioRate; break;
       case kExportInfo_AudioChannels: value->mType = kPrParamType_Int32, value->mInt32 = s.audioChannels; break;
+      // clang-format on
       case kExportInfo_SourceHasVideo: value->mType = kPrParamType_Bool, value->mBool = 1; break;
-      case kExportInfo_SourceHasAudio: value->mType = kPrParamType_Bool, value->mBool = s.audioChannels > 0; break;
+      case kExportInfo_SourceHasAudio:
+        value->mType = kPrParamType_Bool, value->mBool = s.audioChannels > 0;
+        break;
       default: result = kPrSuiteErrorInvalidParms; break;
     }
   }
@@ -214,7 +222,8 @@ PrSuiteError ExportHost::ReserveMemory(uint32_t pluginID, uint32_t bytes) {
   ExportHost* self = Current();
   if (!self) return kPrSuiteErrorFail;
   self->Record(kMemory, "ReserveMemory",
-               "plugin " + std::to_string(pluginID) + " " + std::to_string(bytes), kPrSuiteErrorNone);
+               "plugin " + std::to_string(pluginID) + " " + std::to_string(bytes),
+               kPrSuiteErrorNone);
   return kPrSuiteErrorNone;
 }
 
@@ -301,7 +310,8 @@ PrSuiteError ExportHost::RenderVideoFrame(uint32_t id, PrTime time,
   } else {
     record.params = *params;
     record.params.inRequestedPixelFormatArray = nullptr;
-    for (int32_t i = 0; params->inRequestedPixelFormatArray && i < params->inRequestedPixelFormatArrayCount; ++i) {
+    for (int32_t i = 0;
+         params->inRequestedPixelFormatArray && i < params->inRequestedPixelFormatArrayCount; ++i) {
       record.requested.push_back(params->inRequestedPixelFormatArray[i]);
     }
     for (PrPixelFormat f : record.requested) {
@@ -323,7 +333,8 @@ PrSuiteError ExportHost::RenderVideoFrame(uint32_t id, PrTime time,
       // A kept picture is drawn at its first render only.
       bool draw = true;
       if (self->keepPictures_ > 0) {
-        auto& kept = self->keptPictures_[{record.rendered, w, h, record.sequenceFrame % self->keepPictures_}];
+        auto& kept = self->keptPictures_[{record.rendered, w, h,
+                                          record.sequenceFrame % self->keepPictures_}];
         draw = !kept;
         if (!kept) {
           const int64_t bytes = PictureStore::BytesFor(w, h, record.rendered, options);
@@ -377,7 +388,12 @@ PrSuiteError ExportHost::MakeAudioRenderer(uint32_t pluginID, PrTime start,
     result = kPrSuiteErrorFail;
   } else {
     *id = self->nextId_++;
-    self->audioRenderers_.push_back({*id, start, channelType, sampleType, sampleRate, {},
+    self->audioRenderers_.push_back({*id,
+                                     start,
+                                     channelType,
+                                     sampleType,
+                                     sampleRate,
+                                     {},
                                      MulDivFloor(start, int64_t(sampleRate), kTicksPerSecond)});
     self->liveAudioRenderers_.insert(*id);
   }
@@ -427,7 +443,8 @@ PrSuiteError ExportHost::GetAudio(uint32_t id, uint32_t sampleFrames, float** ch
     }
   }
   self->Record(kAudioRender, "GetAudio",
-               "renderer " + std::to_string(id) + " samples " + std::to_string(sampleFrames), result);
+               "renderer " + std::to_string(id) + " samples " + std::to_string(sampleFrames),
+               result);
   return result;
 }
 

@@ -39,11 +39,11 @@ struct SequenceSpec {
   int64_t rateNumerator = 30000;  // frames per second = numerator / denominator
   int64_t rateDenominator = 1001;
   int64_t frames = 60;
-  int32_t fieldType = 0;          // 0 progressive, 1 upper first, 2 lower first
+  int32_t fieldType = 0;  // 0 progressive, 1 upper first, 2 lower first
   uint32_t aspectNumerator = 1;
   uint32_t aspectDenominator = 1;
   int32_t audioRate = 48000;
-  int32_t audioChannels = 2;      // 0: the sequence has no sound
+  int32_t audioChannels = 2;  // 0: the sequence has no sound
 
   PrTime TicksPerFrame() const { return kTicksPerSecond * rateDenominator / rateNumerator; }
   PrTime Duration() const { return frames * TicksPerFrame(); }
@@ -101,7 +101,9 @@ class ExportHost {
   // Hooks. The render call with that index (0-based, counted over the
   // host's life) answers `error`; the progress call with that index answers
   // kPrSuiteErrorExportCancelled; renderer creation can be refused.
-  void FailRenderAt(int call, PrSuiteError error) { failRenderAt_ = call, failRenderError_ = error; }
+  void FailRenderAt(int call, PrSuiteError error) {
+    failRenderAt_ = call, failRenderError_ = error;
+  }
   void CancelAtProgress(int call) { cancelAtProgress_ = call; }
   void RefuseVideoRenderer(bool refuse) { refuseVideoRenderer_ = refuse; }
   void RefuseAudioRenderer(bool refuse) { refuseAudioRenderer_ = refuse; }
@@ -195,7 +197,8 @@ class ExportHost {
   bool refuseAudioRenderer_ = false;
   int keepPictures_ = 0;
   // Kept pictures by format, width, height and frame.
-  std::map<std::tuple<PrPixelFormat, int32_t, int32_t, int64_t>, std::unique_ptr<uint8_t[]>> keptPictures_;
+  std::map<std::tuple<PrPixelFormat, int32_t, int32_t, int64_t>, std::unique_ptr<uint8_t[]>>
+      keptPictures_;
 };
 
 }  // namespace host

@@ -16,6 +16,7 @@ uint32_t gNextPluginID = 1000;
 
 const char* ExportSelectorName(int32_t selector) {
   static const char* const kNames[] = {
+      // clang-format off
       "exSelStartup",           "exSelShutdown",
       "exSelBeginInstance",     "exSelGenerateDefaultParams",
       "exSelPostProcessParams", "exSelValidateParamChanged",
@@ -24,8 +25,10 @@ const char* ExportSelectorName(int32_t selector) {
       "exSelQueryExportFileExtension", "exSelQueryOutputFileList",
       "exSelQueryStillSequence", "exSelQueryOutputSettings",
       "exSelValidateOutputSettings",
+      // clang-format on
   };
-  if (selector >= 0 && selector < int32_t(sizeof kNames / sizeof kNames[0])) return kNames[selector];
+  if (selector >= 0 && selector < int32_t(sizeof kNames / sizeof kNames[0]))
+    return kNames[selector];
   return "exSelUnknown";
 }
 
@@ -37,7 +40,8 @@ ExporterSession::~ExporterSession() {
 }
 
 int32_t ExporterSession::Call(int32_t selector, void* record) {
-  const int32_t result = entry_ ? entry_(selector, host_.StdParms(), record) : exportReturn_Unsupported;
+  const int32_t result =
+      entry_ ? entry_(selector, host_.StdParms(), record) : exportReturn_Unsupported;
   host_.Log().Add("xSDKExport", ExportSelectorName(selector), std::to_string(selector), result);
   return result;
 }
@@ -96,7 +100,8 @@ bool ExporterSession::ChangeParam(const std::string& identifier, exOneParamValue
   rec.fileType = fileType_;
   rec.privateData = privateData_;
   rec.multiGroupIndex = 0;
-  std::strncpy(rec.changedParamIdentifier, identifier.c_str(), sizeof rec.changedParamIdentifier - 1);
+  std::strncpy(rec.changedParamIdentifier, identifier.c_str(),
+               sizeof rec.changedParamIdentifier - 1);
   const int32_t r = Call(exSelValidateParamChanged, &rec);
   if (result) *result = r;
   return true;
@@ -124,7 +129,8 @@ int Likeness(const exQueryOutputSettingsRec& o, const SequenceSpec& s) {
 
 }  // namespace
 
-void ExporterSession::MatchSequence(const SequenceSpec& sequence, const std::set<std::string>& keep) {
+void ExporterSession::MatchSequence(const SequenceSpec& sequence,
+                                    const std::set<std::string>& keep) {
   for (const StoredParam& p : host_.Params().Params(pluginID_)) {
     if (p.group != kBasicVideoGroup || p.type != exParamType_int || p.choices.empty() ||
         p.values.disabled || keep.count(p.identifier))
@@ -161,7 +167,8 @@ int32_t ExporterSession::Summary(ExportSummary* summary, bool video, bool audio)
   return result;
 }
 
-int32_t ExporterSession::OutputSettings(exQueryOutputSettingsRec* settings, bool video, bool audio) {
+int32_t ExporterSession::OutputSettings(exQueryOutputSettingsRec* settings, bool video,
+                                        bool audio) {
   exQueryOutputSettingsRec rec{};
   rec.exporterPluginID = pluginID_;
   rec.fileType = fileType_;

@@ -25,7 +25,9 @@ std::string ParamValueText(int32_t value);
 
 // Parses four characters (shorter text is padded with blanks); false when
 // the text is longer than four characters or empty.
+// clang-format off
 inline bool ParsePixelCode(std::string_view text, uint32_t* code) { return ParseFourCCBytes(text, code); }
 inline bool ParseTypeCode(std::string_view text, uint32_t* code) { return ParseFourCCType(text, code); }
+// clang-format on
 
 }  // namespace host

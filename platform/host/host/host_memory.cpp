@@ -84,7 +84,8 @@ std::vector<std::string> HostMemory::Problems() const {
   std::lock_guard lock(mutex_);
   std::vector<std::string> out = badDisposals_;
   for (const auto& [block, size] : blocks_)
-    out.push_back("memory block " + BlockText(block) + " of " + std::to_string(size) + " bytes never disposed");
+    out.push_back("memory block " + BlockText(block) + " of " + std::to_string(size) +
+                  " bytes never disposed");
   return out;
 }
 

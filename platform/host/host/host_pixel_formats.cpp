@@ -49,20 +49,14 @@ int32_t HostRowBytes(uint32_t code, int32_t width) {
     case PixelLayout::kBGRA8:
     case PixelLayout::kARGB8:
     case PixelLayout::kBGRX8:
-    case PixelLayout::kVUYA8:
-      return 4 * width;
+    case PixelLayout::kVUYA8: return 4 * width;
     case PixelLayout::kBGRA16:
-    case PixelLayout::kARGB16:
-      return 8 * width;
-    case PixelLayout::kBGRX32f:
-      return 16 * width;
+    case PixelLayout::kARGB16: return 8 * width;
+    case PixelLayout::kBGRX32f: return 16 * width;
     case PixelLayout::kUYVY8:
-    case PixelLayout::kYUY2_8:
-      return 2 * ((width + 1) / 2 * 2);
-    case PixelLayout::kV210:
-      return (width + 47) / 48 * 128;
-    case PixelLayout::kYV12:
-      return width;
+    case PixelLayout::kYUY2_8: return 2 * ((width + 1) / 2 * 2);
+    case PixelLayout::kV210: return (width + 47) / 48 * 128;
+    case PixelLayout::kYV12: return width;
   }
   return 0;
 }

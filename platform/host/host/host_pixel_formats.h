@@ -8,21 +8,21 @@
 namespace host {
 
 enum class PixelLayout {
-  kBGRA8,     // bytes B, G, R, A
-  kARGB8,     // bytes A, R, G, B
-  kBGRX8,     // bytes B, G, R, 255
-  kBGRA16,    // u16 B, G, R, A; white is 32768
-  kARGB16,    // u16 A, R, G, B; white is 32768
-  kBGRX32f,   // float B, G, R, 1
-  kVUYA8,     // bytes V, U, Y, A (4:4:4, studio range)
-  kUYVY8,     // 4:2:2, bytes U, Y0, V, Y1 (studio range)
-  kYUY2_8,    // 4:2:2, bytes Y0, U, Y1, V (studio range)
-  kV210,      // 10-bit 4:2:2, six pixels in four little-endian words
-  kYV12,      // 4:2:0 planar: Y, then V, then U planes
+  kBGRA8,    // bytes B, G, R, A
+  kARGB8,    // bytes A, R, G, B
+  kBGRX8,    // bytes B, G, R, 255
+  kBGRA16,   // u16 B, G, R, A; white is 32768
+  kARGB16,   // u16 A, R, G, B; white is 32768
+  kBGRX32f,  // float B, G, R, 1
+  kVUYA8,    // bytes V, U, Y, A (4:4:4, studio range)
+  kUYVY8,    // 4:2:2, bytes U, Y0, V, Y1 (studio range)
+  kYUY2_8,   // 4:2:2, bytes Y0, U, Y1, V (studio range)
+  kV210,     // 10-bit 4:2:2, six pixels in four little-endian words
+  kYV12,     // 4:2:0 planar: Y, then V, then U planes
 };
 
 struct HostPixelFormat {
-  uint32_t code;      // pixel-format code (memory order)
+  uint32_t code;  // pixel-format code (memory order)
   const char* name;
   PixelLayout layout;
   // The host keeps pictures of this format bottom row first (negative row

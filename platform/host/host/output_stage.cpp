@@ -194,8 +194,8 @@ std::vector<std::string> WrittenLines(const fs::path& folder, std::vector<Writte
     if (end - i == 1) {
       lines.push_back("wrote " + path + " (" + SizeText(total) + ")");
     } else {
-      lines.push_back("wrote " + path + " .. " + files[end - 1].name + " (" + std::to_string(end - i) +
-                      " files, " + SizeText(total) + ")");
+      lines.push_back("wrote " + path + " .. " + files[end - 1].name + " (" +
+                      std::to_string(end - i) + " files, " + SizeText(total) + ")");
     }
     i = end;
   }

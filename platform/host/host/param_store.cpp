@@ -17,23 +17,17 @@ std::string Id(const char* identifier) { return identifier ? identifier : "(null
 
 bool SameValue(exParamType type, const exOneParamValueRec& a, const exOneParamValueRec& b) {
   switch (type) {
-    case exParamType_float:
-      return a.floatValue == b.floatValue;
-    case exParamType_ticksFrameRate:
-      return a.timeValue == b.timeValue;
-    default:
-      return a.intValue == b.intValue;
+    case exParamType_float: return a.floatValue == b.floatValue;
+    case exParamType_ticksFrameRate: return a.timeValue == b.timeValue;
+    default: return a.intValue == b.intValue;
   }
 }
 
 std::string ValueText(exParamType type, const exOneParamValueRec& v) {
   switch (type) {
-    case exParamType_float:
-      return std::to_string(v.floatValue);
-    case exParamType_ticksFrameRate:
-      return std::to_string(v.timeValue);
-    default:
-      return ParamValueText(v.intValue);
+    case exParamType_float: return std::to_string(v.floatValue);
+    case exParamType_ticksFrameRate: return std::to_string(v.timeValue);
+    default: return ParamValueText(v.intValue);
   }
 }
 
@@ -208,9 +202,11 @@ bool ParamStore::SetValueAsUser(uint32_t pluginID, std::string_view identifier,
     if (!found) {
       std::string list;
       for (const auto& c : p->choices) {
-        list += (list.empty() ? "" : ", ") + ValueText(p->type, c.value) + " (" + Utf8(c.label) + ")";
+        list +=
+            (list.empty() ? "" : ", ") + ValueText(p->type, c.value) + " (" + Utf8(c.label) + ")";
       }
-      return refuse(ValueText(p->type, value) + " is not a choice of " + p->identifier + ": " + list);
+      return refuse(ValueText(p->type, value) + " is not a choice of " + p->identifier + ": " +
+                    list);
     }
   } else if (p->type == exParamType_bool) {
     if (value.intValue != 0 && value.intValue != 1) {
@@ -220,8 +216,8 @@ bool ParamStore::SetValueAsUser(uint32_t pluginID, std::string_view identifier,
              p->values.rangeMin.intValue < p->values.rangeMax.intValue &&
              (value.intValue < p->values.rangeMin.intValue ||
               value.intValue > p->values.rangeMax.intValue)) {
-    return refuse(p->identifier + " takes " + std::to_string(p->values.rangeMin.intValue) +
-                  " to " + std::to_string(p->values.rangeMax.intValue));
+    return refuse(p->identifier + " takes " + std::to_string(p->values.rangeMin.intValue) + " to " +
+                  std::to_string(p->values.rangeMax.intValue));
   }
   p->values.value = value;
   return true;
@@ -244,8 +240,7 @@ PrSuiteError ParamStore::AddMultiGroup(uint32_t pluginID, int32_t* outGroupIndex
 
 PrSuiteError ParamStore::AddParamGroup(uint32_t pluginID, int32_t groupIndex,
                                        const char* parentGroup, const char* group,
-                                       const prUTF16Char* name, int32_t hidden,
-                                       int32_t disabled) {
+                                       const prUTF16Char* name, int32_t hidden, int32_t disabled) {
   ParamStore* self = Current();
   if (!self) return kPrSuiteErrorFail;
   PrSuiteError result = kPrSuiteErrorNone;
@@ -289,8 +284,9 @@ PrSuiteError ParamStore::AddParam(uint32_t pluginID, int32_t groupIndex, const c
     in->params.push_back(std::move(p));
   }
   std::string detail = Id(group) + " / " + identifier;
-  if (info) detail += " type " + std::to_string(info->paramType) + " value " +
-                      ValueText(info->paramType, info->paramValues.value);
+  if (info)
+    detail += " type " + std::to_string(info->paramType) + " value " +
+              ValueText(info->paramType, info->paramValues.value);
   self->Log("AddParam", detail, result);
   return result;
 }
@@ -315,8 +311,8 @@ PrSuiteError ParamStore::GetParamsVersion(uint32_t pluginID, int32_t* version) {
   return result;
 }
 
-PrSuiteError ParamStore::SetParamName(uint32_t pluginID, int32_t groupIndex,
-                                      const char* identifier, const prUTF16Char* name) {
+PrSuiteError ParamStore::SetParamName(uint32_t pluginID, int32_t groupIndex, const char* identifier,
+                                      const prUTF16Char* name) {
   ParamStore* self = Current();
   if (!self) return kPrSuiteErrorFail;
   PrSuiteError result = kPrSuiteErrorNotFound;
@@ -384,8 +380,8 @@ PrSuiteError ParamStore::GetParamValue(uint32_t pluginID, int32_t groupIndex,
   return result;
 }
 
-PrSuiteError ParamStore::ChangeParam(uint32_t pluginID, int32_t groupIndex,
-                                     const char* identifier, const exParamValues* values) {
+PrSuiteError ParamStore::ChangeParam(uint32_t pluginID, int32_t groupIndex, const char* identifier,
+                                     const exParamValues* values) {
   ParamStore* self = Current();
   if (!self) return kPrSuiteErrorFail;
   PrSuiteError result = kPrSuiteErrorNotFound;

@@ -29,7 +29,6 @@ namespace host {
 
 namespace {
 
-
 // Enough for the pictures a plug-in holds at once (a frame, the next
 // one, a field pair).
 constexpr size_t kMaxSpares = 4;
@@ -126,8 +125,9 @@ PPixHand PictureStore::Create(int32_t width, int32_t height, PrPixelFormat forma
   const int64_t size = BytesFor(width, height, format, options);
   if (size <= 0) return nullptr;
   const int32_t rowBytes = PictureRowBytes(width, format, options);
-  const bool bottomUp = options.order == RowOrder::kFormatDefault ? !IsTopDown(format)
-                                                                  : options.order == RowOrder::kBottomUp;
+  const bool bottomUp = options.order == RowOrder::kFormatDefault
+                            ? !IsTopDown(format)
+                            : options.order == RowOrder::kBottomUp;
   auto entry = std::make_unique<Entry>();
   entry->size = size;
   uint8_t* base = options.pixels;
@@ -150,8 +150,10 @@ PPixHand PictureStore::Create(int32_t width, int32_t height, PrPixelFormat forma
     base = entry->pixels.get();
   }
   entry->top = bottomUp ? base + int64_t(height - 1) * rowBytes : base;
+  // clang-format off
   entry->info = {width, height, format, bottomUp ? -rowBytes : rowBytes,
                  options.aspectNumerator, options.aspectDenominator};
+  // clang-format on
   entry->planes[0] = entry->top;
   entry->planeRowBytes[0] = entry->info.rowBytes;
   const HostPixelFormat* f = FindHostPixelFormat(format);

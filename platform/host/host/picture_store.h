@@ -26,7 +26,7 @@ class SuiteBroker;
 enum class RowOrder {
   kFormatDefault,  // as the host keeps the format (see host_pixel_formats.h)
   kTopDown,
-  kBottomUp,       // negative row bytes
+  kBottomUp,  // negative row bytes
 };
 
 struct PictureOptions {
@@ -116,9 +116,9 @@ class PictureStore {
   static PrSuiteError SuiteGetPixelFormat(PPixHand picture, PrPixelFormat* format);
   static PrSuiteError SuiteGetSize(PPixHand picture, size_t* size);
   static PrSuiteError SuiteGetYUV420PlanarBuffers(PPixHand picture, PrPPixBufferAccess access,
-                                                  char** plane0, uint32_t* rowBytes0,
-                                                  char** plane1, uint32_t* rowBytes1,
-                                                  char** plane2, uint32_t* rowBytes2);
+                                                  char** plane0, uint32_t* rowBytes0, char** plane1,
+                                                  uint32_t* rowBytes1, char** plane2,
+                                                  uint32_t* rowBytes2);
   static PrSuiteError SuiteGetRowBytesForFormat(PrPixelFormat format, int32_t width,
                                                 int32_t* rowBytes);
   static PrSuiteError SuiteCopyPicture(PPixHand source, PPixHand destination);

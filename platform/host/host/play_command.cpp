@@ -102,9 +102,12 @@ int ParsePlayOptions(int argc, char** argv, PlayOptions* o) {
       }
     } else if (arg == "--fields") {
       if (!value(&v)) return kExitUsage;
-      if (v == "progressive") o->sequence.fieldType = 0;
-      else if (v == "upper") o->sequence.fieldType = 1;
-      else if (v == "lower") o->sequence.fieldType = 2;
+      if (v == "progressive")
+        o->sequence.fieldType = 0;
+      else if (v == "upper")
+        o->sequence.fieldType = 1;
+      else if (v == "lower")
+        o->sequence.fieldType = 2;
       else {
         Fail("--fields takes progressive, upper or lower, not '%s'", v);
         return kExitUsage;
@@ -133,12 +136,14 @@ int ParsePlayOptions(int argc, char** argv, PlayOptions* o) {
       return kExitUsage;
     }
   }
-  if (!ParseLength(o->length, o->sequence.rateNumerator, o->sequence.rateDenominator, &o->sequence.frames)) {
+  if (!ParseLength(o->length, o->sequence.rateNumerator, o->sequence.rateDenominator,
+                   &o->sequence.frames)) {
     Fail("--length takes frames (60) or seconds (2s), not '%s'", o->length);
     return kExitUsage;
   }
   int64_t clipFrames = 0;
-  if (!ParseLength(o->clipLength, o->sequence.rateNumerator, o->sequence.rateDenominator, &clipFrames)) {
+  if (!ParseLength(o->clipLength, o->sequence.rateNumerator, o->sequence.rateDenominator,
+                   &clipFrames)) {
     Fail("--clip-length takes frames (60) or seconds (2s), not '%s'", o->clipLength);
     return kExitUsage;
   }
@@ -193,7 +198,9 @@ class PlaySession {
   int Run();
 
  private:
-  int32_t Call(int32_t selector, void* param) { return entry_(selector, host_.StdParms(), player_, param); }
+  int32_t Call(int32_t selector, void* param) {
+    return entry_(selector, host_.StdParms(), player_, param);
+  }
   // One output vertical of the card; records what went out.
   void Step();
   std::string DumpPath(size_t index, const char* extension) const;
@@ -271,7 +278,8 @@ bool PlaySession::ConvertDumpedFrames() {
     const std::vector<uint8_t> rgb =
         CardFrameToRgb(raw.data(), raw.size(), options_.sequence.width, options_.sequence.height);
     std::string error;
-    if (!WriteRgbPng(DumpPath(i, "png"), rgb, options_.sequence.width, options_.sequence.height, &error)) {
+    if (!WriteRgbPng(DumpPath(i, "png"), rgb, options_.sequence.width, options_.sequence.height,
+                     &error)) {
       Fail("cannot write the card's frames: %s", error);
       ok = false;
     }
@@ -298,7 +306,8 @@ int PlaySession::Run() {
   entry_(playmod_Startup, host_.StdParms(), nullptr, &startup);
   const int32_t timeline = host_.Segments().AddTimeline(BuildTimeline(options_, clipFrames_));
   pmNewListParms list = host_.NewListRecord(kPlayId, timeline);
-  if (const int32_t result = entry_(playmod_NewList, host_.StdParms(), &player_, &list); result != 0) {
+  if (const int32_t result = entry_(playmod_NewList, host_.StdParms(), &player_, &list);
+      result != 0) {
     Fail("the player refused the play list (%s)", std::to_string(result));
     Finish(false);
     return kExitFailed;
@@ -327,8 +336,8 @@ int PlaySession::Run() {
   }
   cardsim::SetClockMode(cardsim::ClockMode::kManual);
   using Clock = std::chrono::steady_clock;
-  const auto period = std::chrono::duration_cast<Clock::duration>(
-      std::chrono::duration<double>(double(options_.sequence.rateDenominator) / double(options_.sequence.rateNumerator)));
+  const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
+      double(options_.sequence.rateDenominator) / double(options_.sequence.rateNumerator)));
   auto next = Clock::now() + period;
   const int64_t bound = options_.sequence.frames + 64;
   pmPosRec position{};
@@ -349,16 +358,20 @@ void PlaySession::Report() {
   // of the sequence that never went out.
   int64_t repeated = 0, dropped = 0;
   for (size_t i = 1; i < shown_.size(); ++i) {
-    if (shown_[i].offset == shown_[i - 1].offset) ++repeated;
-    else if (shown_[i].offset > shown_[i - 1].offset + 1) dropped += shown_[i].offset - shown_[i - 1].offset - 1;
+    if (shown_[i].offset == shown_[i - 1].offset)
+      ++repeated;
+    else if (shown_[i].offset > shown_[i - 1].offset + 1)
+      dropped += shown_[i].offset - shown_[i - 1].offset - 1;
   }
   if (!shown_.empty()) dropped += int64_t(shown_.front().offset);
   const int64_t last = shown_.empty() ? -1 : int64_t(shown_.back().offset);
   dropped += std::max<int64_t>(0, options_.sequence.frames - 1 - last);
+  // clang-format off
   std::printf("played %lld frames of %dx%d at %.3f fps: shown %zu, repeated %lld, dropped %lld (card underruns %u)\n",
               static_cast<long long>(options_.sequence.frames), options_.sequence.width, options_.sequence.height,
               double(options_.sequence.rateNumerator) / double(options_.sequence.rateDenominator), shown_.size(),
               static_cast<long long>(repeated), static_cast<long long>(dropped), cardDropped_);
+  // clang-format on
 }
 
 bool PlaySession::Finish(bool ok) {
@@ -368,11 +381,13 @@ bool PlaySession::Finish(bool ok) {
   }
   if (ok && !options_.dump.empty()) {
     std::string error;
-    if (!ui::test::SavePng(ui::test::Render(window_), (fs::path(options_.dump) / "monitor.png").string(), &error)) {
+    if (!ui::test::SavePng(ui::test::Render(window_),
+                           (fs::path(options_.dump) / "monitor.png").string(), &error)) {
       Fail("cannot write the monitor view: %s", error);
       ok = false;
     }
-    if (!WriteCardWav((fs::path(options_.dump) / "card.wav").string(), sound_, kCardChannels, kCardSampleRate)) {
+    if (!WriteCardWav((fs::path(options_.dump) / "card.wav").string(), sound_, kCardChannels,
+                      kCardSampleRate)) {
       Fail("cannot write the card's sound into %s", options_.dump);
       ok = false;
     }
@@ -427,7 +442,8 @@ int RunPlay(int argc, char** argv) {
   PlayOptions options;
   if (const int result = ParsePlayOptions(argc, argv, &options); result != kExitOk) return result;
   int64_t clipFrames = 0;
-  ParseLength(options.clipLength, options.sequence.rateNumerator, options.sequence.rateDenominator, &clipFrames);
+  ParseLength(options.clipLength, options.sequence.rateNumerator, options.sequence.rateDenominator,
+              &clipFrames);
   if (!options.dump.empty() && !fs::is_directory(options.dump)) {
     Fail("--dump names no folder: '%s'", options.dump);
     return kExitUsage;

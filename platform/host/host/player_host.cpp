@@ -85,7 +85,8 @@ void PlayerHost::SetInterfaceVersion(int32_t version) {
   broker_.PlayerParms()->piSuites->piInterfaceVer = version;
 }
 
-pmNewListParms PlayerHost::NewListRecord(int32_t playID, int32_t timelineID, char* settingsBlock) const {
+pmNewListParms PlayerHost::NewListRecord(int32_t playID, int32_t timelineID,
+                                         char* settingsBlock) const {
   std::lock_guard lock(mutex_);
   pmNewListParms r{};
   r.timeScale = int32_t(sequence_.rateNumerator);
@@ -155,7 +156,8 @@ std::vector<std::string> PlayerHost::Problems() const {
   for (const std::string& line : memory_.Problems()) out.push_back(line);
   for (const std::string& line : segments_.Problems()) out.push_back(line);
   if (broker_.OutstandingTotal() != 0)
-    out.push_back(std::to_string(broker_.OutstandingTotal()) + " suite acquisitions never released");
+    out.push_back(std::to_string(broker_.OutstandingTotal()) +
+                  " suite acquisitions never released");
   if (broker_.UnbalancedReleases() != 0)
     out.push_back(std::to_string(broker_.UnbalancedReleases()) + " releases of suites not held");
   return out;
@@ -172,7 +174,8 @@ PrSuiteError PlayerHost::GetTicksPerSecond(PrTime* ticks) {
   return result;
 }
 
-PrSuiteError PlayerHost::GetTicksPerFrame(int32_t scale, int32_t sampleSize, PrTime* ticksPerFrame) {
+PrSuiteError PlayerHost::GetTicksPerFrame(int32_t scale, int32_t sampleSize,
+                                          PrTime* ticksPerFrame) {
   PlayerHost* self = Current();
   if (!self) return kPrSuiteErrorFail;
   PrSuiteError result = kPrSuiteErrorInvalidParms;
@@ -181,13 +184,15 @@ PrSuiteError PlayerHost::GetTicksPerFrame(int32_t scale, int32_t sampleSize, PrT
     *ticksPerFrame = PrTime(static_cast<__int128>(kTicksPerSecond) * sampleSize / scale);
     result = kPrSuiteErrorNone;
   }
-  self->Record(kLegacy, "GetTicksPerFrame", std::to_string(scale) + "/" + std::to_string(sampleSize), result);
+  self->Record(kLegacy, "GetTicksPerFrame",
+               std::to_string(scale) + "/" + std::to_string(sampleSize), result);
   return result;
 }
 
 // ---- Audio suite ----------------------------------------------------------------
 
-PrSuiteError PlayerHost::Interleave(float** channels, void* out, uint32_t count, uint32_t frames, int bits) {
+PrSuiteError PlayerHost::Interleave(float** channels, void* out, uint32_t count, uint32_t frames,
+                                    int bits) {
   PlayerHost* self = Current();
   if (!self) return kPrSuiteErrorFail;
   const PrSuiteError result = InterleaveSamples(channels, out, count, frames, bits);
@@ -196,15 +201,18 @@ PrSuiteError PlayerHost::Interleave(float** channels, void* out, uint32_t count,
   return result;
 }
 
-PrSuiteError PlayerHost::Interleave16(float** channels, int16_t* out, uint32_t count, uint32_t frames) {
+PrSuiteError PlayerHost::Interleave16(float** channels, int16_t* out, uint32_t count,
+                                      uint32_t frames) {
   return Interleave(channels, out, count, frames, 16);
 }
 
-PrSuiteError PlayerHost::Interleave24(float** channels, char* out, uint32_t count, uint32_t frames) {
+PrSuiteError PlayerHost::Interleave24(float** channels, char* out, uint32_t count,
+                                      uint32_t frames) {
   return Interleave(channels, out, count, frames, 24);
 }
 
-PrSuiteError PlayerHost::Interleave32(float** channels, int32_t* out, uint32_t count, uint32_t frames) {
+PrSuiteError PlayerHost::Interleave32(float** channels, int32_t* out, uint32_t count,
+                                      uint32_t frames) {
   return Interleave(channels, out, count, frames, 32);
 }
 

@@ -73,9 +73,9 @@ struct ClipRenderRecord {
 struct PlayAudioState {
   float sampleRate = 48000;
   int32_t bufferSamples = 0;
-  bool toPlayer = false;       // the player takes the sound (else the host plays it)
+  bool toPlayer = false;  // the player takes the sound (else the host plays it)
   PrPlayAudioRange range{};
-  int64_t nextSample = 0;      // where the next buffer starts
+  int64_t nextSample = 0;  // where the next buffer starts
   float speed = 1;
   bool playing = false;
   std::vector<uint32_t> reads;  // sample frames of every buffer handed out
@@ -103,7 +103,8 @@ class PlayerHost {
 
   // The new-list record of a play list of the sequence, its timeline a
   // sequence added to Segments().
-  pmNewListParms NewListRecord(int32_t playID, int32_t timelineID, char* settingsBlock = nullptr) const;
+  pmNewListParms NewListRecord(int32_t playID, int32_t timelineID,
+                               char* settingsBlock = nullptr) const;
 
   // Clips the clip render suite knows, by clip id.
   void AddClip(int32_t clipID, const ClipSpec& clip);
@@ -132,7 +133,8 @@ class PlayerHost {
 
  private:
   static PlayerHost* Current();
-  void Record(const char* suite, std::string_view function, std::string detail, PrSuiteError result) {
+  void Record(const char* suite, std::string_view function, std::string detail,
+              PrSuiteError result) {
     log_.Add(suite, function, std::move(detail), result);
   }
   PPixHand RenderPictureOf(int32_t width, int32_t height, PrPixelFormat format, int64_t frame,
@@ -155,13 +157,15 @@ class PlayerHost {
   static PrSuiteError PrefetchClipFrame(int32_t clipID, PrTime time, PrPixelFormat format,
                                         const PrClipFrameSize* size);
   static PrSuiteError GetClipFrame(int32_t clipID, PrTime time, PrPixelFormat format,
-                                   const PrClipFrameSize* size, int32_t blocking, PPixHand* picture);
+                                   const PrClipFrameSize* size, int32_t blocking,
+                                   PPixHand* picture);
   // Playmod audio and device control suites (player_host_audio.cpp).
   static PrSuiteError PrepareHostAudio(int32_t playID, int32_t reserved0, int32_t reserved1,
                                        int32_t scrubbing, int32_t reserved2);
-  static PrSuiteError PreparePlayerAudio(int32_t playID, int32_t scrubbing, const PrPlayAudioFormat* format);
-  static PrSuiteError StartAudioRange(int32_t playID, const PrPlayAudioRange* range, int32_t reserved,
-                                      float speed);
+  static PrSuiteError PreparePlayerAudio(int32_t playID, int32_t scrubbing,
+                                         const PrPlayAudioFormat* format);
+  static PrSuiteError StartAudioRange(int32_t playID, const PrPlayAudioRange* range,
+                                      int32_t reserved, float speed);
   static PrSuiteError GetNextAudioBuffer(int32_t playID, float** firstSet, float** secondSet,
                                          uint32_t sampleFrames);
   static PrSuiteError SetAudioSpeed(int32_t playID, float speed);
@@ -175,7 +179,8 @@ class PlayerHost {
   static PrSuiteError Interleave16(float** channels, int16_t* out, uint32_t count, uint32_t frames);
   static PrSuiteError Interleave24(float** channels, char* out, uint32_t count, uint32_t frames);
   static PrSuiteError Interleave32(float** channels, int32_t* out, uint32_t count, uint32_t frames);
-  static PrSuiteError Interleave(float** channels, void* out, uint32_t count, uint32_t frames, int bits);
+  static PrSuiteError Interleave(float** channels, void* out, uint32_t count, uint32_t frames,
+                                 int bits);
 
   CallLog log_;
   SuiteBroker broker_;

@@ -22,7 +22,8 @@ int64_t SampleAt(PrTime time, double sampleRate) {
 
 }  // namespace
 
-PrSuiteError PlayerHost::PrepareHostAudio(int32_t playID, int32_t, int32_t, int32_t scrubbing, int32_t) {
+PrSuiteError PlayerHost::PrepareHostAudio(int32_t playID, int32_t, int32_t, int32_t scrubbing,
+                                          int32_t) {
   PlayerHost* self = Current();
   if (!self) return kPrSuiteErrorFail;
   {
@@ -31,12 +32,13 @@ PrSuiteError PlayerHost::PrepareHostAudio(int32_t playID, int32_t, int32_t, int3
     state.toPlayer = false;
     state.playing = false;
   }
-  self->Record(kPlayAudio, "PrepareHostAudio", Play(playID) + " scrubbing " + std::to_string(scrubbing),
-               kPrSuiteErrorNone);
+  self->Record(kPlayAudio, "PrepareHostAudio",
+               Play(playID) + " scrubbing " + std::to_string(scrubbing), kPrSuiteErrorNone);
   return kPrSuiteErrorNone;
 }
 
-PrSuiteError PlayerHost::PreparePlayerAudio(int32_t playID, int32_t scrubbing, const PrPlayAudioFormat* format) {
+PrSuiteError PlayerHost::PreparePlayerAudio(int32_t playID, int32_t scrubbing,
+                                            const PrPlayAudioFormat* format) {
   PlayerHost* self = Current();
   if (!self) return kPrSuiteErrorFail;
   PrSuiteError result = kPrSuiteErrorInvalidParms;
@@ -56,7 +58,8 @@ PrSuiteError PlayerHost::PreparePlayerAudio(int32_t playID, int32_t scrubbing, c
   return result;
 }
 
-PrSuiteError PlayerHost::StartAudioRange(int32_t playID, const PrPlayAudioRange* range, int32_t, float speed) {
+PrSuiteError PlayerHost::StartAudioRange(int32_t playID, const PrPlayAudioRange* range, int32_t,
+                                         float speed) {
   PlayerHost* self = Current();
   if (!self) return kPrSuiteErrorFail;
   PrSuiteError result = kPrSuiteErrorInvalidParms;
@@ -70,7 +73,8 @@ PrSuiteError PlayerHost::StartAudioRange(int32_t playID, const PrPlayAudioRange*
     result = kPrSuiteErrorNone;
   }
   self->Record(kPlayAudio, "StartAudioRange",
-               Play(playID) + (range ? " from " + std::to_string(PrTime(range->current)) : std::string()) +
+               Play(playID) +
+                   (range ? " from " + std::to_string(PrTime(range->current)) : std::string()) +
                    " speed " + std::to_string(speed),
                result);
   return result;
@@ -104,7 +108,8 @@ PrSuiteError PlayerHost::GetNextAudioBuffer(int32_t playID, float** firstSet, fl
       result = kPrSuiteErrorNone;
     }
   }
-  self->Record(kPlayAudio, "GetNextAudioBuffer", Play(playID) + " samples " + std::to_string(sampleFrames), result);
+  self->Record(kPlayAudio, "GetNextAudioBuffer",
+               Play(playID) + " samples " + std::to_string(sampleFrames), result);
   return result;
 }
 
@@ -115,7 +120,8 @@ PrSuiteError PlayerHost::SetAudioSpeed(int32_t playID, float speed) {
     std::lock_guard lock(self->mutex_);
     self->audio_[playID].speed = speed;
   }
-  self->Record(kPlayAudio, "SetAudioSpeed", Play(playID) + " " + std::to_string(speed), kPrSuiteErrorNone);
+  self->Record(kPlayAudio, "SetAudioSpeed", Play(playID) + " " + std::to_string(speed),
+               kPrSuiteErrorNone);
   return kPrSuiteErrorNone;
 }
 
@@ -133,7 +139,8 @@ PrSuiteError PlayerHost::StopAudio(int32_t playID) {
 // ---- Device control -------------------------------------------------------------
 
 PrSuiteError PlayerHost::DeviceOperation(int operation, int32_t handle) {
-  static const char* const kNames[] = {"PrepareDevice", "PrerollDevice", "StartDevice", "StopDevice"};
+  static const char* const kNames[] = {"PrepareDevice", "PrerollDevice", "StartDevice",
+                                       "StopDevice"};
   PlayerHost* self = Current();
   if (!self) return kPrSuiteErrorFail;
   PrSuiteError result;

@@ -16,13 +16,15 @@ namespace {
 constexpr char kRender[] = "PremierePlaymodRenderSuite";
 constexpr char kClipRender[] = "Premiere Clip Render Suite";
 
-std::string FrameKey(int32_t clipID, PrTime time, PrPixelFormat format, const PrClipFrameSize& size) {
+std::string FrameKey(int32_t clipID, PrTime time, PrPixelFormat format,
+                     const PrClipFrameSize& size) {
   return std::to_string(clipID) + "/" + std::to_string(time) + "/" + std::to_string(format) + "/" +
          std::to_string(size.width) + "x" + std::to_string(size.height);
 }
 
 bool Offers(const ClipSpec& clip, PrPixelFormat format, const PrClipFrameSize* size) {
-  if (std::find(clip.formats.begin(), clip.formats.end(), format) == clip.formats.end()) return false;
+  if (std::find(clip.formats.begin(), clip.formats.end(), format) == clip.formats.end())
+    return false;
   if (!size) return true;
   return std::any_of(clip.sizes.begin(), clip.sizes.end(), [size](const PrClipFrameSize& s) {
     return s.width != 0 && s.width == size->width && s.height == size->height;
@@ -31,8 +33,8 @@ bool Offers(const ClipSpec& clip, PrPixelFormat format, const PrClipFrameSize* s
 
 }  // namespace
 
-PPixHand PlayerHost::RenderPictureOf(int32_t width, int32_t height, PrPixelFormat format, int64_t frame,
-                                     const PrPlayRenderParams* params) {
+PPixHand PlayerHost::RenderPictureOf(int32_t width, int32_t height, PrPixelFormat format,
+                                     int64_t frame, const PrPlayRenderParams* params) {
   PictureOptions options;
   if (params) {
     options.aspectNumerator = uint32_t(std::max(1, params->pixelAspectNumerator));
@@ -65,14 +67,17 @@ PPixHand PlayerHost::RenderPictureOf(int32_t width, int32_t height, PrPixelForma
     if (it != cycledPictures_.end()) rows = it->second;
   }
   if (rows.size() != rowBytes * size_t(height)) {
-    RenderPicture(SyntheticPicture(width, height, frame % cycle), format, p0, rb0, p1, rb1, p2, rb2);
+    RenderPicture(SyntheticPicture(width, height, frame % cycle), format, p0, rb0, p1, rb1, p2,
+                  rb2);
     rows.resize(rowBytes * size_t(height));
-    for (int32_t y = 0; y < height; ++y) std::memcpy(&rows[size_t(y) * rowBytes], p0 + int64_t(y) * rb0, rowBytes);
+    for (int32_t y = 0; y < height; ++y)
+      std::memcpy(&rows[size_t(y) * rowBytes], p0 + int64_t(y) * rb0, rowBytes);
     std::lock_guard lock(mutex_);
     cycledPictures_[key] = std::move(rows);
     return picture;
   }
-  for (int32_t y = 0; y < height; ++y) std::memcpy(p0 + int64_t(y) * rb0, &rows[size_t(y) * rowBytes], rowBytes);
+  for (int32_t y = 0; y < height; ++y)
+    std::memcpy(p0 + int64_t(y) * rb0, &rows[size_t(y) * rowBytes], rowBytes);
   return picture;
 }
 
@@ -112,16 +117,16 @@ PrSuiteError PlayerHost::RenderVideoFrame(int32_t playID, PrTime time, const PrP
       }
       if (!record.rendered) {
         result = kPrSuiteErrorUnsupportedFormat;
-      } else if (!(*picture = self->RenderPictureOf(width, height, record.rendered, record.sequenceFrame,
-                                                     params))) {
+      } else if (!(*picture = self->RenderPictureOf(width, height, record.rendered,
+                                                    record.sequenceFrame, params))) {
         record.rendered = 0;
         result = kPrSuiteErrorOutOfMemory;
       }
     }
   }
-  std::string detail = "play " + std::to_string(playID) + " time " + std::to_string(time) + " frame " +
-                       std::to_string(record.sequenceFrame) + " " + std::to_string(width) + "x" +
-                       std::to_string(height);
+  std::string detail = "play " + std::to_string(playID) + " time " + std::to_string(time) +
+                       " frame " + std::to_string(record.sequenceFrame) + " " +
+                       std::to_string(width) + "x" + std::to_string(height);
   if (record.rendered) detail += " '" + PixelCodeText(record.rendered) + "'";
   {
     std::lock_guard lock(self->mutex_);
@@ -134,7 +139,8 @@ PrSuiteError PlayerHost::RenderVideoFrame(int32_t playID, PrTime time, const PrP
 PrSuiteError PlayerHost::PlayerSettingsChanged(int32_t playID) {
   PlayerHost* self = Current();
   if (!self) return kPrSuiteErrorFail;
-  self->Record(kRender, "PlayerSettingsChanged", "play " + std::to_string(playID), kPrSuiteErrorNone);
+  self->Record(kRender, "PlayerSettingsChanged", "play " + std::to_string(playID),
+               kPrSuiteErrorNone);
   return kPrSuiteErrorNone;
 }
 
@@ -166,12 +172,13 @@ PrSuiteError PlayerHost::GetClipPixelFormat(int32_t clipID, int32_t index, PrPix
     auto it = self->clips_.find(clipID);
     if (format && it != self->clips_.end()) {
       const auto& formats = it->second.formats;
-      result = index >= 0 && size_t(index) < formats.size() ? kPrSuiteErrorNone : kPrSuiteErrorNotFound;
+      result =
+          index >= 0 && size_t(index) < formats.size() ? kPrSuiteErrorNone : kPrSuiteErrorNotFound;
       if (result == kPrSuiteErrorNone) *format = formats[size_t(index)];
     }
   }
-  self->Record(kClipRender, "GetPixelFormat", "clip " + std::to_string(clipID) + " index " + std::to_string(index),
-               result);
+  self->Record(kClipRender, "GetPixelFormat",
+               "clip " + std::to_string(clipID) + " index " + std::to_string(index), result);
   return result;
 }
 
@@ -187,12 +194,13 @@ PrSuiteError PlayerHost::GetClipSizeCount(int32_t clipID, PrPixelFormat format, 
       result = kPrSuiteErrorNone;
     }
   }
-  self->Record(kClipRender, "GetSizeCount", "clip " + std::to_string(clipID) + " '" + PixelCodeText(format) + "'",
-               result);
+  self->Record(kClipRender, "GetSizeCount",
+               "clip " + std::to_string(clipID) + " '" + PixelCodeText(format) + "'", result);
   return result;
 }
 
-PrSuiteError PlayerHost::GetClipSize(int32_t clipID, PrPixelFormat format, int32_t index, PrClipFrameSize* size) {
+PrSuiteError PlayerHost::GetClipSize(int32_t clipID, PrPixelFormat format, int32_t index,
+                                     PrClipFrameSize* size) {
   PlayerHost* self = Current();
   if (!self) return kPrSuiteErrorFail;
   PrSuiteError result = kPrSuiteErrorInvalidParms;
@@ -205,7 +213,8 @@ PrSuiteError PlayerHost::GetClipSize(int32_t clipID, PrPixelFormat format, int32
       result = kPrSuiteErrorNone;
     }
   }
-  self->Record(kClipRender, "GetSize", "clip " + std::to_string(clipID) + " index " + std::to_string(index), result);
+  self->Record(kClipRender, "GetSize",
+               "clip " + std::to_string(clipID) + " index " + std::to_string(index), result);
   return result;
 }
 
@@ -217,18 +226,20 @@ PrSuiteError PlayerHost::PrefetchClipFrame(int32_t clipID, PrTime time, PrPixelF
   {
     std::lock_guard lock(self->mutex_);
     auto it = self->clips_.find(clipID);
-    if (size && it != self->clips_.end() && it->second.prefetch && Offers(it->second, format, size)) {
+    if (size && it != self->clips_.end() && it->second.prefetch &&
+        Offers(it->second, format, size)) {
       self->prefetched_[FrameKey(clipID, time, format, *size)] = it->second.pendingPolls;
       result = kPrSuiteErrorNone;
     }
   }
-  self->Record(kClipRender, "PrefetchFrame", "clip " + std::to_string(clipID) + " time " + std::to_string(time),
-               result);
+  self->Record(kClipRender, "PrefetchFrame",
+               "clip " + std::to_string(clipID) + " time " + std::to_string(time), result);
   return result;
 }
 
 PrSuiteError PlayerHost::GetClipFrame(int32_t clipID, PrTime time, PrPixelFormat format,
-                                      const PrClipFrameSize* size, int32_t blocking, PPixHand* picture) {
+                                      const PrClipFrameSize* size, int32_t blocking,
+                                      PPixHand* picture) {
   PlayerHost* self = Current();
   if (!self) return kPrSuiteErrorFail;
   if (picture) *picture = nullptr;
@@ -241,7 +252,8 @@ PrSuiteError PlayerHost::GetClipFrame(int32_t clipID, PrTime time, PrPixelFormat
   {
     std::lock_guard lock(self->mutex_);
     auto it = self->clips_.find(clipID);
-    if (picture && size && it != self->clips_.end() && it->second.supported && Offers(it->second, format, size)) {
+    if (picture && size && it != self->clips_.end() && it->second.supported &&
+        Offers(it->second, format, size)) {
       record.size = *size;
       SequenceSpec clipRate;
       clipRate.rateNumerator = it->second.rateNumerator;
@@ -264,12 +276,16 @@ PrSuiteError PlayerHost::GetClipFrame(int32_t clipID, PrTime time, PrPixelFormat
     }
   }
   if (result == kPrSuiteErrorNone) {
-    *picture = self->RenderPictureOf(record.size.width, record.size.height, format, record.clipFrame, nullptr);
-    if (!*picture) result = FindHostPixelFormat(format) ? kPrSuiteErrorOutOfMemory : kPrSuiteErrorUnsupportedFormat;
+    *picture = self->RenderPictureOf(record.size.width, record.size.height, format,
+                                     record.clipFrame, nullptr);
+    if (!*picture)
+      result =
+          FindHostPixelFormat(format) ? kPrSuiteErrorOutOfMemory : kPrSuiteErrorUnsupportedFormat;
   }
   record.delivered = result == kPrSuiteErrorNone;
-  const std::string detail = "clip " + std::to_string(clipID) + " time " + std::to_string(time) + " frame " +
-                             std::to_string(record.clipFrame) + (blocking ? " blocking" : "");
+  const std::string detail = "clip " + std::to_string(clipID) + " time " + std::to_string(time) +
+                             " frame " + std::to_string(record.clipFrame) +
+                             (blocking ? " blocking" : "");
   {
     std::lock_guard lock(self->mutex_);
     self->clipRenders_.push_back(record);

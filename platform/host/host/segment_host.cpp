@@ -84,7 +84,8 @@ TimelineNode NestedSequenceNode(int32_t timelineID) {
   return node;
 }
 
-TimelineNode EffectNode(const std::string& matchName, std::vector<std::vector<TimelineParamKey>> params) {
+TimelineNode EffectNode(const std::string& matchName,
+                        std::vector<std::vector<TimelineParamKey>> params) {
   TimelineNode node;
   node.type = kPrNodeTypeEffect;
   node.properties[kPrEffectFilterMatchName] = matchName;
@@ -92,7 +93,9 @@ TimelineNode EffectNode(const std::string& matchName, std::vector<std::vector<Ti
   return node;
 }
 
-std::vector<TimelineParamKey> Steady(const PrNodeParam& value) { return {TimelineParamKey{0, value}}; }
+std::vector<TimelineParamKey> Steady(const PrNodeParam& value) {
+  return {TimelineParamKey{0, value}};
+}
 
 PrNodeParam IntParam(int32_t value) {
   PrNodeParam p{};
@@ -163,8 +166,8 @@ std::vector<std::string> SegmentHost::Problems() const {
   std::lock_guard lock(mutex_);
   std::vector<std::string> out = badReleases_;
   for (const auto& [id, handle] : handles_)
-    out.push_back(std::string(handle.sequence ? "segments" : "node") + " handle " + std::to_string(id) +
-                  " never released");
+    out.push_back(std::string(handle.sequence ? "segments" : "node") + " handle " +
+                  std::to_string(id) + " never released");
   return out;
 }
 
@@ -188,8 +191,8 @@ PrSuiteError SegmentHost::Release(int32_t id, bool segments) {
   std::lock_guard lock(mutex_);
   auto it = handles_.find(id);
   if (it == handles_.end() || (it->second.sequence != nullptr) != segments) {
-    badReleases_.push_back("release of " + std::string(segments ? "segments" : "node") + " handle " +
-                           std::to_string(id) + ", which is not held");
+    badReleases_.push_back("release of " + std::string(segments ? "segments" : "node") +
+                           " handle " + std::to_string(id) + ", which is not held");
     return kPrSuiteErrorInvalidParms;
   }
   handles_.erase(it);
@@ -213,8 +216,8 @@ PrSuiteError SegmentHost::AcquireVideoSegments(int32_t timelineID, PrSegmentsID*
     }
     if (segments) *segments = id;
   }
-  self->Log("AcquireVideoSegments", "timeline " + std::to_string(timelineID) + " -> " + std::to_string(id),
-            result);
+  self->Log("AcquireVideoSegments",
+            "timeline " + std::to_string(timelineID) + " -> " + std::to_string(id), result);
   return result;
 }
 
@@ -242,8 +245,8 @@ PrSuiteError SegmentHost::GetSegmentCount(PrSegmentsID segments, int32_t* count)
   return result;
 }
 
-PrSuiteError SegmentHost::GetSegmentInfo(PrSegmentsID segments, int32_t index, PrTime* start, PrTime* end,
-                                         PrTime* trimOffset, int64_t* key) {
+PrSuiteError SegmentHost::GetSegmentInfo(PrSegmentsID segments, int32_t index, PrTime* start,
+                                         PrTime* end, PrTime* trimOffset, int64_t* key) {
   SegmentHost* self = Current();
   if (!self) return kPrSuiteErrorFail;
   PrSuiteError result = kPrSuiteErrorInvalidParms;
@@ -279,8 +282,8 @@ PrSuiteError SegmentHost::AcquireSegmentNode(PrSegmentsID segments, int64_t key,
     }
     if (node) *node = id;
   }
-  self->Log("AcquireSegmentNode", std::to_string(segments) + " key " + std::to_string(key) + " -> " +
-                                      std::to_string(id),
+  self->Log("AcquireSegmentNode",
+            std::to_string(segments) + " key " + std::to_string(key) + " -> " + std::to_string(id),
             result);
   return result;
 }
@@ -327,7 +330,8 @@ PrSuiteError SegmentHost::GetNodeInputCount(PrNodeID node, int32_t* count) {
   return result;
 }
 
-PrSuiteError SegmentHost::AcquireInputNode(PrNodeID node, int32_t index, PrTime* offset, PrNodeID* input) {
+PrSuiteError SegmentHost::AcquireInputNode(PrNodeID node, int32_t index, PrTime* offset,
+                                           PrNodeID* input) {
   SegmentHost* self = Current();
   if (!self) return kPrSuiteErrorFail;
   PrSuiteError result = kPrSuiteErrorInvalidParms;
@@ -344,7 +348,8 @@ PrSuiteError SegmentHost::AcquireInputNode(PrNodeID node, int32_t index, PrTime*
     if (input) *input = id;
   }
   self->Log("AcquireInputNode",
-            std::to_string(node) + " index " + std::to_string(index) + " -> " + std::to_string(id), result);
+            std::to_string(node) + " index " + std::to_string(index) + " -> " + std::to_string(id),
+            result);
   return result;
 }
 
@@ -364,7 +369,8 @@ PrSuiteError SegmentHost::GetNodeOperatorCount(PrNodeID node, int32_t* count) {
   return result;
 }
 
-PrSuiteError SegmentHost::AcquireOperatorNode(PrNodeID node, int32_t index, PrNodeID* operatorNode) {
+PrSuiteError SegmentHost::AcquireOperatorNode(PrNodeID node, int32_t index,
+                                              PrNodeID* operatorNode) {
   SegmentHost* self = Current();
   if (!self) return kPrSuiteErrorFail;
   PrSuiteError result = kPrSuiteErrorInvalidParms;
@@ -379,7 +385,8 @@ PrSuiteError SegmentHost::AcquireOperatorNode(PrNodeID node, int32_t index, PrNo
     if (operatorNode) *operatorNode = id;
   }
   self->Log("AcquireOperatorNode",
-            std::to_string(node) + " index " + std::to_string(index) + " -> " + std::to_string(id), result);
+            std::to_string(node) + " index " + std::to_string(index) + " -> " + std::to_string(id),
+            result);
   return result;
 }
 
@@ -411,7 +418,8 @@ PrSuiteError SegmentHost::GetNodeProperty(PrNodeID node, const char* name, char*
       result = kPrSuiteErrorNone;
     }
   }
-  self->Log("GetNodeProperty", std::to_string(node) + " " + (name ? name : "(null)") + " = " + text, result);
+  self->Log("GetNodeProperty", std::to_string(node) + " " + (name ? name : "(null)") + " = " + text,
+            result);
   return result;
 }
 
@@ -438,7 +446,8 @@ PrSuiteError SegmentHost::GetParam(PrNodeID node, int32_t index, PrTime time, Pr
   {
     std::lock_guard lock(self->mutex_);
     const TimelineNode* n = self->NodeOf(node);
-    if (n && value && index >= 0 && size_t(index) < n->params.size() && !n->params[size_t(index)].empty()) {
+    if (n && value && index >= 0 && size_t(index) < n->params.size() &&
+        !n->params[size_t(index)].empty()) {
       // The last key at or before the time; before the first key, the first.
       const auto& keys = n->params[size_t(index)];
       const TimelineParamKey* at = &keys.front();
@@ -448,8 +457,10 @@ PrSuiteError SegmentHost::GetParam(PrNodeID node, int32_t index, PrTime time, Pr
       result = kPrSuiteErrorNone;
     }
   }
-  self->Log("GetParam", std::to_string(node) + " index " + std::to_string(index) + " time " + std::to_string(time),
-            result);
+  self->Log(
+      "GetParam",
+      std::to_string(node) + " index " + std::to_string(index) + " time " + std::to_string(time),
+      result);
   return result;
 }
 

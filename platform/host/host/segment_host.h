@@ -126,13 +126,14 @@ class SegmentHost {
   static PrSuiteError AcquireVideoSegments(int32_t timelineID, PrSegmentsID* segments);
   static PrSuiteError ReleaseVideoSegments(PrSegmentsID segments);
   static PrSuiteError GetSegmentCount(PrSegmentsID segments, int32_t* count);
-  static PrSuiteError GetSegmentInfo(PrSegmentsID segments, int32_t index, PrTime* start, PrTime* end,
-                                     PrTime* trimOffset, int64_t* key);
+  static PrSuiteError GetSegmentInfo(PrSegmentsID segments, int32_t index, PrTime* start,
+                                     PrTime* end, PrTime* trimOffset, int64_t* key);
   static PrSuiteError AcquireSegmentNode(PrSegmentsID segments, int64_t key, PrNodeID* node);
   static PrSuiteError ReleaseVideoNode(PrNodeID node);
   static PrSuiteError GetNodeType(PrNodeID node, char* type);
   static PrSuiteError GetNodeInputCount(PrNodeID node, int32_t* count);
-  static PrSuiteError AcquireInputNode(PrNodeID node, int32_t index, PrTime* offset, PrNodeID* input);
+  static PrSuiteError AcquireInputNode(PrNodeID node, int32_t index, PrTime* offset,
+                                       PrNodeID* input);
   static PrSuiteError GetNodeOperatorCount(PrNodeID node, int32_t* count);
   static PrSuiteError AcquireOperatorNode(PrNodeID node, int32_t index, PrNodeID* operatorNode);
   static PrSuiteError GetNodeProperty(PrNodeID node, const char* name, char** value);

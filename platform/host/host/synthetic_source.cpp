@@ -66,14 +66,17 @@ struct CodeScale {
     high = tenBit ? 1019 : 254;
   }
 
-  int32_t Code(const int64_t* weight, int32_t offset, int64_t r, int64_t g, int64_t b, int extra) const {
+  int32_t Code(const int64_t* weight, int32_t offset, int64_t r, int64_t g, int64_t b,
+               int extra) const {
     const int shift = kFraction + kWeight + extra;
     const int64_t sum = weight[0] * r + weight[1] * g + weight[2] * b + (int64_t{1} << (shift - 1));
     return std::clamp(offset + int32_t(sum >> shift), low, high);
   }
   int32_t Luma(int64_t r, int64_t g, int64_t b) const { return Code(y, yOffset, r, g, b, 0); }
+  // clang-format off
   int32_t Cb(int64_t r, int64_t g, int64_t b, int extra) const { return Code(cb, cOffset, r, g, b, extra); }
   int32_t Cr(int64_t r, int64_t g, int64_t b, int extra) const { return Code(cr, cOffset, r, g, b, extra); }
+  // clang-format on
 };
 
 // One row of the picture as components, and its Y'CbCr codes: luma per
@@ -84,14 +87,17 @@ struct RowCodes {
   std::vector<int32_t> luma, cb, cr;
 
   explicit RowCodes(int32_t w)
+      // clang-format off
       : r(size_t(w) + 1), g(size_t(w) + 1), b(size_t(w) + 1), luma(size_t(w) + 1),
         cb(size_t(w) / 2 + 1), cr(size_t(w) / 2 + 1) {}
+  // clang-format on
 
   void Read(const SyntheticPicture& picture, int32_t y) {
     picture.RowFixed(y, r.data(), g.data(), b.data());
   }
   void Luma(const CodeScale& s, int32_t w) {
-    for (int32_t x = 0; x < w; ++x) luma[size_t(x)] = s.Luma(r[size_t(x)], g[size_t(x)], b[size_t(x)]);
+    for (int32_t x = 0; x < w; ++x)
+      luma[size_t(x)] = s.Luma(r[size_t(x)], g[size_t(x)], b[size_t(x)]);
     if (w > 0) luma[size_t(w)] = luma[size_t(w) - 1];
   }
   // The pairs' colour differences; with `below`, the mean of both rows'.
@@ -210,7 +216,8 @@ void SyntheticPicture::Row(int32_t y, Rgb* out) const {
   const size_t n = static_cast<size_t>(width_);
   std::vector<int32_t> r(n), g(n), b(n);
   RowFixed(y, r.data(), g.data(), b.data());
-  for (int32_t x = 0; x < width_; ++x) out[x] = {Float(r[size_t(x)]), Float(g[size_t(x)]), Float(b[size_t(x)])};
+  for (int32_t x = 0; x < width_; ++x)
+    out[x] = {Float(r[size_t(x)]), Float(g[size_t(x)]), Float(b[size_t(x)])};
 }
 
 void SyntheticPicture::RowFixed(int32_t y, int32_t* red, int32_t* green, int32_t* blue) const {
@@ -228,9 +235,8 @@ void SyntheticPicture::RowFixed(int32_t y, int32_t* red, int32_t* green, int32_t
     red[x] = green[x] = blue[x] = GlyphAt(x, y) ? glyph : box;
 }
 
-bool RenderPicture(const SyntheticPicture& picture, uint32_t format, uint8_t* top,
-                   int32_t rowBytes, uint8_t* plane1, int32_t rowBytes1, uint8_t* plane2,
-                   int32_t rowBytes2) {
+bool RenderPicture(const SyntheticPicture& picture, uint32_t format, uint8_t* top, int32_t rowBytes,
+                   uint8_t* plane1, int32_t rowBytes1, uint8_t* plane2, int32_t rowBytes2) {
   const HostPixelFormat* f = FindHostPixelFormat(format);
   if (!f || !top) return false;
   const int32_t w = picture.Width();
@@ -302,7 +308,8 @@ bool RenderPicture(const SyntheticPicture& picture, uint32_t format, uint8_t* to
         break;
       case PixelLayout::kVUYA8:
         for (int32_t x = 0; x < w; ++x, p += 4) {
-          p[0] = uint8_t(scale8.Cr(r[x], g[x], b[x], 0)), p[1] = uint8_t(scale8.Cb(r[x], g[x], b[x], 0));
+          p[0] = uint8_t(scale8.Cr(r[x], g[x], b[x], 0)),
+          p[1] = uint8_t(scale8.Cb(r[x], g[x], b[x], 0));
           p[2] = uint8_t(scale8.Luma(r[x], g[x], b[x])), p[3] = 255;
         }
         break;
@@ -346,8 +353,7 @@ bool RenderPicture(const SyntheticPicture& picture, uint32_t format, uint8_t* to
         }
         break;
       }
-      case PixelLayout::kYV12:
-        break;
+      case PixelLayout::kYV12: break;
     }
   }
   return true;

@@ -61,8 +61,8 @@ class SyntheticPicture {
 
   int32_t width_, height_;
   int64_t frame_;
-  std::vector<int32_t> red_;     // by column, 1/kOne
-  std::vector<int32_t> green_;   // by row, 1/kOne
+  std::vector<int32_t> red_;    // by column, 1/kOne
+  std::vector<int32_t> green_;  // by row, 1/kOne
   // The blue wave's amplitude times sin and cos of the column's angle, and
   // sin and cos of the row's angle, 1/kOne each.
   std::vector<int32_t> sinX_, cosX_, sinY_, cosY_;
@@ -76,9 +76,9 @@ class SyntheticPicture {
 // planes (V, then U; top row and step each). Y'CbCr formats use the HD
 // matrix for pictures 720 lines high or more. False for a format the host
 // cannot draw.
-bool RenderPicture(const SyntheticPicture& picture, uint32_t format, uint8_t* top,
-                   int32_t rowBytes, uint8_t* plane1 = nullptr, int32_t rowBytes1 = 0,
-                   uint8_t* plane2 = nullptr, int32_t rowBytes2 = 0);
+bool RenderPicture(const SyntheticPicture& picture, uint32_t format, uint8_t* top, int32_t rowBytes,
+                   uint8_t* plane1 = nullptr, int32_t rowBytes1 = 0, uint8_t* plane2 = nullptr,
+                   int32_t rowBytes2 = 0);
 
 // The sound: channel c carries a sine of ToneFrequency(c) at amplitude
 // kToneAmplitude, starting at phase 0 at sequence time 0.

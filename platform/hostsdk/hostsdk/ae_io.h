@@ -64,7 +64,7 @@ inline constexpr int AEIO_MAX_READ_KINDS = 40;
 struct AEIO_ModuleInfo {
   AEIO_ModuleSignature sig;
   A_char name[AEIO_MAX_MODULE_NAME_LEN + 1];
-  A_long flags;   // AEIO_MFlag_...
+  A_long flags;  // AEIO_MFlag_...
   A_long flags2;
   A_long max_width;
   A_long max_height;
@@ -105,8 +105,8 @@ enum : A_long {
 };
 
 // Sound of a render.
-using AEIO_SndChannels = A_short;      // 0: no sound, 1 mono, 2 stereo
-using AEIO_SndSampleSize = A_long;     // bytes per sample: 1, 2 or 4
+using AEIO_SndChannels = A_short;   // 0: no sound, 1 mono, 2 stereo
+using AEIO_SndSampleSize = A_long;  // bytes per sample: 1, 2 or 4
 using AEIO_SndEncoding = A_long;
 enum : A_long {
   AEIO_E_UNSIGNED_PCM = 3,
@@ -171,6 +171,7 @@ using AEGP_DeathHook = A_Err (*)(AEGP_GlobalRefcon plugin_refcon, AEGP_DeathRefc
 
 // A plug-in's entry, called once when the host starts: it registers what
 // the plug-in offers.
-using AEGP_PluginInitFuncPrototype = A_Err (*)(const SPBasicSuite* pica_basicP, A_long major_version,
-                                              A_long minor_version, AEGP_PluginID aegp_plugin_id,
-                                              AEGP_GlobalRefcon* global_refconP);
+using AEGP_PluginInitFuncPrototype = A_Err (*)(const SPBasicSuite* pica_basicP,
+                                               A_long major_version, A_long minor_version,
+                                               AEGP_PluginID aegp_plugin_id,
+                                               AEGP_GlobalRefcon* global_refconP);

@@ -29,7 +29,9 @@ class AEGP_SuiteHandler {
   const AEGP_UtilitySuite10* UtilitySuite10() {
     return Get(utility10_, kAEGPUtilitySuite, kAEGPUtilitySuiteVersion10);
   }
-  const AEGP_IOOutSuite7* IOOutSuite7() { return Get(ioOut7_, kAEGPIOOutSuite, kAEGPIOOutSuiteVersion7); }
+  const AEGP_IOOutSuite7* IOOutSuite7() {
+    return Get(ioOut7_, kAEGPIOOutSuite, kAEGPIOOutSuiteVersion7);
+  }
   const AEGP_MemorySuite1* MemorySuite1() {
     return Get(memory1_, kAEGPMemorySuite, kAEGPMemorySuiteVersion1);
   }

@@ -22,7 +22,8 @@ struct AEGP_RegisterSuite6 {
                                   AEGP_DeathRefcon refcon);
   // The host calls the module's callbacks with refcon in their basic data.
   A_Err (*AEGP_RegisterIO)(AEGP_PluginID aegp_plugin_id, AEGP_IORefcon refcon,
-                           const AEIO_ModuleInfo* io_info, const AEIO_FunctionBlock* function_block);
+                           const AEIO_ModuleInfo* io_info,
+                           const AEIO_FunctionBlock* function_block);
 };
 
 struct AEGP_UtilitySuite10 {
@@ -53,7 +54,8 @@ struct AEGP_IOOutSuite7 {
   A_Err (*AEGP_GetOutSpecHSF)(AEIO_OutSpecH outH, A_Ratio* hsfP);
   A_Err (*AEGP_GetOutSpecSoundRate)(AEIO_OutSpecH outH, A_FpLong* rateP);
   A_Err (*AEGP_GetOutSpecSoundEncoding)(AEIO_OutSpecH outH, AEIO_SndEncoding* encodingP);
-  A_Err (*AEGP_GetOutSpecSoundSampleSize)(AEIO_OutSpecH outH, AEIO_SndSampleSize* bytes_per_sampleP);
+  A_Err (*AEGP_GetOutSpecSoundSampleSize)(AEIO_OutSpecH outH,
+                                          AEIO_SndSampleSize* bytes_per_sampleP);
   A_Err (*AEGP_GetOutSpecSoundChannels)(AEIO_OutSpecH outH, AEIO_SndChannels* num_channelsP);
 };
 

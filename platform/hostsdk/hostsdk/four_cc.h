@@ -21,8 +21,8 @@ constexpr uint32_t Bytes(const char* c) {
 }
 
 constexpr uint32_t Type(const char* c) {
-  return uint32_t(uint8_t(c[0])) << 24 | uint32_t(uint8_t(c[1])) << 16 | uint32_t(uint8_t(c[2])) << 8 |
-         uint32_t(uint8_t(c[3]));
+  return uint32_t(uint8_t(c[0])) << 24 | uint32_t(uint8_t(c[1])) << 16 |
+         uint32_t(uint8_t(c[2])) << 8 | uint32_t(uint8_t(c[3]));
 }
 
 }  // namespace four_cc_detail

@@ -94,17 +94,17 @@ struct PrSDKExportFileSuite {
 // ---- What is being exported ------------------------------------------------
 
 enum PrExportSourceInfoKey : int32_t {
-  kExportInfo_VideoWidth = 0,        // int32
-  kExportInfo_VideoHeight = 1,       // int32
-  kExportInfo_VideoFrameRate = 2,    // int64, ticks of one frame
+  kExportInfo_VideoWidth = 0,      // int32
+  kExportInfo_VideoHeight = 1,     // int32
+  kExportInfo_VideoFrameRate = 2,  // int64, ticks of one frame
   kExportInfo_PixelAspectNumerator = 3,
   kExportInfo_PixelAspectDenominator = 4,
-  kExportInfo_VideoFieldType = 5,    // int32
-  kExportInfo_VideoDuration = 6,     // int64, ticks
-  kExportInfo_AudioSampleRate = 7,   // float64
-  kExportInfo_AudioChannels = 8,     // int32
-  kExportInfo_SourceHasVideo = 9,    // bool
-  kExportInfo_SourceHasAudio = 10,   // bool
+  kExportInfo_VideoFieldType = 5,   // int32
+  kExportInfo_VideoDuration = 6,    // int64, ticks
+  kExportInfo_AudioSampleRate = 7,  // float64
+  kExportInfo_AudioChannels = 8,    // int32
+  kExportInfo_SourceHasVideo = 9,   // bool
+  kExportInfo_SourceHasAudio = 10,  // bool
 };
 
 inline constexpr char kPrExportInfoSuiteName[] = "MediaCore Export Info Suite";

@@ -13,29 +13,32 @@
 // A new play list: the sequence it plays and the settings block the host
 // kept for the player (null for a new one).
 struct pmNewListParms {
-  int32_t timeScale;   // frames per second = timeScale / sampleSize
+  int32_t timeScale;  // frames per second = timeScale / sampleSize
   int32_t sampleSize;
-  int32_t duration;    // in units of the time scale
+  int32_t duration;  // in units of the time scale
   uint8_t reserved[24];
   int32_t playID;
   int32_t timelineData;  // the sequence's timeline id (video segment suite)
   int32_t audioType;
-  char* settingsBlock;   // a block of the host's memory functions, or null
+  char* settingsBlock;  // a block of the host's memory functions, or null
   int32_t width;
   int32_t height;
   int32_t pixelAspectNumerator;
   int32_t pixelAspectDenominator;
-  int32_t fieldType;     // 0 progressive, 1 upper field first, 2 lower field first
+  int32_t fieldType;  // 0 progressive, 1 upper field first, 2 lower field first
   float audioSampleRate;
-  uint32_t subtype;      // four-character code, first character most significant
+  uint32_t subtype;  // four-character code, first character most significant
 };
 static_assert(sizeof(pmNewListParms) == 84);
-static_assert(offsetof(pmNewListParms, playID) == 36 && offsetof(pmNewListParms, timelineData) == 40 &&
-              offsetof(pmNewListParms, audioType) == 44 && offsetof(pmNewListParms, settingsBlock) == 48 &&
+static_assert(offsetof(pmNewListParms, playID) == 36 &&
+              offsetof(pmNewListParms, timelineData) == 40 &&
+              offsetof(pmNewListParms, audioType) == 44 &&
+              offsetof(pmNewListParms, settingsBlock) == 48 &&
               offsetof(pmNewListParms, width) == 56 && offsetof(pmNewListParms, height) == 60 &&
               offsetof(pmNewListParms, pixelAspectNumerator) == 64 &&
               offsetof(pmNewListParms, pixelAspectDenominator) == 68 &&
-              offsetof(pmNewListParms, fieldType) == 72 && offsetof(pmNewListParms, audioSampleRate) == 76 &&
+              offsetof(pmNewListParms, fieldType) == 72 &&
+              offsetof(pmNewListParms, audioSampleRate) == 76 &&
               offsetof(pmNewListParms, subtype) == 80);
 
 // Where the player draws in the host's program monitor: the view and the
@@ -173,7 +176,8 @@ struct pmAudioChannelInfoRec {
   int32_t reserved2;
   prUTF16Char name[10];
 };
-static_assert(sizeof(pmAudioChannelInfoRec) == 40 && offsetof(pmAudioChannelInfoRec, channelIndex) == 12 &&
+static_assert(sizeof(pmAudioChannelInfoRec) == 40 &&
+              offsetof(pmAudioChannelInfoRec, channelIndex) == 12 &&
               offsetof(pmAudioChannelInfoRec, name) == 20);
 
 // playmod_Activate.
@@ -198,7 +202,8 @@ struct pmPlayParms {
 };
 static_assert(sizeof(pmPlayParms) == 44 && offsetof(pmPlayParms, current) == 16 &&
               offsetof(pmPlayParms, loop) == 24 && offsetof(pmPlayParms, speed) == 28 &&
-              offsetof(pmPlayParms, deviceControl) == 32 && offsetof(pmPlayParms, deviceHandle) == 36);
+              offsetof(pmPlayParms, deviceControl) == 32 &&
+              offsetof(pmPlayParms, deviceHandle) == 36);
 
 // playmod_GetPos (the parameter receives it).
 struct pmPosRec {
@@ -231,18 +236,20 @@ inline constexpr int32_t kPmPutFrameCard = 2;
 // playmod_PutFrameRequest: what a picture for playmod_PutFrame should be.
 struct pmPutFrameRequestRec {
   int64_t reserved;
-  int32_t flags;  // bit 0 or 1: the host will put a frame
-  int32_t width;  // out
-  int32_t height;  // out
+  int32_t flags;              // bit 0 or 1: the host will put a frame
+  int32_t width;              // out
+  int32_t height;             // out
   PrPixelFormat pixelFormat;  // out
   uint8_t reserved2[252];
   int32_t word276;  // out: 1
   int32_t word280;  // out: 3
 };
 static_assert(sizeof(pmPutFrameRequestRec) == 284 && offsetof(pmPutFrameRequestRec, flags) == 8 &&
-              offsetof(pmPutFrameRequestRec, width) == 12 && offsetof(pmPutFrameRequestRec, height) == 16 &&
+              offsetof(pmPutFrameRequestRec, width) == 12 &&
+              offsetof(pmPutFrameRequestRec, height) == 16 &&
               offsetof(pmPutFrameRequestRec, pixelFormat) == 20 &&
-              offsetof(pmPutFrameRequestRec, word276) == 276 && offsetof(pmPutFrameRequestRec, word280) == 280);
+              offsetof(pmPutFrameRequestRec, word276) == 276 &&
+              offsetof(pmPutFrameRequestRec, word280) == 280);
 
 // playmod_GetFilePrefs: the player's settings block (one of the host's
 // memory blocks, or null for the player to make one).

@@ -89,8 +89,7 @@ struct PrPPixSuite {
   PrSuiteError (*GetBounds)(PPixHand picture, Rect* bounds);
   // Negative for a picture stored bottom row first.
   PrSuiteError (*GetRowBytes)(PPixHand picture, int32_t* rowBytes);
-  PrSuiteError (*GetPixelAspectRatio)(PPixHand picture, uint32_t* numerator,
-                                      uint32_t* denominator);
+  PrSuiteError (*GetPixelAspectRatio)(PPixHand picture, uint32_t* numerator, uint32_t* denominator);
   PrSuiteError (*GetPixelFormat)(PPixHand picture, PrPixelFormat* format);
 };
 
@@ -100,10 +99,9 @@ struct PrPPix2Suite {
   PrSuiteError (*GetSize)(PPixHand picture, size_t* size);
   // The three planes of a 4:2:0 picture: luma first, then the two chroma
   // planes in the host's order.
-  PrSuiteError (*GetYUV420PlanarBuffers)(PPixHand picture, PrPPixBufferAccess access,
-                                         char** plane0, uint32_t* rowBytes0, char** plane1,
-                                         uint32_t* rowBytes1, char** plane2,
-                                         uint32_t* rowBytes2);
+  PrSuiteError (*GetYUV420PlanarBuffers)(PPixHand picture, PrPPixBufferAccess access, char** plane0,
+                                         uint32_t* rowBytes0, char** plane1, uint32_t* rowBytes1,
+                                         char** plane2, uint32_t* rowBytes2);
 };
 
 inline constexpr char kPrLegacySuiteName[] = "Premiere Legacy Suite";

@@ -39,7 +39,8 @@ inline constexpr PrSuiteError kPrSuiteErrorInvalidParms = static_cast<PrSuiteErr
 inline constexpr PrSuiteError kPrSuiteErrorOutOfMemory = static_cast<PrSuiteError>(0x80000002u);
 inline constexpr PrSuiteError kPrSuiteErrorNotFound = static_cast<PrSuiteError>(0x80000003u);
 inline constexpr PrSuiteError kPrSuiteErrorBufferTooSmall = static_cast<PrSuiteError>(0x80000004u);
-inline constexpr PrSuiteError kPrSuiteErrorUnsupportedFormat = static_cast<PrSuiteError>(0x80000005u);
+inline constexpr PrSuiteError kPrSuiteErrorUnsupportedFormat =
+    static_cast<PrSuiteError>(0x80000005u);
 // The user stopped an export: the progress call answers it.
 inline constexpr PrSuiteError kPrSuiteErrorExportCancelled = static_cast<PrSuiteError>(0x80000010u);
 

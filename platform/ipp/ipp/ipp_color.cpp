@@ -24,8 +24,11 @@ struct Decode {
 constexpr Decode MakeDecode(IppYCbCrStandard s, double rgbBlack, double rgbRange) {
   const double kg = 1.0 - s.kr - s.kb;
   const double c = rgbRange / 224.0;
-  return {Fix(rgbRange / 219.0), Fix(2 * (1 - s.kr) * c), Fix(-2 * s.kb * (1 - s.kb) / kg * c),
-          Fix(-2 * s.kr * (1 - s.kr) / kg * c), Fix(2 * (1 - s.kb) * c),
+  return {Fix(rgbRange / 219.0),
+          Fix(2 * (1 - s.kr) * c),
+          Fix(-2 * s.kb * (1 - s.kb) / kg * c),
+          Fix(-2 * s.kr * (1 - s.kr) / kg * c),
+          Fix(2 * (1 - s.kb) * c),
           Fix(rgbBlack) + (1 << 15)};
 }
 
@@ -40,10 +43,12 @@ constexpr Encode MakeEncode(IppYCbCrStandard s, double rgbBlack, double rgbRange
   const double ys = 219.0 / rgbRange;
   const double ub = 224.0 / (2 * (1 - s.kb) * rgbRange) * 0.5;
   const double vr = 224.0 / (2 * (1 - s.kr) * rgbRange) * 0.5;
+  // clang-format off
   return {Fix(s.kr * ys),       Fix(kg * ys),         Fix(s.kb * ys),
           Fix(16 - rgbBlack * ys) + (1 << 15),
           Fix(-ub * s.kr),      Fix(-ub * kg),        Fix(ub * (1 - s.kb)),
           Fix(vr * (1 - s.kr)), Fix(-vr * kg),        Fix(-vr * s.kb)};
+  // clang-format on
 }
 
 constexpr Decode kDecode601 = MakeDecode(kIppBT601, 0, 255);
@@ -281,7 +286,9 @@ IppStatus ippiLabToBGR_8u_C3R(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int d
       const double r = 3.240479 * X - 1.537150 * Y - 0.498535 * Z;
       const double g = -0.969256 * X + 1.875992 * Y + 0.041556 * Z;
       const double bl = 0.055648 * X - 0.204043 * Y + 1.057311 * Z;
-      const auto to8 = [](double v) { return static_cast<Ipp8u>(Clamp8(static_cast<int>(std::lround(v * 255.0)))); };
+      const auto to8 = [](double v) {
+        return static_cast<Ipp8u>(Clamp8(static_cast<int>(std::lround(v * 255.0))));
+      };
       d[3 * x] = to8(bl);
       d[3 * x + 1] = to8(g);
       d[3 * x + 2] = to8(r);

@@ -112,7 +112,9 @@ IPP_VECTOR_CLONES void Halve(Ipp8u* __restrict out, const Ipp16u* __restrict bas
   for (int x = 0; x < count; ++x)
     for (int c = 0; c < Channels; ++c)
       out[x * Step + c] = static_cast<Ipp8u>(
-          ((static_cast<Ipp32u>(base[2 * x * Step + c]) + base[(2 * x + 1) * Step + c]) * 128u + 32768u) >> 16);
+          ((static_cast<Ipp32u>(base[2 * x * Step + c]) + base[(2 * x + 1) * Step + c]) * 128u +
+           32768u) >>
+          16);
 }
 
 void HorizontalMasked(Ipp8u* out, const Ipp16u* base, const AxisMap& mx, int step, int channels) {
@@ -189,8 +191,8 @@ IppStatus CheckResize(const Ipp8u* pSrc, IppiSize srcSize, IppiRect srcRoi, cons
 }
 
 IppStatus PlainResize(const Ipp8u* pSrc, IppiSize srcSize, int srcStep, IppiRect srcRoi,
-                      Ipp8u* pDst, int dstStep, IppiSize dstRoiSize, double xFactor,
-                      double yFactor, int interpolation, int n, int k) {
+                      Ipp8u* pDst, int dstStep, IppiSize dstRoiSize, double xFactor, double yFactor,
+                      int interpolation, int n, int k) {
   const IppStatus st =
       CheckResize(pSrc, srcSize, srcRoi, pDst, dstRoiSize, xFactor, yFactor, interpolation);
   if (st != ippStsNoErr) return st;
@@ -223,8 +225,8 @@ IppStatus Resize422(const Ipp8u* pSrc, IppiSize srcSize, int srcStep, IppiRect s
   const Lane lanes[3] = {{lumaAt, 2, 1, &luma, srcRoi.x},
                          {chromaAt[0], 4, 1, &pairs, srcRoi.x / 2},
                          {chromaAt[1], 4, 1, &pairs, srcRoi.x / 2}};
-  RunResize(ResizeJob{pSrc, srcStep, srcRoi.x * 2, rowBytes, &my, pDst, dstStep,
-                      dstRoiSize.height, false},
+  RunResize(ResizeJob{pSrc, srcStep, srcRoi.x * 2, rowBytes, &my, pDst, dstStep, dstRoiSize.height,
+                      false},
             lanes, 3, buffer.data());
   return ippStsNoErr;
 }
@@ -292,17 +294,16 @@ IppStatus ippiResize_8u_C3R(const Ipp8u* pSrc, IppiSize srcSize, int srcStep, Ip
                      interpolation, 3, 3);
 }
 
-IppStatus ippiResizeYUV422_8u_C2R(const Ipp8u* pSrc, IppiSize srcSize, int srcStep,
-                                  IppiRect srcRoi, Ipp8u* pDst, int dstStep, IppiSize dstRoiSize,
-                                  double xFactor, double yFactor, int interpolation) {
+IppStatus ippiResizeYUV422_8u_C2R(const Ipp8u* pSrc, IppiSize srcSize, int srcStep, IppiRect srcRoi,
+                                  Ipp8u* pDst, int dstStep, IppiSize dstRoiSize, double xFactor,
+                                  double yFactor, int interpolation) {
   return Resize422(pSrc, srcSize, srcStep, srcRoi, pDst, dstStep, dstRoiSize, xFactor, yFactor,
                    interpolation, 0, {1, 3});
 }
 
 IppStatus ippiResizeCbYCr422_8u_C2R(const Ipp8u* pSrc, IppiSize srcSize, int srcStep,
-                                    IppiRect srcRoi, Ipp8u* pDst, int dstStep,
-                                    IppiSize dstRoiSize, double xFactor, double yFactor,
-                                    int interpolation) {
+                                    IppiRect srcRoi, Ipp8u* pDst, int dstStep, IppiSize dstRoiSize,
+                                    double xFactor, double yFactor, int interpolation) {
   return Resize422(pSrc, srcSize, srcStep, srcRoi, pDst, dstStep, dstRoiSize, xFactor, yFactor,
                    interpolation, 1, {0, 2});
 }
@@ -327,10 +328,13 @@ IppStatus ippiResizeSqrPixel_8u_AC4R(const Ipp8u* pSrc, IppiSize srcSize, int sr
   if (interpolation != IPPI_INTER_LINEAR) return ippStsInterpolationErr;
   // The work buffer may sit at any byte address; the row buffer needs
   // 16-bit alignment.
-  auto* aligned = reinterpret_cast<Ipp16u*>((reinterpret_cast<std::uintptr_t>(pBuffer) + 15) & ~std::uintptr_t{15});
+  auto* aligned = reinterpret_cast<Ipp16u*>((reinterpret_cast<std::uintptr_t>(pBuffer) + 15) &
+                                            ~std::uintptr_t{15});
   Ipp8u* dst = Row(pDst, dstStep, dstRoi.y) + 4 * dstRoi.x;
-  const AxisMap mx = MapAxis(dstRoi.x, dstRoi.width, srcRoi.x, srcRoi.width, xFactor, xShift, false);
-  const AxisMap my = MapAxis(dstRoi.y, dstRoi.height, srcRoi.y, srcRoi.height, yFactor, yShift, false);
+  const AxisMap mx =
+      MapAxis(dstRoi.x, dstRoi.width, srcRoi.x, srcRoi.width, xFactor, xShift, false);
+  const AxisMap my =
+      MapAxis(dstRoi.y, dstRoi.height, srcRoi.y, srcRoi.height, yFactor, yShift, false);
   const Lane lane{0, 4, 3, &mx, srcRoi.x};
   RunResize(ResizeJob{pSrc, srcStep, srcRoi.x * 4, srcRoi.width * 4, &my, dst, dstStep,
                       dstRoi.height, true},

@@ -18,14 +18,13 @@ IppStatus ippiResize_8u_C3R(const Ipp8u* pSrc, IppiSize srcSize, int srcStep, Ip
                             Ipp8u* pDst, int dstStep, IppiSize dstRoiSize, double xFactor,
                             double yFactor, int interpolation);
 // Packed Y0 Cb Y1 Cr: luma per pixel, chroma per pixel pair.
-IppStatus ippiResizeYUV422_8u_C2R(const Ipp8u* pSrc, IppiSize srcSize, int srcStep,
-                                  IppiRect srcRoi, Ipp8u* pDst, int dstStep, IppiSize dstRoiSize,
-                                  double xFactor, double yFactor, int interpolation);
+IppStatus ippiResizeYUV422_8u_C2R(const Ipp8u* pSrc, IppiSize srcSize, int srcStep, IppiRect srcRoi,
+                                  Ipp8u* pDst, int dstStep, IppiSize dstRoiSize, double xFactor,
+                                  double yFactor, int interpolation);
 // Packed Cb Y0 Cr Y1, the same way.
 IppStatus ippiResizeCbYCr422_8u_C2R(const Ipp8u* pSrc, IppiSize srcSize, int srcStep,
-                                    IppiRect srcRoi, Ipp8u* pDst, int dstStep,
-                                    IppiSize dstRoiSize, double xFactor, double yFactor,
-                                    int interpolation);
+                                    IppiRect srcRoi, Ipp8u* pDst, int dstStep, IppiSize dstRoiSize,
+                                    double xFactor, double yFactor, int interpolation);
 
 // Square-pixel form: destination pixel (x, y) of dstRoi takes the source at
 // (x + 0.5 - xShift) / xFactor - 0.5 (and likewise y); destination pixels

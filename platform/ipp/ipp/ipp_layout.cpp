@@ -48,7 +48,7 @@ template <int A, int B, int C, int D>
 IPP_VECTOR_CLONES void Swap4Row(const Ipp8u* s, Ipp8u* d, int n) {
   int i = 0;
 #ifdef IPP_HAVE_SHUFFLE
-  const V16 mask = {A, B, C, D, 4 + A, 4 + B, 4 + C, 4 + D,
+  const V16 mask = {A,     B,     C,     D,     4 + A,  4 + B,  4 + C,  4 + D,
                     8 + A, 8 + B, 8 + C, 8 + D, 12 + A, 12 + B, 12 + C, 12 + D};
   for (; i + 4 <= n; i += 4) StoreV(d + 4 * i, __builtin_shuffle(LoadV(s + 4 * i), mask));
 #endif
@@ -144,7 +144,7 @@ IPP_VECTOR_CLONES void Swap3Row(const Ipp8u* s, Ipp8u* d, int n) {
 #ifdef IPP_HAVE_SHUFFLE
   // Five pixels per block; byte 15 (the next pixel's first byte) is written
   // back unchanged before that pixel is read.
-  const V16 mask = {A, B, C, 3 + A, 3 + B, 3 + C, 6 + A, 6 + B,
+  const V16 mask = {A,     B,     C,     3 + A, 3 + B,  3 + C,  6 + A,  6 + B,
                     6 + C, 9 + A, 9 + B, 9 + C, 12 + A, 12 + B, 12 + C, 15};
   for (; i + 6 <= n; i += 5) StoreV(d + 3 * i, __builtin_shuffle(LoadV(s + 3 * i), mask));
 #endif
@@ -217,8 +217,8 @@ template <int A, int B, int C>
 IPP_VECTOR_CLONES void Drop4To3Row(const Ipp8u* __restrict s, Ipp8u* __restrict d, int n) {
   int i = 0;
 #ifdef IPP_HAVE_SHUFFLE
-  const V16 mask = {A, B, C, 4 + A, 4 + B, 4 + C, 8 + A, 8 + B,
-                    8 + C, 12 + A, 12 + B, 12 + C, 0, 0, 0, 0};
+  const V16 mask = {A,     B,      C,      4 + A,  4 + B, 4 + C, 8 + A, 8 + B,
+                    8 + C, 12 + A, 12 + B, 12 + C, 0,     0,     0,     0};
   for (; i + 6 <= n; i += 4) StoreV(d + 3 * i, __builtin_shuffle(LoadV(s + 4 * i), mask));
 #endif
   for (; i < n; ++i) {
@@ -269,7 +269,8 @@ IppStatus RShift(const Ipp16u* pSrc, int srcStep, const Ipp32u* value, Ipp16u* p
     } else {
       for (int i = 0; i < n; ++i)
         for (int c = 0; c < Channels; ++c)
-          d[Channels * i + c] = static_cast<Ipp16u>(static_cast<Ipp32u>(s[Channels * i + c]) >> sh[c]);
+          d[Channels * i + c] =
+              static_cast<Ipp16u>(static_cast<Ipp32u>(s[Channels * i + c]) >> sh[c]);
     }
   }
   return ippStsNoErr;
@@ -291,7 +292,8 @@ IppStatus Narrow(const Ipp16u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, Ippi
 // Packs one output row from a luma row and the two chroma rows; CbFirst
 // selects Cb Y0 Cr Y1 over Y0 Cb Y1 Cr.
 template <bool CbFirst>
-IPP_VECTOR_CLONES void Pack420Row(const Ipp8u* yr, const Ipp8u* cb, const Ipp8u* cr, Ipp8u* d, int pairs) {
+IPP_VECTOR_CLONES void Pack420Row(const Ipp8u* yr, const Ipp8u* cb, const Ipp8u* cr, Ipp8u* d,
+                                  int pairs) {
   for (int i = 0; i < pairs; ++i) {
     const Ipp32u y0 = yr[2 * i], y1 = yr[2 * i + 1], u = cb[i], v = cr[i];
     const Ipp32u w = CbFirst ? (u | (y0 << 8) | (v << 16) | (y1 << 24))
@@ -388,8 +390,8 @@ IppStatus ippiSwapChannels_8u_C4C3R(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst,
   return ippStsNoErr;
 }
 
-IppStatus ippiRShiftC_16u_C4R(const Ipp16u* pSrc, int srcStep, const Ipp32u value[4],
-                              Ipp16u* pDst, int dstStep, IppiSize roi) {
+IppStatus ippiRShiftC_16u_C4R(const Ipp16u* pSrc, int srcStep, const Ipp32u value[4], Ipp16u* pDst,
+                              int dstStep, IppiSize roi) {
   return RShift<4>(pSrc, srcStep, value, pDst, dstStep, roi);
 }
 
@@ -398,8 +400,8 @@ IppStatus ippiRShiftC_16u_C4IR(const Ipp32u value[4], Ipp16u* pSrcDst, int srcDs
   return RShift<4>(pSrcDst, srcDstStep, value, pSrcDst, srcDstStep, roi);
 }
 
-IppStatus ippiRShiftC_16u_C3R(const Ipp16u* pSrc, int srcStep, const Ipp32u value[3],
-                              Ipp16u* pDst, int dstStep, IppiSize roi) {
+IppStatus ippiRShiftC_16u_C3R(const Ipp16u* pSrc, int srcStep, const Ipp32u value[3], Ipp16u* pDst,
+                              int dstStep, IppiSize roi) {
   return RShift<3>(pSrc, srcStep, value, pDst, dstStep, roi);
 }
 

@@ -30,12 +30,12 @@ IppStatus ippiSwapChannels_8u_C3C4R(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst,
                                     IppiSize roi, const int dstOrder[4], Ipp8u val);
 
 // Logical right shift of every 16-bit component by value[channel].
-IppStatus ippiRShiftC_16u_C4R(const Ipp16u* pSrc, int srcStep, const Ipp32u value[4],
-                              Ipp16u* pDst, int dstStep, IppiSize roi);
+IppStatus ippiRShiftC_16u_C4R(const Ipp16u* pSrc, int srcStep, const Ipp32u value[4], Ipp16u* pDst,
+                              int dstStep, IppiSize roi);
 IppStatus ippiRShiftC_16u_C4IR(const Ipp32u value[4], Ipp16u* pSrcDst, int srcDstStep,
                                IppiSize roi);
-IppStatus ippiRShiftC_16u_C3R(const Ipp16u* pSrc, int srcStep, const Ipp32u value[3],
-                              Ipp16u* pDst, int dstStep, IppiSize roi);
+IppStatus ippiRShiftC_16u_C3R(const Ipp16u* pSrc, int srcStep, const Ipp32u value[3], Ipp16u* pDst,
+                              int dstStep, IppiSize roi);
 
 // 16-bit to 8-bit with saturation at 255.
 IppStatus ippiConvert_16u8u_C4R(const Ipp16u* pSrc, int srcStep, Ipp8u* pDst, int dstStep,

@@ -19,7 +19,8 @@ namespace ipp_detail {
 template <typename T>
 inline T* Row(T* base, int step, int y) {
   using Byte = std::conditional_t<std::is_const_v<T>, const unsigned char, unsigned char>;
-  return reinterpret_cast<T*>(reinterpret_cast<Byte*>(base) + static_cast<std::ptrdiff_t>(step) * y);
+  return reinterpret_cast<T*>(reinterpret_cast<Byte*>(base) +
+                              static_cast<std::ptrdiff_t>(step) * y);
 }
 
 inline bool BadRoi(IppiSize roi) { return roi.width <= 0 || roi.height <= 0; }

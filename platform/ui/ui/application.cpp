@@ -20,7 +20,9 @@ Application& Application::Shared() {
 
 ApplicationDelegate* Application::Delegate() const { return detail::GetState().appDelegate; }
 
-void Application::SetDelegate(ApplicationDelegate* delegate) { detail::GetState().appDelegate = delegate; }
+void Application::SetDelegate(ApplicationDelegate* delegate) {
+  detail::GetState().appDelegate = delegate;
+}
 
 void Application::Run() {
   auto& state = detail::GetState();

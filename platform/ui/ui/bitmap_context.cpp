@@ -137,10 +137,10 @@ void BitmapContext::StrokeRect(double x, double y, double width, double height) 
   const double* c = state_.stroke;
   // A closed path: mitred corners whatever the cap. The four bands do not
   // overlap, so each pixel's coverage is added once.
-  PaintRect(x0 - h, y1 - h, x1 + h, y1 + h, c);           // top
-  PaintRect(x0 - h, y0 - h, x1 + h, y0 + h, c);           // bottom
-  PaintRect(x0 - h, y0 + h, x0 + h, y1 - h, c);           // left
-  PaintRect(x1 - h, y0 + h, x1 + h, y1 - h, c);           // right
+  PaintRect(x0 - h, y1 - h, x1 + h, y1 + h, c);  // top
+  PaintRect(x0 - h, y0 - h, x1 + h, y0 + h, c);  // bottom
+  PaintRect(x0 - h, y0 + h, x0 + h, y1 - h, c);  // left
+  PaintRect(x1 - h, y0 + h, x1 + h, y1 - h, c);  // right
 }
 
 std::string BitmapContext::FontFileFor(const std::string& name) {

@@ -6,6 +6,7 @@
 namespace ui {
 
 enum KeyCode : uint16_t {
+  // clang-format off
   kKeyCodeA = 0, kKeyCodeS = 1, kKeyCodeD = 2, kKeyCodeF = 3, kKeyCodeH = 4,
   kKeyCodeG = 5, kKeyCodeZ = 6, kKeyCodeX = 7, kKeyCodeC = 8, kKeyCodeV = 9,
   kKeyCodeB = 11, kKeyCodeQ = 12, kKeyCodeW = 13, kKeyCodeE = 14, kKeyCodeR = 15,
@@ -19,6 +20,7 @@ enum KeyCode : uint16_t {
   kKeyCodeF9 = 101, kKeyCodeF11 = 103, kKeyCodeF10 = 109, kKeyCodeF12 = 111,
   kKeyCodeF4 = 118, kKeyCodeF2 = 120, kKeyCodeF1 = 122,
   kKeyCodeLeftArrow = 123, kKeyCodeRightArrow = 124, kKeyCodeDownArrow = 125,
+  // clang-format on
   kKeyCodeUpArrow = 126,
 };
 

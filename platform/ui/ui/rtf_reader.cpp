@@ -14,10 +14,9 @@ constexpr char32_t kReplacement = 0xFFFD;
 
 // Windows-1252 in 0x80..0x9F; the rest of the upper half is Latin-1.
 constexpr std::array<char32_t, 32> kCp1252High = {
-    0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD,
-    0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178,
+    0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178,
 };
 
 char32_t FromCp1252(unsigned char byte) {
@@ -55,10 +54,12 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Destinations whose text is never shown.
 constexpr std::string_view kSkippedDestinations[] = {
+    // clang-format off
     "fonttbl", "stylesheet", "info", "pict", "header", "headerl", "headerr", "headerf",
     "footer", "footerl", "footerr", "footerf", "footnote", "filetbl", "listtable",
     "listoverridetable", "revtbl", "rsidtbl", "generator", "xmlnstbl", "themedata",
     "colorschememapping", "latentstyles", "datastore", "object", "fldinst", "nonshppict",
+    // clang-format on
 };
 
 struct NamedCharacter {
@@ -66,9 +67,9 @@ struct NamedCharacter {
   char32_t cp;
 };
 constexpr NamedCharacter kNamedCharacters[] = {
-    {"emdash", 0x2014}, {"endash", 0x2013}, {"emspace", 0x2003}, {"enspace", 0x2002},
-    {"bullet", 0x2022}, {"lquote", 0x2018}, {"rquote", 0x2019}, {"ldblquote", 0x201C},
-    {"rdblquote", 0x201D},
+    {"emdash", 0x2014},  {"endash", 0x2013},    {"emspace", 0x2003},
+    {"enspace", 0x2002}, {"bullet", 0x2022},    {"lquote", 0x2018},
+    {"rquote", 0x2019},  {"ldblquote", 0x201C}, {"rdblquote", 0x201D},
 };
 
 struct Group {
@@ -84,7 +85,9 @@ class Reader {
 
   bool Read(AttributedText& out) {
     size_t i = 0;
-    while (i < data_.size() && (data_[i] == ' ' || data_[i] == '\t' || data_[i] == '\r' || data_[i] == '\n')) ++i;
+    while (i < data_.size() &&
+           (data_[i] == ' ' || data_[i] == '\t' || data_[i] == '\r' || data_[i] == '\n'))
+      ++i;
     if (data_.substr(i, 5) != "{\\rtf") return false;
     groups_.push_back(Group{});  // outside the document
     while (i < data_.size()) {
@@ -153,9 +156,7 @@ class Reader {
     switch (c) {
       case '\\':
       case '{':
-      case '}':
-        Text(c);
-        return i + 1;
+      case '}': Text(c); return i + 1;
       case '\'': {
         if (i + 2 < data_.size() && HexDigit(data_[i + 1]) >= 0 && HexDigit(data_[i + 2]) >= 0) {
           const int byte = HexDigit(data_[i + 1]) * 16 + HexDigit(data_[i + 2]);
@@ -170,9 +171,7 @@ class Reader {
       case '_':
         if (!SkipFallback()) Emit(0x2011);
         return i + 1;
-      case '*':
-        Current().skip = true;
-        return i + 1;
+      case '*': Current().skip = true; return i + 1;
       case '\n':
       case '\r':
         if (!SkipFallback()) Emit('\n');
@@ -200,9 +199,9 @@ class Reader {
       long v = param.value_or(0);
       v = v < 0 ? 0 : (v > 255 ? 255 : v);
       double* component = word == "red"     ? &entry_.red
-                           : word == "green" ? &entry_.green
-                           : word == "blue"  ? &entry_.blue
-                                             : nullptr;
+                          : word == "green" ? &entry_.green
+                          : word == "blue"  ? &entry_.blue
+                                            : nullptr;
       if (component) {
         *component = static_cast<double>(v) / 255.0;
         entrySet_ = true;

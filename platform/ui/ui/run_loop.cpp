@@ -41,7 +41,8 @@ void RunLoop::AddTimer(std::shared_ptr<Timer> timer, RunLoopMode mode) {
   if (!timer || !timer->IsValid()) return;
   auto& state = detail::GetState();
   int64_t interval = std::llround(timer->TimeInterval() * 1e6);
-  state.timers.push_back({std::move(timer), mode, state.nowUs + interval, interval, state.nextOrder++});
+  state.timers.push_back(
+      {std::move(timer), mode, state.nowUs + interval, interval, state.nextOrder++});
 }
 
 RunLoopMode RunLoop::CurrentMode() const { return detail::GetState().mode; }

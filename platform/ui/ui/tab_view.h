@@ -32,7 +32,8 @@ class UI_API TabView : public View {
   View* AddTabViewItem(std::string label, std::unique_ptr<View> view);
   template <typename T>
   T* AddTabViewItem(std::string label, std::unique_ptr<T> view) {
-    return static_cast<T*>(AddTabViewItem(std::move(label), std::unique_ptr<View>(std::move(view))));
+    return static_cast<T*>(
+        AddTabViewItem(std::move(label), std::unique_ptr<View>(std::move(view))));
   }
   int NumberOfTabViewItems() const { return static_cast<int>(pages_.size()); }
   // Null or empty for an index out of range.

@@ -80,8 +80,7 @@ bool DeliverToWindow(Window& window, const test::Event& e) {
       responder->KeyDown(KeyEvent{e.keyCode, e.text});
       return true;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -259,7 +258,8 @@ bool SavePng(const Canvas& canvas, const std::string& path, std::string* error) 
   image.width = static_cast<png_uint_32>(canvas.Width());
   image.height = static_cast<png_uint_32>(canvas.Height());
   image.format = PNG_FORMAT_RGBA;
-  if (!png_image_write_to_file(&image, path.c_str(), 0, canvas.Data(), canvas.RowBytes(), nullptr)) {
+  if (!png_image_write_to_file(&image, path.c_str(), 0, canvas.Data(), canvas.RowBytes(),
+                               nullptr)) {
     if (error) *error = image.message;
     png_image_free(&image);
     return false;

@@ -17,7 +17,9 @@ bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) 
 
 }  // namespace
 
-Color TextColor::ToPixel() const { return Color{ToByte(red), ToByte(green), ToByte(blue), ToByte(alpha)}; }
+Color TextColor::ToPixel() const {
+  return Color{ToByte(red), ToByte(green), ToByte(blue), ToByte(alpha)};
+}
 
 TextView::TextView(Rect frame) : View(frame) {}
 

@@ -156,7 +156,8 @@ void PopUpButton::SelectItemAt(int index) {
 
 void PopUpButton::DrawPlaceholder(Canvas& canvas, int x, int y, int w, int h) const {
   Outline(canvas, x, y, w, h, Faded(Shade(120), IsEnabled()), Faded(Shade(245), IsEnabled()));
-  if (w > 16 && h > 8) canvas.FillRect(x + w - 12, y + h / 2 - 2, 6, 4, Faded(Shade(60), IsEnabled()));
+  if (w > 16 && h > 8)
+    canvas.FillRect(x + w - 12, y + h / 2 - 2, 6, 4, Faded(Shade(60), IsEnabled()));
 }
 
 Box::Box(Rect frame) : View(frame) {}

@@ -18,7 +18,8 @@ bool WindowDelegate::WindowShouldClose(Window&) { return true; }
 
 Window::Window(Rect contentRect, unsigned styleMask, BackingStore backing, bool defer)
     : contentRect_(contentRect), styleMask_(styleMask), backing_(backing), defer_(defer) {
-  content_ = std::make_unique<View>(MakeRect(0, 0, contentRect.size.width, contentRect.size.height));
+  content_ =
+      std::make_unique<View>(MakeRect(0, 0, contentRect.size.width, contentRect.size.height));
   content_->window_ = this;
   canvas_.Resize(static_cast<int>(std::ceil(std::max(contentRect.size.width, 0.0))),
                  static_cast<int>(std::ceil(std::max(contentRect.size.height, 0.0))),

@@ -34,7 +34,7 @@ struct SuiteRef {
 
 template <typename T>
 const void* Instance::*Slot(const T* Instance::*member) {
-  return reinterpret_cast<const void* Instance::*>(member);
+  return reinterpret_cast<const void * Instance::*>(member);
 }
 
 const SuiteRef kSuites[] = {
@@ -102,7 +102,8 @@ int32_t Export(Instance* in, exDoExportRec* rec) {
     int32_t rowBytes = 0;
     in->ppix->GetPixels(got.outFrame, 0, &pixels);
     in->ppix->GetRowBytes(got.outFrame, &rowBytes);
-    for (int32_t y = 0; y < size; ++y) std::fwrite(pixels + int64_t(y) * rowBytes, 4, size_t(size), out);
+    for (int32_t y = 0; y < size; ++y)
+      std::fwrite(pixels + int64_t(y) * rowBytes, 4, size_t(size), out);
     in->ppix->Dispose(got.outFrame);
     if (pcm) {
       float* channels[2] = {left.data(), right.data()};
@@ -124,8 +125,8 @@ int32_t Export(Instance* in, exDoExportRec* rec) {
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int32_t xSDKExport(int32_t selector,
-                                                                    imStdParms* std,
-                                                                    void* record) {
+                                                                     imStdParms* std,
+                                                                     void* record) {
   switch (selector) {
     case exSelStartup: {
       auto* info = static_cast<exExporterInfoRec*>(record);
@@ -216,9 +217,7 @@ extern "C" __attribute__((visibility("default"))) int32_t xSDKExport(int32_t sel
       return exportReturn_ErrNone;
     }
     case exSelShutdown:
-    case exSelValidateParamChanged:
-      return exportReturn_ErrNone;
-    default:
-      return exportReturn_Unsupported;
+    case exSelValidateParamChanged: return exportReturn_ErrNone;
+    default: return exportReturn_Unsupported;
   }
 }
