@@ -496,8 +496,11 @@ void PnPyraCapture::RemoveClipFolder() {
 
 // ---- Clip queries ---------------------------------------------------------------------
 
+// The frames handed to the writer: the slots the disk thread took, less
+// those that only filled the delay line, in the units of the frame limit.
 int32_t PnPyraCapture::GetFrameCount() const {
-  const int32_t count = impl_->frameCount.load(std::memory_order_acquire);
+  const int32_t count =
+      std::max(0, impl_->frameCount.load(std::memory_order_acquire) - impl_->videoInputDelay);
   return impl_->limitDoubled ? count / 2 : count;
 }
 
