@@ -354,26 +354,26 @@ bool PnPyraCapture::DoesIncomingVideoMatch() {
 
 // ---- Status texts -----------------------------------------------------------------------
 
-PnErr PnPyraCapture::GetBoardName(char* text) {
+namespace {
+// A name the card gives, or "Unknown Board" with -2 when it gives none.
+PnErr CardName(bool open, CQMX2Card2& card, bool (CQMX2Card2::*get)(char*), char* text) {
   if (!text) return kPnErrFailure;
   char name[256] = {};
-  if (!open_ || !card_.GetBoardName(name)) {
+  if (!open || !(card.*get)(name)) {
     PnPyraPutText(text, "Unknown Board");
     return kPnErrFailure;
   }
   PnPyraPutText(text, name);
   return kPnErrSuccess;
 }
+}  // namespace
+
+PnErr PnPyraCapture::GetBoardName(char* text) {
+  return CardName(open_, card_, &CQMX2Card2::GetBoardName, text);
+}
 
 PnErr PnPyraCapture::GetBoardTypeName(char* text) {
-  if (!text) return kPnErrFailure;
-  char name[256] = {};
-  if (!open_ || !card_.GetBoardTypeName(name)) {
-    PnPyraPutText(text, "Unknown Board");
-    return kPnErrFailure;
-  }
-  PnPyraPutText(text, name);
-  return kPnErrSuccess;
+  return CardName(open_, card_, &CQMX2Card2::GetBoardTypeName, text);
 }
 
 PnErr PnPyraCapture::GetSerialNumber(char* text) {
