@@ -30,13 +30,10 @@ TEST_F(PnDir, CreatesOnlyTheLastComponentInsideAnExistingParent) {
     std::string path;
     int result;
   } cases[] = {
-      {"clip", 0},
-      {"clip/", -2},                  // exists by now
-      {"missing/clip", -2},           // the parent is not made
-      {"file.txt/clip", -2},          // the parent is no folder
-      {"clip/..", -2},
-      {"clip/.", -2},
-      {"clip/Cl\u00efp \u4e2d", 0},  // a Unicode name
+      {"clip", 0},           {"clip/", -2},  // exists by now
+      {"missing/clip", -2},                  // the parent is not made
+      {"file.txt/clip", -2},                 // the parent is no folder
+      {"clip/..", -2},       {"clip/.", -2}, {"clip/Cl\u00efp \u4e2d", 0},  // a Unicode name
   };
   WriteText("file.txt", "x");
   for (const auto& c : cases)
@@ -63,11 +60,9 @@ TEST_F(PnDir, RemovesAnEmptyFolderOrAFileAndNeverAFolderWithContents) {
     int result;
     bool gone;
   } cases[] = {
-      {"full", -2, false},       // not recursive
-      {"full/inner", -2, false},
-      {"empty", 0, true},
-      {"loose.wav", 0, true},
-      {"link", 0, true},  // the link goes, not what it points at
+      {"full", -2, false},  // not recursive
+      {"full/inner", -2, false}, {"empty", 0, true},
+      {"loose.wav", 0, true},    {"link", 0, true},  // the link goes, not what it points at
       {"absent", -2, true},
   };
   for (const auto& c : cases) {

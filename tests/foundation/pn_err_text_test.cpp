@@ -51,7 +51,8 @@ TEST(Itoaq, WritesDecimalDigitsWhateverTheRadix) {
     int value;
     int radix;
     const char* text;
-  } cases[] = {{0, 10, "0"}, {1, 16, "1"}, {7, 2, "7"}, {42, 10, "42"}, {268435455, 16, "268435455"}};
+  } cases[] = {
+      {0, 10, "0"}, {1, 16, "1"}, {7, 2, "7"}, {42, 10, "42"}, {268435455, 16, "268435455"}};
   for (const auto& c : cases) {
     char text[16];
     EXPECT_EQ(itoaq(c.value, text, c.radix), text);

@@ -35,21 +35,26 @@ ui::Color Colour(int x, int y) {
 struct TestFrame {
   std::vector<uint8_t> pixels;
   PNVideoFrame frame;
-  TestFrame(int w, int h, int orientation) : pixels(size_t(4) * w * h) {
+  // Three bytes a pixel (rows padded to four bytes, as in a 24-bit BMP) or
+  // four.
+  TestFrame(int w, int h, int orientation, int bytesPerPixel = 4) {
+    const int rowBytes = (w * bytesPerPixel + 3) & ~3;
+    pixels.assign(size_t(rowBytes) * h, 0xEE);
     for (int y = 0; y < h; ++y) {
-      uint8_t* row = &pixels[size_t(4) * w * (orientation == 0 ? h - 1 - y : y)];
+      uint8_t* row = &pixels[size_t(rowBytes) * (orientation == 0 ? h - 1 - y : y)];
       for (int x = 0; x < w; ++x) {
         const ui::Color c = Colour(x, y);
-        row[4 * x] = c.r;
-        row[4 * x + 1] = c.g;
-        row[4 * x + 2] = c.b;
-        row[4 * x + 3] = 0x10;
+        uint8_t* p = row + bytesPerPixel * x;
+        p[0] = c.r;
+        p[1] = c.g;
+        p[2] = c.b;
+        if (bytesPerPixel == 4) p[3] = 0x10;
       }
     }
     frame.pixels = pixels.data();
     frame.width = w;
     frame.height = h;
-    frame.rowBytes = 4 * w;
+    frame.rowBytes = rowBytes;
     frame.orientation = orientation;
   }
 };
@@ -112,8 +117,8 @@ class VideoWindow : public ::testing::Test {
         }
         const ui::Color want = inside(x - kViewX, y - top);
         if (got.a != 255) return 999;
-        worst = std::max({worst, std::abs(got.r - want.r), std::abs(got.g - want.g),
-                          std::abs(got.b - want.b)});
+        worst = std::max(
+            {worst, std::abs(got.r - want.r), std::abs(got.g - want.g), std::abs(got.b - want.b)});
       }
     return worst;
   }
@@ -158,11 +163,15 @@ TEST_F(VideoWindow, ScalesTheFrameToTheViewAsImageMagickDoes) {
 TEST_F(VideoWindow, CentresTheFrameAtItsOwnSizeOnBlack) {
   ASSERT_EQ(PNStartDisplayVideoFrame(video_, 0, 0), 0);
   const struct {
-    int w, h, orientation;
-  } cases[] = {{40, 30, 1}, {41, 31, 0}, {kViewW, kViewH, 1}};
+    int w, h, orientation, bytesPerPixel;
+  } cases[] = {
+      {40, 30, 1, 4}, {41, 31, 0, 4}, {kViewW, kViewH, 1, 4},
+      {41, 31, 0, 3},  // a 24-bit picture stored bottom row first, rows padded
+      {40, 30, 1, 3},
+  };
   for (const auto& c : cases) {
     ClearCanvas();
-    TestFrame frame(c.w, c.h, c.orientation);
+    TestFrame frame(c.w, c.h, c.orientation, c.bytesPerPixel);
     EXPECT_EQ(PNDisplayVideoFrame(video_, &frame.frame, 0, 1), 0);
     // Integer halves, measured from the bottom-left as the view is.
     const int left = (kViewW - c.w) / 2;
@@ -172,7 +181,7 @@ TEST_F(VideoWindow, CentresTheFrameAtItsOwnSizeOnBlack) {
                 return inFrame ? Colour(x - left, y - top) : ui::Color{0, 0, 0, 255};
               }),
               0)
-        << c.w << "x" << c.h;
+        << c.w << "x" << c.h << "x" << c.bytesPerPixel;
   }
 }
 
@@ -204,13 +213,16 @@ TEST_F(VideoWindow, DrawsNothingUnlessStarted) {
   EXPECT_EQ(PNStartDisplayVideoFrame(nullptr, 1, 1), 0);
 }
 
-TEST_F(VideoWindow, RefusesFramesWhosePixelsAreNotWholeWords) {
+TEST_F(VideoWindow, RefusesFramesOfOtherPixelSizes) {
   ASSERT_EQ(PNStartDisplayVideoFrame(video_, 0, 0), 0);
   TestFrame frame(kFrameW, kFrameH, 1);
   const struct {
     int width, rowBytes;
     bool pixels;
-  } cases[] = {{kFrameW, 3 * kFrameW, true}, {0, 0, true}, {kFrameW, 4 * kFrameW, false}};
+  } cases[] = {{kFrameW, 2 * kFrameW, true},
+               {kFrameW, 5 * kFrameW, true},
+               {0, 0, true},
+               {kFrameW, 4 * kFrameW, false}};
   for (const auto& c : cases) {
     ClearCanvas();
     PNVideoFrame bad = frame.frame;
