@@ -69,8 +69,9 @@ void GraphicsContext::DrawImage(Rect rect, const uint8_t* pixels, int width, int
       int sx = static_cast<int>(static_cast<int64_t>(x - x0) * width / dw);
       if (mirrorX) sx = width - 1 - sx;
       const uint8_t* p = row + sx * 4;
-      Color c = order == PixelOrder::kRGBA ? Color{p[0], p[1], p[2], p[3]}
-                                           : Color{p[2], p[1], p[0], p[3]};
+      Color c = order == PixelOrder::kBGRA   ? Color{p[2], p[1], p[0], p[3]}
+                : order == PixelOrder::kRGBX ? Color{p[0], p[1], p[2], 255}
+                                             : Color{p[0], p[1], p[2], p[3]};
       canvas.Set(x, y, c);
     }
   }

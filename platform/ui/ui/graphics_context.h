@@ -13,7 +13,8 @@ namespace ui {
 
 class Window;
 
-enum class PixelOrder { kRGBA, kBGRA };
+// kRGBX: red, green, blue and a fourth byte that is no alpha (drawn opaque).
+enum class PixelOrder { kRGBA, kBGRA, kRGBX };
 
 class UI_API GraphicsContext {
  public:
