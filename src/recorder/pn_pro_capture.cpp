@@ -74,6 +74,8 @@ int DefaultVideoFormat(PnPyraCapture& engine) {
 
 }  // namespace
 
+void* g_hInstance = nullptr;
+
 PnPProCapture::PnPProCapture() {
   timeCodeFormat_.type = PnTimeCodeType(2);
   timeCodeFormat_.dropFrame = 0;

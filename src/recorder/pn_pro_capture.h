@@ -23,6 +23,7 @@
 #include "recorder/pn_pyra_capture.h"
 
 struct PNVideoWindowNode;
+struct PnThread;
 struct PnYUVTable;
 struct PrErrorSuite;
 struct SPBasicSuite;
@@ -85,8 +86,8 @@ class PnPProCapture : public PnCaptureOwner {
   PnPyraCapture* GetCurrentEngine() const { return GetEngine(currentBoard_); }
 
   // A capture has been queued and not yet stopped.
-  bool IsPrepared() const { return prepared_; }
-  void SetPrepared(bool prepared) { prepared_ = prepared; }
+  bool IsPrepared() const { return prepared_.load(std::memory_order_acquire); }
+  void SetPrepared(bool prepared) { prepared_.store(prepared, std::memory_order_release); }
 
   // ---- Host suites held by the recorder -------------------------------------
   PrErrorSuite* GetErrorSuite() const { return errorSuite_; }
@@ -192,6 +193,8 @@ class PnPProCapture : public PnCaptureOwner {
   void ReadLogo();
   void FreeLogo();
   void DestroyVideoWindow();
+  // Starts display on the window (once) with the current engine's size.
+  void StartWindowDisplay();
   // Waits for flag to become `value`, 1011 checks 5 ms apart; false when it
   // did not.
   static bool WaitForFlag(const std::atomic<bool>& flag, bool value);
@@ -224,14 +227,14 @@ class PnPProCapture : public PnCaptureOwner {
 
   bool dialogFlag1_ = true;
   bool dialogFlag2_ = true;
-  bool prepared_ = false;
+  std::atomic<bool> prepared_{false};
   bool dialogFlag3_ = false;
   bool dialogFlag4_ = false;
   std::atomic<bool> displayStopRequest_{false};
   std::atomic<bool> displaySuspendRequest_{false};
   std::atomic<bool> displaySuspended_{false};
   std::atomic<bool> displayRunning_{false};
-  void* displayThread_ = nullptr;
+  PnThread* displayThread_ = nullptr;
 
   recOpenParms openParms_{};
   recCapParmsRec8 capParms_{};
@@ -252,15 +255,16 @@ class PnPProCapture : public PnCaptureOwner {
   int logoOrientation_ = 0;
   int logoOffset_ = 0;
 
-  int viewRect_[4] = {};  // left, top, right, bottom
-  void* view_ = nullptr;
-  uint8_t viewExtra_[8] = {};
-  int viewWidth_ = 0;
-  int viewHeight_ = 0;
-  int32_t viewValue_ = 0;
+  int viewRect_[4] = {};        // left, top, right, bottom
+  recDisplayPos displayPos_{};  // as the host gave it last
+  void* view_ = nullptr;        // the view the window was made on
   PNVideoWindowNode* videoWindow_ = nullptr;
   bool videoWindowStarted_ = false;
 };
+
+// The host application's main bundle, recorded by the entry at start-up:
+// the logo is found beside the host's plug-ins.
+extern void* g_hInstance;
 
 // The display thread body (argument: the recorder object).
 void* CaptureDisplayThread(void* recorder);
