@@ -238,7 +238,23 @@ struct PrPPixCreator2Suite {};
 
 inline constexpr char kPrStringSuiteName[] = "MediaCore StringSuite";
 inline constexpr int32_t kPrStringSuiteVersion = 1;
-struct PrStringSuite {};
+// A text the host owns, handed out by a suite (such as the application
+// settings suite) and given back through the string suite.
+struct PrSDKString {
+  uint64_t opaque;
+};
+static_assert(sizeof(PrSDKString) == 8);
+struct PrStringSuite {
+  // Gives a host text back.
+  PrSuiteError (*DisposeString)(const PrSDKString* text);
+  // Copies the text as zero-terminated UTF-16 into `buffer` of *length
+  // units; *length becomes the units written, terminator included.
+  // kPrSuiteErrorBufferTooSmall (with *length the units needed and nothing
+  // written) when it does not fit; kPrSuiteErrorInvalidParms for an
+  // unknown text.
+  PrSuiteError (*CopyToUTF16String)(const PrSDKString* text, prUTF16Char* buffer,
+                                    uint32_t* length);
+};
 
 inline constexpr char kPrImageProcessingSuiteName[] = "Premiere Image Processing Suite";
 inline constexpr int32_t kPrImageProcessingSuiteVersion = 1;
