@@ -139,6 +139,11 @@ TEST(PnThread, ExitCodesAreZeroAndSuspendIsNotOffered) {
 }
 
 TEST(PnThread, TerminateCancelsAThreadStuckInAWait) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The address sanitizer's thread clean-up misreads the stack of a
+  // cancelled thread; cancellation is checked in the normal build.
+  GTEST_SKIP() << "thread cancellation is not checked under the address sanitizer";
+#endif
   int pipeEnds[2];
   ASSERT_EQ(pipe(pipeEnds), 0);
   PnThread* thread = PnCreateThread(
