@@ -4,6 +4,7 @@
 #include <string>
 
 #include "foundation/pn_os.h"
+#include "foundation/pn_text.h"
 #include "frame/ip_kernels_copy.h"
 #include "media/pn_media_formats.h"
 #include "recorder/pn_pro_capture.h"
@@ -35,27 +36,11 @@ std::string LogoPath() {
       if (slash == std::wstring::npos) return kFixedLogoPath;
       path.erase(slash);
     }
-    std::string narrow;
-    for (wchar_t c : path) {
-      // Paths are handed on as UTF-8.
-      const uint32_t u = uint32_t(c);
-      if (u < 0x80) {
-        narrow += char(u);
-      } else if (u < 0x800) {
-        narrow += char(0xC0 | (u >> 6));
-        narrow += char(0x80 | (u & 0x3F));
-      } else if (u < 0x10000) {
-        narrow += char(0xE0 | (u >> 12));
-        narrow += char(0x80 | ((u >> 6) & 0x3F));
-        narrow += char(0x80 | (u & 0x3F));
-      } else {
-        narrow += char(0xF0 | (u >> 18));
-        narrow += char(0x80 | ((u >> 12) & 0x3F));
-        narrow += char(0x80 | ((u >> 6) & 0x3F));
-        narrow += char(0x80 | (u & 0x3F));
-      }
-    }
-    return narrow + PnPProCapture::kLogoSubPath;
+    char narrow[4 * 2048] = {};
+    bool complete = false;
+    qor::text::WideToUtf8(path.c_str(), narrow, sizeof narrow, &complete);
+    if (!complete) return kFixedLogoPath;
+    return std::string(narrow) + PnPProCapture::kLogoSubPath;
   }
   return kFixedLogoPath;
 }

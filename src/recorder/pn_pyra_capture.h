@@ -264,7 +264,9 @@ class PnPyraCapture {
   bool IsVideoPresent() const { return videoPresent_; }
   bool IsAudioPresent() const { return audioPresent_; }
   int32_t GetBoardIndex() const { return boardIndex_; }
-  int32_t GetFrameLimit() const { return frameLimit_; }
+  // The frame limit of the queued capture in the units of GetFrameCount;
+  // -1 for none.
+  int32_t GetFrameLimit() const;
   bool IsDiskBudgetKnown() const { return diskBudgetKnown_; }
   int32_t GetDiskFrameBudget() const { return diskFrameBudget_; }
   uint32_t GetAppID() const { return appID_; }
@@ -293,6 +295,32 @@ class PnPyraCapture {
  private:
   friend class PnCaptureThreads;
   struct Impl;
+
+  // Refused while busy: not open, queued or capturing; and not active.
+  bool Busy() const;
+  bool BusyOrInactive() const;
+  // The board's semaphore, always tried without waiting.
+  bool TakeSemaphore();
+  void ReleaseSemaphore();
+  void SendBlack();
+  // The card settings family, by row of its table.
+  int32_t SettingCount(int id);
+  PnErr SettingName(int id, int32_t index, char* text);
+  PnErr SettingGet(int id, int32_t& index);
+  PnErr SettingSet(int id, int32_t index);
+  // The stored file type, within the table.
+  int32_t StoredFileType() const;
+  // Writer helpers (pn_pyra_capture_writer.cpp).
+  PnMediaFileBase* NewWriter(int32_t type) const;
+  PnErr ImageDescription(int32_t index, PnImageWriteFormatDescription* desc);
+  bool QualityRange(int32_t& minimum, int32_t& def, int32_t& maximum);
+  bool CardAudioAt96k();
+  // Queue helpers (pn_pyra_capture_queue.cpp).
+  PnErr QueueFailed(PnErr result, bool deleteFile);
+  void CloseWriter(bool deleteIfEmpty);
+  void RemoveClipFolder();
+  void WriteSideCar();
+  uint32_t CardFormatFor(uint32_t pixelFormat) const;
 
   PnRecorderBuild build_;
   bool open_ = false;
