@@ -104,9 +104,10 @@ class EntryTest : public RecorderTest, public ::testing::WithParamInterface<Entr
     return recorder;
   }
 
-  // Capture parameters of a clip "clip" in the test's folder.
+  // Capture parameters of a clip in the test's folder (each capture of a
+  // test its own clip: an existing clip is never written over).
   recCapParmsRec8 Parms(int32_t frameLimit, bool video = true, bool audio = false) {
-    const std::string path = (dir_ / "clip.mov").string();
+    const std::string path = (dir_ / ("clip" + std::to_string(clips_++) + ".mov")).string();
     return host_->CaptureParms(std::u16string(path.begin(), path.end()), video, audio, frameLimit,
                                29);
   }
@@ -128,6 +129,7 @@ class EntryTest : public RecorderTest, public ::testing::WithParamInterface<Entr
   }
 
   std::filesystem::path dir_;
+  int clips_ = 0;
   int board_ = -1;
   std::unique_ptr<host::RecorderSession> session_;
 };
