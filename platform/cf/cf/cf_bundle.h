@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 // The absolute path of the file that holds the module containing `bundle`
@@ -15,3 +16,17 @@
 // address, an address outside every loaded module, or a path that cannot be
 // resolved.
 bool CfBundleExecutablePath(const void* bundle, std::string& path);
+
+// The package type and creator of the main program's bundle, four-character
+// codes with the first character in the most significant byte ('APPL').
+// They come from the bundle's PkgInfo file (8 bytes: type, then creator),
+// looked for beside the program and in the folder above it (a bundle's
+// Contents folder holds it, the program lives in Contents/MacOS). A program
+// without one is an application of unknown creator: 'APPL' and '????'.
+// False only when the process has no main bundle.
+bool CfMainBundlePackageInfo(uint32_t& packageType, uint32_t& creator);
+
+// Test hook: makes CfMainBundlePackageInfo answer these facts (present
+// false: no main bundle) until CfClearMainBundlePackageInfo.
+void CfSetMainBundlePackageInfo(bool present, uint32_t packageType, uint32_t creator);
+void CfClearMainBundlePackageInfo();

@@ -1,0 +1,334 @@
+// The engine's writer choices: file types (one writer per type, from the
+// format registry), capture styles, video and audio formats, audio tracks
+// and quality. Each choice is stored per file type in the settings record.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "media/pn_media_registry.h"
+#include "recorder/pn_pyra_capture.h"
+#include "recorder/pn_pyra_capture_impl.h"
+#include "recorder/pn_pyra_capture_text.h"
+
+namespace {
+
+// The file types of each build, in the order the dialog lists them; the
+// movie build's type 1 has no writer.
+struct FileTypeRow {
+  bool present;
+  PnMediaFormatId format;
+};
+constexpr FileTypeRow kMovieTypes[] = {
+    {true, PnMediaFormatId::MOV}, {false, PnMediaFormatId::MOV}, {true, PnMediaFormatId::DPX},
+    {true, PnMediaFormatId::CIN}, {true, PnMediaFormatId::TGA},  {true, PnMediaFormatId::BMP},
+    {true, PnMediaFormatId::TIF}, {true, PnMediaFormatId::YUV},
+};
+constexpr FileTypeRow kSequenceTypes[] = {
+    {true, PnMediaFormatId::DPX}, {true, PnMediaFormatId::CIN}, {true, PnMediaFormatId::TGA},
+    {true, PnMediaFormatId::BMP}, {true, PnMediaFormatId::TIF}, {true, PnMediaFormatId::YUV},
+};
+
+// The capture styles a writer offers on a board: the style names in list
+// order, from the writer's type description.
+struct StyleSet {
+  bool video = false, audio = false, separate = false, inside = false;
+  int Count() const { return video + audio + separate + inside; }
+  const char* Name(int i) const {
+    if (i == 0 && video) return "Video Only";
+    if ((i == 0 || i == 1) && audio) return "Audio Only";
+    if (i <= 2 && separate) return "Video - Audio";
+    if (i <= 3 && inside) return "Video + Audio";
+    return nullptr;
+  }
+};
+
+}  // namespace
+
+int32_t PnPyraCapture::NumCaptureFileTypes() {
+  return build_ == PnRecorderBuild::kMovie ? int32_t(std::size(kMovieTypes))
+                                           : int32_t(std::size(kSequenceTypes));
+}
+
+PnMediaFileBase* PnPyraCapture::NewWriter(int32_t type) const {
+  const FileTypeRow* rows = build_ == PnRecorderBuild::kMovie ? kMovieTypes : kSequenceTypes;
+  const int32_t count = build_ == PnRecorderBuild::kMovie ? int32_t(std::size(kMovieTypes))
+                                                          : int32_t(std::size(kSequenceTypes));
+  if (type < 0 || type >= count || !rows[type].present) return nullptr;
+  return PnMediaFormatOf(rows[type].format).create();
+}
+
+PnErr PnPyraCapture::GetCaptureFileTypeName(int32_t type, char* text) {
+  if (!text) return kPnErrFailure;
+  std::unique_ptr<PnMediaFileBase> writer(NewWriter(type));
+  if (!writer) return kPnErrFailure;
+  char name[kPnMediaTextChars] = {};
+  if (writer->GetMediaName(name) != kPnErrSuccess || !name[0]) {
+    PnPyraPutText(text, "No File Type Name.");
+    return kPnErrFailure;
+  }
+  PnPyraPutText(text, name);
+  return kPnErrSuccess;
+}
+
+PnErr PnPyraCapture::GetCaptureFileTypeExt(int32_t type, char* text) {
+  if (!text) return kPnErrFailure;
+  std::unique_ptr<PnMediaFileBase> writer(NewWriter(type));
+  char ext[kPnMediaTextChars] = {};
+  if (!writer || writer->GetMediaImageExtension(ext) != kPnErrSuccess || !ext[0]) {
+    PnPyraPutText(text, "xxx");
+    return kPnErrFailure;
+  }
+  PnPyraPutText(text, ext);
+  return kPnErrSuccess;
+}
+
+PnErr PnPyraCapture::GetCaptureFileType(int32_t& type) {
+  if (!open_) {
+    type = 0;
+    return kPnErrFailure;
+  }
+  if (impl_->info.fileType < 0 || impl_->info.fileType >= NumCaptureFileTypes()) {
+    impl_->info.fileType = 0;
+  }
+  type = impl_->info.fileType;
+  return kPnErrSuccess;
+}
+
+PnErr PnPyraCapture::SetCaptureFileType(int32_t type, bool /*internal*/) {
+  if (Busy()) return kPnErrFailure;
+  std::unique_ptr<PnMediaFileBase> writer(NewWriter(type));
+  if (!writer || !TakeSemaphore()) return kPnErrFailure;
+  if (impl_->writer) impl_->writer->Close();
+  impl_->writer = std::move(writer);
+  impl_->info.fileType = type;
+  PnPyraFileTypeChoice& c = impl_->info.perType[type];
+  if (c.style < 0 || c.style >= NumCaptureFileTypeStyles()) c.style = 0;
+  const int32_t quality = c.quality;
+  const int32_t track = c.audioTrack;
+  SetCaptureFileTypeVFormat(c.videoFormat);
+  int32_t minimum = 0, def = 0, maximum = 0;
+  if (QualityRange(minimum, def, maximum) && quality >= minimum && quality <= maximum) {
+    c.quality = quality;
+  }
+  SetCaptureFileTypeAFormat(c.audioFormat);
+  c.audioTrack = track >= 0 && track < NumCaptureFileTypeATracks() ? track : 0;
+  PnImageWriteFormatDescription first{};
+  seqCapture_ = impl_->writer->GetImageWriteFormatDescription(0, &first) == kPnErrSuccess &&
+                first.oneFilePerFrame != 0;
+  ReleaseSemaphore();
+  return kPnErrSuccess;
+}
+
+// ---- Capture styles ---------------------------------------------------------------
+
+namespace {
+StyleSet StylesOf(PnMediaFileBase* writer, bool audioInputs) {
+  StyleSet s;
+  PnMediaWriteTypeDescription d{};
+  if (!writer || writer->GetMediaWriteTypeDescription(&d) != kPnErrSuccess) return s;
+  s.video = d.writesVideo != 0;
+  s.audio = audioInputs && d.writesAudio != 0;
+  s.separate = audioInputs && d.audioInSeparateFiles != 0;
+  s.inside = audioInputs && d.audioInContainer != 0;
+  return s;
+}
+}  // namespace
+
+int32_t PnPyraCapture::NumCaptureFileTypeStyles() {
+  if (!open_) return 0;
+  return StylesOf(impl_->writer.get(), card_.GetNumberofAudioInputs() > 0).Count();
+}
+
+PnErr PnPyraCapture::GetCaptureFileTypeStyleName(int32_t index, char* text) {
+  if (!text) return kPnErrFailure;
+  if (!open_) {
+    PnPyraPutText(text, "No Capture Style Found.");
+    return kPnErrFailure;
+  }
+  PnMediaWriteTypeDescription d{};
+  if (!impl_->writer || impl_->writer->GetMediaWriteTypeDescription(&d) != kPnErrSuccess) {
+    PnPyraPutText(text, "Cannot Capture to this File.");
+    return kPnErrFailure;
+  }
+  const StyleSet styles = StylesOf(impl_->writer.get(), card_.GetNumberofAudioInputs() > 0);
+  const char* name = index >= 0 && index < styles.Count() ? styles.Name(index) : nullptr;
+  if (!name) {
+    PnPyraPutText(text, "No Capture Style Found.");
+    return kPnErrFailure;
+  }
+  PnPyraPutText(text, name);
+  return kPnErrSuccess;
+}
+
+PnErr PnPyraCapture::GetCaptureFileTypeStyle(int32_t& index) {
+  index = impl_->info.perType[StoredFileType()].style;
+  return open_ ? kPnErrSuccess : kPnErrFailure;
+}
+
+PnErr PnPyraCapture::SetCaptureFileTypeStyle(int32_t index) {
+  if (Busy()) return kPnErrFailure;
+  PnPyraFileTypeChoice& c = impl_->info.perType[StoredFileType()];
+  if (index < 0 || index >= NumCaptureFileTypeStyles()) {
+    c.style = 0;
+    return kPnErrFailure;
+  }
+  c.style = index;
+  return kPnErrSuccess;
+}
+
+// ---- Video formats and quality ------------------------------------------------------
+
+int32_t PnPyraCapture::NumCaptureFileTypeVFormats() {
+  return impl_->writer ? std::max(0, impl_->writer->GetNumImageWriteFormats()) : 0;
+}
+
+PnErr PnPyraCapture::ImageDescription(int32_t index, PnImageWriteFormatDescription* desc) {
+  *desc = {};
+  if (!impl_->writer || index < 0 || index >= NumCaptureFileTypeVFormats()) return kPnErrFailure;
+  return impl_->writer->GetImageWriteFormatDescription(index, desc) == kPnErrSuccess
+             ? kPnErrSuccess
+             : kPnErrFailure;
+}
+
+PnErr PnPyraCapture::GetCaptureFileTypeVFormatName(int32_t index, char* text) {
+  if (!text) return kPnErrFailure;
+  PnImageWriteFormatDescription d{};
+  if (ImageDescription(index, &d) != kPnErrSuccess || !d.name[0]) {
+    PnPyraPutText(text, "No Video Formats.");
+    return kPnErrFailure;
+  }
+  PnPyraPutText(text, d.name, sizeof d.name);
+  return kPnErrSuccess;
+}
+
+PnErr PnPyraCapture::GetCaptureFileTypeVFormat(int32_t& index) {
+  index = impl_->info.perType[StoredFileType()].videoFormat;
+  return open_ ? kPnErrSuccess : kPnErrFailure;
+}
+
+// The quality record of a format description: minimum, maximum, default.
+bool PnPyraCapture::QualityRange(int32_t& minimum, int32_t& def, int32_t& maximum) {
+  PnImageWriteFormatDescription d{};
+  minimum = def = maximum = 0;
+  if (ImageDescription(impl_->info.perType[StoredFileType()].videoFormat, &d) != kPnErrSuccess ||
+      !d.group2Flag) {
+    return false;
+  }
+  minimum = static_cast<int32_t>(d.group2[0]);
+  maximum = static_cast<int32_t>(d.group2[1]);
+  def = static_cast<int32_t>(d.group2[2]);
+  return true;
+}
+
+PnErr PnPyraCapture::SetCaptureFileTypeVFormat(int32_t index) {
+  if (Busy()) return kPnErrFailure;
+  PnPyraFileTypeChoice& c = impl_->info.perType[StoredFileType()];
+  if (index < 0 || index >= NumCaptureFileTypeVFormats()) {
+    c.videoFormat = 0;
+    return kPnErrFailure;
+  }
+  c.videoFormat = index;
+  int32_t minimum = 0, def = 0, maximum = 0;
+  if (QualityRange(minimum, def, maximum)) {
+    if (c.quality < minimum || c.quality > maximum) c.quality = def;
+  } else {
+    c.quality = -1;
+  }
+  return kPnErrSuccess;
+}
+
+bool PnPyraCapture::DoesVideoHaveQuality() {
+  int32_t minimum = 0, def = 0, maximum = 0;
+  return QualityRange(minimum, def, maximum);
+}
+
+PnErr PnPyraCapture::GetVidQualityMinMaxDef(int32_t& minimum, int32_t& def, int32_t& maximum) {
+  return QualityRange(minimum, def, maximum) ? kPnErrSuccess : kPnErrFailure;
+}
+
+int32_t PnPyraCapture::GetVidQuality() {
+  if (!open_ || !impl_->writer) return 0;
+  return impl_->info.perType[StoredFileType()].quality;
+}
+
+PnErr PnPyraCapture::SetVidQuality(int32_t quality) {
+  int32_t minimum = 0, def = 0, maximum = 0;
+  if (!impl_->writer || !QualityRange(minimum, def, maximum) || Busy() || quality < minimum ||
+      quality > maximum) {
+    return kPnErrFailure;
+  }
+  impl_->info.perType[StoredFileType()].quality = quality;
+  return kPnErrSuccess;
+}
+
+// ---- Audio formats and tracks ------------------------------------------------------------
+
+bool PnPyraCapture::CardAudioAt96k() { return open_ && card_.GetCurAudioInputHz() == 96000.0f; }
+
+int32_t PnPyraCapture::NumCaptureFileTypeAFormats() {
+  return impl_->writer ? std::max(0, impl_->writer->GetNumAudioWriteFormats()) / 2 : 0;
+}
+
+PnErr PnPyraCapture::GetCaptureFileTypeAFormatName(int32_t index, char* text) {
+  if (!text) return kPnErrFailure;
+  const int32_t half = NumCaptureFileTypeAFormats();
+  PnAudioWriteFormatDescription d{};
+  if (index < 0 || index >= half ||
+      impl_->writer->GetAudioWriteFormatDescription(CardAudioAt96k() ? index + half : index, &d) !=
+          kPnErrSuccess ||
+      !d.name[0]) {
+    PnPyraPutText(text, "No Audio Formats.");
+    return kPnErrFailure;
+  }
+  PnPyraPutText(text, d.name, sizeof d.name);
+  return kPnErrSuccess;
+}
+
+PnErr PnPyraCapture::GetCaptureFileTypeAFormat(int32_t& index) {
+  index = impl_->info.perType[StoredFileType()].audioFormat;
+  return open_ ? kPnErrSuccess : kPnErrFailure;
+}
+
+PnErr PnPyraCapture::SetCaptureFileTypeAFormat(int32_t index) {
+  if (Busy()) return kPnErrFailure;
+  PnPyraFileTypeChoice& c = impl_->info.perType[StoredFileType()];
+  const bool inside = index >= 0 && index < NumCaptureFileTypeAFormats();
+  c.audioFormat = inside ? index : 0;
+  if (NumCaptureFileTypeATracks() >= 0) c.audioTrack = 0;
+  return inside ? kPnErrSuccess : kPnErrFailure;
+}
+
+int32_t PnPyraCapture::NumCaptureFileTypeATracks() {
+  if (!open_ || !impl_->writer) return 0;
+  const int32_t format = impl_->info.perType[StoredFileType()].audioFormat;
+  const int32_t writerTracks = impl_->writer->GetMaxAudioWriteTracks(format);
+  const int32_t perTrack = std::max(1, impl_->writer->GetNumAudioWriteChannels(format));
+  unsigned channels = 0;
+  card_.GetMaxAudioTracks(impl_->info.settings.audioInputIndex, channels);
+  return std::max(0, std::min(writerTracks, static_cast<int32_t>(channels) / perTrack));
+}
+
+PnErr PnPyraCapture::GetCaptureFileTypeATrackName(int32_t index, char* text) {
+  if (!text) return kPnErrFailure;
+  text[0] = '\0';
+  const int32_t count = NumCaptureFileTypeATracks();
+  if (Busy() || count <= 0 || index < 0 || index >= count) return kPnErrFailure;
+  std::snprintf(text, kPnPyraTextChars, "%d", index + 1);
+  return kPnErrSuccess;
+}
+
+PnErr PnPyraCapture::GetCaptureFileTypeATrack(int32_t& index) {
+  index = impl_->info.perType[StoredFileType()].audioTrack;
+  return open_ ? kPnErrSuccess : kPnErrFailure;
+}
+
+PnErr PnPyraCapture::SetCaptureFileTypeATrack(int32_t index) {
+  if (Busy()) return kPnErrFailure;
+  PnPyraFileTypeChoice& c = impl_->info.perType[StoredFileType()];
+  if (index < 0 || index >= NumCaptureFileTypeATracks()) {
+    c.audioTrack = 0;
+    return kPnErrFailure;
+  }
+  c.audioTrack = index;
+  return kPnErrSuccess;
+}
