@@ -31,8 +31,14 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr const char* kDefaultFormat = "720x486 @ 29.97i";
 constexpr int64_t kMaxFrames = 100000;
-// The card's input status register.
+// The card's input status register, and its audio control register: the
+// channels the card takes (bit 20: 16, else bit 16: 8, else 6) and whether
+// the input carries embedded sound (bit 22).
 constexpr uint32_t kInputStatusRegister = 22;
+constexpr uint32_t kAudioControlRegister = 24;
+constexpr uint32_t kEmbeddedAudioPresent = 1u << 22;
+// The Carousel channel a capture fills.
+constexpr uint32_t kCaptureChannel = 2;
 
 void Fail(const char* format, const std::string& text) {
   std::fprintf(stderr, "qor-host: ");
@@ -49,15 +55,15 @@ struct CaptureOptions {
   std::string videoFormat;  // the writer's video format
   std::string audioFormat;  // the writer's audio format
   int64_t frames = 30;
-  int64_t audioChannels = 8;
+  bool audio = true;
   bool listOptions = false;
   bool overwrite = false;
   bool quiet = false;
 };
 
 std::string ModulePath(const std::string& module) {
-  if (module == "mov") return DefaultModulePath("recorder/module", "RecorderQORMOV.so");
-  if (module == "seq") return DefaultModulePath("recorder/module", "RecorderQORSeq.so");
+  if (module == "mov") return DefaultModulePath("recorder", "RecorderQORMOV.so");
+  if (module == "seq") return DefaultModulePath("recorder", "RecorderQORSeq.so");
   return module;
 }
 
@@ -97,12 +103,8 @@ int ParseCaptureOptions(int argc, char** argv, CaptureOptions* o) {
       }
     } else if (arg == "--format") {
       if (!value(&o->format)) return kExitUsage;
-    } else if (arg == "--audio") {
-      if (!value(&v)) return kExitUsage;
-      if (!ParseInt64(v, &o->audioChannels) || o->audioChannels < 0 || o->audioChannels > 16) {
-        Fail("--audio takes the input's channels, 0 to 16, not '%s'", v);
-        return kExitUsage;
-      }
+    } else if (arg == "--no-audio") {
+      o->audio = false;
     } else if (arg == "--type") {
       if (!value(&o->type)) return kExitUsage;
     } else if (arg == "--video-format") {
@@ -182,11 +184,11 @@ int CaptureRunner::Run() {
   // The card and the signal on its first input.
   cardsim::Reset();
   cardsim::SetClockMode(cardsim::ClockMode::kManual);
-  board_ = cardsim::AddBoard(cardsim::BoardSpec{});
-  cardsim::InputSignal signal;
-  signal.audioChannels = uint32_t(options_.audioChannels);
-  signal.startTimecodeFrame = kStartTimecodeFrame;
-  cardsim::SetInputSignal(board_, signal);
+  // The default board's memory as it is laid out for its largest pictures
+  // (1920x1080, 10-bit): 32 frame buffers of 8 MiB.
+  cardsim::BoardSpec spec;
+  spec.frameCount = 32;
+  board_ = cardsim::AddBoard(spec);
   uint32_t status = 0;
   int16_t timeBase = 30;
   InputStatusForFormat(options_.format, &status, &timeBase);
@@ -214,6 +216,8 @@ int CaptureRunner::Run() {
   session_->SetActive(false);
   session_->Close();
   session_->Shutdown();
+  // The project's settings blob goes with the session: it is no leak.
+  session_.reset();
   for (const std::string& problem : host_.Problems())
     Fail("warning: the recorder left this behind: %s", problem);
   return result;
@@ -280,25 +284,37 @@ int CaptureRunner::Capture() {
     Fail("%s", error);
     return kExitFailed;
   }
+  // The signal's sound has as many channels as the card was set to take.
+  const uint32_t audioControl = cardsim::GetRegister(board_, kAudioControlRegister);
+  cardsim::InputSignal signal;
+  signal.audioChannels = audioControl & (1u << 20) ? 16 : audioControl & (1u << 16) ? 8 : 6;
+  signal.startTimecodeFrame = kStartTimecodeFrame;
+  cardsim::SetInputSignal(board_, signal);
+  cardsim::SetRegister(board_, kAudioControlRegister,
+                       options_.audio ? audioControl | kEmbeddedAudioPresent
+                                      : audioControl & ~kEmbeddedAudioPresent);
+
   const std::string folder = stage.WritePath().parent_path().string();
   host_.SetCaptureFolders(folder, folder);
 
   uint32_t status = 0;
   int16_t timeBase = 30;
   InputStatusForFormat(options_.format, &status, &timeBase);
-  recCapParmsRec8 parms =
-      host_.CaptureParms(Utf16FromUtf8(stage.WritePath().string()), true,
-                         options_.audioChannels > 0, int32_t(options_.frames), timeBase);
+  recCapParmsRec8 parms = host_.CaptureParms(Utf16FromUtf8(stage.WritePath().string()), true,
+                                             options_.audio, int32_t(options_.frames), timeBase);
 
-  // The card's clock moves whenever the capture waits for the next frame,
-  // so the capture runs as fast as it takes frames and none is missed.
-  // The real-time limit only ends a capture that stopped taking frames.
-  cardsim::SetClockMode(cardsim::ClockMode::kStepOnWait);
+  // The card's clock moves a frame on whenever the capture has taken what
+  // the ring holds, so no frame is missed however fast the machine. The
+  // real-time limit only ends a capture that stopped taking frames.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60) +
                         std::chrono::milliseconds(500) * options_.frames;
   const CaptureRun run = session_->Capture(parms, INT64_MAX, [&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return std::chrono::steady_clock::now() < deadline;
+    while (cardsim::GetCarouselChannel(board_, kCaptureChannel).level > 1) {
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    cardsim::StepFrames(board_, 1);
+    return true;
   });
   cardsim::SetClockMode(cardsim::ClockMode::kManual);
 
@@ -332,7 +348,8 @@ int CaptureRunner::Capture() {
       std::printf("  %-32s %s\n", f.name.c_str(), SizeText(f.size).c_str());
     const std::string timecode(run.startRecord.timecode,
                                strnlen(run.startRecord.timecode, sizeof run.startRecord.timecode));
-    std::printf("Time code of the first frame: %s\n", timecode.empty() ? "none" : timecode.c_str());
+    std::printf("Time code of the first frame: %s\n",
+                timecode.empty() ? "not reported by the recorder" : timecode.c_str());
   }
   return kExitOk;
 }
@@ -400,8 +417,8 @@ void CaptureHelp(FILE* out) {
                "  --format FORMAT    the input's video format as the recorder names it\n"
                "                     (default \"720x486 @ 29.97i\"; \"1920x1080 @ 29.97i\",\n"
                "                     \"1280x720 @ 59.94p\", \"1920x1080 @ 23.976sF\", ...)\n"
-               "  --audio CHANNELS   the input's audio channels, 0 to 16 (default 8); 0\n"
-               "                     captures the picture only\n"
+               "  --no-audio         the input carries no sound; the picture only is\n"
+               "                     captured\n"
                "  --type TYPE        the sequence build's file type (DPX, TIFF, ...)\n"
                "  --video-format F   the writer's video format, as the recorder lists it\n"
                "  --audio-format F   the writer's audio format, as the recorder lists it\n"
