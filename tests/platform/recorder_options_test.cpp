@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/capture_command.h"
+#include "host/recorder_card.h"
 #include "ui/application.h"
 #include "ui/geometry.h"
 #include "ui/test_hooks.h"

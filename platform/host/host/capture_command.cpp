@@ -1,21 +1,19 @@
 #include "host/capture_command.h"
 
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "cardsim/cardsim_hooks.h"
 #include "host/command_args.h"
 #include "host/loaded_module.h"
 #include "host/output_stage.h"
 #include "host/param_store.h"
+#include "host/recorder_card.h"
 #include "host/recorder_host.h"
 #include "host/recorder_options.h"
 #include "host/recorder_session.h"
@@ -31,14 +29,6 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr const char* kDefaultFormat = "720x486 @ 29.97i";
 constexpr int64_t kMaxFrames = 100000;
-// The card's input status register, and its audio control register: the
-// channels the card takes (bit 20: 16, else bit 16: 8, else 6) and whether
-// the input carries embedded sound (bit 22).
-constexpr uint32_t kInputStatusRegister = 22;
-constexpr uint32_t kAudioControlRegister = 24;
-constexpr uint32_t kEmbeddedAudioPresent = 1u << 22;
-// The Carousel channel a capture fills.
-constexpr uint32_t kCaptureChannel = 2;
 
 void Fail(const char* format, const std::string& text) {
   std::fprintf(stderr, "qor-host: ");
@@ -142,31 +132,24 @@ int ParseCaptureOptions(int argc, char** argv, CaptureOptions* o) {
   return kExitOk;
 }
 
-// The frames the card's test signal starts counting at: 01:00:00:00 at 30.
-constexpr uint32_t kStartTimecodeFrame = 3600 * 30;
-
 class CaptureRunner {
  public:
   explicit CaptureRunner(const CaptureOptions& o) : options_(o) {}
   // The recorder lets go of the card before the card goes.
-  ~CaptureRunner() {
-    session_.reset();
-    cardsim::Reset();
-  }
+  ~CaptureRunner() { session_.reset(); }
   int Run();
 
  private:
   bool PickOptions();
   void ListOptions() const;
   int Capture();
-  uint32_t DroppedByCard() const;
 
   const CaptureOptions& options_;
+  RecorderCard card_;
   LoadedModule module_;
   RecorderHost host_;
   std::unique_ptr<RecorderSession> session_;
   std::shared_ptr<RecorderOptionsScript> script_;
-  int board_ = -1;
 };
 
 int CaptureRunner::Run() {
@@ -181,18 +164,10 @@ int CaptureRunner::Run() {
     return kExitFailed;
   }
 
-  // The card and the signal on its first input.
-  cardsim::Reset();
-  cardsim::SetClockMode(cardsim::ClockMode::kManual);
-  // The default board's memory as it is laid out for its largest pictures
-  // (1920x1080, 10-bit): 32 frame buffers of 8 MiB.
-  cardsim::BoardSpec spec;
-  spec.frameCount = 32;
-  board_ = cardsim::AddBoard(spec);
-  uint32_t status = 0;
-  int16_t timeBase = 30;
-  InputStatusForFormat(options_.format, &status, &timeBase);
-  cardsim::SetRegister(board_, kInputStatusRegister, status);
+  if (!card_.Install(options_.format, &error)) {
+    Fail("%s", error);
+    return kExitFailed;
+  }
 
   session_ = std::make_unique<RecorderSession>(host_, entry);
   RecorderFacts facts;
@@ -267,15 +242,6 @@ void CaptureRunner::ListOptions() const {
   }
 }
 
-uint32_t CaptureRunner::DroppedByCard() const {
-  uint32_t dropped = 0;
-  for (uint32_t channel = 0; channel < 4; ++channel) {
-    const cardsim::CarouselChannelView ring = cardsim::GetCarouselChannel(board_, channel);
-    if (ring.initialised && ring.capture) dropped += ring.dropped;
-  }
-  return dropped;
-}
-
 int CaptureRunner::Capture() {
   OutputStage stage;
   std::string error;
@@ -284,39 +250,20 @@ int CaptureRunner::Capture() {
     Fail("%s", error);
     return kExitFailed;
   }
-  // The signal's sound has as many channels as the card was set to take.
-  const uint32_t audioControl = cardsim::GetRegister(board_, kAudioControlRegister);
-  cardsim::InputSignal signal;
-  signal.audioChannels = audioControl & (1u << 20) ? 16 : audioControl & (1u << 16) ? 8 : 6;
-  signal.startTimecodeFrame = kStartTimecodeFrame;
-  cardsim::SetInputSignal(board_, signal);
-  cardsim::SetRegister(board_, kAudioControlRegister,
-                       options_.audio ? audioControl | kEmbeddedAudioPresent
-                                      : audioControl & ~kEmbeddedAudioPresent);
-
+  card_.StartSignal(options_.audio);
   const std::string folder = stage.WritePath().parent_path().string();
   host_.SetCaptureFolders(folder, folder);
 
-  uint32_t status = 0;
-  int16_t timeBase = 30;
-  InputStatusForFormat(options_.format, &status, &timeBase);
-  recCapParmsRec8 parms = host_.CaptureParms(Utf16FromUtf8(stage.WritePath().string()), true,
-                                             options_.audio, int32_t(options_.frames), timeBase);
+  recCapParmsRec8 parms =
+      host_.CaptureParms(Utf16FromUtf8(stage.WritePath().string()), true, options_.audio,
+                         int32_t(options_.frames), card_.TimeBase());
 
   // The card's clock moves a frame on whenever the capture has taken what
   // the ring holds, so no frame is missed however fast the machine. The
   // real-time limit only ends a capture that stopped taking frames.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60) +
                         std::chrono::milliseconds(500) * options_.frames;
-  const CaptureRun run = session_->Capture(parms, INT64_MAX, [&] {
-    while (cardsim::GetCarouselChannel(board_, kCaptureChannel).level > 1) {
-      if (std::chrono::steady_clock::now() >= deadline) return false;
-      std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
-    cardsim::StepFrames(board_, 1);
-    return true;
-  });
-  cardsim::SetClockMode(cardsim::ClockMode::kManual);
+  const CaptureRun run = session_->Capture(parms, INT64_MAX, [&] { return card_.Step(deadline); });
 
   const std::vector<RecorderStatus> statuses = host_.Statuses();
   const int32_t frames = statuses.empty() ? 0 : statuses.back().frames;
@@ -342,7 +289,7 @@ int CaptureRunner::Capture() {
     return kExitFailed;
   }
   if (!options_.quiet) {
-    std::printf("Captured %d frames (%u dropped) into %s:\n", frames, DroppedByCard(),
+    std::printf("Captured %d frames (%u dropped) into %s:\n", frames, card_.Dropped(),
                 stage.Folder().string().c_str());
     for (const WrittenFile& f : written)
       std::printf("  %-32s %s\n", f.name.c_str(), SizeText(f.size).c_str());
@@ -355,49 +302,6 @@ int CaptureRunner::Capture() {
 }
 
 }  // namespace
-
-bool InputStatusForFormat(std::string_view name, uint32_t* status, int16_t* timeBase) {
-  int width = 0, height = 0;
-  double rate = 0;
-  char scan[4] = {};
-  std::string text(name);
-  // "(Wide)" pictures are the same signal.
-  if (size_t wide = text.find(" (Wide)"); wide != std::string::npos) text.erase(wide, 7);
-  int used = 0;
-  if (std::sscanf(text.c_str(), "%dx%d @ %lf%3[ipsF]%n", &width, &height, &rate, scan, &used) !=
-          4 ||
-      used != int(text.size()))
-    return false;
-  const std::string kind = scan;
-  if (kind != "i" && kind != "p" && kind != "sF") return false;
-  // The rate code of the card's status word, by frame rate.
-  auto is = [&](double r) { return std::fabs(rate - r) < 0.005; };
-  unsigned geometry = 0, code = 0;
-  bool progressive = false;
-  if (width == 720 && (height == 486 || height == 480) && kind == "i") {
-    geometry = 1;
-    code = is(29.97) ? 4 : 0;
-  } else if (width == 720 && height == 576 && kind == "i") {
-    geometry = 2;
-    code = is(25) ? 5 : 0;
-  } else if (width == 1280 && height == 720 && kind == "p") {
-    // The slower 720 rates travel in the 60, 59.94 and 50 signals.
-    geometry = 3;
-    code = is(60) || is(30) || is(24)             ? 1
-           : is(59.94) || is(29.97) || is(23.976) ? 2
-           : is(50) || is(25)                     ? 8
-                                                  : 0;
-  } else if (width == 1920 && height == 1080) {
-    geometry = 4;
-    progressive = kind == "p";
-    code = is(30) ? 3 : is(29.97) ? 4 : is(25) ? 5 : is(24) ? 6 : is(23.976) ? 7 : 0;
-    if (kind == "i" && code > 5) code = 0;
-  }
-  if (geometry == 0 || code == 0) return false;
-  *status = (code & 7) | (geometry & 7) << 4 | (progressive ? 1u : 0u) << 7 | (code >> 3) << 28;
-  *timeBase = int16_t(std::floor(rate + 0.01));
-  return true;
-}
 
 void CaptureHelp(FILE* out) {
   std::fprintf(out,
