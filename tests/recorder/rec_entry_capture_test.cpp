@@ -158,6 +158,26 @@ TEST_P(CaptureEntryTest, StartWritesOnlyWithinTheStartRecord) {
   ExpectStopped(*recorder);
 }
 
+// While a capture is prepared, deactivation leaves the engine active, idle
+// calls draw nothing, and a new display position keeps the display thread.
+TEST_P(CaptureEntryTest, WhilePreparedTheEngineAndDisplayThreadStay) {
+  PnPProCapture* recorder = ActiveRecorder();
+  ASSERT_NE(recorder, nullptr);
+  recCapParmsRec8 parms = Parms(1000);
+  Begin(parms);
+  PnPyraCapture& engine = Engine(*recorder);
+  EXPECT_EQ(session_->SetActive(false), rmNoErr);
+  EXPECT_TRUE(engine.IsActive());
+  EXPECT_EQ(session_->Idle(), rmNoErr);
+  EXPECT_EQ(session_->SetDisplay(320, 240), rmNoErr);
+  EXPECT_EQ(recorder->GetViewWidth(), 320);
+  EXPECT_TRUE(recorder->IsDisplayThreadRunning());
+  EXPECT_FALSE(recorder->IsDisplayThreadSuspended());
+  Drive([&] { return engine.GetFrameCount() >= 2; }, 30);
+  EXPECT_EQ(session_->Stop(), rmNoErr);
+  ExpectStopped(*recorder);
+}
+
 TEST_P(CaptureEntryTest, PrerollAbortStopsTheCapture) {
   PnPProCapture* recorder = ActiveRecorder();
   ASSERT_NE(recorder, nullptr);
