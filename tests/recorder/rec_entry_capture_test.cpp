@@ -93,8 +93,10 @@ TEST_P(CaptureEntryTest, PrepareTakesFoldersAndClipNameFromTheHost) {
   ExpectStopped(*recorder);
 }
 
-TEST_P(CaptureEntryTest, SequenceSettingThatIsUnsetOrGarbledGivesTheVideoFolder) {
-  if (!Sequence()) GTEST_SKIP() << "the sequence build's setting 29";
+// The sequence build's setting 29 (the audio folder).
+class SequenceEntryTest : public CaptureEntryTest {};
+
+TEST_P(SequenceEntryTest, SettingThatIsUnsetOrGarbledGivesTheVideoFolder) {
   PnPProCapture* recorder = ActiveRecorder();
   ASSERT_NE(recorder, nullptr);
   for (const char* answer : {"", "/some/\?\?\?/folder", "\xff\xfe bad"}) {
@@ -271,6 +273,8 @@ TEST_P(CaptureEntryTest, WriterFailureStopsAndTellsTheUser) {
   EXPECT_EQ(host_->ErrorTexts(), std::vector<std::string>{text});
 }
 
+INSTANTIATE_TEST_SUITE_P(Builds, SequenceEntryTest, ::testing::Values(kEntryBuilds[1]),
+                         [](const auto& info) { return std::string(info.param.name); });
 INSTANTIATE_TEST_SUITE_P(Builds, CaptureEntryTest, ::testing::ValuesIn(kEntryBuilds),
                          [](const auto& info) { return std::string(info.param.name); });
 
