@@ -40,6 +40,7 @@ int RemoveNative(const std::string& path) {
 int PnCreateDir(const wchar_t* path) {
   std::string native;
   if (!qor::text::WidePathToNative(path, native) || native.empty()) return kPnErrFailure;
+  while (native.size() > 1 && native.back() == '/') native.pop_back();
   const std::string_view last = LastComponent(native);
   if (last.empty() || last == "." || last == ".." || last == "/") return kPnErrFailure;
   // The parent must already exist as a folder: only the last component is

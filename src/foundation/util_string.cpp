@@ -66,7 +66,14 @@ void CUtilString::Assign(const wchar_t* text, size_t length) {
   text_[length] = 0;
 }
 
-void CUtilString::RemoveQuestionMark() {}
+void CUtilString::RemoveQuestionMark() {
+  // Host texts that lost characters in a conversion carry '?' in their
+  // place; no folder or clip name of ours is meant to hold one.
+  wchar_t* out = text_;
+  for (const wchar_t* in = text_; *in; ++in)
+    if (*in != L'?') *out++ = *in;
+  *out = 0;
+}
 
 void CUtilString::Copy(const CUtilString& other) {
   if (&other != this) Assign(other.text_, wcslen(other.text_));

@@ -35,8 +35,8 @@ class CUtilString {
   CUtilString& operator=(const CUtilString& other);
   virtual ~CUtilString();
 
-  // Kept for the callers that strip host texts with it; it changes nothing,
-  // since "?" is an ordinary character of a file name here.
+  // Removes every '?' (what a host's text conversion leaves for characters
+  // it could not carry).
   virtual void RemoveQuestionMark();
   virtual void Copy(const CUtilString& other);
   virtual void Copy(const CUtilString* other);

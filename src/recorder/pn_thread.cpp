@@ -37,8 +37,7 @@ int BoundedTry(int tries, Attempt attempt) {
 
 // Makes the thread with the attributes of its class; realTime chooses
 // between the round-robin real-time policy and normal scheduling.
-int StartThread(pthread_t* id, PnThreadProc entry, void* argument, int threadClass,
-                bool realTime) {
+int StartThread(pthread_t* id, PnThreadProc entry, void* argument, int threadClass, bool realTime) {
   pthread_attr_t attr;
   if (pthread_attr_init(&attr) != 0) return EAGAIN;
   pthread_attr_setstacksize(&attr, kPnThreadStackBytes);
@@ -63,14 +62,10 @@ int StartThread(pthread_t* id, PnThreadProc entry, void* argument, int threadCla
 
 int PnThreadPriorityForClass(int threadClass) {
   switch (threadClass) {
-    case 0:
-      return 15;
-    case 2:
-      return 80;
-    case 3:
-      return 100;
-    default:
-      return 50;
+    case 0: return 15;
+    case 2: return 80;
+    case 3: return 100;
+    default: return 50;
   }
 }
 

@@ -29,11 +29,9 @@ using PnThreadProc = void* (*)(void* argument);
 struct PnThread;  // owned record around the POSIX thread
 
 // Scheduling classes the plug-in uses.
-enum : int {
-  kPnThreadClassPreview = 0,  // the preview (display) thread
-  kPnThreadClassCapture = 2,  // the capture and disk threads
-  kPnThreadClassHighest = 3,
-};
+inline constexpr int kPnThreadClassPreview = 0;  // the preview (display) thread
+inline constexpr int kPnThreadClassCapture = 2;  // the capture and disk threads
+inline constexpr int kPnThreadClassHighest = 3;
 inline constexpr int kPnThreadStackBytes = 4194304;  // 4 MiB for every thread
 
 // The real-time priority of a class: 0 -> 15, 2 -> 80, 3 -> 100, others 50.

@@ -10,11 +10,15 @@ void FillBlack(ui::GraphicsContext* context, void* view) {
   context->Flush();
 }
 
-// Only whole 32-bit pixels can be drawn: anything else would read outside
-// the frame's rows.
-bool IsDrawable(const PNVideoFrame& frame) {
-  return frame.pixels && frame.width > 0 && frame.height > 0 &&
-         frame.rowBytes / frame.width == 4;
+// The pixel layout of the frame's rows: 8 bits a component, with or without
+// a spare fourth byte. Others would be read outside the rows: not drawn.
+bool PixelOrderOf(const PNVideoFrame& frame, ui::PixelOrder& order) {
+  if (!frame.pixels || frame.width <= 0 || frame.height <= 0) return false;
+  switch (frame.rowBytes / frame.width) {
+    case 3: order = ui::PixelOrder::kRGB; return true;
+    case 4: order = ui::PixelOrder::kRGBX; return true;
+    default: return false;
+  }
 }
 
 }  // namespace
@@ -65,7 +69,8 @@ int PNDisplayVideoFrame(PNVideoWindowNode* window, const PNVideoFrame* frame, in
     FillBlack(context, window->view);
     return kPnErrSuccess;
   }
-  if (!IsDrawable(*frame)) return kPnErrFailure;
+  ui::PixelOrder order;
+  if (!PixelOrderOf(*frame, order)) return kPnErrFailure;
   const ui::Rect bounds = getNSViewFrame(window->view);
   ui::Rect target = bounds;
   if (centre) {
@@ -84,8 +89,7 @@ int PNDisplayVideoFrame(PNVideoWindowNode* window, const PNVideoFrame* frame, in
     context->ScaleCTM(1, -1);
     context->TranslateCTM(-target.origin.x, -target.origin.y);
   }
-  context->DrawImage(target, frame->pixels, frame->width, frame->height, frame->rowBytes,
-                     ui::PixelOrder::kRGBX);
+  context->DrawImage(target, frame->pixels, frame->width, frame->height, frame->rowBytes, order);
   if (flip) context->RestoreGState();
   context->Flush();
   return kPnErrSuccess;

@@ -266,6 +266,20 @@ TEST(CUtilString, FormattingAndCopies) {
   EXPECT_EQ(Text(copy), L"clip 007");
 }
 
+TEST(CUtilString, RemoveQuestionMarkDropsEveryQuestionMark) {
+  struct Case {
+    const wchar_t* in;
+    const wchar_t* out;
+  };
+  for (const Case& c : {Case{L"", L""}, Case{L"?", L""}, Case{L"???", L""},
+                        Case{L"/Vol?umes/Cap??ture/clip?.mov", L"/Volumes/Capture/clip.mov"},
+                        Case{L"no marks", L"no marks"}, Case{L"\u00e9?t\u00e9", L"\u00e9t\u00e9"}}) {
+    CUtilString s(c.in);
+    s.RemoveQuestionMark();
+    EXPECT_EQ(Text(s), c.out) << c.in;
+  }
+}
+
 TEST(CUtilString, HostParameterDebugText) {
   struct Case {
     PrParam param;

@@ -112,8 +112,8 @@ inline constexpr int32_t kRecSettingAudioCaptureFolder = 1;
 inline constexpr int32_t kRecSettingItem29 = 29;
 
 struct RecUtilFuncs {
-  RecGetSettingsFunc getSettings;       // 0: the settings query
-  SPBasicSuite* (*getSPBasicSuite)();   // 1: the host's basic suite
+  RecGetSettingsFunc getSettings;      // 0: the settings query
+  SPBasicSuite* (*getSPBasicSuite)();  // 1: the host's basic suite
 };
 static_assert(offsetof(RecUtilFuncs, getSettings) == 0);
 static_assert(offsetof(RecUtilFuncs, getSPBasicSuite) == 8);
@@ -166,122 +166,139 @@ using FormatChangedFunc = int32_t (*)(void* callbackID, uint32_t pixelAspectNum,
 
 // Where the host shows the preview.
 struct recDisplayPos {
-  void* view;             // 0: the host's view
-  uint8_t reserved8[8];   // 8: kept
-  int32_t width;          // 16
-  int32_t height;         // 20
-  int32_t value24;        // 24: kept
+  void* view;            // 0: the host's view
+  uint8_t reserved8[8];  // 8: kept
+  int32_t width;         // 16
+  int32_t height;        // 20
+  int32_t value24;       // 24: kept
 };
 
 // recmod_Open.
 struct recOpenParms {
-  recDisplayPos disp;              // 0
-  void* callbackID;                // 28
-  void* setup;                     // 36: the stored settings blob, or null
-  FormatChangedFunc formatChanged; // 44
-  int16_t formatValue;             // 52: handed back to formatChanged
-  uint8_t reserved54[2];           // 54
-  int32_t value56;                 // 56: kept
-  int16_t value60;                 // 60: kept
+  recDisplayPos disp;               // 0
+  void* callbackID;                 // 28
+  void* setup;                      // 36: the stored settings blob, or null
+  FormatChangedFunc formatChanged;  // 44
+  int16_t formatValue;              // 52: handed back to formatChanged
+  uint8_t reserved54[2];            // 54
+  int32_t value56;                  // 56: kept
+  int16_t value60;                  // 60: kept
 };
 
 // recmod_PrepRecord8: the clip to capture.
 inline constexpr int kRecFilePathChars = 260;
 struct recCapParmsRec8 {
-  void* callbackID;                        // 0
-  uint8_t reserved8[4];                    // 8
-  int32_t captureVideo;                    // 12
-  int32_t captureAudio;                    // 16
-  uint8_t reserved20[40];                  // 20
-  int32_t abortOnDrops;                    // 60
-  uint8_t reserved64[10];                  // 64
-  prUTF16Char filePath[kRecFilePathChars]; // 74: zero-terminated
-  StatusDispFunc statusDisp;               // 594
-  PrerollFunc preroll;                     // 602
-  int32_t durationFrames;                  // 610: frame limit, negative = none
-  uint8_t reportDrops;                     // 614
-  int16_t timeBase;                        // 615: frames per second
-  int16_t dropFrame;                       // 617
-  int32_t startFrame;                      // 619: -1 = none
-  int32_t handles;                         // 623: frames
-  uint8_t reserved627[21];                 // 627
-  GetDeckTimecodeFunc getDeckTimecode;     // 648
+  void* callbackID;                         // 0
+  uint8_t reserved8[4];                     // 8
+  int32_t captureVideo;                     // 12
+  int32_t captureAudio;                     // 16
+  uint8_t reserved20[40];                   // 20
+  int32_t abortOnDrops;                     // 60
+  uint8_t reserved64[10];                   // 64
+  prUTF16Char filePath[kRecFilePathChars];  // 74: zero-terminated
+  StatusDispFunc statusDisp;                // 594
+  PrerollFunc preroll;                      // 602
+  int32_t durationFrames;                   // 610: frame limit, negative = none
+  uint8_t reportDrops;                      // 614
+  int16_t timeBase;                         // 615: frames per second
+  int16_t dropFrame;                        // 617
+  int32_t startFrame;                       // 619: -1 = none
+  int32_t handles;                          // 623: frames
+  uint8_t reserved627[21];                  // 627
+  GetDeckTimecodeFunc getDeckTimecode;      // 648
 };
 
 // recmod_StartRecord: the time code of the first frame the recorder reports.
 inline constexpr int kRecTimecodeChars = 31;
 struct recStartRec {
-  uint8_t reserved0[8];                // 0
-  char timecode[kRecTimecodeChars];    // 8: zero-terminated
-  recTimeRec time;                     // 39: value, scale (43), sample size (47)
+  uint8_t reserved0[8];              // 0
+  char timecode[kRecTimecodeChars];  // 8: zero-terminated
+  recTimeRec time;                   // 39: value, scale (43), sample size (47)
 };
 
 // recmod_QueryInfo.
 struct recInfoRec8 {
-  int32_t value0;          // 0: 1
-  int32_t timeScale;       // 4
-  int32_t sampleSize;      // 8
-  uint32_t subType;        // 12
-  int32_t width;           // 16
-  int32_t height;          // 20
-  int32_t value24;         // 24
-  int32_t fieldOrder;      // 28: 0 none, 1 upper first, 2 lower first
-  int32_t value32;         // 32
-  uint32_t pixelAspect;    // 36: numerator << 16 | denominator
-  int32_t value40;         // 40
-  int32_t value44;         // 44
-  int32_t value48;         // 48
-  int32_t value52;         // 52
+  int32_t value0;        // 0: 1
+  int32_t timeScale;     // 4
+  int32_t sampleSize;    // 8
+  uint32_t subType;      // 12
+  int32_t width;         // 16
+  int32_t height;        // 20
+  int32_t value24;       // 24
+  int32_t fieldOrder;    // 28: 0 none, 1 upper first, 2 lower first
+  int32_t value32;       // 32
+  uint32_t pixelAspect;  // 36: numerator << 16 | denominator
+  int32_t value40;       // 40
+  int32_t value44;       // 44
+  int32_t value48;       // 48
+  int32_t value52;       // 52
 };
 
 // recmod_GetSetupInfo8.
 inline constexpr int kRecSetupNameChars = 256;
 struct recSetupInfoRec8 {
-  int32_t value0;                            // 0
-  int32_t value4;                            // 4
-  prUTF16Char setupName[kRecSetupNameChars]; // 8: zero-terminated
+  int32_t value0;                             // 0
+  int32_t value4;                             // 4
+  prUTF16Char setupName[kRecSetupNameChars];  // 8: zero-terminated
 };
 
 // recmod_Startup8: what the recorder is and can do.
 inline constexpr int kRecNameChars = 256;
 inline constexpr int kRecIdentifierChars = 37;  // 36 characters and the terminator
 struct recStartupRec8 {
-  int32_t value0;                      // 0: the host's
-  uint32_t fileType;                   // 4
-  uint32_t classID;                    // 8
-  int32_t value12;                     // 12
-  int32_t value16;                     // 16
-  int32_t value20[5];                  // 20 to 39
-  int32_t value40;                     // 40
-  int32_t value44;                     // 44
-  int32_t value48;                     // 48
-  int32_t value52;                     // 52
-  int32_t value56;                     // 56
-  int32_t value60;                     // 60
-  int32_t value64;                     // 64
-  int32_t value68;                     // 68
-  int32_t value72;                     // 72
-  int32_t value76;                     // 76
-  uint8_t reserved80[64];              // 80
-  int32_t value144;                    // 144
-  int32_t defaultTimeScale;            // 148
-  int32_t defaultSampleSize;           // 152
-  int32_t defaultWidth;                // 156
-  int32_t defaultHeight;               // 160
-  int32_t maxWidth;                    // 164
-  int32_t maxHeight;                   // 168
-  int16_t value172[2];                 // 172
-  int32_t value176;                    // 176
-  int32_t value180;                    // 180
+  int32_t value0;                           // 0: the host's
+  uint32_t fileType;                        // 4
+  uint32_t classID;                         // 8
+  int32_t value12;                          // 12
+  int32_t value16;                          // 16
+  int32_t value20[5];                       // 20 to 39
+  int32_t value40;                          // 40
+  int32_t value44;                          // 44
+  int32_t value48;                          // 48
+  int32_t value52;                          // 52
+  int32_t value56;                          // 56
+  int32_t value60;                          // 60
+  int32_t value64;                          // 64
+  int32_t value68;                          // 68
+  int32_t value72;                          // 72
+  int32_t value76;                          // 76
+  uint8_t reserved80[64];                   // 80
+  int32_t value144;                         // 144
+  int32_t defaultTimeScale;                 // 148
+  int32_t defaultSampleSize;                // 152
+  int32_t defaultWidth;                     // 156
+  int32_t defaultHeight;                    // 160
+  int32_t maxWidth;                         // 164
+  int32_t maxHeight;                        // 168
+  int16_t value172[2];                      // 172
+  int32_t value176;                         // 176
+  int32_t value180;                         // 180
   prUTF16Char recorderName[kRecNameChars];  // 184: zero-terminated
-  uint32_t fileType696;                // 696
-  int32_t value700;                    // 700
-  int32_t value704;                    // 704
-  char identifier[kRecIdentifierChars];  // 708: terminator at 744
-  uint8_t reserved745[3];              // 745
+  uint32_t fileType696;                     // 696
+  int32_t value700;                         // 700
+  int32_t value704;                         // 704
+  char identifier[kRecIdentifierChars];     // 708: terminator at 744
+  uint8_t reserved745[3];                   // 745
+};
+
+// recmod_ShowOptions: the settings blob the host holds, replaced by the one
+// the recorder hands back (a block of the host's memory functions).
+struct recOptionsRec {
+  uint8_t reserved0[12];  // 0
+  void* setup;            // 12
+};
+
+// recmod_Idle: the host's record of an idle call; the recorder clears its
+// first value.
+struct recIdleRec {
+  int32_t value0;  // 0
+  uint8_t reserved4[4];
 };
 
 #pragma pack(pop)
+
+static_assert(sizeof(recOptionsRec) == 20 && offsetof(recOptionsRec, setup) == 12);
+static_assert(sizeof(recIdleRec) == 8 && offsetof(recIdleRec, value0) == 0);
 
 static_assert(sizeof(recDisplayPos) == 28);
 static_assert(offsetof(recDisplayPos, reserved8) == 8 && offsetof(recDisplayPos, width) == 16 &&
@@ -294,20 +311,15 @@ static_assert(offsetof(recOpenParms, callbackID) == 28 && offsetof(recOpenParms,
               offsetof(recOpenParms, value60) == 60);
 
 static_assert(sizeof(recCapParmsRec8) == 656);
-static_assert(offsetof(recCapParmsRec8, callbackID) == 0 &&
-              offsetof(recCapParmsRec8, captureVideo) == 12 &&
-              offsetof(recCapParmsRec8, captureAudio) == 16 &&
-              offsetof(recCapParmsRec8, abortOnDrops) == 60 &&
-              offsetof(recCapParmsRec8, filePath) == 74 &&
-              offsetof(recCapParmsRec8, statusDisp) == 594 &&
-              offsetof(recCapParmsRec8, preroll) == 602 &&
-              offsetof(recCapParmsRec8, durationFrames) == 610 &&
-              offsetof(recCapParmsRec8, reportDrops) == 614 &&
-              offsetof(recCapParmsRec8, timeBase) == 615 &&
-              offsetof(recCapParmsRec8, dropFrame) == 617 &&
-              offsetof(recCapParmsRec8, startFrame) == 619 &&
-              offsetof(recCapParmsRec8, handles) == 623 &&
-              offsetof(recCapParmsRec8, getDeckTimecode) == 648);
+static_assert(
+    offsetof(recCapParmsRec8, callbackID) == 0 && offsetof(recCapParmsRec8, captureVideo) == 12 &&
+    offsetof(recCapParmsRec8, captureAudio) == 16 &&
+    offsetof(recCapParmsRec8, abortOnDrops) == 60 && offsetof(recCapParmsRec8, filePath) == 74 &&
+    offsetof(recCapParmsRec8, statusDisp) == 594 && offsetof(recCapParmsRec8, preroll) == 602 &&
+    offsetof(recCapParmsRec8, durationFrames) == 610 &&
+    offsetof(recCapParmsRec8, reportDrops) == 614 && offsetof(recCapParmsRec8, timeBase) == 615 &&
+    offsetof(recCapParmsRec8, dropFrame) == 617 && offsetof(recCapParmsRec8, startFrame) == 619 &&
+    offsetof(recCapParmsRec8, handles) == 623 && offsetof(recCapParmsRec8, getDeckTimecode) == 648);
 
 static_assert(sizeof(recStartRec) == 51);
 static_assert(offsetof(recStartRec, timecode) == 8 && offsetof(recStartRec, time) == 39);
@@ -326,44 +338,33 @@ static_assert(offsetof(recSetupInfoRec8, value4) == 4 &&
               offsetof(recSetupInfoRec8, setupName) == 8);
 
 static_assert(sizeof(recStartupRec8) == 748);
-static_assert(offsetof(recStartupRec8, fileType) == 4 &&
-              offsetof(recStartupRec8, classID) == 8 &&
-              offsetof(recStartupRec8, value12) == 12 &&
-              offsetof(recStartupRec8, value16) == 16 &&
-              offsetof(recStartupRec8, value20) == 20 &&
-              offsetof(recStartupRec8, value40) == 40 &&
-              offsetof(recStartupRec8, value44) == 44 &&
-              offsetof(recStartupRec8, value48) == 48 &&
-              offsetof(recStartupRec8, value52) == 52 &&
-              offsetof(recStartupRec8, value56) == 56 &&
-              offsetof(recStartupRec8, value60) == 60 &&
-              offsetof(recStartupRec8, value64) == 64 &&
-              offsetof(recStartupRec8, value68) == 68 &&
-              offsetof(recStartupRec8, value72) == 72 &&
-              offsetof(recStartupRec8, value76) == 76 &&
-              offsetof(recStartupRec8, value144) == 144 &&
-              offsetof(recStartupRec8, defaultTimeScale) == 148 &&
-              offsetof(recStartupRec8, defaultSampleSize) == 152 &&
-              offsetof(recStartupRec8, defaultWidth) == 156 &&
-              offsetof(recStartupRec8, defaultHeight) == 160 &&
-              offsetof(recStartupRec8, maxWidth) == 164 &&
-              offsetof(recStartupRec8, maxHeight) == 168 &&
-              offsetof(recStartupRec8, value172) == 172 &&
-              offsetof(recStartupRec8, value176) == 176 &&
-              offsetof(recStartupRec8, value180) == 180 &&
-              offsetof(recStartupRec8, recorderName) == 184 &&
-              offsetof(recStartupRec8, fileType696) == 696 &&
-              offsetof(recStartupRec8, value700) == 700 &&
-              offsetof(recStartupRec8, value704) == 704 &&
-              offsetof(recStartupRec8, identifier) == 708 &&
-              offsetof(recStartupRec8, identifier) + 36 == 744);
+static_assert(
+    offsetof(recStartupRec8, fileType) == 4 && offsetof(recStartupRec8, classID) == 8 &&
+    offsetof(recStartupRec8, value12) == 12 && offsetof(recStartupRec8, value16) == 16 &&
+    offsetof(recStartupRec8, value20) == 20 && offsetof(recStartupRec8, value40) == 40 &&
+    offsetof(recStartupRec8, value44) == 44 && offsetof(recStartupRec8, value48) == 48 &&
+    offsetof(recStartupRec8, value52) == 52 && offsetof(recStartupRec8, value56) == 56 &&
+    offsetof(recStartupRec8, value60) == 60 && offsetof(recStartupRec8, value64) == 64 &&
+    offsetof(recStartupRec8, value68) == 68 && offsetof(recStartupRec8, value72) == 72 &&
+    offsetof(recStartupRec8, value76) == 76 && offsetof(recStartupRec8, value144) == 144 &&
+    offsetof(recStartupRec8, defaultTimeScale) == 148 &&
+    offsetof(recStartupRec8, defaultSampleSize) == 152 &&
+    offsetof(recStartupRec8, defaultWidth) == 156 &&
+    offsetof(recStartupRec8, defaultHeight) == 160 && offsetof(recStartupRec8, maxWidth) == 164 &&
+    offsetof(recStartupRec8, maxHeight) == 168 && offsetof(recStartupRec8, value172) == 172 &&
+    offsetof(recStartupRec8, value176) == 176 && offsetof(recStartupRec8, value180) == 180 &&
+    offsetof(recStartupRec8, recorderName) == 184 && offsetof(recStartupRec8, fileType696) == 696 &&
+    offsetof(recStartupRec8, value700) == 700 && offsetof(recStartupRec8, value704) == 704 &&
+    offsetof(recStartupRec8, identifier) == 708 &&
+    offsetof(recStartupRec8, identifier) + 36 == 744);
 
 // The module's one exported entry: a selector, the standard parameters,
 // the recorder's instance and the selector's record. The host keeps one
 // instance slot per open recorder: on recmod_Open `instance` is the address
 // of that slot (void**), where the recorder stores its new instance; on
 // every later selector `instance` is the slot's value (null before an open
-// or after a close).
+// or after a close). recmod_SetActive activates with any non-null record
+// (the host passes its display position) and deactivates with null.
 inline constexpr char kRecEntryName[] = "RecEntry";
 using RecEntryFunc = int32_t (*)(int32_t selector, rmStdParms* stdParms, void* instance,
                                  void* record);

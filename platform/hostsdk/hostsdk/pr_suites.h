@@ -252,8 +252,7 @@ struct PrStringSuite {
   // kPrSuiteErrorBufferTooSmall (with *length the units needed and nothing
   // written) when it does not fit; kPrSuiteErrorInvalidParms for an
   // unknown text.
-  PrSuiteError (*CopyToUTF16String)(const PrSDKString* text, prUTF16Char* buffer,
-                                    uint32_t* length);
+  PrSuiteError (*CopyToUTF16String)(const PrSDKString* text, prUTF16Char* buffer, uint32_t* length);
 };
 
 inline constexpr char kPrImageProcessingSuiteName[] = "Premiere Image Processing Suite";

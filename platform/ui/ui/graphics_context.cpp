@@ -61,6 +61,7 @@ void GraphicsContext::DrawImage(Rect rect, const uint8_t* pixels, int width, int
     return;
   Canvas& canvas = Target();
   const int dw = x1 - x0, dh = y1 - y0;
+  const int bytesPerPixel = order == PixelOrder::kRGB ? 3 : 4;
   for (int y = std::max(y0, 0); y < std::min(y1, canvas.Height()); ++y) {
     int sy = static_cast<int>(static_cast<int64_t>(y - y0) * height / dh);
     if (mirrorY) sy = height - 1 - sy;
@@ -68,10 +69,11 @@ void GraphicsContext::DrawImage(Rect rect, const uint8_t* pixels, int width, int
     for (int x = std::max(x0, 0); x < std::min(x1, canvas.Width()); ++x) {
       int sx = static_cast<int>(static_cast<int64_t>(x - x0) * width / dw);
       if (mirrorX) sx = width - 1 - sx;
-      const uint8_t* p = row + sx * 4;
-      Color c = order == PixelOrder::kBGRA   ? Color{p[2], p[1], p[0], p[3]}
-                : order == PixelOrder::kRGBX ? Color{p[0], p[1], p[2], 255}
-                                             : Color{p[0], p[1], p[2], p[3]};
+      const uint8_t* p = row + sx * bytesPerPixel;
+      Color c = order == PixelOrder::kBGRA ? Color{p[2], p[1], p[0], p[3]}
+                : order == PixelOrder::kRGBX || order == PixelOrder::kRGB
+                    ? Color{p[0], p[1], p[2], 255}
+                    : Color{p[0], p[1], p[2], p[3]};
       canvas.Set(x, y, c);
     }
   }

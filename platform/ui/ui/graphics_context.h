@@ -13,8 +13,9 @@ namespace ui {
 
 class Window;
 
-// kRGBX: red, green, blue and a fourth byte that is no alpha (drawn opaque).
-enum class PixelOrder { kRGBA, kBGRA, kRGBX };
+// kRGBX: red, green, blue and a fourth byte that is no alpha; kRGB: three
+// bytes a pixel. Both are drawn opaque.
+enum class PixelOrder { kRGBA, kBGRA, kRGBX, kRGB };
 
 class UI_API GraphicsContext {
  public:

@@ -1,0 +1,302 @@
+// The capture selectors: prepare (folders, clip name, style, queue), start
+// (with the start time code handed back to the host), service (progress and
+// the reasons a capture ends) and stop.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <memory>
+#include <new>
+
+#include "foundation/pn_err_text.h"
+#include "foundation/pn_text.h"
+#include "foundation/pn_time_code.h"
+#include "foundation/util_string.h"
+#include "frame/pixel_format_codes.h"
+#include "frame/pn_yuv_matrix.h"
+#include "recorder/module/rec_build.h"
+#include "recorder/pn_thread.h"
+#include "recorder/pn_video_window.h"
+
+namespace QOR_REC_NS {
+namespace {
+
+constexpr int kPathChars = CUtilString::kCapacity;
+
+uint32_t CallbackId(const void* id) { return uint32_t(reinterpret_cast<uintptr_t>(id)); }
+
+// A host text of the application settings suite as a string, question marks
+// (characters the host could not convert) removed; empty when the host has
+// none.
+CUtilString HostSetting(PrAppSettingsSuite* settings, PrStringSuite* strings, int32_t item) {
+  CUtilString text;
+  if (!settings || !strings) return text;
+  PrSDKString value{};
+  if (settings->GetSettingString(item, &value) != kPrSuiteErrorNone) return text;
+  auto units = std::make_unique<prUTF16Char[]>(kPathChars);
+  uint32_t length = kPathChars;
+  if (strings->CopyToUTF16String(&value, units.get(), &length) == kPrSuiteErrorNone) {
+    units[kPathChars - 1] = 0;
+    text.Copy(reinterpret_cast<const unsigned short*>(units.get()));
+    text.RemoveQuestionMark();
+  }
+  strings->DisposeString(&value);
+  return text;
+}
+
+// The clip path of the capture parameters, terminated within its field.
+CUtilString ClipPath(const recCapParmsRec8& parms) {
+  unsigned short units[kRecFilePathChars + 1] = {};
+  std::memcpy(units, parms.filePath, sizeof parms.filePath);
+  return CUtilString(units);
+}
+
+// Movie build: the capture folders from the host's application settings and
+// the clip name from the clip path.
+void MovieFolders(SPBasicSuite* basic, const recCapParmsRec8& parms, CUtilString& video,
+                  CUtilString& audio, CUtilString& name) {
+  const void* settings = nullptr;
+  const void* strings = nullptr;
+  const bool haveSettings =
+      basic->AcquireSuite(kPrAppSettingsSuiteName, kPrAppSettingsSuiteVersion, &settings) ==
+      kSPNoError;
+  const bool haveStrings =
+      basic->AcquireSuite(kPrStringSuiteName, kPrStringSuiteVersion, &strings) == kSPNoError;
+  auto* settingsSuite = haveSettings ? static_cast<PrAppSettingsSuite*>(const_cast<void*>(settings)) : nullptr;
+  auto* stringSuite = haveStrings ? static_cast<PrStringSuite*>(const_cast<void*>(strings)) : nullptr;
+  video = HostSetting(settingsSuite, stringSuite, kPrAppSettingVideoCaptureFolder);
+  audio = HostSetting(settingsSuite, stringSuite, kPrAppSettingAudioCaptureFolder);
+  if (haveSettings) basic->ReleaseSuite(kPrAppSettingsSuiteName, kPrAppSettingsSuiteVersion);
+  if (haveStrings) basic->ReleaseSuite(kPrStringSuiteName, kPrStringSuiteVersion);
+  CUtilString path = ClipPath(parms);
+  path.RemoveQuestionMark();
+  path.ExtractName(name);
+}
+
+// Sequence build: the video folder and clip name from the clip path, the
+// audio folder from the host's setting 29 (the video folder without one).
+void SequenceFolders(rmStdParms* stdParms, const recCapParmsRec8& parms, CUtilString& video,
+                     CUtilString& audio, CUtilString& name) {
+  RecGetSettingsFunc query = stdParms && stdParms->funcs && stdParms->funcs->utilFuncs
+                                 ? stdParms->funcs->utilFuncs->getSettings
+                                 : nullptr;
+  const void* answer = query ? query(kRecSettingItem29) : nullptr;
+  const uintptr_t value = reinterpret_cast<uintptr_t>(answer);
+  if (answer && value != kRecSettingUnsetFill && value != kRecSettingUnsetAll) {
+    auto wide = std::make_unique<wchar_t[]>(kPathChars);
+    bool complete = false, invalid = false;
+    qor::text::Utf8ToWide(static_cast<const char*>(answer), wide.get(), kPathChars, &complete, &invalid);
+    if (complete && !invalid) audio.Copy(wide.get());
+    auto narrow = std::make_unique<char[]>(CUtilString::kNarrowCapacity);
+    if (audio.QueryString(narrow.get()) >= 0 && std::strstr(narrow.get(), "???")) audio.Copy(L"");
+  }
+  const CUtilString path = ClipPath(parms);
+  auto text = std::make_unique<wchar_t[]>(kPathChars);
+  path.QueryString(text.get());
+  wchar_t* slash = std::wcsrchr(text.get(), L'/');
+  if (slash) {
+    name.Copy(slash + 1);
+    *slash = 0;
+    video.Copy(text.get());
+  } else {
+    name.Copy(text.get());
+    video.Copy(L"");
+  }
+  if (audio.QueryEmpty()) audio.Copy(video);
+}
+
+// The writer pixel formats whose preview is converted through a colour table.
+bool NeedsPreviewTable(uint32_t format) {
+  const uint32_t movie[] = {kPixFmt_v210, kPixFmt_V210, kPixFmt_dv51, kPixFmt_uyv9,
+                            kPixFmt_dvhd, kPixFmt_2Vuy, kPixFmt_2vuy};
+  const uint32_t sequence[] = {kPixFmt_v210, kPixFmt_V210, kPixFmt_uyv9, kPixFmt_2Vuy,
+                               kPixFmt_2vuy};
+  if (kSequence) return std::find(std::begin(sequence), std::end(sequence), format) != std::end(sequence);
+  return std::find(std::begin(movie), std::end(movie), format) != std::end(movie);
+}
+
+void BuildPreviewTable(PnPProCapture& recorder, PnPyraCapture& engine) {
+  recorder.FreePreviewTable();
+  PnMediaWriteFormat format{};
+  if (engine.GetWriteFormat(&format) != 0) return;
+  const uint32_t pixelFormat = format.image.pixelFormat;
+  if (!NeedsPreviewTable(pixelFormat)) return;
+  auto* table = new (std::nothrow) PnYUVTable;
+  if (!table) return;
+  table->type = format.image.width < 800 ? kPnYUV601Video : kPnYUV709Video;
+  const int depth = pixelFormat == kPixFmt_v210 || pixelFormat == kPixFmt_V210 ? 10 : 8;
+  if (BuildYUVTable(depth, table, kPnYUVTableDecode) != 0) {
+    DeallocateYUVTable(table);
+    delete table;
+    return;
+  }
+  recorder.SetPreviewTable(table);
+}
+
+}  // namespace
+
+int32_t ReportFailure(PnPProCapture& recorder, int32_t code) {
+  PrErrorSuite* errors = recorder.GetErrorSuite();
+  if (!errors || !errors->SetErrorString) return rmVideoRecordError;
+  char text[kPnErrorStringSize] = {};
+  PnGetErrorString(code, text, sizeof text);
+  errors->SetErrorString(text, CallbackId(recorder.GetRecCapParms().callbackID));
+  return rmLastErrorSet;
+}
+
+void StopRecording(PnPProCapture& recorder, PnPyraCapture& engine) {
+  recorder.SuspendDisplayThread();
+  engine.StopCapture();
+  recorder.StopDisplayThread();
+  recorder.FreePreviewTable();
+  recorder.DrawLogo(false);
+  recorder.SetPrepared(false);
+}
+
+int32_t RecPrepRecord8(rmStdParms* stdParms, PnPProCapture* recorder, recCapParmsRec8* parms) {
+  if (!recorder || !parms) return rmMemoryError;
+  PnPyraCapture* engine = recorder->GetCurrentEngine();
+  if (!engine) return rmMemoryError;
+  if (!kSequence && !recorder->GetBasicSuite()) return rmDriverError;
+  if (!engine->IsActive() || recorder->IsPrepared() || engine->IsCapturing()) return rmNoErr;
+
+  CUtilString video, audio, name;
+  if (kSequence)
+    SequenceFolders(stdParms, *parms, video, audio, name);
+  else
+    MovieFolders(recorder->GetBasicSuite(), *parms, video, audio, name);
+  auto wide = std::make_unique<wchar_t[]>(kPathChars);
+  video.QueryString(wide.get());
+  engine->SetVideoDir(wide.get());
+  audio.QueryString(wide.get());
+  engine->SetAudioDir(wide.get());
+  name.QueryString(wide.get());
+  engine->SetDefaultClipName(wide.get());
+
+  engine->SetDuration(parms->durationFrames);
+  engine->SetHandles(parms->handles);
+  const bool withVideo = parms->captureVideo != 0, withAudio = parms->captureAudio != 0;
+  const int32_t both = kSequence ? 2 : 3;
+  engine->SetCaptureFileTypeStyle(withVideo == withAudio ? both : withVideo ? 0 : 1);
+  recorder->SetRecCapParms(parms);
+
+  const PnErr queued = engine->QueueCapture(recorder);
+  if (queued != 0) {
+    engine->StopCapture();
+    return ReportFailure(*recorder, queued);
+  }
+  BuildPreviewTable(*recorder, *engine);
+  recorder->SetPrepared(true);
+  return rmNoErr;
+}
+
+int32_t RecStartRecord(PnPProCapture* recorder, recStartRec* start) {
+  if (!recorder || !start) return rmMemoryError;
+  PnPyraCapture* engine = recorder->GetCurrentEngine();
+  if (!engine) return rmMemoryError;
+  int32_t kind = -1;
+  if (!kSequence) {
+    kind = engine->GetTimeCodeInputKind();
+    engine->ClearFirstTransfer();
+    // The record is 51 bytes: nothing beyond it is the recorder's to touch.
+    std::memset(start, 0, sizeof *start);
+  }
+  if (!engine->IsActive() || !recorder->IsPrepared() || engine->IsCapturing()) return rmNoErr;
+
+  const PnErr started = engine->StartCapture();
+  const recCapParmsRec8& parms = recorder->GetRecCapParms();
+  if (!kSequence && parms.getDeckTimecode && kind == 0) {
+    recTimeRec time{};
+    int32_t dropFrame = 0;
+    int32_t frame = parms.getDeckTimecode(parms.callbackID, &time, &dropFrame);
+    if (parms.startFrame != -1) frame = parms.startFrame;
+    char text[32] = {};
+    if (time.scale > 0 && time.sampleSize > 0 &&
+        PnTimeCodeUtil::ConvertFrameToTCText(frame, PnTimeBase{uint32_t(time.scale), uint32_t(time.sampleSize)},
+                                             uint8_t(dropFrame != 0), text) == 0)
+      std::snprintf(start->timecode, sizeof start->timecode, "%s", text);
+    std::memcpy(&start->time, &time, sizeof time);
+  }
+  if (started != 0) {
+    StopRecording(*recorder, *engine);
+    return ReportFailure(*recorder, started);
+  }
+
+  if (kSequence && recorder->IsVideoWindowStarted() && recorder->GetVideoWindow())
+    PNStopDisplayVideoFrame(recorder->GetVideoWindow());
+  recorder->SetVideoWindowStarted(false);
+  recorder->StartDisplayThread();
+  PnSleepMs(100);
+
+  if (parms.preroll && parms.preroll(parms.callbackID) != 0) {
+    StopRecording(*recorder, *engine);
+    return rmPrerollAbort;
+  }
+  if (!kSequence && kind == 0 && start->timecode[0]) engine->SetStartTimeCodeText(start->timecode);
+  engine->SetStartTimeCodeGiven(true);
+
+  if (!kSequence && kind == 1 && engine->Card().IsRP188TimeCodeSupported()) {
+    if (!engine->IsFirstTransferSeen()) PnSleepMs(100);
+    if (!engine->IsFirstTransferSeen()) return rmNoErr;
+    RP188_STRUCT record{};
+    if (engine->GetFirstRP188(record)) {
+      if (engine->Card().IsExternalLTCSelected()) engine->Card().FillRP188StructWithExternalLTC(record);
+      char text[32] = {};
+      bool dropFrame = false;
+      CQMX2Card2::GetRP188TCText(record, text, dropFrame);
+      std::snprintf(start->timecode, sizeof start->timecode, "%s", text);
+      QMX2VideoFormatDescription format{};
+      if (engine->GetVideoFormat(&format) == 0) {
+        start->time.scale = int32_t(format.timeScale);
+        start->time.sampleSize = int32_t(format.frameDuration);
+      }
+    }
+  }
+  return rmNoErr;
+}
+
+int32_t RecServiceRecord(PnPProCapture* recorder) {
+  if (!recorder) return rmMemoryError;
+  PnPyraCapture* engine = recorder->GetCurrentEngine();
+  if (!engine) return rmMemoryError;
+  if (!recorder->IsPrepared() && !engine->IsCapturing()) return rmNoErr;
+  const recCapParmsRec8& parms = recorder->GetRecCapParms();
+  const int32_t frames = engine->GetFrameCount();
+  if (parms.statusDisp) {
+    char status[kPnPyraTextChars] = {};
+    engine->GetCaptureStatus(status);
+    parms.statusDisp(parms.callbackID, status, frames);
+  }
+  // A writer that failed takes no more frames: what it lost is the user's
+  // to know at once.
+  if (const PnErr failure = engine->GetWriterFailure(); failure != 0) {
+    StopRecording(*recorder, *engine);
+    return ReportFailure(*recorder, failure);
+  }
+  const int32_t limit = engine->GetFrameLimit();
+  if (limit >= 0 && frames >= limit) {
+    StopRecording(*recorder, *engine);
+    return rmStatusCaptureDone;
+  }
+  if (parms.abortOnDrops && engine->GetDropFrameCount() > 0) {
+    StopRecording(*recorder, *engine);
+    return rmFramesDropped;
+  }
+  if (engine->IsDiskBudgetKnown() && frames >= engine->GetDiskFrameBudget()) {
+    StopRecording(*recorder, *engine);
+    return rmDiskFullError;
+  }
+  return rmNoErr;
+}
+
+int32_t RecStopRecord(PnPProCapture* recorder) {
+  if (!recorder) return rmMemoryError;
+  PnPyraCapture* engine = recorder->GetCurrentEngine();
+  if (!engine) return rmMemoryError;
+  if (!engine->IsActive() || (!recorder->IsPrepared() && !engine->IsCapturing())) return rmNoErr;
+  const int32_t dropped = engine->GetDropFrameCount();
+  StopRecording(*recorder, *engine);
+  return dropped > 0 && recorder->GetRecCapParms().reportDrops ? rmVideoDataError : rmNoErr;
+}
+
+}  // namespace QOR_REC_NS
