@@ -323,3 +323,45 @@ TEST_F(DialogOnEngines, ABoardChangeKeepsEachBoardsSequenceOffset) {
   Engine(1).GetSeqOffset(offset);
   EXPECT_STREQ(offset, "000200");
 }
+
+namespace {
+
+char* NewBlock(uint32_t size) { return static_cast<char*>(std::calloc(1, size)); }
+void DisposeBlock(char* block) { std::free(block); }
+
+}  // namespace
+
+// Through the recorder's options call: the dialog's changes apply to the
+// engine at once; Ok keeps them in the blob handed back, Cancel undoes them.
+TEST_F(DialogOnEngines, OkKeepsAndCancelUndoesTheChanges) {
+  Open(PnRecorderBuild::kMovie);
+  PlugMemoryFuncs memory{&NewBlock, nullptr, &DisposeBlock};
+  RecSuites suites{};
+  suites.memFuncs = &memory;
+  rmStdParms std{};
+  std.funcs = &suites;
+  for (bool ok : {false, true}) {
+    SCOPED_TRACE(ok ? "ok" : "cancel");
+    int32_t before = -1;
+    ASSERT_EQ(Engine(0).GetVideoFormat(before), 0);
+    const int other = before == 1 ? 0 : 1;
+    const int displayBefore = recorder_.GetDisplayOption();
+    const int display = (displayBefore + 1) % recorder_.NumDisplayOptions();
+    t::Post({t::ChoosePopUpItem(kRecDlgPrimary, other), t::Call([&] {
+               int32_t now = -1;
+               Engine(0).GetVideoFormat(now);
+               EXPECT_EQ(now, other);  // at once
+             }),
+             t::ChoosePopUpItem(kRecDlgDisplay, display),
+             t::Click(ok ? kRecDlgOk : kRecDlgCancel)});
+    PnPProCaptureInfo* blob =
+        recorder_.ShowCaptureOptions(nullptr, nullptr, &std, PnRecorderBuild::kMovie);
+    ASSERT_NE(blob, nullptr);
+    EXPECT_EQ(t::PendingEvents(), 0u);
+    int32_t after = -1;
+    ASSERT_EQ(Engine(0).GetVideoFormat(after), 0);
+    EXPECT_EQ(after, ok ? other : before);
+    EXPECT_EQ(recorder_.GetDisplayOption(), ok ? display : displayBefore);
+    DisposeBlock(reinterpret_cast<char*>(blob));
+  }
+}
