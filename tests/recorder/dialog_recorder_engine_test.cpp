@@ -13,6 +13,7 @@
 
 #include "cardsim/cardsim_hooks.h"
 #include "device/qmx2_card.h"
+#include "foundation_ui/modal_dialog_fixture.h"
 #include "recorder/dialog_recorder.h"
 #include "recorder/pn_pro_capture.h"
 #include "recorder/pn_pyra_capture.h"
@@ -29,10 +30,10 @@ using Texts = std::vector<std::string>;
 // quality settings (0 to 4).
 constexpr int kDv25Row = 12;
 
-class DialogOnEngines : public ::testing::Test {
+class DialogOnEngines : public ModalDialogTest {
  protected:
   void SetUp() override {
-    t::Reset();
+    ModalDialogTest::SetUp();
     cardsim::Reset();
     for (QMX2BoardID id : {BOARD_ID_TAVI3, BOARD_ID_ZAZ}) {
       cardsim::BoardSpec spec;
@@ -49,9 +50,8 @@ class DialogOnEngines : public ::testing::Test {
     }
     EXPECT_TRUE(CQMX2MacDriverInterface::sOpenBoards.empty());
     CQMX2MacDriverInterface::sOpenBoards.clear();
-    EXPECT_EQ(t::LiveWindowCount(), 0);
-    t::Reset();
     cardsim::Reset();
+    ModalDialogTest::TearDown();
   }
 
   // Opens the recorder of a build with every engine active, as the
@@ -79,15 +79,6 @@ class DialogOnEngines : public ::testing::Test {
     return result;
   }
 
-  static ui::Window& Shown() {
-    ui::Window* w = ui::Application::Shared().ModalWindow();
-    EXPECT_NE(w, nullptr);
-    return *w;
-  }
-  template <typename T = ui::Control>
-  static T* Control(int id) {
-    return t::ControlWithTag<T>(Shown(), id);
-  }
   static Texts Entries(int id) {
     Texts out;
     auto* popup = Control<ui::PopUpButton>(id);
