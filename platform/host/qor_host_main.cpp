@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/ae_render_command.h"
+#include "host/capture_command.h"
 #include "host/command_args.h"
 #include "host/export_host.h"
 #include "host/exporter_session.h"
@@ -458,6 +459,8 @@ const Command kCommands[] = {
      host::AeRenderHelp},
     {"play", "play the built-in test sequence through a player plug-in to a software card", host::RunPlay,
      host::PlayHelp},
+    {"capture", "capture a software card's test signal through a recorder plug-in", host::RunCapture,
+     host::CaptureHelp},
     // clang-format on
 };
 

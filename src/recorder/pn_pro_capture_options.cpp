@@ -5,11 +5,8 @@
 #include <memory>
 #include <new>
 
-#include "recorder/pn_pro_capture.h"
-#if __has_include("recorder/dialog_recorder.h")
 #include "recorder/dialog_recorder.h"
-#define QOR_HAVE_DIALOG_RECORDER 1
-#endif
+#include "recorder/pn_pro_capture.h"
 
 PnPProCaptureInfo* PnPProCapture::ShowCaptureOptions(void* parent, PnPProCaptureInfo* hostBlob,
                                                      rmStdParms* stdParms,
@@ -34,14 +31,10 @@ PnPProCaptureInfo* PnPProCapture::ShowCaptureOptions(void* parent, PnPProCapture
   std::memcpy(backup.get(), &info_, sizeof info_);
 
   bool ok = false;
-#ifdef QOR_HAVE_DIALOG_RECORDER
   {
     CDialogRecorder dialog;
     ok = dialog.Open(this, parent);
   }
-#else
-  (void)parent;
-#endif
 
   if (ok) {
     info_.currentBoard = currentBoard_;

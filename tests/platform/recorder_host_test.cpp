@@ -497,7 +497,10 @@ TEST(RecorderSession, DrivesAWholeCaptureAndEverythingComesBackBalanced) {
 
     int steps = 0;
     const host::CaptureRun run =
-        s.Capture(h.CaptureParms(u"/cap/video/clip.mov", true, true, 5), 100, [&] { ++steps; });
+        s.Capture(h.CaptureParms(u"/cap/video/clip.mov", true, true, 5), 100, [&] {
+          ++steps;
+          return true;
+        });
     EXPECT_EQ(run.prepare, rmNoErr);
     EXPECT_EQ(run.start, rmNoErr);
     EXPECT_EQ(run.service, rmStatusCaptureDone);

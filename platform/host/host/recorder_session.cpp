@@ -162,8 +162,8 @@ int32_t RecorderSession::Stop() { return Call(recmod_StopRecord, nullptr); }
 
 int32_t RecorderSession::CloseRecord() { return Call(recmod_CloseRecord, nullptr); }
 
-CaptureRun RecorderSession::Capture(recCapParmsRec8 parms, int maxServiceCalls,
-                                    const std::function<void()>& step) {
+CaptureRun RecorderSession::Capture(recCapParmsRec8 parms, int64_t maxServiceCalls,
+                                    const std::function<bool()>& step) {
   CaptureRun run;
   run.prepare = Prepare(&parms);
   if (run.prepare != rmNoErr) {
@@ -176,7 +176,7 @@ CaptureRun RecorderSession::Capture(recCapParmsRec8 parms, int maxServiceCalls,
     return run;
   }
   while (run.serviceCalls < maxServiceCalls) {
-    if (step) step();
+    if (step && !step()) break;
     run.service = Service();
     ++run.serviceCalls;
     if (run.service != rmNoErr) {

@@ -39,7 +39,7 @@ struct CaptureRun {
   int32_t service = rmNoErr;  // the last service call's answer
   int32_t stop = rmNoErr;
   int32_t closeRecord = rmNoErr;
-  int serviceCalls = 0;
+  int64_t serviceCalls = 0;
   bool ended = false;  // a service call answered other than rmNoErr
   recStartRec startRecord{};
 };
@@ -81,12 +81,14 @@ class RecorderSession {
   int32_t Service();
   int32_t Stop();
   int32_t CloseRecord();
-  // One whole capture: prepare and start, then `step` (the host's clock
-  // moving one frame on) and a service call, until the recorder answers
-  // other than rmNoErr or maxServiceCalls have been made, then stop (when
-  // the recorder did not end it) and close record. A failed prepare or
-  // start ends the capture there.
-  CaptureRun Capture(recCapParmsRec8 parms, int maxServiceCalls, const std::function<void()>& step);
+  // One whole capture: prepare and start, then `step` (the host's time
+  // moving on; false: the host gives up) and a service call, until the
+  // recorder answers other than rmNoErr, the step gives up or
+  // maxServiceCalls have been made; then stop (when the recorder did not
+  // end it) and close record. A failed prepare or start ends the capture
+  // there.
+  CaptureRun Capture(recCapParmsRec8 parms, int64_t maxServiceCalls,
+                     const std::function<bool()>& step);
 
   void* Instance() const { return instance_; }
   bool Started() const { return started_; }

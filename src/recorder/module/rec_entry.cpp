@@ -257,20 +257,15 @@ int32_t RecCloseRecord(rmStdParms* stdParms, PnPProCapture* recorder) {
   return rmNoErr;
 }
 
-// The blob pointer of recmod_ShowOptions' record, at byte 12.
-constexpr size_t kShowOptionsBlobOffset = 12;
-
-int32_t RecShowOptions(rmStdParms* stdParms, PnPProCapture* recorder, void* record) {
+int32_t RecShowOptions(rmStdParms* stdParms, PnPProCapture* recorder, recOptionsRec* record) {
   if (!recorder || !record) return rmMemoryError;
   PnPyraCapture* engine = recorder->GetCurrentEngine();
   if (!engine) return rmMemoryError;
   if (!kSequence) engine->SetCaptureFileType(0, true);
-  auto* field = static_cast<uint8_t*>(record) + kShowOptionsBlobOffset;
-  PnPProCaptureInfo* hostBlob = nullptr;
-  std::memcpy(&hostBlob, field, sizeof hostBlob);
-  PnPProCaptureInfo* blob = recorder->ShowCaptureOptions(nullptr, hostBlob, stdParms, kBuild);
+  PnPProCaptureInfo* blob = recorder->ShowCaptureOptions(
+      nullptr, static_cast<PnPProCaptureInfo*>(record->setup), stdParms, kBuild);
   // Without a new block the host keeps the blob it had.
-  if (blob) std::memcpy(field, &blob, sizeof blob);
+  if (blob) record->setup = blob;
   engine = recorder->GetCurrentEngine();
   if (!engine) return rmMemoryError;
   if (!kSequence) engine->SetCaptureFileType(0, true);
@@ -278,9 +273,9 @@ int32_t RecShowOptions(rmStdParms* stdParms, PnPProCapture* recorder, void* reco
   return rmNoErr;
 }
 
-int32_t RecIdle(PnPProCapture* recorder, int32_t* record) {
+int32_t RecIdle(PnPProCapture* recorder, recIdleRec* record) {
   if (!recorder || !record) return rmMemoryError;
-  *record = 0;
+  record->value0 = 0;
   PnPyraCapture* engine = recorder->GetCurrentEngine();
   if (!engine) {
     recorder->DrawLogo(false);
@@ -359,9 +354,9 @@ int32_t Dispatch(int32_t selector, rmStdParms* stdParms, void* instance, void* r
     case recmod_ServiceRecord: return RecServiceRecord(recorder);
     case recmod_StopRecord: return RecStopRecord(recorder);
     case recmod_CloseRecord: return RecCloseRecord(stdParms, recorder);
-    case recmod_ShowOptions: return RecShowOptions(stdParms, recorder, record);
+    case recmod_ShowOptions: return RecShowOptions(stdParms, recorder, static_cast<recOptionsRec*>(record));
     case recmod_SetActive: return RecSetActive(recorder, record);
-    case recmod_Idle: return RecIdle(recorder, static_cast<int32_t*>(record));
+    case recmod_Idle: return RecIdle(recorder, static_cast<recIdleRec*>(record));
     case recmod_SetDisp: return RecSetDisp(recorder, static_cast<recDisplayPos*>(record));
     case recmod_QueryInfo: return RecQueryInfo(recorder, static_cast<recInfoRec8*>(record));
     case recmod_Startup8: return RecStartup8(static_cast<recStartupRec8*>(record));

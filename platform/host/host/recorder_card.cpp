@@ -1,0 +1,118 @@
+#include "host/recorder_card.h"
+
+#include <cmath>
+#include <cstdio>
+#include <thread>
+
+#include "cardsim/cardsim_hooks.h"
+
+namespace host {
+
+namespace {
+
+// The card's input status register, and its audio control register: the
+// channels the card takes (bit 20: 16, else bit 16: 8, else 6) and whether
+// the input carries embedded sound (bit 22).
+constexpr uint32_t kInputStatusRegister = 22;
+constexpr uint32_t kAudioControlRegister = 24;
+constexpr uint32_t kSixteenChannels = 1u << 20;
+constexpr uint32_t kEightChannels = 1u << 16;
+constexpr uint32_t kEmbeddedAudioPresent = 1u << 22;
+// The default board's memory as it is laid out for its largest pictures
+// (1920x1080, 10-bit): 32 frame buffers of 8 MiB.
+constexpr uint32_t kFrameBuffers = 32;
+
+}  // namespace
+
+bool InputStatusForFormat(std::string_view name, uint32_t* status, int16_t* timeBase) {
+  int width = 0, height = 0;
+  double rate = 0;
+  char scan[4] = {};
+  std::string text(name);
+  // "(Wide)" pictures are the same signal.
+  if (size_t wide = text.find(" (Wide)"); wide != std::string::npos) text.erase(wide, 7);
+  int used = 0;
+  if (std::sscanf(text.c_str(), "%dx%d @ %lf%3[ipsF]%n", &width, &height, &rate, scan, &used) !=
+          4 ||
+      used != int(text.size()))
+    return false;
+  const std::string kind = scan;
+  if (kind != "i" && kind != "p" && kind != "sF") return false;
+  // The rate code of the card's status word, by frame rate.
+  auto is = [&](double r) { return std::fabs(rate - r) < 0.005; };
+  unsigned geometry = 0, code = 0;
+  bool progressive = false;
+  if (width == 720 && (height == 486 || height == 480) && kind == "i") {
+    geometry = 1;
+    code = is(29.97) ? 4 : 0;
+  } else if (width == 720 && height == 576 && kind == "i") {
+    geometry = 2;
+    code = is(25) ? 5 : 0;
+  } else if (width == 1280 && height == 720 && kind == "p") {
+    // The slower 720 rates travel in the 60, 59.94 and 50 signals.
+    geometry = 3;
+    code = is(60) || is(30) || is(24)             ? 1
+           : is(59.94) || is(29.97) || is(23.976) ? 2
+           : is(50) || is(25)                     ? 8
+                                                  : 0;
+  } else if (width == 1920 && height == 1080) {
+    geometry = 4;
+    progressive = kind == "p";
+    code = is(30) ? 3 : is(29.97) ? 4 : is(25) ? 5 : is(24) ? 6 : is(23.976) ? 7 : 0;
+    if (kind == "i" && code > 5) code = 0;
+  }
+  if (geometry == 0 || code == 0) return false;
+  *status = (code & 7) | (geometry & 7) << 4 | (progressive ? 1u : 0u) << 7 | (code >> 3) << 28;
+  *timeBase = int16_t(std::floor(rate + 0.01));
+  return true;
+}
+
+RecorderCard::~RecorderCard() {
+  if (board_ >= 0) cardsim::Reset();
+}
+
+bool RecorderCard::Install(std::string_view format, std::string* error) {
+  uint32_t status = 0;
+  if (!InputStatusForFormat(format, &status, &timeBase_)) {
+    *error = "the software card's input cannot carry '" + std::string(format) + "'";
+    return false;
+  }
+  cardsim::Reset();
+  cardsim::SetClockMode(cardsim::ClockMode::kManual);
+  cardsim::BoardSpec spec;
+  spec.frameCount = kFrameBuffers;
+  board_ = cardsim::AddBoard(spec);
+  if (board_ < 0) {
+    *error = "the software card refused its board";
+    return false;
+  }
+  cardsim::SetRegister(board_, kInputStatusRegister, status);
+  StartSignal(true);
+  return true;
+}
+
+void RecorderCard::StartSignal(bool audio) {
+  const uint32_t control = cardsim::GetRegister(board_, kAudioControlRegister);
+  cardsim::InputSignal signal;
+  signal.audioChannels = control & kSixteenChannels ? 16 : control & kEightChannels ? 8 : 6;
+  signal.startTimecodeFrame = kStartTimecodeFrame;
+  cardsim::SetInputSignal(board_, signal);
+  cardsim::SetRegister(board_, kAudioControlRegister,
+                       audio ? control | kEmbeddedAudioPresent : control & ~kEmbeddedAudioPresent);
+}
+
+bool RecorderCard::Step(std::chrono::steady_clock::time_point deadline) {
+  while (cardsim::GetCarouselChannel(board_, kCaptureChannel).level > 1) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  cardsim::StepFrames(board_, 1);
+  return true;
+}
+
+uint32_t RecorderCard::Dropped() const {
+  const cardsim::CarouselChannelView ring = cardsim::GetCarouselChannel(board_, kCaptureChannel);
+  return ring.initialised ? ring.dropped : 0;
+}
+
+}  // namespace host
