@@ -149,9 +149,9 @@ TEST_P(CaptureEntryTest, StartWritesOnlyWithinTheStartRecord) {
   } else if (Engine(*recorder).GetTimeCodeInputKind() == 0) {
     // The deck's time code, as text and as its time record.
     EXPECT_STREQ(start->timecode, "00:01:00:00");
-    EXPECT_EQ(start->time.value, 7);
-    EXPECT_EQ(start->time.scale, 30000);
-    EXPECT_EQ(start->time.sampleSize, 1001);
+    EXPECT_EQ(+start->time.value, 7);  // copies: the record is packed
+    EXPECT_EQ(+start->time.scale, 30000);
+    EXPECT_EQ(+start->time.sampleSize, 1001);
     char engineText[32] = {};
     Engine(*recorder).GetStartTimeCodeText(engineText);
     EXPECT_STREQ(engineText, "00:01:00:00");
