@@ -180,6 +180,40 @@ TEST_P(CaptureEntryTest, WhilePreparedTheEngineAndDisplayThreadStay) {
   ExpectStopped(*recorder);
 }
 
+// The display thread draws the frames written while "While Capture Only" or
+// "Always" is chosen, and nothing while the preview is "Off".
+TEST_P(CaptureEntryTest, DisplayThreadDrawsWrittenFramesWhenAsked) {
+  PnPProCapture* recorder = ActiveRecorder();
+  ASSERT_NE(recorder, nullptr);
+  const ui::Canvas& view = host_->Window().BackingCanvas();
+  const auto litPixels = [&] {
+    int lit = 0;
+    for (int y = 0; y < view.Height(); y += 4)
+      for (int x = 0; x < view.Width(); x += 4)
+        if (!(view.At(x, y) == ui::Color{0, 0, 0, 255})) ++lit;
+    return lit;
+  };
+  for (const int option : {0, 2}) {
+    SCOPED_TRACE(option);
+    ASSERT_EQ(recorder->SetDisplayOption(option), 0);
+    recCapParmsRec8 parms = Parms(1000);
+    Begin(parms);
+    PnPyraCapture& engine = Engine(*recorder);
+    Drive([&] { return engine.GetFrameCount() >= 2; }, 20);
+    if (option == 0) {
+      EXPECT_EQ(litPixels(), 0);
+    } else {
+      // Frames are written: the thread draws the newest soon (a real-time
+      // limit only ever fails the test).
+      const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (litPixels() == 0 && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      EXPECT_GT(litPixels(), 0);
+    }
+    EXPECT_EQ(session_->Stop(), rmNoErr);
+  }
+}
+
 TEST_P(CaptureEntryTest, PrerollAbortStopsTheCapture) {
   PnPProCapture* recorder = ActiveRecorder();
   ASSERT_NE(recorder, nullptr);
