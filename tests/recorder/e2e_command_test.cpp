@@ -63,7 +63,9 @@ TEST_P(QorHostCaptureTest, WritesTheClipReportsItAndRefusesToReplaceIt) {
   }
   EXPECT_GT(entries, 0u);
   // Told to, it replaces them.
-  if (c.replace) EXPECT_EQ(Capture(" --overwrite --quiet").status, 0);
+  if (c.replace) {
+    EXPECT_EQ(Capture(" --overwrite --quiet").status, 0);
+  }
 }
 
 const CommandCase kCommandCases[] = {
@@ -71,9 +73,10 @@ const CommandCase kCommandCases[] = {
      "ffprobe -v error -count_frames -show_entries stream=nb_read_frames,width -of "
      "default=nw=1",
      "width=720\nnb_read_frames=6", false},
-    {"DpxSequence", "seq", "--type DPX", "take_000005.dpx", "identify -format '%w %h'", "720 486"},
+    {"DpxSequence", "seq", "--type DPX", "take_000005.dpx", "identify -format '%w %h'", "720 486",
+     false},
     {"TiffSequence", "seq", "--type TIFF --no-audio --format '720x576 @ 25.00i'", "take_000000.tif",
-     "identify -format '%w %h'", "720 576"},
+     "identify -format '%w %h'", "720 576", true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Builds, QorHostCaptureTest, ::testing::ValuesIn(kCommandCases),
