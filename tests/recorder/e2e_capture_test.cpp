@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <regex>
 
+#include "cardsim/cardsim_hooks.h"
 #include "e2e_fixture.h"
+#include "ui/test_hooks.h"
 
 namespace {
 
@@ -125,5 +127,55 @@ TEST_P(RecorderModuleTest, CancelledOptionsHandTheHostItsBlobBackByteForByte) {
 
 INSTANTIATE_TEST_SUITE_P(Builds, RecorderModuleTest, ::testing::ValuesIn(kModuleBuilds),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// The preview the host's view shows after an idle call: the card's current
+// input frame (here a picture ImageMagick drew, put where the card's frame
+// transfer reads) drawn over the whole view, judged against ImageMagick's
+// own scaling of that picture, and not turned over.
+TEST_P(RecorderModuleTest, IdlePreviewShowsTheInputFrameOverTheView) {
+  const std::string convert = ImageMagickConvert();
+  if (convert.empty()) GTEST_SKIP() << "ImageMagick is not installed";
+  SKIP_WITHOUT_TOOL("compare");
+  constexpr int kWidth = 720, kHeight = 486;
+  ASSERT_TRUE(Run(convert + " -size 720x486 xc: -sparse-color bilinear "
+                            "'0,0 red 719,0 yellow 0,485 blue 719,485 white' -alpha set "
+                            "-depth 8 rgba:input.rgba"));
+  const std::vector<uint8_t> input = ReadRaw<uint8_t>("input.rgba");
+  ASSERT_EQ(input.size(), size_t(kWidth) * kHeight * 4);
+
+  OpenRecorder();
+  ShowOptions({{host::kRecorderPrimaryFormatTag, kFormat}});
+  // The software card writes no picture outside a capture ring: every
+  // frame buffer gets the input frame, so the transfer finds it wherever
+  // it reads.
+  uint64_t memorySize = 0;
+  uint8_t* memory = cardsim::FrameMemory(card_.Board(), &memorySize);
+  const uint64_t frameSize = cardsim::BoardSpec{}.frameSize;
+  for (uint64_t at = 0; at + frameSize <= memorySize; at += frameSize)
+    std::memcpy(memory + at, input.data(), input.size());
+  ASSERT_EQ(session_->Idle(), rmNoErr);
+  const ui::Canvas shown = ui::test::Render(host_->Window());
+  ASSERT_EQ(shown.Width(), host::RecorderHost::kViewWidth);
+  ASSERT_EQ(shown.Height(), host::RecorderHost::kViewHeight);
+  ASSERT_TRUE(ui::test::SavePng(shown, Path("shown.png")));
+  CloseRecorder();
+
+  const std::string size = "'640x480!'";
+  ASSERT_TRUE(Run(convert + " -size 720x486 -depth 8 rgba:input.rgba -alpha off -resize " + size +
+                  " reference.png"));
+  ASSERT_TRUE(Run(convert + " reference.png -flip flipped.png"));
+  auto error = [&](const char* reference) {
+    const ToolRun run = RunTool("cd " + Quote(dir_.string()) +
+                                " && compare -metric MAE shown.png " + reference + " null: 2>&1");
+    const size_t open = run.out.find('(');
+    return open == std::string::npos ? 1.0 : std::atof(run.out.c_str() + open + 1);
+  };
+  EXPECT_LT(error("reference.png"), 0.01);
+  EXPECT_GT(error("flipped.png"), 0.1);
+}
 
 }  // namespace
