@@ -4,22 +4,11 @@
 
 namespace {
 
-constexpr uint8_t kGrey[4] = {0x80, 0x80, 0x80, 0};
-
-DialogCtrl Row(const char* text, int x, int y, int w, int h, DialogCtrlType type, int id) {
-  DialogCtrl row{};
-  std::snprintf(row.name, sizeof row.name, "%s", text);
-  row.left = x;
-  row.top = y;
-  row.width = w;
-  row.height = h;
-  row.type = type;
-  for (int i = 0; i < 4; ++i) row.color[i] = kGrey[i];
-  row.id = id;
-  // Labels and buttons carry the flag.
-  row.reserved = type == kDialogCtrlStatic || type == kDialogCtrlButton ? 1 : 0;
-  row.state = kDialogCtrlShown;
-  return row;
+// Labels and buttons carry the flag.
+constexpr DialogCtrl Row(const char* text, int x, int y, int w, int h, DialogCtrlType type,
+                         int id) {
+  return DialogRow(text, x, y, w, h, type, id,
+                   type == kDialogCtrlStatic || type == kDialogCtrlButton ? 1 : 0);
 }
 
 const DialogCtrl DialogCtrlArray[] = {

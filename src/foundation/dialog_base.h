@@ -45,6 +45,24 @@ struct DialogCtrl {
 };
 static_assert(sizeof(DialogCtrl) == 68);
 
+// A row of a control table in the dialogs' grey (0x808080), shown; the
+// name is cut to 31 characters. `reserved` is each dialog's own flag.
+constexpr DialogCtrl DialogRow(const char* name, int left, int top, int width, int height,
+                               DialogCtrlType type, int id, int32_t reserved = 0) {
+  DialogCtrl row{};
+  for (int i = 0; i < int(sizeof row.name) - 1 && name[i]; ++i) row.name[i] = name[i];
+  row.left = left;
+  row.top = top;
+  row.width = width;
+  row.height = height;
+  row.type = type;
+  row.color[0] = row.color[1] = row.color[2] = 0x80;
+  row.id = id;
+  row.reserved = reserved;
+  row.state = kDialogCtrlShown;
+  return row;
+}
+
 inline constexpr int kDialogMaxControls = 100;
 // The size of the text buffers the base hands the subclass's text hooks;
 // an override writes at most this many bytes, terminator included.

@@ -9,17 +9,7 @@ namespace {
 
 constexpr DialogCtrl Row(const char* text, int x, int y, int w, int h, DialogCtrlType type,
                          int id) {
-  DialogCtrl row{};
-  for (int i = 0; i < int(sizeof row.name) - 1 && text[i]; ++i) row.name[i] = text[i];
-  row.left = x;
-  row.top = y;
-  row.width = w;
-  row.height = h;
-  row.type = type;
-  row.color[0] = row.color[1] = row.color[2] = 0x80;
-  row.id = id;
-  row.state = kDialogCtrlShown;
-  return row;
+  return DialogRow(text, x, y, w, h, type, id);
 }
 
 constexpr auto B = kDialogCtrlButton;

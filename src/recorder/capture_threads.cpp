@@ -267,6 +267,8 @@ void* PnCaptureThreads::CaptureBody(PnPyraCapture* e) {
 
     const int32_t count = m.frameCount.load(std::memory_order_acquire);
     if (e->frameLimit_ > 0 && count >= e->frameLimit_ + m.videoInputDelay) end = true;
+    // A writer that failed ends the capture: nothing more would be kept.
+    if (e->GetWriterFailure() != kPnErrSuccess) end = true;
   }
   m.captureRunning.store(false, std::memory_order_release);
   return nullptr;

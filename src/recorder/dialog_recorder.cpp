@@ -8,20 +8,10 @@
 
 namespace {
 
+// The board list is the one row without the flag.
 constexpr DialogCtrl Row(const char* text, int x, int y, int w, int h, DialogCtrlType type,
                          int id) {
-  DialogCtrl row{};
-  for (int i = 0; i < int(sizeof row.name) - 1 && text[i]; ++i) row.name[i] = text[i];
-  row.left = x;
-  row.top = y;
-  row.width = w;
-  row.height = h;
-  row.type = type;
-  row.color[0] = row.color[1] = row.color[2] = 0x80;
-  row.id = id;
-  row.reserved = id == kRecDlgBoard ? 0 : 1;
-  row.state = kDialogCtrlShown;
-  return row;
+  return DialogRow(text, x, y, w, h, type, id, id == kRecDlgBoard ? 0 : 1);
 }
 
 constexpr auto B = kDialogCtrlButton;

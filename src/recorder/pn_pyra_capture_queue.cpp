@@ -263,7 +263,9 @@ PnErr PnPyraCapture::QueueCapture(PnCaptureOwner* owner) {
     wf.image.headerBytes = 0;
     wf.image.fieldOrder = sequence ? 0 : 1;
   }
-  wf.openFirst = sequence || !seqCapture_ ? 1 : 0;
+  // Frames go to the writer without explicit names, so a sequence writer
+  // needs its first file made at the create, in the movie build too.
+  wf.openFirst = 1;
   const int32_t tracks = choice.audioTrack + 1;
   if (audioPresent_ && NumCaptureFileTypeATracks() > 0) {
     wf.audio.audioFormat = m.audioDesc.audioFormat;

@@ -11,6 +11,7 @@
 #include "foundation/dialog_impl.h"
 #include "foundation/dialog_mac.h"
 #include "foundation/util_rect.h"
+#include "modal_dialog_fixture.h"
 #include "sample_dialog.h"
 #include "ui/test_hooks.h"
 #include "ui/toolkit.h"
@@ -21,26 +22,7 @@ namespace t = ui::test;
 using namespace sample;
 using Commands = std::vector<std::pair<unsigned, unsigned>>;
 
-// Every test starts on a fresh toolkit and must leave no window or timer.
-class DialogTest : public ::testing::Test {
- protected:
-  void SetUp() override { t::Reset(); }
-  void TearDown() override {
-    EXPECT_EQ(t::LiveWindowCount(), 0);
-    EXPECT_EQ(t::ScheduledTimerCount(), 0);
-    t::Reset();
-  }
-  // The window of the running modal dialog.
-  static ui::Window& Shown() {
-    ui::Window* w = ui::Application::Shared().ModalWindow();
-    EXPECT_NE(w, nullptr);
-    return *w;
-  }
-  template <typename T = ui::Control>
-  static T* Control(int id) {
-    return t::ControlWithTag<T>(Shown(), id);
-  }
-};
+using DialogTest = ModalDialogTest;
 
 TEST_F(DialogTest, WindowAndControlsArePlacedFromTheTable) {
   Dialog dlg;

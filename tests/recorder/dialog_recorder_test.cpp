@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "foundation_ui/modal_dialog_fixture.h"
 #include "recorder/pn_pro_capture.h"
 #include "ui/test_hooks.h"
 #include "ui/toolkit.h"
@@ -78,24 +79,7 @@ const TableRow kExpectedRows[] = {
     {5052, "Cancel", 1, 270, 245, 80, 13},
 };
 
-class DialogRecorderTest : public ::testing::Test {
- protected:
-  void SetUp() override { t::Reset(); }
-  void TearDown() override {
-    EXPECT_EQ(t::LiveWindowCount(), 0);
-    EXPECT_EQ(t::ScheduledTimerCount(), 0);
-    t::Reset();
-  }
-  static ui::Window& Shown() {
-    ui::Window* w = ui::Application::Shared().ModalWindow();
-    EXPECT_NE(w, nullptr);
-    return *w;
-  }
-  template <typename T = ui::Control>
-  static T* Control(int id) {
-    return t::ControlWithTag<T>(Shown(), id);
-  }
-};
+using DialogRecorderTest = ModalDialogTest;
 
 }  // namespace
 

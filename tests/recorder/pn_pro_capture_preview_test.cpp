@@ -34,6 +34,10 @@ fs::path LogoPathForThisProgram() {
 
 class PreviewTest : public RecorderTest {
  protected:
+  void SetUp() override {
+    RecorderTest::SetUp();
+    g_hInstance = nullptr;  // the logo's installed place, not on this machine
+  }
   void TearDown() override {
     std::error_code ec;
     if (!logo_.empty()) fs::remove_all(logo_.parent_path().parent_path().parent_path(), ec);

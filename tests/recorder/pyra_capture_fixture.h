@@ -13,7 +13,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <algorithm>
+#include <filesystem>
 #include <memory>
+#include <vector>
 #include <string>
 #include <thread>
 
@@ -106,26 +109,26 @@ class PyraCaptureTest : public ToolTest {
   // carrying `format` (its detection code in register 22) and the clip
   // going into the test's folder.
   PnPyraCapture& Engine(PnRecorderBuild build, const char* format = "720x486 @ 29.97i",
-                        uint32_t detected = 0x14) {
+                        uint32_t detected = 0x14, const std::string& folder = "") {
+    engine_.reset();
     engine_ = std::make_unique<PnPyraCapture>(build);
+    folder_ = folder.empty() ? dir_ : dir_ / folder;
+    std::filesystem::create_directories(folder_);
     PnPyraCapture& e = *engine_;
     EXPECT_EQ(e.OpenCapture(&info_, 0, false), kPnErrSuccess);
     EXPECT_EQ(e.ActivateCapture(nullptr), kPnErrSuccess);
     EXPECT_EQ(e.SetVideoFormat(FormatRow(format)), kPnErrSuccess) << format;
     cardsim::SetRegister(board_, 22, detected);
     cardsim::SetRegister(board_, 24, 1u << 22);  // embedded audio present
-    unsigned channels = 6;
-    e.Card().GetNumberAudioChannels(&channels, QMX2_CHANNEL1);
-    cardsim::InputSignal signal;
-    signal.videoBytes = 1920 * 1080 * 4;
-    signal.audioChannels = channels;
-    signal.startTimecodeFrame = ((1 * 60 + 2) * 60 + 3) * 30 + 4;  // 01:02:03:04
-    cardsim::SetInputSignal(board_, signal);
-    const std::wstring dir(dir_.wstring());
+    signal_ = {};
+    signal_.videoBytes = 1920 * 1080 * 4;
+    signal_.startTimecodeFrame = ((1 * 60 + 2) * 60 + 3) * 30 + 4;  // 01:02:03:04
+    cardsim::SetInputSignal(board_, signal_);
+    const std::wstring dir(folder_.wstring());
     EXPECT_EQ(e.SetVideoDir(dir.c_str()), kPnErrSuccess);
     EXPECT_EQ(e.SetAudioDir(dir.c_str()), kPnErrSuccess);
     EXPECT_EQ(e.SetDefaultClipName(L"clip"), kPnErrSuccess);
-    owner_.SetClipPath(Path("clip"));
+    owner_.SetClipPath((folder_ / "clip").string());
     return e;
   }
 
@@ -161,8 +164,17 @@ class PyraCaptureTest : public ToolTest {
   void Capture(int32_t frames, uint32_t maxSteps = 0) {
     PnPyraCapture& e = *engine_;
     ASSERT_EQ(e.QueueCapture(&owner_), kPnErrSuccess);
+    MatchSignalToCard();
     ASSERT_EQ(e.StartCapture(), kPnErrSuccess);
-    Drive([&] { return e.GetFrameCount() >= frames; }, maxSteps ? maxSteps : frames * 3 + 20);
+    Drive([&] { return e.GetFrameCount() >= frames || e.GetWriterFailure() != kPnErrSuccess; }, maxSteps ? maxSteps : frames * 3 + 20);
+  }
+
+  // The input carries as many sound channels as the card was set up for.
+  void MatchSignalToCard() {
+    unsigned channels = 6;
+    engine_->Card().GetNumberAudioChannels(&channels, QMX2_CHANNEL1);
+    signal_.audioChannels = channels;
+    cardsim::SetInputSignal(board_, signal_);
   }
 
   // Steps one frame whenever the engine has taken all it may, until done()
@@ -183,9 +195,37 @@ class PyraCaptureTest : public ToolTest {
     steps_ = steps;
   }
 
+  // The row of the time-code inputs whose kind (0 deck, 1 the input's
+  // RP 188) is `kind`, chosen.
+  void ChooseTimeCodeKind(int32_t kind) {
+    PnPyraCapture& e = *engine_;
+    for (int32_t i = 0; i < e.NumTimeCodeInputs(); ++i) {
+      if (e.SetTimeCodeInput(i) == kPnErrSuccess && e.GetTimeCodeInputKind() == kind) return;
+    }
+    FAIL() << "no time-code input of kind " << kind;
+  }
+
+  // Files of the folder with the extension, sorted.
+  std::vector<std::string> Files(const std::string& extension) const {
+    std::vector<std::string> out;
+    for (const auto& p : std::filesystem::directory_iterator(folder_)) {
+      if (p.path().extension() == extension) out.push_back(p.path().string());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  // Byte `k` of generator frame `n`.
+  static uint8_t GeneratorByte(uint64_t n, uint64_t k) {
+    return static_cast<uint8_t>(cardsim::InputPatternWord(n, static_cast<uint32_t>(k / 4)) >>
+                                (8 * (k % 4)));
+  }
+
   int board_ = -1;
+  std::filesystem::path folder_;
   OurBoardInfo info_{};
   FakeOwner owner_;
+  cardsim::InputSignal signal_;
   std::unique_ptr<PnPyraCapture> engine_;
   uint32_t steps_ = 0;
   static inline std::atomic<int> longSleeps_{0};

@@ -1,25 +1,132 @@
 // Captures on the software card into the writers of both builds, judged by
-// independent tools.
+// independent tools: ffprobe for movies, ImageMagick for sequences, soxi
+// for the sound files, xmllint for the side-car; pictures by their decoded
+// bytes against the card's input generator.
+#include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 
 #include "pyra_capture_fixture.h"
 
 namespace {
 
-TEST_F(PyraCaptureTest, MovieOfHundredFramesWithSound) {
+constexpr cardsim::FrameRate kNTSC{30000, 1001};
+
+std::string Probe(const std::string& what, const std::string& file) {
+  return RunTool("ffprobe -v error " + what + " -of default=nw=1 " + Quote(file)).out;
+}
+
+struct WriterCase {
+  PnRecorderBuild build;
+  int32_t type;
+  const char* extension;  // of the picture files
+  const char* style;
+};
+
+TEST_F(PyraCaptureTest, EveryWriterOfBothBuildsTakesHundredFramesWithSound) {
   SKIP_WITHOUT_TOOL("ffprobe");
-  PnPyraCapture& e = Engine(PnRecorderBuild::kMovie);
-  Choose(0, "Video + Audio");
-  Capture(100);
-  EXPECT_EQ(e.GetFrameCount(), 100);
-  ASSERT_EQ(e.StopCapture(), kPnErrSuccess);
-  const auto probe = RunTool("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-                             "stream=nb_read_frames,r_frame_rate,width,height -of default=nw=1 " +
-                             Quote(Path("clip.mov")));
-  std::cout << probe.out;
-  for (auto& p : std::filesystem::directory_iterator(dir_)) std::cout << p.path() << "\n";
+  SKIP_WITHOUT_TOOL("identify");
+  SKIP_WITHOUT_TOOL("soxi");
+  SKIP_WITHOUT_TOOL("xmllint");
+  using B = PnRecorderBuild;
+  const WriterCase cases[] = {
+      {B::kMovie, 0, ".mov", "Video + Audio"}, {B::kMovie, 2, ".dpx", "Video - Audio"},
+      {B::kMovie, 3, ".cin", "Video - Audio"}, {B::kMovie, 4, ".tga", "Video - Audio"},
+      {B::kMovie, 5, ".bmp", "Video - Audio"}, {B::kMovie, 6, ".tif", "Video - Audio"},
+      {B::kMovie, 7, ".yuv", "Video - Audio"}, {B::kSequence, 0, ".dpx", "Video - Audio"},
+      {B::kSequence, 1, ".cin", "Video - Audio"}, {B::kSequence, 2, ".tga", "Video - Audio"},
+      {B::kSequence, 3, ".bmp", "Video - Audio"}, {B::kSequence, 4, ".tif", "Video - Audio"},
+      {B::kSequence, 5, ".yuv", "Video - Audio"},
+  };
+  int n = 0;
+  for (const WriterCase& c : cases) {
+    const std::string folder = "case" + std::to_string(n++);
+    SCOPED_TRACE(folder + " " + c.extension);
+    PnPyraCapture& e = Engine(c.build, "720x486 @ 29.97i", 0x14, folder);
+    Choose(c.type, c.style);
+    const int delay = e.Card().GetVideoInputFrameDelay();
+    Capture(100);
+    EXPECT_EQ(e.GetFrameCount(), 100);
+    ASSERT_EQ(e.StopCapture(), kPnErrSuccess);
+    EXPECT_EQ(e.GetWriterFailure(), kPnErrSuccess);
+    const uint64_t samples = cardsim::AudioSamplesBefore(100 + delay, kNTSC, 48000);
+
+    if (c.type == 0 && c.build == B::kMovie) {
+      const auto video = KeyValues(Probe("-count_frames -select_streams v:0 -show_entries "
+                                         "stream=nb_read_frames,r_frame_rate,width,height",
+                                         (folder_ / "clip.mov").string()));
+      EXPECT_EQ(video.at("nb_read_frames"), "100");
+      EXPECT_EQ(video.at("r_frame_rate"), "30000/1001");
+      EXPECT_EQ(video.at("width"), "720");
+      EXPECT_EQ(video.at("height"), "486");
+      const auto audio = KeyValues(Probe("-select_streams a:0 -show_entries "
+                                         "stream=sample_rate,duration_ts",
+                                         (folder_ / "clip.mov").string()));
+      EXPECT_EQ(audio.at("sample_rate"), "48000");
+      EXPECT_EQ(audio.at("duration_ts"), std::to_string(samples));
+      continue;
+    }
+    const auto frames = Files(c.extension);
+    ASSERT_EQ(frames.size(), 100u);
+    if (std::string(c.extension) != ".yuv") {
+      EXPECT_EQ(RunTool("identify -format '%w %h' " + Quote(frames[0])).out, "720 486");
+    }
+    const auto wavs = Files(".wav");
+    ASSERT_EQ(wavs.size(), 1u);
+    EXPECT_EQ(RunTool("soxi -s " + Quote(wavs[0])).out, std::to_string(samples) + "\n");
+    if (c.build == B::kSequence) {
+      const std::string sideCar = (folder_ / "clip.qor").string();
+      ASSERT_TRUE(std::filesystem::exists(sideCar));
+      EXPECT_EQ(RunTool("xmllint --noout " + Quote(sideCar)).status, 0);
+      EXPECT_NE(ReadText((std::filesystem::path(folder) / "clip.qor").string())
+                    .find(std::filesystem::path(frames[0]).filename().string()),
+                std::string::npos);
+    }
+  }
+}
+
+// The movie's 2vuy frames and a TIFF sequence's RGB frames hold the bytes
+// the card's input carried, frame by frame.
+TEST_F(PyraCaptureTest, DecodedPicturesAreTheInputsFrames) {
+  SKIP_WITHOUT_TOOL("ffmpeg");
+  const std::string convert = ImageMagickConvert();
+  if (convert.empty()) GTEST_SKIP() << "ImageMagick is not installed";
+  struct Case {
+    PnRecorderBuild build;
+    int32_t type, videoFormat;
+    uint32_t bytesPerPixel;
+  };
+  const Case cases[] = {{PnRecorderBuild::kMovie, 0, 9, 2},
+                        {PnRecorderBuild::kSequence, 4, 0, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytesPerPixel);
+    PnPyraCapture& e = Engine(c.build, "720x486 @ 29.97i", 0x14,
+                              c.build == PnRecorderBuild::kMovie ? "mov" : "tif");
+    Choose(c.type, "Video Only", c.videoFormat);
+    owner_.parms.durationFrames = 12;
+    Capture(12);
+    ASSERT_EQ(e.StopCapture(), kPnErrSuccess);
+    const uint64_t frameBytes = 720ull * 486 * c.bytesPerPixel;
+    for (int frame : {0, 5, 11}) {
+      SCOPED_TRACE(frame);
+      std::string raw;
+      if (c.build == PnRecorderBuild::kMovie) {
+        raw = RunTool("ffmpeg -v error -i " + Quote((folder_ / "clip.mov").string()) +
+                          " -vf \'select=eq(n\\," + std::to_string(frame) +
+                          ")\' -frames:v 1 -f rawvideo -pix_fmt uyvy422 -",
+                      false)
+                  .out;
+      } else {
+        raw = RunTool(convert + " " + Quote(Files(".tif")[frame]) + " -auto-orient -depth 8 rgb:-", false).out;
+      }
+      ASSERT_EQ(raw.size(), frameBytes);
+      uint64_t mismatches = 0;
+      for (uint64_t k = 0; k < frameBytes; k += 97) {
+        mismatches += static_cast<uint8_t>(raw[k]) != GeneratorByte(frame, k);
+      }
+      EXPECT_EQ(mismatches, 0u);
+    }
+  }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The recorder's entry called in-process, once per build: a Tavi 3 with a
-// 29.97 standard-definition input, the stand-in host driving the selectors
+// The recorder's entry called in-process, once per build: the host's
+// capture board with a 29.97 standard-definition input, the stand-in host driving the selectors
 // through a session, and captures run on the card's stepped clock (the
 // clock moves only when the capture thread has taken every frame it may,
 // so no test depends on the machine's speed; a real-time limit only ever
@@ -17,7 +17,7 @@
 
 #include "cf/cf_bundle.h"
 #include "hostsdk/four_cc.h"
-#include "device/qmx2_board_caps.h"
+#include "host/recorder_card.h"
 #include "host/recorder_session.h"
 #include "recorder/module/rec_entry.h"
 #include "recorder/pn_thread.h"
@@ -59,16 +59,11 @@ class EntryTest : public RecorderTest, public ::testing::WithParamInterface<Entr
   bool Sequence() const { return GetParam().sequence; }
   int32_t Call(int32_t selector, void* record) { return session_->Call(selector, record); }
 
-  // A board able to hold high-definition frames, with the input signal.
+  // The host's capture board, its input carrying 29.97 standard definition.
   void AddCaptureBoard() {
-    cardsim::BoardSpec spec;
-    spec.boardId = BOARD_ID_TAVI3;
-    spec.frameSize =
-        QMX2BoardGetFrameBufferSize(BOARD_ID_TAVI3, QMX2_FG_1920x1080, QMX2_FBF_10BIT_YCBCR);
-    spec.frameCount =
-        QMX2BoardGetNumberFrameBuffers(BOARD_ID_TAVI3, QMX2_FG_1920x1080, QMX2_FBF_10BIT_YCBCR);
-    board_ = cardsim::AddBoard(spec);
-    ASSERT_GE(board_, 0);
+    std::string error;
+    ASSERT_TRUE(card_.Install(kFormat, &error)) << error;
+    board_ = card_.Board();
   }
 
   // Started and opened on one capture board; null when it did not open.
@@ -88,25 +83,19 @@ class EntryTest : public RecorderTest, public ::testing::WithParamInterface<Entr
     PnPyraCapture& engine = *recorder->GetCurrentEngine();
     char text[kPnPyraTextChars];
     for (int32_t i = 0; i < engine.NumVideoFormats(); ++i) {
-      if (engine.GetVideoFormatName(i, text) == 0 && std::string(text) == "720x486 @ 29.97i") {
+      if (engine.GetVideoFormatName(i, text) == 0 && std::string(text) == kFormat) {
         EXPECT_EQ(engine.SetVideoFormat(i), 0);
       }
     }
-    cardsim::SetRegister(board_, 22, 0x14);       // the input's detected format
-    cardsim::SetRegister(board_, 24, 1u << 22);  // embedded audio present
-    unsigned channels = 6;
-    engine.Card().GetNumberAudioChannels(&channels, QMX2_CHANNEL1);
-    cardsim::InputSignal signal;
-    signal.videoBytes = 1920 * 1080 * 4;
-    signal.audioChannels = channels;
-    cardsim::SetInputSignal(board_, signal);
+    card_.StartSignal(true);
     host_->SetCaptureFolders(dir_.string(), dir_.string());
     return recorder;
   }
 
-  // Capture parameters of a clip "clip" in the test's folder.
+  // Capture parameters of a clip in the test's folder (each capture of a
+  // test its own clip: an existing clip is never written over).
   recCapParmsRec8 Parms(int32_t frameLimit, bool video = true, bool audio = false) {
-    const std::string path = (dir_ / "clip.mov").string();
+    const std::string path = (dir_ / ("clip" + std::to_string(clips_++) + ".mov")).string();
     return host_->CaptureParms(std::u16string(path.begin(), path.end()), video, audio, frameLimit,
                                29);
   }
@@ -115,19 +104,15 @@ class EntryTest : public RecorderTest, public ::testing::WithParamInterface<Entr
   // done() or maxSteps frames.
   template <typename Done>
   void Drive(Done done, uint32_t maxSteps) {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    for (uint32_t steps = 0; !done() && steps < maxSteps;) {
-      ASSERT_LT(std::chrono::steady_clock::now(), limit) << "the engine stopped taking frames";
-      if (cardsim::GetCarouselChannel(board_, 2).level <= 1) {
-        cardsim::StepFrames(board_, 1);
-        ++steps;
-      } else {
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
-      }
-    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    for (uint32_t steps = 0; !done() && steps < maxSteps; ++steps)
+      ASSERT_TRUE(card_.Step(deadline)) << "the engine stopped taking frames";
   }
 
+  static constexpr const char* kFormat = "720x486 @ 29.97i";
   std::filesystem::path dir_;
+  int clips_ = 0;
+  host::RecorderCard card_;
   int board_ = -1;
   std::unique_ptr<host::RecorderSession> session_;
 };

@@ -109,10 +109,11 @@ TEST_P(EntryTest, OpenHoldsTheErrorSuiteUntilClose) {
   ASSERT_NE(recorder, nullptr);
   EXPECT_NE(recorder->GetErrorSuite(), nullptr);
   EXPECT_NE(recorder->GetBasicSuite(), nullptr);
-  // The host's display position was applied and the view shows black.
+  // The host's display position was applied and the view painted black
+  // (around the logo, when one is installed).
   EXPECT_EQ(recorder->GetViewWidth(), host::RecorderHost::kViewWidth);
   EXPECT_TRUE(recorder->IsVideoWindowStarted());
-  EXPECT_EQ(host_->Window().BackingCanvas().At(320, 240), (ui::Color{0, 0, 0, 255}));
+  EXPECT_EQ(host_->Window().BackingCanvas().At(2, 2), (ui::Color{0, 0, 0, 255}));
 
   recSetupInfoRec8 setup;
   std::memset(&setup, 0xEE, sizeof setup);

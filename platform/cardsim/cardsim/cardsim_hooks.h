@@ -188,6 +188,11 @@ struct InputSignal {
   uint32_t audioRate = 48000;
   uint32_t startTimecodeFrame = 0;  // time code of frame 0, in frames since midnight
   uint32_t timecodeSource = 0x02;   // RP 188 source byte (DBB bits 24-31)
+  // The field marks every frame's RP 188 time code carries (bits 5 and 4
+  // of its low word): 0 none, 1 the first, 2 the second, 3 both. A
+  // progressive picture sent twice on a signal of twice its rate marks the
+  // frame that starts it.
+  uint32_t fieldMarks = 0;
 };
 CARDSIM_API void SetInputSignal(int board, const InputSignal& signal);
 CARDSIM_API uint32_t InputPatternWord(uint64_t frame, uint32_t index);

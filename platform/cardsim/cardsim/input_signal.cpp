@@ -48,6 +48,8 @@ void GenerateTimecode(const InputSignal& signal, uint64_t frame, FrameRate rate,
   const uint32_t hh = static_cast<uint32_t>(seconds / 3600 % 24);
   uint32_t low = (ff % 10) | (ff / 10) << 8 | (ss % 10) << 16 | (ss / 10) << 24;
   if (pairs && (count & 1)) low |= 1u << 27;
+  if (signal.fieldMarks & 1) low |= 1u << 5;
+  if (signal.fieldMarks & 2) low |= 1u << 4;
   const uint32_t high = (mm % 10) | (mm / 10) << 8 | (hh % 10) << 16 | (hh / 10) << 24;
   out[0] = signal.timecodeSource << 24 | 1u << 17;  // source byte, time code present
   out[1] = low;

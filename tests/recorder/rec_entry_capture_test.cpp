@@ -1,0 +1,277 @@
+// Captures through the recorder's entry, in both builds, on the software
+// card: where prepare finds folders and clip name, what start writes into
+// the host's start record (and nothing past it), the order of the reasons a
+// service call ends a capture, a writer that fails part-way, the answers of
+// stop, and a preroll the host aborts.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "device/qmx2_carousel_records.h"
+#include "file_size_limit.h"
+#include "foundation/pn_err_text.h"
+#include "recorder/rec_entry_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::u16string U16(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+
+std::string ClipName(PnPyraCapture& engine, int32_t index) {
+  wchar_t text[4096] = {};
+  bool isSequence = false, isAudio = false;
+  if (engine.GetCaptureClipName(index, text, isSequence, isAudio) != 0) return {};
+  std::string out;
+  for (const wchar_t* p = text; *p; ++p) out += char(*p);
+  return out;
+}
+
+class CaptureEntryTest : public EntryTest {
+ protected:
+  // The Carousel reports `dropped` frames dropped from now on.
+  void ReportDrops(uint32_t dropped) {
+    cardsim::SetCarouselStatusHook(board_, [dropped](uint32_t, uint8_t* status) {
+      std::memcpy(status + offsetof(CAROUSEL_STATUS_STRUCT, framesDropped), &dropped,
+                  sizeof dropped);
+    });
+  }
+  // Prepares and starts a capture of the parameters.
+  void Begin(recCapParmsRec8& parms) {
+    ASSERT_EQ(session_->Prepare(&parms), rmNoErr);
+    recStartRec start{};
+    ASSERT_EQ(session_->Start(&start), rmNoErr);
+  }
+  PnPyraCapture& Engine(PnPProCapture& recorder) { return *recorder.GetCurrentEngine(); }
+  // After a stop: nothing prepared, no display thread, the engine idle.
+  static void ExpectStopped(PnPProCapture& recorder) {
+    EXPECT_FALSE(recorder.IsPrepared());
+    EXPECT_FALSE(recorder.IsDisplayThreadRunning());
+    EXPECT_FALSE(recorder.GetCurrentEngine()->IsCapturing());
+    EXPECT_FALSE(recorder.GetCurrentEngine()->IsQueued());
+  }
+};
+
+TEST_P(CaptureEntryTest, PrepareTakesFoldersAndClipNameFromTheHost) {
+  PnPProCapture* recorder = ActiveRecorder();
+  ASSERT_NE(recorder, nullptr);
+  fs::create_directories(dir_ / "video");
+  fs::create_directories(dir_ / "audio");
+  const std::string video = (dir_ / "video").string(), audio = (dir_ / "audio").string();
+  recCapParmsRec8 parms;
+  if (Sequence()) {
+    // The folder and the name come from the clip path; the audio folder
+    // from the host's setting 29.
+    host_->SetSetting(kRecSettingItem29, audio);
+    parms = host_->CaptureParms(U16(video + "/take"), true, true, 5, 29);
+  } else {
+    // Question marks (characters the host could not carry) are dropped.
+    host_->SetCaptureFolders(dir_.string() + "/vi?deo", dir_.string() + "/a?udio");
+    parms = host_->CaptureParms(U16(dir_.string() + "/ta?ke.mov"), true, true, 5, 29);
+  }
+  ASSERT_EQ(session_->Prepare(&parms), rmNoErr);
+  EXPECT_TRUE(recorder->IsPrepared());
+  PnPyraCapture& engine = Engine(*recorder);
+  EXPECT_TRUE(engine.IsQueued());
+  const std::string clip = ClipName(engine, 0);
+  EXPECT_EQ(clip.rfind(video + "/take", 0), 0u) << clip;
+  int32_t style = -1;
+  engine.GetCaptureFileTypeStyle(style);
+  EXPECT_EQ(style, Sequence() ? 2 : 3);
+  if (Sequence()) {
+    const std::string audioClip = ClipName(engine, 1);
+    EXPECT_EQ(audioClip.rfind(audio + "/take", 0), 0u) << audioClip;
+  }
+  // The host's texts went back to it, and its suites were released.
+  EXPECT_EQ(host_->LiveStrings(), 0);
+  // A second prepare while one is queued does nothing.
+  EXPECT_EQ(session_->Prepare(&parms), rmNoErr);
+  EXPECT_EQ(session_->Stop(), rmNoErr);
+  ExpectStopped(*recorder);
+}
+
+TEST_P(CaptureEntryTest, SequenceSettingThatIsUnsetOrGarbledGivesTheVideoFolder) {
+  if (!Sequence()) GTEST_SKIP() << "the sequence build's setting 29";
+  PnPProCapture* recorder = ActiveRecorder();
+  ASSERT_NE(recorder, nullptr);
+  for (const char* answer : {"", "/some/\?\?\?/folder", "\xff\xfe bad"}) {
+    SCOPED_TRACE(answer);
+    if (*answer)
+      host_->SetSetting(kRecSettingItem29, answer);
+    else
+      host_->ClearSetting(kRecSettingItem29);
+    recCapParmsRec8 parms = host_->CaptureParms(U16(dir_.string() + "/take"), true, true, 5, 29);
+    ASSERT_EQ(session_->Prepare(&parms), rmNoErr);
+    EXPECT_EQ(ClipName(Engine(*recorder), 1).rfind(dir_.string() + "/take", 0), 0u);
+    EXPECT_EQ(session_->Stop(), rmNoErr);
+  }
+}
+
+TEST_P(CaptureEntryTest, PrepareThatFailsTellsTheUserWhy) {
+  PnPProCapture* recorder = ActiveRecorder();
+  ASSERT_NE(recorder, nullptr);
+  cardsim::InputSignal none;
+  none.present = false;
+  cardsim::SetInputSignal(board_, none);
+  cardsim::SetRegister(board_, 22, 0);
+  recCapParmsRec8 parms = Parms(5);
+  EXPECT_EQ(session_->Prepare(&parms), rmLastErrorSet);
+  EXPECT_FALSE(recorder->IsPrepared());
+  EXPECT_FALSE(Engine(*recorder).IsQueued());
+  char text[kPnErrorStringSize];
+  PnGetErrorString(200010, text);
+  EXPECT_EQ(host_->ErrorTexts(), std::vector<std::string>{text});
+}
+
+// Start writes the time code it knows into the 51-byte record and not a
+// byte beyond it (the sequence build leaves the record alone).
+TEST_P(CaptureEntryTest, StartWritesOnlyWithinTheStartRecord) {
+  PnPProCapture* recorder = ActiveRecorder();
+  ASSERT_NE(recorder, nullptr);
+  host_->SetDeckTimecode(1800, recTimeRec{7, 30000, 1001}, 0);
+  recCapParmsRec8 parms = Parms(1000);
+  ASSERT_EQ(session_->Prepare(&parms), rmNoErr);
+  std::vector<uint8_t> bytes(96, 0xAB);
+  auto* start = reinterpret_cast<recStartRec*>(bytes.data());
+  ASSERT_EQ(session_->Start(start), rmNoErr);
+  for (size_t i = sizeof(recStartRec); i < bytes.size(); ++i) ASSERT_EQ(bytes[i], 0xAB) << i;
+  EXPECT_TRUE(recorder->IsDisplayThreadRunning());
+  EXPECT_TRUE(Engine(*recorder).IsCapturing());
+  EXPECT_TRUE(Engine(*recorder).IsStartTimeCodeGiven());
+  if (Sequence()) {
+    EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0xAB; }));
+    EXPECT_EQ(host_->DeckTimecodeCalls(), 0);
+  } else if (Engine(*recorder).GetTimeCodeInputKind() == 0) {
+    // The deck's time code, as text and as its time record.
+    EXPECT_STREQ(start->timecode, "00:01:00:00");
+    EXPECT_EQ(start->time.value, 7);
+    EXPECT_EQ(start->time.scale, 30000);
+    EXPECT_EQ(start->time.sampleSize, 1001);
+    char engineText[32] = {};
+    Engine(*recorder).GetStartTimeCodeText(engineText);
+    EXPECT_STREQ(engineText, "00:01:00:00");
+  }
+  EXPECT_EQ(session_->Stop(), rmNoErr);
+  ExpectStopped(*recorder);
+}
+
+// While a capture is prepared, deactivation leaves the engine active, idle
+// calls draw nothing, and a new display position keeps the display thread.
+TEST_P(CaptureEntryTest, WhilePreparedTheEngineAndDisplayThreadStay) {
+  PnPProCapture* recorder = ActiveRecorder();
+  ASSERT_NE(recorder, nullptr);
+  recCapParmsRec8 parms = Parms(1000);
+  Begin(parms);
+  PnPyraCapture& engine = Engine(*recorder);
+  EXPECT_EQ(session_->SetActive(false), rmNoErr);
+  EXPECT_TRUE(engine.IsActive());
+  EXPECT_EQ(session_->Idle(), rmNoErr);
+  EXPECT_EQ(session_->SetDisplay(320, 240), rmNoErr);
+  EXPECT_EQ(recorder->GetViewWidth(), 320);
+  EXPECT_TRUE(recorder->IsDisplayThreadRunning());
+  EXPECT_FALSE(recorder->IsDisplayThreadSuspended());
+  Drive([&] { return engine.GetFrameCount() >= 2; }, 30);
+  EXPECT_EQ(session_->Stop(), rmNoErr);
+  ExpectStopped(*recorder);
+}
+
+TEST_P(CaptureEntryTest, PrerollAbortStopsTheCapture) {
+  PnPProCapture* recorder = ActiveRecorder();
+  ASSERT_NE(recorder, nullptr);
+  host_->SetPrerollAnswer(1);
+  recCapParmsRec8 parms = Parms(100);
+  ASSERT_EQ(session_->Prepare(&parms), rmNoErr);
+  recStartRec start{};
+  EXPECT_EQ(session_->Start(&start), rmPrerollAbort);
+  EXPECT_EQ(host_->PrerollCalls(), 1);
+  ExpectStopped(*recorder);
+  EXPECT_TRUE(host_->ErrorTexts().empty());
+}
+
+// The limit is checked first, then dropped frames, then the disk budget.
+TEST_P(CaptureEntryTest, ServiceEndsAtTheLimitBeforeItReportsDrops) {
+  PnPProCapture* recorder = ActiveRecorder();
+  ASSERT_NE(recorder, nullptr);
+  struct Case {
+    const char* what;
+    int32_t limit;
+    bool drops;
+    int32_t abortOnDrops;
+    int32_t want;
+  };
+  for (const Case& c : {Case{"limit reached", 6, false, 0, rmStatusCaptureDone},
+                        Case{"limit reached with drops", 6, true, 1, rmStatusCaptureDone},
+                        Case{"drops before the limit", 1000, true, 1, rmFramesDropped}}) {
+    SCOPED_TRACE(c.what);
+    ReportDrops(c.drops ? 3 : 0);
+    recCapParmsRec8 parms = Parms(c.limit);
+    parms.abortOnDrops = c.abortOnDrops;
+    Begin(parms);
+    PnPyraCapture& engine = Engine(*recorder);
+    const int32_t frames = c.limit < 1000 ? c.limit : 2;
+    Drive([&] { return engine.GetFrameCount() >= frames && (!c.drops || engine.GetDropFrameCount() > 0); },
+          uint32_t(frames) * 3 + 20);
+    EXPECT_EQ(session_->Service(), c.want);
+    ExpectStopped(*recorder);
+    ASSERT_FALSE(host_->Statuses().empty());
+    // The capture thread ends at the limit; without one it may be ahead.
+    if (c.limit < 1000)
+      EXPECT_EQ(host_->Statuses().back().frames, frames);
+    else
+      EXPECT_GE(host_->Statuses().back().frames, frames);
+    // Stop after the service call ended the capture has nothing to do.
+    EXPECT_EQ(session_->Stop(), rmNoErr);
+  }
+  // A service call with nothing prepared does nothing.
+  EXPECT_EQ(session_->Service(), rmNoErr);
+  EXPECT_TRUE(host_->ErrorTexts().empty());
+}
+
+TEST_P(CaptureEntryTest, StopReportsDroppedFramesOnlyWhenAsked) {
+  PnPProCapture* recorder = ActiveRecorder();
+  ASSERT_NE(recorder, nullptr);
+  for (const auto& [drops, report, want] :
+       {std::tuple{false, true, rmNoErr}, std::tuple{true, false, rmNoErr},
+        std::tuple{true, true, rmVideoDataError}}) {
+    ReportDrops(drops ? 2 : 0);
+    recCapParmsRec8 parms = Parms(1000);
+    parms.reportDrops = report ? 1 : 0;
+    Begin(parms);
+    PnPyraCapture& engine = Engine(*recorder);
+    Drive([&] { return engine.GetFrameCount() >= 2 && (!drops || engine.GetDropFrameCount() > 0); },
+          30);
+    EXPECT_EQ(session_->Service(), rmNoErr);
+    EXPECT_EQ(session_->Stop(), want) << drops << report;
+    ExpectStopped(*recorder);
+  }
+}
+
+// A writer that fails part-way (the disk fills) ends the capture at the
+// next service call, with the failure's text for the user.
+TEST_P(CaptureEntryTest, WriterFailureStopsAndTellsTheUser) {
+  PnPProCapture* recorder = ActiveRecorder();
+  ASSERT_NE(recorder, nullptr);
+  recCapParmsRec8 parms = Parms(1000);
+  ASSERT_EQ(session_->Prepare(&parms), rmNoErr);
+  PnPyraCapture& engine = Engine(*recorder);
+  {
+    FileSizeLimit limit(400000);  // less than one picture
+    recStartRec start{};
+    ASSERT_EQ(session_->Start(&start), rmNoErr);
+    Drive([&] { return engine.GetWriterFailure() != 0; }, 40);
+    ASSERT_NE(engine.GetWriterFailure(), 0);
+    EXPECT_EQ(session_->Service(), rmLastErrorSet);
+  }
+  ExpectStopped(*recorder);
+  char text[kPnErrorStringSize];
+  PnGetErrorString(engine.GetWriterFailure(), text);
+  EXPECT_EQ(host_->ErrorTexts(), std::vector<std::string>{text});
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, CaptureEntryTest, ::testing::ValuesIn(kEntryBuilds),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
