@@ -206,8 +206,8 @@ PnErr PnPyraCapture::GetCaptureFileTypeVFormat(int32_t& index) {
   return open_ ? kPnErrSuccess : kPnErrFailure;
 }
 
-// The quality record of a format description: minimum, default, maximum
-// (the movie's DV formats: 0, 4, 5).
+// The quality record of a format description: minimum, maximum, default
+// (the movie's DV formats: 0, 4, 5), as GetVidQualityMinMaxDef names them.
 bool PnPyraCapture::QualityRange(int32_t& minimum, int32_t& def, int32_t& maximum) {
   PnImageWriteFormatDescription d{};
   minimum = def = maximum = 0;
@@ -216,8 +216,8 @@ bool PnPyraCapture::QualityRange(int32_t& minimum, int32_t& def, int32_t& maximu
     return false;
   }
   minimum = static_cast<int32_t>(d.group2[0]);
-  def = static_cast<int32_t>(d.group2[1]);
-  maximum = static_cast<int32_t>(d.group2[2]);
+  maximum = static_cast<int32_t>(d.group2[1]);
+  def = static_cast<int32_t>(d.group2[2]);
   return true;
 }
 

@@ -198,12 +198,12 @@ TEST_F(PyraCaptureTest, FormatTrackAndQualityLists) {
   int32_t minimum = -1, def = -1, maximum = -1;
   EXPECT_EQ(e.GetVidQualityMinMaxDef(minimum, def, maximum), kPnErrSuccess);
   EXPECT_EQ(minimum, 0);
-  EXPECT_EQ(def, 4);
-  EXPECT_EQ(maximum, 5);
-  EXPECT_EQ(e.GetVidQuality(), def);
+  EXPECT_EQ(maximum, 4);
+  EXPECT_EQ(def, 5);
+  EXPECT_EQ(e.GetVidQuality(), def);  // the stored -1 was outside the range
   EXPECT_EQ(e.SetVidQuality(2), kPnErrSuccess);
   EXPECT_EQ(e.GetVidQuality(), 2);
-  EXPECT_EQ(e.SetVidQuality(6), kPnErrFailure);
+  EXPECT_EQ(e.SetVidQuality(5), kPnErrFailure);
   EXPECT_EQ(e.GetVidQuality(), 2);
 
   // Audio formats: the writer's 48 kHz half.
