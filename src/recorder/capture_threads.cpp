@@ -307,7 +307,7 @@ bool PnCaptureThreads::WriteSlot(PnPyraCapture* e, PnPyraFrameSlot& slot, PnDisk
     }
     fr.source = slot.buffer + m.cardImageOffset;
     fr.sourceOffset = static_cast<int32_t>(m.imageOffset);
-    fr.sourceSize = std::min(wf.image.fileBytes, slot.size - m.cardImageOffset);
+    fr.sourceSize = std::min(uint32_t{wf.image.fileBytes}, slot.size - m.cardImageOffset);
     fr.explicitName = 0;
     PnFrameMetaData meta = fr.frameMetaData;
     if (drop >= 0) meta.dropFrame = static_cast<uint8_t>(drop);
@@ -349,7 +349,7 @@ bool PnCaptureThreads::WriteSlot(PnPyraCapture* e, PnPyraFrameSlot& slot, PnDisk
   }
   if (e->IsAudioPresent() && wf.audio.tracks > 0) {
     PnAudioWriteFormat& ar = m.audioRequest;
-    const int32_t perTrack = static_cast<int32_t>(std::max(1u, wf.audio.channels));
+    const int32_t perTrack = static_cast<int32_t>(std::max(1u, uint32_t{wf.audio.channels}));
     const int32_t bits = static_cast<int32_t>(wf.audio.bits);
     const int32_t frameBytes = perTrack * std::max(1, bits / 8);
     for (uint32_t t = 0; t < wf.audio.tracks; ++t) {
