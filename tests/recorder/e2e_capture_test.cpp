@@ -54,7 +54,7 @@ TEST_P(RecorderModuleTest, CaptureEndsAtTheFrameLimitWithEveryFrameAndItsSoundWr
     const ToolRun probe = RunTool(
         "ffprobe -v error -count_frames -show_entries "
         "stream=codec_type,width,height,r_frame_rate,nb_read_frames,channels,sample_rate,"
-        "duration -of default=nw=1 " +
+        "duration -of default " +
         Quote(Path("clip.mov")));
     ASSERT_EQ(probe.status, 0) << probe.out;
     EXPECT_EQ(StreamValue(probe.out, 0, "codec_type"), "video") << probe.out;
