@@ -265,8 +265,11 @@ void* PnCaptureThreads::CaptureBody(PnPyraCapture* e) {
     m.producerPos = (m.producerPos + 1) % m.slotCount;
     m.produced.store(produced + advance, std::memory_order_release);
 
+    // The clip needs limit + delay card frames: the capture ends when the
+    // disk thread has them, or once they are all taken from the card.
     const int32_t count = m.frameCount.load(std::memory_order_acquire);
-    if (e->frameLimit_ > 0 && count >= e->frameLimit_ + m.videoInputDelay) end = true;
+    const int32_t needed = e->frameLimit_ + m.videoInputDelay;
+    if (e->frameLimit_ > 0 && (count >= needed || m.transfers >= needed)) end = true;
     // A writer that failed ends the capture: nothing more would be kept.
     if (e->GetWriterFailure() != kPnErrSuccess) end = true;
   }
@@ -304,7 +307,7 @@ bool PnCaptureThreads::WriteSlot(PnPyraCapture* e, PnPyraFrameSlot& slot, PnDisk
     }
     fr.source = slot.buffer + m.cardImageOffset;
     fr.sourceOffset = static_cast<int32_t>(m.imageOffset);
-    fr.sourceSize = std::min(wf.image.fileBytes, slot.size - m.cardImageOffset);
+    fr.sourceSize = std::min(uint32_t{wf.image.fileBytes}, slot.size - m.cardImageOffset);
     fr.explicitName = 0;
     PnFrameMetaData meta = fr.frameMetaData;
     if (drop >= 0) meta.dropFrame = static_cast<uint8_t>(drop);
@@ -336,6 +339,7 @@ bool PnCaptureThreads::WriteSlot(PnPyraCapture* e, PnPyraFrameSlot& slot, PnDisk
       const PnFrameMetaData saved = fr.frameMetaData;
       fr.frameMetaData = meta;
       const PnErr r = writer->WriteImageFrame(&fr);
+
       fr.frameMetaData = saved;
       if (r != kPnErrSuccess) {
         KeepFailure(failure, r);
@@ -345,7 +349,7 @@ bool PnCaptureThreads::WriteSlot(PnPyraCapture* e, PnPyraFrameSlot& slot, PnDisk
   }
   if (e->IsAudioPresent() && wf.audio.tracks > 0) {
     PnAudioWriteFormat& ar = m.audioRequest;
-    const int32_t perTrack = static_cast<int32_t>(std::max(1u, wf.audio.channels));
+    const int32_t perTrack = static_cast<int32_t>(std::max(1u, uint32_t{wf.audio.channels}));
     const int32_t bits = static_cast<int32_t>(wf.audio.bits);
     const int32_t frameBytes = perTrack * std::max(1, bits / 8);
     for (uint32_t t = 0; t < wf.audio.tracks; ++t) {
@@ -387,7 +391,6 @@ void* PnCaptureThreads::DiskBody(PnPyraCapture* e) {
   int32_t audioFlags = 0;
   if (m.writeFormat.audio.audioFormat == PnFourCC("32af")) audioFlags |= 1;
   if (m.writeFormat.audio.bigEndian) audioFlags |= 2;
-  const bool noEndTest = m.writeFormat.image.width == 1280 && m.limitDoubled;
   bool end = !d;
 
   const auto next = [&] {
@@ -410,7 +413,9 @@ void* PnCaptureThreads::DiskBody(PnPyraCapture* e) {
     next();
     m.frameCount.fetch_add(1, std::memory_order_release);
     const int32_t count = m.frameCount.load(std::memory_order_relaxed);
-    if (!noEndTest && e->frameLimit_ > 0 && count >= e->frameLimit_ + m.videoInputDelay) {
+    // The limit counts card frames for the sub-rate 720p formats as well
+    // (it was doubled for them), so the clip ends at the frames asked for.
+    if (e->frameLimit_ > 0 && count >= e->frameLimit_ + m.videoInputDelay) {
       end = true;
     }
   }

@@ -257,7 +257,8 @@ const CardSetting kSettings[] = {
 
 int32_t PnPyraCapture::SettingCount(int id) {
   if (!open_) return 0;
-  return std::max(0, (card_.*kSettings[id].count)());
+  const CardSetting& setting = kSettings[id];
+  return std::max(0, (card_.*setting.count)());
 }
 
 PnErr PnPyraCapture::SettingName(int id, int32_t index, char* text) {
@@ -270,7 +271,8 @@ PnErr PnPyraCapture::SettingName(int id, int32_t index, char* text) {
 
 PnErr PnPyraCapture::SettingGet(int id, int32_t& index) {
   unsigned value = 0;
-  if (!open_ || !(card_.*kSettings[id].get)(value)) return kPnErrFailure;
+  const CardSetting& setting = kSettings[id];
+  if (!open_ || !(card_.*setting.get)(value)) return kPnErrFailure;
   index = static_cast<int32_t>(value);
   return kPnErrSuccess;
 }
@@ -354,26 +356,26 @@ bool PnPyraCapture::DoesIncomingVideoMatch() {
 
 // ---- Status texts -----------------------------------------------------------------------
 
-PnErr PnPyraCapture::GetBoardName(char* text) {
+namespace {
+// A name the card gives, or "Unknown Board" with -2 when it gives none.
+PnErr CardName(bool open, CQMX2Card2& card, bool (CQMX2Card2::*get)(char*), char* text) {
   if (!text) return kPnErrFailure;
   char name[256] = {};
-  if (!open_ || !card_.GetBoardName(name)) {
+  if (!open || !(card.*get)(name)) {
     PnPyraPutText(text, "Unknown Board");
     return kPnErrFailure;
   }
   PnPyraPutText(text, name);
   return kPnErrSuccess;
 }
+}  // namespace
+
+PnErr PnPyraCapture::GetBoardName(char* text) {
+  return CardName(open_, card_, &CQMX2Card2::GetBoardName, text);
+}
 
 PnErr PnPyraCapture::GetBoardTypeName(char* text) {
-  if (!text) return kPnErrFailure;
-  char name[256] = {};
-  if (!open_ || !card_.GetBoardTypeName(name)) {
-    PnPyraPutText(text, "Unknown Board");
-    return kPnErrFailure;
-  }
-  PnPyraPutText(text, name);
-  return kPnErrSuccess;
+  return CardName(open_, card_, &CQMX2Card2::GetBoardTypeName, text);
 }
 
 PnErr PnPyraCapture::GetSerialNumber(char* text) {
@@ -578,5 +580,5 @@ PnErr PnPyraCapture::GetClipPictureSize(int32_t& width, int32_t& height) {
 }
 
 int32_t PnPyraCapture::StoredFileType() const {
-  return std::clamp(impl_->info.fileType, 0, kPnPyraMaxFileTypes - 1);
+  return std::clamp(int32_t{impl_->info.fileType}, 0, kPnPyraMaxFileTypes - 1);
 }

@@ -232,6 +232,8 @@ class PnPyraCapture {
   PnErr FillDefaultPyraCaptureSettings(PnPyraCaptureInfo* info, bool buildFlag);
 
   // ==== Clip queries ============================================================
+  // Frames handed to the writer so far (kept frames for the sub-rate 720p
+  // formats); the capture ends when it reaches GetFrameLimit.
   int32_t GetFrameCount() const;
   int32_t GetDropFrameCount() const { return droppedFrames_.load(std::memory_order_acquire); }
   int32_t NumCaptureClips();

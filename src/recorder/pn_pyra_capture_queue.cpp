@@ -428,7 +428,7 @@ void PnPyraCapture::CloseWriter(bool deleteIfEmpty) {
     empty = m.writer->GetTotalFrames() == 0;
   } else {
     empty = true;
-    for (uint32_t t = 0; t < std::max<uint32_t>(1, m.writeFormat.audio.tracks); ++t) {
+    for (uint32_t t = 0; t < std::max(1u, uint32_t{m.writeFormat.audio.tracks}); ++t) {
       if (m.writer->GetTotalSamples(static_cast<int32_t>(t)) > 0) empty = false;
     }
   }
@@ -496,8 +496,11 @@ void PnPyraCapture::RemoveClipFolder() {
 
 // ---- Clip queries ---------------------------------------------------------------------
 
+// The frames handed to the writer: the slots the disk thread took, less
+// those that only filled the delay line, in the units of the frame limit.
 int32_t PnPyraCapture::GetFrameCount() const {
-  const int32_t count = impl_->frameCount.load(std::memory_order_acquire);
+  const int32_t count =
+      std::max(0, impl_->frameCount.load(std::memory_order_acquire) - impl_->videoInputDelay);
   return impl_->limitDoubled ? count / 2 : count;
 }
 

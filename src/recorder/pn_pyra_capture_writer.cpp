@@ -206,7 +206,8 @@ PnErr PnPyraCapture::GetCaptureFileTypeVFormat(int32_t& index) {
   return open_ ? kPnErrSuccess : kPnErrFailure;
 }
 
-// The quality record of a format description: minimum, maximum, default.
+// The quality record of a format description: minimum, maximum, default
+// (the movie's DV formats: 0, 4, 5), as GetVidQualityMinMaxDef names them.
 bool PnPyraCapture::QualityRange(int32_t& minimum, int32_t& def, int32_t& maximum) {
   PnImageWriteFormatDescription d{};
   minimum = def = maximum = 0;

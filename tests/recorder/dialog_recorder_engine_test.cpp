@@ -5,18 +5,16 @@
 // the board list, and Ok and Cancel through the recorder's options call.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "cardsim/cardsim_hooks.h"
-#include "device/qmx2_card.h"
 #include "foundation_ui/modal_dialog_fixture.h"
 #include "recorder/dialog_recorder.h"
 #include "recorder/pn_pro_capture.h"
 #include "recorder/pn_pyra_capture.h"
+#include "recorder_fixture.h"
 #include "ui/test_hooks.h"
 #include "ui/toolkit.h"
 
@@ -30,55 +28,54 @@ using Texts = std::vector<std::string>;
 // quality settings (0 to 4).
 constexpr int kDv25Row = 12;
 
-class DialogOnEngines : public ModalDialogTest {
+class DialogOnEngines : public RecorderTest {
  protected:
   void SetUp() override {
-    ModalDialogTest::SetUp();
-    cardsim::Reset();
-    for (QMX2BoardID id : {BOARD_ID_TAVI3, BOARD_ID_ZAZ}) {
-      cardsim::BoardSpec spec;
-      spec.boardId = id;
-      ASSERT_GE(cardsim::AddBoard(spec), 0);
-    }
-    cardsim::SetClockMode(cardsim::ClockMode::kStepOnWait);
+    RecorderTest::SetUp();
+    t::Reset();
+    AddBoards(1, BOARD_ID_TAVI3);
+    AddBoards(1, BOARD_ID_ZAZ);
   }
   void TearDown() override {
-    if (recorder_.IsOpen()) {
-      for (int i = 0; i < recorder_.GetNumEngines(); ++i)
-        recorder_.GetEngine(i)->DeactivateCapture();
-      recorder_.CloseCapture();
+    if (recorder_) {
+      for (int i = 0; i < recorder_->GetNumEngines(); ++i)
+        recorder_->GetEngine(i)->DeactivateCapture();
     }
-    EXPECT_TRUE(CQMX2MacDriverInterface::sOpenBoards.empty());
-    CQMX2MacDriverInterface::sOpenBoards.clear();
-    cardsim::Reset();
-    ModalDialogTest::TearDown();
+    RecorderTest::TearDown();
+    modal_dialog::ExpectNothingLeft();
+    t::Reset();
   }
 
   // Opens the recorder of a build with every engine active, as the
   // options call makes them for the dialog.
-  void Open(PnRecorderBuild build) {
-    ASSERT_EQ(recorder_.OpenCapture(nullptr, nullptr, build, nullptr), 0);
-    ASSERT_EQ(recorder_.GetNumEngines(), 2);
+  void OpenBoth(PnRecorderBuild build) {
+    recorder_ = Open(build);
+    ASSERT_NE(recorder_, nullptr);
+    ASSERT_EQ(recorder_->GetNumEngines(), 2);
     for (int i = 0; i < 2; ++i) {
-      PnPyraCapture* engine = recorder_.GetEngine(i);
+      PnPyraCapture* engine = recorder_->GetEngine(i);
       if (!engine->IsActive()) {
-        ASSERT_EQ(engine->ActivateCapture(recorder_.GetBoardInfo(i)), 0);
+        ASSERT_EQ(engine->ActivateCapture(recorder_->GetBoardInfo(i)), 0);
       }
     }
   }
-  PnPyraCapture& Engine(int board) { return *recorder_.GetEngine(board); }
+  PnPyraCapture& Engine(int board) { return *recorder_->GetEngine(board); }
 
   // Runs the dialog on the recorder with the script, closed with Ok.
   bool Run(std::vector<t::Event> script) {
     script.push_back(t::Click(kRecDlgOk));
     t::Post(script);
     CDialogRecorder dialog;
-    const bool result = dialog.Open(&recorder_, nullptr);
+    const bool result = dialog.Open(recorder_, nullptr);
     EXPECT_EQ(t::PendingEvents(), 0u);
     EXPECT_EQ(t::DroppedEvents(), 0);
     return result;
   }
 
+  template <typename T = ui::Control>
+  static T* Control(int id) {
+    return modal_dialog::Control<T>(id);
+  }
   static Texts Entries(int id) {
     Texts out;
     auto* popup = Control<ui::PopUpButton>(id);
@@ -89,7 +86,7 @@ class DialogOnEngines : public ModalDialogTest {
   static int Selected(int id) { return Control<ui::PopUpButton>(id)->IndexOfSelectedItem(); }
   static bool Hidden(int id) { return Control(id)->IsHidden(); }
 
-  PnPProCapture recorder_;
+  PnPProCapture* recorder_ = nullptr;
 };
 
 // What one engine offers for a list: every row's text and the row chosen.
@@ -168,7 +165,7 @@ std::vector<std::pair<int, Offer>> DisplayOffers(PnPProCapture& r) {
 }  // namespace
 
 TEST_F(DialogOnEngines, ListsShowWhatTheEngineAndRecorderOfferOnEveryBoard) {
-  Open(PnRecorderBuild::kMovie);
+  OpenBoth(PnRecorderBuild::kMovie);
   auto check = [&](int board, const char* output2Label) {
     for (const auto& [id, offer] : EngineOffers(Engine(board))) {
       EXPECT_EQ(Entries(id), offer.texts) << "board " << board << " list " << id;
@@ -177,7 +174,7 @@ TEST_F(DialogOnEngines, ListsShowWhatTheEngineAndRecorderOfferOnEveryBoard) {
           << "board " << board << " list " << id;
       EXPECT_FALSE(Hidden(id)) << id;
     }
-    for (const auto& [id, offer] : DisplayOffers(recorder_)) {
+    for (const auto& [id, offer] : DisplayOffers(*recorder_)) {
       EXPECT_EQ(Entries(id), offer.texts) << id;
       EXPECT_EQ(Selected(id), offer.chosen) << id;
     }
@@ -202,11 +199,11 @@ TEST_F(DialogOnEngines, ListsShowWhatTheEngineAndRecorderOfferOnEveryBoard) {
            // The whole page follows the board chosen.
            t::ChoosePopUpItem(kRecDlgBoard, 1), t::Call([&] { check(1, "HDMI Output:"); }),
            t::Advance(CDialogRecorder::kRefreshMs), t::Call([&] { check(1, "HDMI Output:"); })}));
-  EXPECT_EQ(recorder_.GetCurrentBoard(), 1);
+  EXPECT_EQ(recorder_->GetCurrentBoard(), 1);
 }
 
 TEST_F(DialogOnEngines, AChoiceReachesItsSetter) {
-  Open(PnRecorderBuild::kMovie);
+  OpenBoth(PnRecorderBuild::kMovie);
   PnPyraCapture& e = Engine(0);
   auto engineValue = [&](PnErr (PnPyraCapture::*get)(int32_t&)) {
     return [&e, get] {
@@ -222,9 +219,9 @@ TEST_F(DialogOnEngines, AChoiceReachesItsSetter) {
       {kRecDlgAnalog, engineValue(&PnPyraCapture::GetAnalogOutput)},
       {kRecDlgTimeCode, engineValue(&PnPyraCapture::GetTimeCodeInput)},
       {kRecDlgVideoFormat, engineValue(&PnPyraCapture::GetCaptureFileTypeVFormat)},
-      {kRecDlgDisplay, [&] { return recorder_.GetDisplayOption(); }},
-      {kRecDlgDisplaySpeed, [&] { return recorder_.GetDisplaySpeedOption(); }},
-      {kRecDlgDisplayHeight, [&] { return recorder_.GetDisplayCaptureHeightOption(); }},
+      {kRecDlgDisplay, [&] { return recorder_->GetDisplayOption(); }},
+      {kRecDlgDisplaySpeed, [&] { return recorder_->GetDisplaySpeedOption(); }},
+      {kRecDlgDisplayHeight, [&] { return recorder_->GetDisplayCaptureHeightOption(); }},
       // Last: the outputs a format offers change with it.
       {kRecDlgPrimary, engineValue(&PnPyraCapture::GetVideoFormat)},
   };
@@ -242,7 +239,7 @@ TEST_F(DialogOnEngines, AChoiceReachesItsSetter) {
 }
 
 TEST_F(DialogOnEngines, QualityRowsFollowTheWriterFormat) {
-  Open(PnRecorderBuild::kMovie);
+  OpenBoth(PnRecorderBuild::kMovie);
   PnPyraCapture& e = Engine(0);
   ASSERT_EQ(e.SetCaptureFileTypeVFormat(0), 0);
   ASSERT_FALSE(e.DoesVideoHaveQuality());
@@ -268,7 +265,7 @@ TEST_F(DialogOnEngines, QualityRowsFollowTheWriterFormat) {
 }
 
 TEST_F(DialogOnEngines, SequenceRowsReplaceTheQualityRows) {
-  Open(PnRecorderBuild::kSequence);
+  OpenBoth(PnRecorderBuild::kSequence);
   PnPyraCapture& e = Engine(0);
   ASSERT_TRUE(e.IsSeqCapture());
   Texts types;
@@ -301,7 +298,7 @@ TEST_F(DialogOnEngines, SequenceRowsReplaceTheQualityRows) {
 }
 
 TEST_F(DialogOnEngines, ABoardChangeKeepsEachBoardsSequenceOffset) {
-  Open(PnRecorderBuild::kSequence);
+  OpenBoth(PnRecorderBuild::kSequence);
   ASSERT_EQ(Engine(0).SetSeqOffset("000100"), 0);
   ASSERT_EQ(Engine(1).SetSeqOffset("000200"), 0);
   EXPECT_TRUE(Run({t::ChoosePopUpItem(kRecDlgBoard, 1), t::Call([&] {
@@ -315,29 +312,17 @@ TEST_F(DialogOnEngines, ABoardChangeKeepsEachBoardsSequenceOffset) {
   EXPECT_STREQ(offset, "000200");
 }
 
-namespace {
-
-char* NewBlock(uint32_t size) { return static_cast<char*>(std::calloc(1, size)); }
-void DisposeBlock(char* block) { std::free(block); }
-
-}  // namespace
-
 // Through the recorder's options call: the dialog's changes apply to the
 // engine at once; Ok keeps them in the blob handed back, Cancel undoes them.
 TEST_F(DialogOnEngines, OkKeepsAndCancelUndoesTheChanges) {
-  Open(PnRecorderBuild::kMovie);
-  PlugMemoryFuncs memory{&NewBlock, nullptr, &DisposeBlock};
-  RecSuites suites{};
-  suites.memFuncs = &memory;
-  rmStdParms std{};
-  std.funcs = &suites;
+  OpenBoth(PnRecorderBuild::kMovie);
   for (bool ok : {false, true}) {
     SCOPED_TRACE(ok ? "ok" : "cancel");
     int32_t before = -1;
     ASSERT_EQ(Engine(0).GetVideoFormat(before), 0);
     const int other = before == 1 ? 0 : 1;
-    const int displayBefore = recorder_.GetDisplayOption();
-    const int display = (displayBefore + 1) % recorder_.NumDisplayOptions();
+    const int displayBefore = recorder_->GetDisplayOption();
+    const int display = (displayBefore + 1) % recorder_->NumDisplayOptions();
     t::Post({t::ChoosePopUpItem(kRecDlgPrimary, other), t::Call([&] {
                int32_t now = -1;
                Engine(0).GetVideoFormat(now);
@@ -346,13 +331,13 @@ TEST_F(DialogOnEngines, OkKeepsAndCancelUndoesTheChanges) {
              t::ChoosePopUpItem(kRecDlgDisplay, display),
              t::Click(ok ? kRecDlgOk : kRecDlgCancel)});
     PnPProCaptureInfo* blob =
-        recorder_.ShowCaptureOptions(nullptr, nullptr, &std, PnRecorderBuild::kMovie);
+        recorder_->ShowCaptureOptions(nullptr, nullptr, host_->StdParms(), PnRecorderBuild::kMovie);
     ASSERT_NE(blob, nullptr);
     EXPECT_EQ(t::PendingEvents(), 0u);
     int32_t after = -1;
     ASSERT_EQ(Engine(0).GetVideoFormat(after), 0);
     EXPECT_EQ(after, ok ? other : before);
-    EXPECT_EQ(recorder_.GetDisplayOption(), ok ? display : displayBefore);
-    DisposeBlock(reinterpret_cast<char*>(blob));
+    EXPECT_EQ(recorder_->GetDisplayOption(), ok ? display : displayBefore);
+    host_->Memory().Dispose(reinterpret_cast<char*>(blob));
   }
 }

@@ -80,11 +80,11 @@ TEST_F(RecorderTest, AFreshBlobHoldsTheDefaultsOfItsBuild) {
     PnPProCapture* recorder = Open(build);
     ASSERT_NE(recorder, nullptr);
     const PnPProCaptureInfo& blob = recorder->GetCaptureInfo();
-    EXPECT_EQ(blob.magic, build == kMovie ? kPnPProCaptureMagicMovie : kPnPProCaptureMagicSequence);
-    EXPECT_EQ(blob.currentBoard, 0);
-    EXPECT_EQ(blob.displayOption, 3);
-    EXPECT_EQ(blob.displayType, 0);
-    EXPECT_EQ(blob.displaySpeedOption, 0);
+    EXPECT_EQ(+blob.magic, build == kMovie ? kPnPProCaptureMagicMovie : kPnPProCaptureMagicSequence);
+    EXPECT_EQ(+blob.currentBoard, 0);
+    EXPECT_EQ(+blob.displayOption, 3);
+    EXPECT_EQ(+blob.displayType, 0);
+    EXPECT_EQ(+blob.displaySpeedOption, 0);
     EXPECT_TRUE(IsDefault(blob.boards[0]));
     EXPECT_TRUE(IsDefault(blob.boards[1]));
     CloseAll();
@@ -109,14 +109,14 @@ TEST_F(RecorderTest, StoredBlobIsReusedOnlyByTheBuildThatWroteIt) {
       ASSERT_NE(loading, nullptr);
       const PnPProCaptureInfo& loaded = loading->GetCaptureInfo();
       if (reader == writer) {
-        EXPECT_EQ(loaded.displayOption, 1);
-        EXPECT_EQ(loaded.displaySpeedOption, 2);
+        EXPECT_EQ(+loaded.displayOption, 1);
+        EXPECT_EQ(+loaded.displaySpeedOption, 2);
         EXPECT_TRUE(IsMarked(loaded.boards[0], "Reel 42", 77));
       } else {
-        EXPECT_EQ(loaded.magic, reader == kMovie ? kPnPProCaptureMagicMovie
+        EXPECT_EQ(+loaded.magic, reader == kMovie ? kPnPProCaptureMagicMovie
                                                   : kPnPProCaptureMagicSequence);
-        EXPECT_EQ(loaded.displayOption, 3);
-        EXPECT_EQ(loaded.displaySpeedOption, 0);
+        EXPECT_EQ(+loaded.displayOption, 3);
+        EXPECT_EQ(+loaded.displaySpeedOption, 0);
         EXPECT_TRUE(IsDefault(loaded.boards[0]));
       }
       CloseAll();
@@ -138,7 +138,7 @@ TEST_F(RecorderTest, StoredBoardIndexOutsideTheBoardsLoadsAsZero) {
     PnPProCapture* recorder = Open(kMovie, blob.get());
     ASSERT_NE(recorder, nullptr);
     EXPECT_EQ(recorder->GetCurrentBoard(), loaded) << stored;
-    EXPECT_EQ(recorder->GetCaptureInfo().currentBoard, loaded) << stored;
+    EXPECT_EQ(+recorder->GetCaptureInfo().currentBoard, loaded) << stored;
     // The display type and surface are never taken from a stored blob.
     EXPECT_EQ(recorder->GetDisplayType(), 0);
     EXPECT_FALSE(recorder->GetDisplayYUVSurface());
@@ -265,7 +265,7 @@ TEST_F(RecorderTest, SettingsAreRefusedWhenNotOpenOrWhilePrepared) {
   // Opening an open recorder changes nothing.
   recOpenParms open = host_->OpenParms(nullptr);
   EXPECT_EQ(recorder->OpenCapture(&open, nullptr, kSequence, host_->StdParms()), 0);
-  EXPECT_EQ(recorder->GetCaptureInfo().magic, kPnPProCaptureMagicMovie);
+  EXPECT_EQ(+recorder->GetCaptureInfo().magic, kPnPProCaptureMagicMovie);
 }
 
 TEST_F(RecorderTest, DisplayOptionsNameAndRefuseOutsideTheirLists) {
@@ -379,9 +379,9 @@ TEST_F(RecorderTest, OptionsOkReadsTheEnginesBack) {
       recorder->ShowCaptureOptions(nullptr, nullptr, host_->StdParms(), kMovie);
   ASSERT_NE(returned, nullptr);
   EXPECT_EQ(t::PendingEvents(), 0u);
-  EXPECT_EQ(returned->currentBoard, 1);
+  EXPECT_EQ(+returned->currentBoard, 1);
   EXPECT_EQ(recorder->GetCurrentBoard(), 1);
-  EXPECT_EQ(returned->displayOption, 1);
+  EXPECT_EQ(+returned->displayOption, 1);
   EXPECT_EQ(std::memcmp(returned, &recorder->GetCaptureInfo(), sizeof *returned), 0);
   for (int i = 0; i < 2; ++i) {
     PnPyraCaptureInfo engineRecord{};

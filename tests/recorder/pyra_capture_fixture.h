@@ -80,6 +80,8 @@ class PyraCaptureTest : public ToolTest {
         QMX2BoardGetNumberFrameBuffers(BOARD_ID_TAVI3, QMX2_FG_1920x1080, QMX2_FBF_10BIT_YCBCR);
     board_ = cardsim::AddBoard(spec);
     ASSERT_GE(board_, 0);
+    // The serial port is the card's: the deck's time code is offered too.
+    cardsim::SetRegister(board_, 72, 1u << 8);
     CQMX2BoardScan scan(true, 0xCE);
     ASSERT_TRUE(scan.GetBoardInfo(0, info_, false));
     CfSetMainBundlePackageInfo(true, Code4("APPL"), Code4("PrMr"));

@@ -93,8 +93,10 @@ TEST_P(CaptureEntryTest, PrepareTakesFoldersAndClipNameFromTheHost) {
   ExpectStopped(*recorder);
 }
 
-TEST_P(CaptureEntryTest, SequenceSettingThatIsUnsetOrGarbledGivesTheVideoFolder) {
-  if (!Sequence()) GTEST_SKIP() << "the sequence build's setting 29";
+// The sequence build's setting 29 (the audio folder).
+class SequenceEntryTest : public CaptureEntryTest {};
+
+TEST_P(SequenceEntryTest, SettingThatIsUnsetOrGarbledGivesTheVideoFolder) {
   PnPProCapture* recorder = ActiveRecorder();
   ASSERT_NE(recorder, nullptr);
   for (const char* answer : {"", "/some/\?\?\?/folder", "\xff\xfe bad"}) {
@@ -147,9 +149,9 @@ TEST_P(CaptureEntryTest, StartWritesOnlyWithinTheStartRecord) {
   } else if (Engine(*recorder).GetTimeCodeInputKind() == 0) {
     // The deck's time code, as text and as its time record.
     EXPECT_STREQ(start->timecode, "00:01:00:00");
-    EXPECT_EQ(start->time.value, 7);
-    EXPECT_EQ(start->time.scale, 30000);
-    EXPECT_EQ(start->time.sampleSize, 1001);
+    EXPECT_EQ(+start->time.value, 7);  // copies: the record is packed
+    EXPECT_EQ(+start->time.scale, 30000);
+    EXPECT_EQ(+start->time.sampleSize, 1001);
     char engineText[32] = {};
     Engine(*recorder).GetStartTimeCodeText(engineText);
     EXPECT_STREQ(engineText, "00:01:00:00");
@@ -176,6 +178,40 @@ TEST_P(CaptureEntryTest, WhilePreparedTheEngineAndDisplayThreadStay) {
   Drive([&] { return engine.GetFrameCount() >= 2; }, 30);
   EXPECT_EQ(session_->Stop(), rmNoErr);
   ExpectStopped(*recorder);
+}
+
+// The display thread draws the frames written while "While Capture Only" or
+// "Always" is chosen, and nothing while the preview is "Off".
+TEST_P(CaptureEntryTest, DisplayThreadDrawsWrittenFramesWhenAsked) {
+  PnPProCapture* recorder = ActiveRecorder();
+  ASSERT_NE(recorder, nullptr);
+  const ui::Canvas& view = host_->Window().BackingCanvas();
+  const auto litPixels = [&] {
+    int lit = 0;
+    for (int y = 0; y < view.Height(); y += 4)
+      for (int x = 0; x < view.Width(); x += 4)
+        if (!(view.At(x, y) == ui::Color{0, 0, 0, 255})) ++lit;
+    return lit;
+  };
+  for (const int option : {0, 2}) {
+    SCOPED_TRACE(option);
+    ASSERT_EQ(recorder->SetDisplayOption(option), 0);
+    recCapParmsRec8 parms = Parms(1000);
+    Begin(parms);
+    PnPyraCapture& engine = Engine(*recorder);
+    Drive([&] { return engine.GetFrameCount() >= 2; }, 20);
+    if (option == 0) {
+      EXPECT_EQ(litPixels(), 0);
+    } else {
+      // Frames are written: the thread draws the newest soon (a real-time
+      // limit only ever fails the test).
+      const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (litPixels() == 0 && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      EXPECT_GT(litPixels(), 0);
+    }
+    EXPECT_EQ(session_->Stop(), rmNoErr);
+  }
 }
 
 TEST_P(CaptureEntryTest, PrerollAbortStopsTheCapture) {
@@ -271,6 +307,8 @@ TEST_P(CaptureEntryTest, WriterFailureStopsAndTellsTheUser) {
   EXPECT_EQ(host_->ErrorTexts(), std::vector<std::string>{text});
 }
 
+INSTANTIATE_TEST_SUITE_P(Builds, SequenceEntryTest, ::testing::Values(kEntryBuilds[1]),
+                         [](const auto& info) { return std::string(info.param.name); });
 INSTANTIATE_TEST_SUITE_P(Builds, CaptureEntryTest, ::testing::ValuesIn(kEntryBuilds),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -210,7 +210,7 @@ int32_t RecStartRecord(PnPProCapture* recorder, recStartRec* start) {
     int32_t dropFrame = 0;
     int32_t frame = parms.getDeckTimecode(parms.callbackID, &time, &dropFrame);
     if (parms.startFrame != -1) frame = parms.startFrame;
-    char text[32] = {};
+    char text[kRecTimecodeChars] = {};
     if (time.scale > 0 && time.sampleSize > 0 &&
         PnTimeCodeUtil::ConvertFrameToTCText(frame, PnTimeBase{uint32_t(time.scale), uint32_t(time.sampleSize)},
                                              uint8_t(dropFrame != 0), text) == 0)
@@ -241,7 +241,7 @@ int32_t RecStartRecord(PnPProCapture* recorder, recStartRec* start) {
     RP188_STRUCT record{};
     if (engine->GetFirstRP188(record)) {
       if (engine->Card().IsExternalLTCSelected()) engine->Card().FillRP188StructWithExternalLTC(record);
-      char text[32] = {};
+      char text[kRecTimecodeChars] = {};
       bool dropFrame = false;
       CQMX2Card2::GetRP188TCText(record, text, dropFrame);
       std::snprintf(start->timecode, sizeof start->timecode, "%s", text);
