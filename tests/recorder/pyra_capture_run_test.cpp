@@ -17,73 +17,83 @@ std::string Probe(const std::string& what, const std::string& file) {
 }
 
 struct WriterCase {
+  const char* name;
   PnRecorderBuild build;
   int32_t type;
   const char* extension;  // of the picture files
   const char* style;
 };
 
-TEST_F(PyraCaptureTest, EveryWriterOfBothBuildsTakesHundredFramesWithSound) {
+// One capture per writer of each build, each its own test.
+class EveryWriter : public PyraCaptureTest, public ::testing::WithParamInterface<WriterCase> {};
+
+using B = PnRecorderBuild;
+const WriterCase kWriterCases[] = {
+    {"MovieMOV", B::kMovie, 0, ".mov", "Video + Audio"},
+    {"MovieDPX", B::kMovie, 2, ".dpx", "Video - Audio"},
+    {"MovieCIN", B::kMovie, 3, ".cin", "Video - Audio"},
+    {"MovieTGA", B::kMovie, 4, ".tga", "Video - Audio"},
+    {"MovieBMP", B::kMovie, 5, ".bmp", "Video - Audio"},
+    {"MovieTIF", B::kMovie, 6, ".tif", "Video - Audio"},
+    {"MovieYUV", B::kMovie, 7, ".yuv", "Video - Audio"},
+    {"SequenceDPX", B::kSequence, 0, ".dpx", "Video - Audio"},
+    {"SequenceCIN", B::kSequence, 1, ".cin", "Video - Audio"},
+    {"SequenceTGA", B::kSequence, 2, ".tga", "Video - Audio"},
+    {"SequenceBMP", B::kSequence, 3, ".bmp", "Video - Audio"},
+    {"SequenceTIF", B::kSequence, 4, ".tif", "Video - Audio"},
+    {"SequenceYUV", B::kSequence, 5, ".yuv", "Video - Audio"},
+};
+
+// A hundred frames with sound: the movie's frames, rate, size and sound
+// length by ffprobe; a sequence's files by ImageMagick, its WAV side file
+// by soxi and, in the sequence build, its side-car by xmllint.
+TEST_P(EveryWriter, TakesHundredFramesWithSound) {
   SKIP_WITHOUT_TOOL("ffprobe");
   SKIP_WITHOUT_TOOL("identify");
   SKIP_WITHOUT_TOOL("soxi");
   SKIP_WITHOUT_TOOL("xmllint");
-  using B = PnRecorderBuild;
-  const WriterCase cases[] = {
-      {B::kMovie, 0, ".mov", "Video + Audio"}, {B::kMovie, 2, ".dpx", "Video - Audio"},
-      {B::kMovie, 3, ".cin", "Video - Audio"}, {B::kMovie, 4, ".tga", "Video - Audio"},
-      {B::kMovie, 5, ".bmp", "Video - Audio"}, {B::kMovie, 6, ".tif", "Video - Audio"},
-      {B::kMovie, 7, ".yuv", "Video - Audio"}, {B::kSequence, 0, ".dpx", "Video - Audio"},
-      {B::kSequence, 1, ".cin", "Video - Audio"}, {B::kSequence, 2, ".tga", "Video - Audio"},
-      {B::kSequence, 3, ".bmp", "Video - Audio"}, {B::kSequence, 4, ".tif", "Video - Audio"},
-      {B::kSequence, 5, ".yuv", "Video - Audio"},
-  };
-  int n = 0;
-  for (const WriterCase& c : cases) {
-    const std::string folder = "case" + std::to_string(n++);
-    SCOPED_TRACE(folder + " " + c.extension);
-    PnPyraCapture& e = Engine(c.build, "720x486 @ 29.97i", 0x14, folder);
-    Choose(c.type, c.style);
-    const int delay = e.Card().GetVideoInputFrameDelay();
-    Capture(100);
-    EXPECT_EQ(e.GetFrameCount(), 100);
-    ASSERT_EQ(e.StopCapture(), kPnErrSuccess);
-    EXPECT_EQ(e.GetWriterFailure(), kPnErrSuccess);
-    const uint64_t samples = cardsim::AudioSamplesBefore(100 + delay, kNTSC, 48000);
+  const WriterCase& c = GetParam();
+  PnPyraCapture& e = Engine(c.build);
+  Choose(c.type, c.style);
+  const int delay = e.Card().GetVideoInputFrameDelay();
+  Capture(100);
+  EXPECT_EQ(e.GetFrameCount(), 100);
+  ASSERT_EQ(e.StopCapture(), kPnErrSuccess);
+  EXPECT_EQ(e.GetWriterFailure(), kPnErrSuccess);
+  const uint64_t samples = cardsim::AudioSamplesBefore(100 + delay, kNTSC, 48000);
 
-    if (c.type == 0 && c.build == B::kMovie) {
-      const auto video = KeyValues(Probe("-count_frames -select_streams v:0 -show_entries "
-                                         "stream=nb_read_frames,r_frame_rate,width,height",
-                                         (folder_ / "clip.mov").string()));
-      EXPECT_EQ(video.at("nb_read_frames"), "100");
-      EXPECT_EQ(video.at("r_frame_rate"), "30000/1001");
-      EXPECT_EQ(video.at("width"), "720");
-      EXPECT_EQ(video.at("height"), "486");
-      const auto audio = KeyValues(Probe("-select_streams a:0 -show_entries "
-                                         "stream=sample_rate,duration_ts",
-                                         (folder_ / "clip.mov").string()));
-      EXPECT_EQ(audio.at("sample_rate"), "48000");
-      EXPECT_EQ(audio.at("duration_ts"), std::to_string(samples));
-      continue;
-    }
-    const auto frames = Files(c.extension);
-    ASSERT_EQ(frames.size(), 100u);
-    if (std::string(c.extension) != ".yuv") {
-      EXPECT_EQ(RunTool("identify -format '%w %h' " + Quote(frames[0])).out, "720 486");
-    }
-    const auto wavs = Files(".wav");
-    ASSERT_EQ(wavs.size(), 1u);
-    EXPECT_EQ(RunTool("soxi -s " + Quote(wavs[0])).out, std::to_string(samples) + "\n");
-    if (c.build == B::kSequence) {
-      const std::string sideCar = (folder_ / "clip.qor").string();
-      ASSERT_TRUE(std::filesystem::exists(sideCar));
-      EXPECT_EQ(RunTool("xmllint --noout " + Quote(sideCar)).status, 0);
-      EXPECT_NE(ReadText((std::filesystem::path(folder) / "clip.qor").string())
-                    .find(std::filesystem::path(frames[0]).filename().string()),
-                std::string::npos);
-    }
+  if (std::string(c.extension) == ".mov") {
+    const auto video = KeyValues(Probe("-count_frames -select_streams v:0 -show_entries "
+                                       "stream=nb_read_frames,r_frame_rate,width,height",
+                                       Path("clip.mov")));
+    EXPECT_EQ(video.at("nb_read_frames"), "100");
+    EXPECT_EQ(video.at("r_frame_rate"), "30000/1001");
+    EXPECT_EQ(video.at("width"), "720");
+    EXPECT_EQ(video.at("height"), "486");
+    const auto audio = KeyValues(
+        Probe("-select_streams a:0 -show_entries stream=sample_rate,duration_ts", Path("clip.mov")));
+    EXPECT_EQ(audio.at("sample_rate"), "48000");
+    EXPECT_EQ(audio.at("duration_ts"), std::to_string(samples));
+    return;
+  }
+  const auto frames = Files(c.extension);
+  ASSERT_EQ(frames.size(), 100u);
+  if (std::string(c.extension) != ".yuv") {
+    EXPECT_EQ(RunTool("identify -format '%w %h' " + Quote(frames[0])).out, "720 486");
+  }
+  const auto wavs = Files(".wav");
+  ASSERT_EQ(wavs.size(), 1u);
+  EXPECT_EQ(RunTool("soxi -s " + Quote(wavs[0])).out, std::to_string(samples) + "\n");
+  if (c.build == B::kSequence) {
+    ASSERT_TRUE(Exists("clip.qor"));
+    EXPECT_EQ(RunTool("xmllint --noout " + Quote(Path("clip.qor"))).status, 0);
+    EXPECT_NE(ReadText("clip.qor").find(std::filesystem::path(frames[0]).filename().string()),
+              std::string::npos);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(PyraCapture, EveryWriter, ::testing::ValuesIn(kWriterCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The movie's 2vuy frames and a TIFF sequence's RGB frames hold the bytes
 // the card's input carried, frame by frame.
