@@ -279,6 +279,15 @@ void* PnCaptureThreads::CaptureBody(PnPyraCapture* e) {
 
 // ---- Disk thread ------------------------------------------------------------------------
 
+// A slot's time-code text as the packed BCD word the writers read.
+static uint32_t SlotBCD(const PnPyraFrameSlot& slot, const PnFrameMetaData& meta) {
+  const PnTimeCodeFormat f{meta.timeCodeType, meta.dropFrame, meta.timeCodeScale,
+                           meta.timeCodeRate};
+  uint32_t bcd = 0;
+  PnTimeCodeUtil::ConvertTCTextToSMPTETC(slot.timeCode, bcd, f);
+  return bcd;
+}
+
 // What the disk thread keeps between slots.
 struct PnDiskState {
   PnFrameMetaData delayLine[kDelayMax] = {};
@@ -316,8 +325,7 @@ bool PnCaptureThreads::WriteSlot(PnPyraCapture* e, PnPyraFrameSlot& slot, PnDisk
     meta.userBits = 0;
     if (hasTC) {
       meta.flags |= kPnFrameMetaTimeCode;
-      PnTimeCodeFormat f{meta.timeCodeType, meta.dropFrame, meta.timeCodeScale, meta.timeCodeRate};
-      PnTimeCodeUtil::ConvertTCTextToSMPTETC(slot.timeCode, meta.timeCode, f);
+      meta.timeCode = SlotBCD(slot, meta);
     }
     if (wf.image.width == 720 && wf.image.height == 576 &&
         (wf.image.pixelFormat == PnFourCC("dv26") || wf.image.pixelFormat == PnFourCC("dv51"))) {
@@ -366,9 +374,7 @@ bool PnCaptureThreads::WriteSlot(PnPyraCapture* e, PnPyraFrameSlot& slot, PnDisk
       meta.timeCode = 0;
       if (hasTC) {
         meta.flags |= kPnFrameMetaTimeCode;
-        PnTimeCodeFormat f{meta.timeCodeType, meta.dropFrame, meta.timeCodeScale,
-                           meta.timeCodeRate};
-        PnTimeCodeUtil::ConvertTCTextToSMPTETC(slot.timeCode, meta.timeCode, f);
+        meta.timeCode = SlotBCD(slot, meta);
       }
       if (samples <= 0) continue;
       const PnErr r = writer->WriteAudioSample(&ar);
