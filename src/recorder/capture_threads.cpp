@@ -279,6 +279,15 @@ void* PnCaptureThreads::CaptureBody(PnPyraCapture* e) {
 
 // ---- Disk thread ------------------------------------------------------------------------
 
+// A slot's time-code text as the packed BCD word the writers read.
+static uint32_t SlotBCD(const PnPyraFrameSlot& slot, const PnFrameMetaData& meta) {
+  const PnTimeCodeFormat f{meta.timeCodeType, meta.dropFrame, meta.timeCodeScale,
+                           meta.timeCodeRate};
+  uint32_t bcd = 0;
+  PnTimeCodeUtil::ConvertTCTextToSMPTETC(slot.timeCode, bcd, f);
+  return bcd;
+}
+
 // What the disk thread keeps between slots.
 struct PnDiskState {
   PnFrameMetaData delayLine[kDelayMax] = {};
@@ -307,7 +316,7 @@ bool PnCaptureThreads::WriteSlot(PnPyraCapture* e, PnPyraFrameSlot& slot, PnDisk
     }
     fr.source = slot.buffer + m.cardImageOffset;
     fr.sourceOffset = static_cast<int32_t>(m.imageOffset);
-    fr.sourceSize = std::min(wf.image.fileBytes, slot.size - m.cardImageOffset);
+    fr.sourceSize = std::min(uint32_t{wf.image.fileBytes}, slot.size - m.cardImageOffset);
     fr.explicitName = 0;
     PnFrameMetaData meta = fr.frameMetaData;
     if (drop >= 0) meta.dropFrame = static_cast<uint8_t>(drop);
@@ -316,8 +325,7 @@ bool PnCaptureThreads::WriteSlot(PnPyraCapture* e, PnPyraFrameSlot& slot, PnDisk
     meta.userBits = 0;
     if (hasTC) {
       meta.flags |= kPnFrameMetaTimeCode;
-      PnTimeCodeFormat f{meta.timeCodeType, meta.dropFrame, meta.timeCodeScale, meta.timeCodeRate};
-      PnTimeCodeUtil::ConvertTCTextToSMPTETC(slot.timeCode, meta.timeCode, f);
+      meta.timeCode = SlotBCD(slot, meta);
     }
     if (wf.image.width == 720 && wf.image.height == 576 &&
         (wf.image.pixelFormat == PnFourCC("dv26") || wf.image.pixelFormat == PnFourCC("dv51"))) {
@@ -349,7 +357,7 @@ bool PnCaptureThreads::WriteSlot(PnPyraCapture* e, PnPyraFrameSlot& slot, PnDisk
   }
   if (e->IsAudioPresent() && wf.audio.tracks > 0) {
     PnAudioWriteFormat& ar = m.audioRequest;
-    const int32_t perTrack = static_cast<int32_t>(std::max(1u, wf.audio.channels));
+    const int32_t perTrack = static_cast<int32_t>(std::max(1u, uint32_t{wf.audio.channels}));
     const int32_t bits = static_cast<int32_t>(wf.audio.bits);
     const int32_t frameBytes = perTrack * std::max(1, bits / 8);
     for (uint32_t t = 0; t < wf.audio.tracks; ++t) {
@@ -366,9 +374,7 @@ bool PnCaptureThreads::WriteSlot(PnPyraCapture* e, PnPyraFrameSlot& slot, PnDisk
       meta.timeCode = 0;
       if (hasTC) {
         meta.flags |= kPnFrameMetaTimeCode;
-        PnTimeCodeFormat f{meta.timeCodeType, meta.dropFrame, meta.timeCodeScale,
-                           meta.timeCodeRate};
-        PnTimeCodeUtil::ConvertTCTextToSMPTETC(slot.timeCode, meta.timeCode, f);
+        meta.timeCode = SlotBCD(slot, meta);
       }
       if (samples <= 0) continue;
       const PnErr r = writer->WriteAudioSample(&ar);

@@ -257,7 +257,8 @@ const CardSetting kSettings[] = {
 
 int32_t PnPyraCapture::SettingCount(int id) {
   if (!open_) return 0;
-  return std::max(0, (card_.*kSettings[id].count)());
+  const CardSetting& setting = kSettings[id];
+  return std::max(0, (card_.*setting.count)());
 }
 
 PnErr PnPyraCapture::SettingName(int id, int32_t index, char* text) {
@@ -270,7 +271,8 @@ PnErr PnPyraCapture::SettingName(int id, int32_t index, char* text) {
 
 PnErr PnPyraCapture::SettingGet(int id, int32_t& index) {
   unsigned value = 0;
-  if (!open_ || !(card_.*kSettings[id].get)(value)) return kPnErrFailure;
+  const CardSetting& setting = kSettings[id];
+  if (!open_ || !(card_.*setting.get)(value)) return kPnErrFailure;
   index = static_cast<int32_t>(value);
   return kPnErrSuccess;
 }
@@ -578,5 +580,5 @@ PnErr PnPyraCapture::GetClipPictureSize(int32_t& width, int32_t& height) {
 }
 
 int32_t PnPyraCapture::StoredFileType() const {
-  return std::clamp(impl_->info.fileType, 0, kPnPyraMaxFileTypes - 1);
+  return std::clamp(int32_t{impl_->info.fileType}, 0, kPnPyraMaxFileTypes - 1);
 }

@@ -428,7 +428,7 @@ void PnPyraCapture::CloseWriter(bool deleteIfEmpty) {
     empty = m.writer->GetTotalFrames() == 0;
   } else {
     empty = true;
-    for (uint32_t t = 0; t < std::max<uint32_t>(1, m.writeFormat.audio.tracks); ++t) {
+    for (uint32_t t = 0; t < std::max(1u, uint32_t{m.writeFormat.audio.tracks}); ++t) {
       if (m.writer->GetTotalSamples(static_cast<int32_t>(t)) > 0) empty = false;
     }
   }

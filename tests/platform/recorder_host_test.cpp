@@ -311,9 +311,9 @@ TEST(RecorderHostSuites, ErrorSuiteAndCallbacksRecordWhatTheRecorderSaid) {
   EXPECT_EQ(h.ErrorTexts(), (std::vector<std::string>{"Disk full", "No video"}));
 
   recCapParmsRec8 parms = h.CaptureParms(u"/cap/clip.mov", true, false, 10);
-  EXPECT_EQ(parms.callbackID, h.CallbackID());
+  EXPECT_EQ(static_cast<void*>(parms.callbackID), h.CallbackID());  // packed: by value
   EXPECT_EQ(std::u16string(parms.filePath), u"/cap/clip.mov");
-  EXPECT_EQ(parms.startFrame, -1);
+  EXPECT_EQ(int32_t{parms.startFrame}, -1);
   EXPECT_EQ(parms.statusDisp(parms.callbackID, "NTSC", 3), 0);
   h.SetPrerollAnswer(1);
   EXPECT_EQ(parms.preroll(parms.callbackID), 1);
@@ -321,8 +321,8 @@ TEST(RecorderHostSuites, ErrorSuiteAndCallbacksRecordWhatTheRecorderSaid) {
   recTimeRec time{};
   int32_t drop = 0;
   EXPECT_EQ(parms.getDeckTimecode(parms.callbackID, &time, &drop), 107892);
-  EXPECT_EQ(time.scale, 30000);
-  EXPECT_EQ(time.sampleSize, 1001);
+  EXPECT_EQ(int32_t{time.scale}, 30000);
+  EXPECT_EQ(int32_t{time.sampleSize}, 1001);
   EXPECT_EQ(drop, 1);
   recOpenParms open = h.OpenParms(nullptr);
   EXPECT_EQ(open.formatChanged(open.callbackID, 10, 11, 720, 486, open.formatValue, 30000, 1001),

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <regex>
 
 #include "cardsim/cardsim_hooks.h"
 #include "e2e_fixture.h"
@@ -18,11 +17,15 @@ constexpr int32_t kFrames = 8;
 // Samples of one 29.97 frame at 48 kHz.
 constexpr double kSamplesPerFrame = 48000.0 * 1001 / 30000;
 
-std::vector<std::string> Files(const fs::path& dir, const std::regex& pattern) {
+// The names in the folder that start with `prefix` and end with `suffix`.
+std::vector<std::string> Files(const fs::path& dir, const std::string& prefix,
+                               const std::string& suffix) {
   std::vector<std::string> out;
   for (const auto& e : fs::directory_iterator(dir)) {
     const std::string name = e.path().filename().string();
-    if (std::regex_match(name, pattern)) out.push_back(name);
+    if (name.size() >= prefix.size() + suffix.size() && name.rfind(prefix, 0) == 0 &&
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+      out.push_back(name);
   }
   std::sort(out.begin(), out.end());
   return out;
@@ -71,7 +74,7 @@ TEST_P(RecorderModuleTest, CaptureEndsAtTheFrameLimitWithEveryFrameAndItsSoundWr
   SKIP_WITHOUT_TOOL("identify");
   SKIP_WITHOUT_TOOL("soxi");
   SKIP_WITHOUT_TOOL("xmllint");
-  const std::vector<std::string> frames = Files(dir_, std::regex(R"(clip_\d{6}\.dpx)"));
+  const std::vector<std::string> frames = Files(dir_, "clip_", ".dpx");
   ASSERT_EQ(frames.size(), size_t(kFrames));
   EXPECT_EQ(frames.front(), "clip_000000.dpx");
   EXPECT_EQ(frames.back(), "clip_" + std::string(6 - std::to_string(kFrames - 1).size(), '0') +
@@ -83,7 +86,7 @@ TEST_P(RecorderModuleTest, CaptureEndsAtTheFrameLimitWithEveryFrameAndItsSoundWr
   const ToolRun samples = RunTool("soxi -s " + Quote(Path("clip.wav")));
   ASSERT_EQ(samples.status, 0) << samples.out;
   EXPECT_NEAR(std::atof(samples.out.c_str()), kFrames * kSamplesPerFrame, kSamplesPerFrame);
-  for (const std::string& sidecar : Files(dir_, std::regex(R"(clip.*\.qor)"))) {
+  for (const std::string& sidecar : Files(dir_, "clip", ".qor")) {
     const ToolRun lint = RunTool("xmllint --noout " + Quote(Path(sidecar)));
     EXPECT_EQ(lint.status, 0) << sidecar << ": " << lint.out;
     const ToolRun master =

@@ -3,7 +3,6 @@
 // never replaces a clip's files without being told.
 #include <filesystem>
 #include <fstream>
-#include <regex>
 
 #include "tool_test.h"
 

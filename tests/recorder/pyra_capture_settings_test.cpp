@@ -51,7 +51,10 @@ TEST_F(PyraCaptureTest, SettersRefuseOutsideTheirStateAndClamp) {
     EXPECT_EQ((e.*c.get)(), c.out) << c.in;
   }
 
+  // The preview step needs the stored card settings on the card.
+  EXPECT_EQ(e.Display2Desktop(true, nullptr, false, &owner_, nullptr), kPnErrFailure);
   ASSERT_EQ(e.ActivateCapture(nullptr), kPnErrSuccess);
+  EXPECT_EQ(e.Display2Desktop(true, nullptr, false, &owner_, nullptr), kPnErrSuccess);
   EXPECT_EQ(e.SetDuration(250), kPnErrSuccess);
   EXPECT_EQ(e.GetDuration(), 250);
   // A new video format starts the duration over.
