@@ -39,6 +39,19 @@ class CaptureEntryTest : public EntryTest {
                   sizeof dropped);
     });
   }
+  // Steps the capture to `frames` frames; with drops, the engine has seen
+  // the Carousel's drops before the last frame (the capture thread reads
+  // them while it runs, and it stops at a limit).
+  void DriveWithDrops(PnPyraCapture& engine, int32_t frames, bool drops) {
+    Drive([&] { return engine.GetFrameCount() >= frames - 1; }, uint32_t(frames) * 3 + 20);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (drops && engine.GetDropFrameCount() == 0 && std::chrono::steady_clock::now() < limit)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (drops) {
+      ASSERT_GT(engine.GetDropFrameCount(), 0);
+    }
+    Drive([&] { return engine.GetFrameCount() >= frames; }, 20);
+  }
   // Prepares and starts a capture of the parameters.
   void Begin(recCapParmsRec8& parms) {
     ASSERT_EQ(session_->Prepare(&parms), rmNoErr);
@@ -248,8 +261,7 @@ TEST_P(CaptureEntryTest, ServiceEndsAtTheLimitBeforeItReportsDrops) {
     Begin(parms);
     PnPyraCapture& engine = Engine(*recorder);
     const int32_t frames = c.limit < 1000 ? c.limit : 2;
-    Drive([&] { return engine.GetFrameCount() >= frames && (!c.drops || engine.GetDropFrameCount() > 0); },
-          uint32_t(frames) * 3 + 20);
+    DriveWithDrops(engine, frames, c.drops);
     EXPECT_EQ(session_->Service(), c.want);
     ExpectStopped(*recorder);
     ASSERT_FALSE(host_->Statuses().empty());
@@ -277,8 +289,7 @@ TEST_P(CaptureEntryTest, StopReportsDroppedFramesOnlyWhenAsked) {
     parms.reportDrops = report ? 1 : 0;
     Begin(parms);
     PnPyraCapture& engine = Engine(*recorder);
-    Drive([&] { return engine.GetFrameCount() >= 2 && (!drops || engine.GetDropFrameCount() > 0); },
-          30);
+    DriveWithDrops(engine, 2, drops);
     EXPECT_EQ(session_->Service(), rmNoErr);
     EXPECT_EQ(session_->Stop(), want) << drops << report;
     ExpectStopped(*recorder);

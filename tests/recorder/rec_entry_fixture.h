@@ -105,8 +105,17 @@ class EntryTest : public RecorderTest, public ::testing::WithParamInterface<Entr
   template <typename Done>
   void Drive(Done done, uint32_t maxSteps) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    for (uint32_t steps = 0; !done() && steps < maxSteps; ++steps)
-      ASSERT_TRUE(card_.Step(deadline)) << "the engine stopped taking frames";
+    for (uint32_t steps = 0; !done() && steps < maxSteps; ++steps) {
+      // A capture that ends by itself (at its limit) takes no more frames:
+      // what it was waited for may come while the ring is still full.
+      while (!done() && cardsim::GetCarouselChannel(board_, host::RecorderCard::kCaptureChannel).level > 1) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the engine stopped taking frames";
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+      }
+      if (!done()) {
+        ASSERT_TRUE(card_.Step(deadline)) << "the engine stopped taking frames";
+      }
+    }
   }
 
   static constexpr const char* kFormat = "720x486 @ 29.97i";
