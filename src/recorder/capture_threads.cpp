@@ -265,11 +265,11 @@ void* PnCaptureThreads::CaptureBody(PnPyraCapture* e) {
     m.producerPos = (m.producerPos + 1) % m.slotCount;
     m.produced.store(produced + advance, std::memory_order_release);
 
-    // The clip needs limit + delay card frames: the capture ends when the
-    // disk thread has them, or once they are all taken from the card.
+    // The clip needs limit + delay card frames. The thread goes on taking
+    // frames until the disk thread has them (whoever drives the card waits
+    // for it to take them); the disk thread writes no more than that.
     const int32_t count = m.frameCount.load(std::memory_order_acquire);
-    const int32_t needed = e->frameLimit_ + m.videoInputDelay;
-    if (e->frameLimit_ > 0 && (count >= needed || m.transfers >= needed)) end = true;
+    if (e->frameLimit_ > 0 && count >= e->frameLimit_ + m.videoInputDelay) end = true;
     // A writer that failed ends the capture: nothing more would be kept.
     if (e->GetWriterFailure() != kPnErrSuccess) end = true;
   }

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/loaded_module.h"
@@ -106,9 +107,14 @@ class RecorderModuleTest : public ToolTest, public ::testing::WithParamInterface
     EXPECT_TRUE(host_->Problems().empty()) << ::testing::PrintToString(host_->Problems());
   }
 
-  // Nothing of the recorder is left running or named.
+  // Nothing of the recorder is left running or named. A thread that was
+  // told to end may still be on its way out: the wait only bounds failure.
   void ExpectNothingLeft() {
     EXPECT_EQ(CountEntries("/dev/shm", "sem."), semaphoresBefore_);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (CountEntries("/proc/self/task", "") > threadsBefore_ &&
+           std::chrono::steady_clock::now() < limit)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(CountEntries("/proc/self/task", ""), threadsBefore_);
   }
 
