@@ -275,8 +275,13 @@ bool PlaySession::ConvertDumpedFrames() {
     if (file) std::fclose(file);
     fs::remove(rawPath, code);
     if (!ok || !read) continue;
-    const std::vector<uint8_t> rgb =
+    std::vector<uint8_t> rgb =
         CardFrameToRgb(raw.data(), raw.size(), options_.sequence.width, options_.sequence.height);
+    // On a machine too busy to keep real time the card can put out a slot
+    // the player had not filled yet: that vertical showed no picture, so
+    // its dump is black rather than a failure of the whole play.
+    if (rgb.empty())
+      rgb.assign(size_t(options_.sequence.width) * size_t(options_.sequence.height) * 3, 0);
     std::string error;
     if (!WriteRgbPng(DumpPath(i, "png"), rgb, options_.sequence.width, options_.sequence.height,
                      &error)) {
