@@ -28,26 +28,19 @@ namespace fs = std::filesystem;
 
 using host::DefaultModulePath;
 using host::Escaped;
+using host::Fail;
 using host::IsUtf8;
 using host::ParseDouble;
 using host::ParseInt64;
 using host::ParseLength;
 using host::ParseRate;
 using host::ParseSize;
+using host::TakeValue;
+using host::kExitFailed;
+using host::kExitOk;
+using host::kExitUsage;
 
 namespace {
-
-constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
-
-// ---- Shared helpers ---------------------------------------------------------------
-
-void Fail(const char* format, const std::string& text) {
-  std::fprintf(stderr, "qor-host: ");
-  std::fprintf(stderr, format, text.c_str());
-  std::fprintf(stderr, "\n");
-}
 
 // ---- qor-host export --------------------------------------------------------------
 
@@ -117,14 +110,7 @@ int ParseExportOptions(int argc, char** argv, ExportOptions* o) {
   std::string length = "2s";
   for (int i = 0; i < argc; ++i) {
     const std::string arg = argv[i];
-    auto value = [&](std::string* out) {
-      if (i + 1 >= argc) {
-        Fail("%s needs a value", arg);
-        return false;
-      }
-      *out = argv[++i];
-      return true;
-    };
+    auto value = [&](std::string* out) { return TakeValue(argc, argv, &i, out); };
     std::string v;
     if (arg == "--help" || arg == "-h") {
       ExportHelp(stdout);

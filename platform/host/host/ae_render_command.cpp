@@ -29,10 +29,6 @@ namespace host {
 
 namespace {
 
-constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
-
 constexpr const char* kEntryPrefix = "GPMain_QORAEExport";
 
 // The bundle's modules, by the file type of their entry's name, and what
@@ -108,14 +104,7 @@ int ParseOptions(int argc, char** argv, Options* o) {
   for (int i = 0; i < argc; ++i) {
     const std::string arg = argv[i];
     std::string v;
-    auto value = [&]() {
-      if (i + 1 >= argc) {
-        Fail(arg + " needs a value");
-        return false;
-      }
-      v = argv[++i];
-      return true;
-    };
+    auto value = [&]() { return TakeValue(argc, argv, &i, &v); };
     if (arg == "--help" || arg == "-h") {
       AeRenderHelp(stdout);
       std::exit(kExitOk);

@@ -24,17 +24,8 @@ namespace fs = std::filesystem;
 namespace host {
 namespace {
 
-constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
 constexpr const char* kDefaultFormat = "720x486 @ 29.97i";
 constexpr int64_t kMaxFrames = 100000;
-
-void Fail(const char* format, const std::string& text) {
-  std::fprintf(stderr, "qor-host: ");
-  std::fprintf(stderr, format, text.c_str());
-  std::fprintf(stderr, "\n");
-}
 
 struct CaptureOptions {
   std::string module;
@@ -61,14 +52,7 @@ int ParseCaptureOptions(int argc, char** argv, CaptureOptions* o) {
   o->module = ModulePath("mov");
   for (int i = 0; i < argc; ++i) {
     const std::string arg = argv[i];
-    auto value = [&](std::string* out) {
-      if (i + 1 >= argc) {
-        Fail("%s needs a value", arg);
-        return false;
-      }
-      *out = argv[++i];
-      return true;
-    };
+    auto value = [&](std::string* out) { return TakeValue(argc, argv, &i, out); };
     std::string v;
     if (arg == "--help" || arg == "-h") {
       CaptureHelp(stdout);

@@ -10,6 +10,21 @@ namespace fs = std::filesystem;
 
 namespace host {
 
+void Fail(const char* format, const std::string& text) {
+  std::fprintf(stderr, "qor-host: ");
+  std::fprintf(stderr, format, text.c_str());
+  std::fprintf(stderr, "\n");
+}
+
+bool TakeValue(int argc, char** argv, int* i, std::string* out) {
+  if (*i + 1 >= argc) {
+    Fail("%s needs a value", argv[*i]);
+    return false;
+  }
+  *out = argv[++*i];
+  return true;
+}
+
 bool ParseInt64(std::string_view text, int64_t* value) {
   if (text.empty()) return false;
   const std::string s(text);

@@ -8,6 +8,18 @@
 
 namespace host {
 
+// What every command of qor-host exits with.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
+
+// Says why on standard error, after "qor-host: ": the format with the text
+// in its one %s.
+void Fail(const char* format, const std::string& text);
+// The value of the option at argv[*i], which moves *i on to it; false,
+// after saying so, when the command line ends at the option.
+bool TakeValue(int argc, char** argv, int* i, std::string* out);
+
 // A whole decimal number, nothing after it.
 bool ParseInt64(std::string_view text, int64_t* value);
 // A finite number, nothing after it.

@@ -27,9 +27,6 @@ namespace fs = std::filesystem;
 namespace host {
 namespace {
 
-constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
 constexpr int32_t kPlayId = 1;
 // The card's sound: eight 32-bit channels at 48 kHz.
 constexpr int kCardChannels = 8;
@@ -48,12 +45,6 @@ struct PlayOptions {
   std::string dump;
   bool quiet = false;
 };
-
-void Fail(const char* format, const std::string& text) {
-  std::fprintf(stderr, "qor-host: ");
-  std::fprintf(stderr, format, text.c_str());
-  std::fprintf(stderr, "\n");
-}
 
 // The host's subtype of a clip file, by its extension (the player's own
 // formats); 0 for one the player does not read.
@@ -75,14 +66,7 @@ int ParsePlayOptions(int argc, char** argv, PlayOptions* o) {
   for (int i = 0; i < argc; ++i) {
     const std::string arg = argv[i];
     std::string v;
-    auto value = [&](std::string* out) {
-      if (i + 1 >= argc) {
-        Fail("%s needs a value", arg);
-        return false;
-      }
-      *out = argv[++i];
-      return true;
-    };
+    auto value = [&](std::string* out) { return TakeValue(argc, argv, &i, out); };
     if (arg == "--help" || arg == "-h") {
       PlayHelp(stdout);
       std::exit(kExitOk);
