@@ -178,6 +178,56 @@ TEST_F(Card2ReplayTest, AStoredRecordReplaysToTheSameCard) {
   }
 }
 
+// Every list a record holds an index of (beside the primary format's): the
+// index, the rows the board offers, and the setter that takes one.
+struct ChosenList {
+  const char* what;
+  uint32_t QMX2Card2Settings::*index;
+  int (CQMX2Card2::*count)();
+  bool (*set)(CQMX2Card2&, unsigned);
+};
+const ChosenList kChosenLists[] = {
+    {"second input format", &QMX2Card2Settings::secondVideoInputFormatIndex,
+     &CQMX2Card2::GetNumberofSecondVideoInputFormats,
+     [](CQMX2Card2& c, unsigned i) { return c.SetSecondVideoInputFormat(i, true); }},
+    {"second output format", &QMX2Card2Settings::secondVideoOutputFormatIndex,
+     &CQMX2Card2::GetNumberofSecondVideoOutputFormats,
+     [](CQMX2Card2& c, unsigned i) { return c.SetSecondVideoOutputFormat(i, true); }},
+    {"conversion mode", &QMX2Card2Settings::convertVideoModeIndex,
+     &CQMX2Card2::GetNumberofConvertVideoModes,
+     [](CQMX2Card2& c, unsigned i) { return c.SetConvertVideoMode(i); }},
+    {"video input", &QMX2Card2Settings::videoInputIndex, &CQMX2Card2::GetNumberofVideoInputs,
+     [](CQMX2Card2& c, unsigned i) { return c.SetVideoInput(i); }},
+    {"SDI 1 output", &QMX2Card2Settings::sdi1OutputIndex, &CQMX2Card2::GetNumberofSDI1Outputs,
+     [](CQMX2Card2& c, unsigned i) { return c.SetSDI1Output(i); }},
+    {"SDI 2 output", &QMX2Card2Settings::sdi2OutputIndex, &CQMX2Card2::GetNumberofSDI2Outputs,
+     [](CQMX2Card2& c, unsigned i) { return c.SetSDI2Output(i); }},
+    {"analog output", &QMX2Card2Settings::analogOutputIndex, &CQMX2Card2::GetNumberofAnalogOutputs,
+     [](CQMX2Card2& c, unsigned i) { return c.SetAnalogOutput(i); }},
+    {"sync output", &QMX2Card2Settings::videoSyncOutputIndex,
+     &CQMX2Card2::GetNumberofVideoSyncOutputs,
+     [](CQMX2Card2& c, unsigned i) { return c.SetVideoSyncOutput(i); }},
+    {"time-code input", &QMX2Card2Settings::timeCodeInputIndex,
+     &CQMX2Card2::GetNumberofTimeCodeInputs,
+     [](CQMX2Card2& c, unsigned i) { return c.SetTimeCodeInput(i); }},
+    {"audio input", &QMX2Card2Settings::audioInputIndex, &CQMX2Card2::GetNumberofAudioInputs,
+     [](CQMX2Card2& c, unsigned i) { return c.SetAudioInput(i); }},
+    {"reference", &QMX2Card2Settings::referenceIndex, &CQMX2Card2::GetNumberofReferences,
+     [](CQMX2Card2& c, unsigned i) { return c.SetReference(i); }},
+    {"video limiter", &QMX2Card2Settings::videoLimiterIndex, &CQMX2Card2::GetNumberofVideoLimiters,
+     [](CQMX2Card2& c, unsigned i) { return c.SetVideoLimiter(i); }},
+    {"RGB level", &QMX2Card2Settings::rgbLevelIndex, &CQMX2Card2::GetNumberofRGBLevels,
+     [](CQMX2Card2& c, unsigned i) { return c.SetRGBLevel(i); }},
+    {"audio level", &QMX2Card2Settings::audioLevelIndex, &CQMX2Card2::GetNumberofAudioLevels,
+     [](CQMX2Card2& c, unsigned i) { return c.SetAudioLevel(i); }},
+    {"overlay foreground", &QMX2Card2Settings::overlayForegroundIndex,
+     &CQMX2Card2::GetNumberofOverlayVFGOptions,
+     [](CQMX2Card2& c, unsigned i) { return c.SetOverlayVFG(i); }},
+    {"overlay background", &QMX2Card2Settings::overlayBackgroundIndex,
+     &CQMX2Card2::GetNumberofOverlayVBGOptions,
+     [](CQMX2Card2& c, unsigned i) { return c.SetOverlayVBG(i); }},
+};
+
 // A record the host hands over may come from another board, another
 // version or a damaged project: one that does not fit this board is
 // refused whole, whether taken as it is or replayed, and neither the
@@ -226,39 +276,7 @@ TEST_F(Card2ReplayTest, ARecordThatDoesNotFitTheBoardIsRefusedWhole) {
   };
   // Every chosen index, at 999 and just past its list as this record
   // shapes it.
-  struct Chosen {
-    const char* what;
-    uint32_t QMX2Card2Settings::*index;
-    int (CQMX2Card2::*count)();
-  };
-  const Chosen chosen[] = {
-      {"second input format", &QMX2Card2Settings::secondVideoInputFormatIndex,
-       &CQMX2Card2::GetNumberofSecondVideoInputFormats},
-      {"second output format", &QMX2Card2Settings::secondVideoOutputFormatIndex,
-       &CQMX2Card2::GetNumberofSecondVideoOutputFormats},
-      {"conversion mode", &QMX2Card2Settings::convertVideoModeIndex,
-       &CQMX2Card2::GetNumberofConvertVideoModes},
-      {"analog output", &QMX2Card2Settings::analogOutputIndex,
-       &CQMX2Card2::GetNumberofAnalogOutputs},
-      {"SDI 1 output", &QMX2Card2Settings::sdi1OutputIndex, &CQMX2Card2::GetNumberofSDI1Outputs},
-      {"SDI 2 output", &QMX2Card2Settings::sdi2OutputIndex, &CQMX2Card2::GetNumberofSDI2Outputs},
-      {"sync output", &QMX2Card2Settings::videoSyncOutputIndex,
-       &CQMX2Card2::GetNumberofVideoSyncOutputs},
-      {"video input", &QMX2Card2Settings::videoInputIndex, &CQMX2Card2::GetNumberofVideoInputs},
-      {"time-code input", &QMX2Card2Settings::timeCodeInputIndex,
-       &CQMX2Card2::GetNumberofTimeCodeInputs},
-      {"audio input", &QMX2Card2Settings::audioInputIndex, &CQMX2Card2::GetNumberofAudioInputs},
-      {"reference", &QMX2Card2Settings::referenceIndex, &CQMX2Card2::GetNumberofReferences},
-      {"video limiter", &QMX2Card2Settings::videoLimiterIndex,
-       &CQMX2Card2::GetNumberofVideoLimiters},
-      {"RGB level", &QMX2Card2Settings::rgbLevelIndex, &CQMX2Card2::GetNumberofRGBLevels},
-      {"audio level", &QMX2Card2Settings::audioLevelIndex, &CQMX2Card2::GetNumberofAudioLevels},
-      {"overlay foreground", &QMX2Card2Settings::overlayForegroundIndex,
-       &CQMX2Card2::GetNumberofOverlayVFGOptions},
-      {"overlay background", &QMX2Card2Settings::overlayBackgroundIndex,
-       &CQMX2Card2::GetNumberofOverlayVBGOptions},
-  };
-  for (const Chosen& c : chosen) {
+  for (const ChosenList& c : kChosenLists) {
     const uint32_t count = past(c.count);
     ASSERT_GT(count, 0u) << c.what;
     damages.push_back(
@@ -297,45 +315,6 @@ TEST_F(Card2ReplayTest, ARecordThatDoesNotFitTheBoardIsRefusedWhole) {
 // of every list, one after the other, under every primary format, on the
 // boards whose lists hang on each other and on boards of each simpler kind.
 TEST_F(Card2ReplayTest, EveryRecordTheSettersMakeFitsTheBoard) {
-  struct List {
-    const char* what;
-    int (CQMX2Card2::*count)();
-    std::function<bool(CQMX2Card2&, unsigned)> set;
-  };
-  const List lists[] = {
-      {"second input", &CQMX2Card2::GetNumberofSecondVideoInputFormats,
-       [](CQMX2Card2& c, unsigned i) { return c.SetSecondVideoInputFormat(i, true); }},
-      {"second output", &CQMX2Card2::GetNumberofSecondVideoOutputFormats,
-       [](CQMX2Card2& c, unsigned i) { return c.SetSecondVideoOutputFormat(i, true); }},
-      {"conversion", &CQMX2Card2::GetNumberofConvertVideoModes,
-       [](CQMX2Card2& c, unsigned i) { return c.SetConvertVideoMode(i); }},
-      {"video input", &CQMX2Card2::GetNumberofVideoInputs,
-       [](CQMX2Card2& c, unsigned i) { return c.SetVideoInput(i); }},
-      {"SDI 1", &CQMX2Card2::GetNumberofSDI1Outputs,
-       [](CQMX2Card2& c, unsigned i) { return c.SetSDI1Output(i); }},
-      {"SDI 2", &CQMX2Card2::GetNumberofSDI2Outputs,
-       [](CQMX2Card2& c, unsigned i) { return c.SetSDI2Output(i); }},
-      {"analog", &CQMX2Card2::GetNumberofAnalogOutputs,
-       [](CQMX2Card2& c, unsigned i) { return c.SetAnalogOutput(i); }},
-      {"sync", &CQMX2Card2::GetNumberofVideoSyncOutputs,
-       [](CQMX2Card2& c, unsigned i) { return c.SetVideoSyncOutput(i); }},
-      {"time code", &CQMX2Card2::GetNumberofTimeCodeInputs,
-       [](CQMX2Card2& c, unsigned i) { return c.SetTimeCodeInput(i); }},
-      {"audio input", &CQMX2Card2::GetNumberofAudioInputs,
-       [](CQMX2Card2& c, unsigned i) { return c.SetAudioInput(i); }},
-      {"reference", &CQMX2Card2::GetNumberofReferences,
-       [](CQMX2Card2& c, unsigned i) { return c.SetReference(i); }},
-      {"limiter", &CQMX2Card2::GetNumberofVideoLimiters,
-       [](CQMX2Card2& c, unsigned i) { return c.SetVideoLimiter(i); }},
-      {"RGB level", &CQMX2Card2::GetNumberofRGBLevels,
-       [](CQMX2Card2& c, unsigned i) { return c.SetRGBLevel(i); }},
-      {"audio level", &CQMX2Card2::GetNumberofAudioLevels,
-       [](CQMX2Card2& c, unsigned i) { return c.SetAudioLevel(i); }},
-      {"foreground", &CQMX2Card2::GetNumberofOverlayVFGOptions,
-       [](CQMX2Card2& c, unsigned i) { return c.SetOverlayVFG(i); }},
-      {"background", &CQMX2Card2::GetNumberofOverlayVBGOptions,
-       [](CQMX2Card2& c, unsigned i) { return c.SetOverlayVBG(i); }},
-  };
   const QMX2BoardID boards[] = {BOARD_ID_TAVI3,     BOARD_ID_TAVI2,   BOARD_ID_ZAZ,
                                 BOARD_ID_RUROVARUV, BOARD_ID_TAVILH,  BOARD_ID_TAVILS,
                                 BOARD_ID_TAVI_HD22, BOARD_ID_TAVI_SD, BOARD_ID_TAVIX};
@@ -363,7 +342,7 @@ TEST_F(Card2ReplayTest, EveryRecordTheSettersMakeFitsTheBoard) {
       for (unsigned f = 0; f < formats; ++f) {
         card.SetVideoFormat2(f, true);
         fits("format " + std::to_string(f));
-        for (const List& list : lists) {
+        for (const ChosenList& list : kChosenLists) {
           const unsigned rows = unsigned(std::max((card.*list.count)(), 0));
           for (unsigned i = 0; i < rows; ++i) {
             list.set(card, i);
