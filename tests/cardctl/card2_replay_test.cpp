@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -182,51 +183,62 @@ TEST_F(Card2ReplayTest, AStoredRecordReplaysToTheSameCard) {
 // index, the rows the board offers, and the setter that takes one.
 struct ChosenList {
   const char* what;
-  uint32_t QMX2Card2Settings::*index;
+  size_t index;  // where the record holds it (the record is packed)
   int (CQMX2Card2::*count)();
   bool (*set)(CQMX2Card2&, unsigned);
 };
 const ChosenList kChosenLists[] = {
-    {"second input format", &QMX2Card2Settings::secondVideoInputFormatIndex,
+    {"second input format", offsetof(QMX2Card2Settings, secondVideoInputFormatIndex),
      &CQMX2Card2::GetNumberofSecondVideoInputFormats,
      [](CQMX2Card2& c, unsigned i) { return c.SetSecondVideoInputFormat(i, true); }},
-    {"second output format", &QMX2Card2Settings::secondVideoOutputFormatIndex,
+    {"second output format", offsetof(QMX2Card2Settings, secondVideoOutputFormatIndex),
      &CQMX2Card2::GetNumberofSecondVideoOutputFormats,
      [](CQMX2Card2& c, unsigned i) { return c.SetSecondVideoOutputFormat(i, true); }},
-    {"conversion mode", &QMX2Card2Settings::convertVideoModeIndex,
+    {"conversion mode", offsetof(QMX2Card2Settings, convertVideoModeIndex),
      &CQMX2Card2::GetNumberofConvertVideoModes,
      [](CQMX2Card2& c, unsigned i) { return c.SetConvertVideoMode(i); }},
-    {"video input", &QMX2Card2Settings::videoInputIndex, &CQMX2Card2::GetNumberofVideoInputs,
+    {"video input", offsetof(QMX2Card2Settings, videoInputIndex),
+     &CQMX2Card2::GetNumberofVideoInputs,
      [](CQMX2Card2& c, unsigned i) { return c.SetVideoInput(i); }},
-    {"SDI 1 output", &QMX2Card2Settings::sdi1OutputIndex, &CQMX2Card2::GetNumberofSDI1Outputs,
+    {"SDI 1 output", offsetof(QMX2Card2Settings, sdi1OutputIndex),
+     &CQMX2Card2::GetNumberofSDI1Outputs,
      [](CQMX2Card2& c, unsigned i) { return c.SetSDI1Output(i); }},
-    {"SDI 2 output", &QMX2Card2Settings::sdi2OutputIndex, &CQMX2Card2::GetNumberofSDI2Outputs,
+    {"SDI 2 output", offsetof(QMX2Card2Settings, sdi2OutputIndex),
+     &CQMX2Card2::GetNumberofSDI2Outputs,
      [](CQMX2Card2& c, unsigned i) { return c.SetSDI2Output(i); }},
-    {"analog output", &QMX2Card2Settings::analogOutputIndex, &CQMX2Card2::GetNumberofAnalogOutputs,
+    {"analog output", offsetof(QMX2Card2Settings, analogOutputIndex),
+     &CQMX2Card2::GetNumberofAnalogOutputs,
      [](CQMX2Card2& c, unsigned i) { return c.SetAnalogOutput(i); }},
-    {"sync output", &QMX2Card2Settings::videoSyncOutputIndex,
+    {"sync output", offsetof(QMX2Card2Settings, videoSyncOutputIndex),
      &CQMX2Card2::GetNumberofVideoSyncOutputs,
      [](CQMX2Card2& c, unsigned i) { return c.SetVideoSyncOutput(i); }},
-    {"time-code input", &QMX2Card2Settings::timeCodeInputIndex,
+    {"time-code input", offsetof(QMX2Card2Settings, timeCodeInputIndex),
      &CQMX2Card2::GetNumberofTimeCodeInputs,
      [](CQMX2Card2& c, unsigned i) { return c.SetTimeCodeInput(i); }},
-    {"audio input", &QMX2Card2Settings::audioInputIndex, &CQMX2Card2::GetNumberofAudioInputs,
+    {"audio input", offsetof(QMX2Card2Settings, audioInputIndex),
+     &CQMX2Card2::GetNumberofAudioInputs,
      [](CQMX2Card2& c, unsigned i) { return c.SetAudioInput(i); }},
-    {"reference", &QMX2Card2Settings::referenceIndex, &CQMX2Card2::GetNumberofReferences,
+    {"reference", offsetof(QMX2Card2Settings, referenceIndex), &CQMX2Card2::GetNumberofReferences,
      [](CQMX2Card2& c, unsigned i) { return c.SetReference(i); }},
-    {"video limiter", &QMX2Card2Settings::videoLimiterIndex, &CQMX2Card2::GetNumberofVideoLimiters,
+    {"video limiter", offsetof(QMX2Card2Settings, videoLimiterIndex),
+     &CQMX2Card2::GetNumberofVideoLimiters,
      [](CQMX2Card2& c, unsigned i) { return c.SetVideoLimiter(i); }},
-    {"RGB level", &QMX2Card2Settings::rgbLevelIndex, &CQMX2Card2::GetNumberofRGBLevels,
+    {"RGB level", offsetof(QMX2Card2Settings, rgbLevelIndex), &CQMX2Card2::GetNumberofRGBLevels,
      [](CQMX2Card2& c, unsigned i) { return c.SetRGBLevel(i); }},
-    {"audio level", &QMX2Card2Settings::audioLevelIndex, &CQMX2Card2::GetNumberofAudioLevels,
+    {"audio level", offsetof(QMX2Card2Settings, audioLevelIndex),
+     &CQMX2Card2::GetNumberofAudioLevels,
      [](CQMX2Card2& c, unsigned i) { return c.SetAudioLevel(i); }},
-    {"overlay foreground", &QMX2Card2Settings::overlayForegroundIndex,
+    {"overlay foreground", offsetof(QMX2Card2Settings, overlayForegroundIndex),
      &CQMX2Card2::GetNumberofOverlayVFGOptions,
      [](CQMX2Card2& c, unsigned i) { return c.SetOverlayVFG(i); }},
-    {"overlay background", &QMX2Card2Settings::overlayBackgroundIndex,
+    {"overlay background", offsetof(QMX2Card2Settings, overlayBackgroundIndex),
      &CQMX2Card2::GetNumberofOverlayVBGOptions,
      [](CQMX2Card2& c, unsigned i) { return c.SetOverlayVBG(i); }},
 };
+
+void PutIndex(QMX2Card2Settings& s, size_t at, uint32_t index) {
+  std::memcpy(reinterpret_cast<char*>(&s) + at, &index, sizeof index);
+}
 
 // A record the host hands over may come from another board, another
 // version or a damaged project: one that does not fit this board is
@@ -279,10 +291,10 @@ TEST_F(Card2ReplayTest, ARecordThatDoesNotFitTheBoardIsRefusedWhole) {
   for (const ChosenList& c : kChosenLists) {
     const uint32_t count = past(c.count);
     ASSERT_GT(count, 0u) << c.what;
-    damages.push_back(
-        {std::string(c.what) + " at 999", [c](QMX2Card2Settings& s) { s.*c.index = 999; }});
+    damages.push_back({std::string(c.what) + " at 999",
+                       [c](QMX2Card2Settings& s) { PutIndex(s, c.index, 999); }});
     damages.push_back({std::string(c.what) + " past its list",
-                       [c, count](QMX2Card2Settings& s) { s.*c.index = count; }});
+                       [c, count](QMX2Card2Settings& s) { PutIndex(s, c.index, count); }});
   }
 
   for (const Damage& damage : damages) {
