@@ -3,18 +3,17 @@
 // it (the length of a wait, the handles it holds) and stops promptly even
 // while a client waits.
 #include <gtest/gtest.h>
-
-#include <chrono>
-#include <future>
-#include <memory>
-#include <thread>
 #include <unistd.h>
 
-#include "cardsim_nub/nub_server.h"
-#include "device/card_fixture.h"
+#include <chrono>
+#include <functional>
+#include <future>
+#include <thread>
+#include <vector>
+
 #include "device/qmx2_nub_client.h"
-#include "device/qmx2_nub_exchange.h"
 #include "device/qmx2_status.h"
+#include "nub_fixture.h"
 
 namespace {
 
@@ -49,34 +48,37 @@ class Connection {
   int socket_ = -1;
 };
 
-class NubServerTest : public CardTest {
+// True once `done` holds; false when it still does not after a generous
+// time.
+bool Eventually(const std::function<bool()>& done) {
+  const auto end = std::chrono::steady_clock::now() + kGenerous;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+// A client's wait for the next output vertical for as long as it may ask.
+std::future<int> WaitForever(const Connection& c, int handle) {
+  return std::async(std::launch::async, [&c, handle] {
+    return QMX2WaitForInterruptRemote(c.Socket(), handle, 3, QMX2_INTERRUPT_OUTPUT_VERTICAL,
+                                      0xFFFFFFFF);
+  });
+}
+
+class NubServerTest : public NubTest {
  protected:
   void SetUp() override {
-    CardTest::SetUp();
+    NubTest::SetUp();
     board_ = AddBoard();
     cardsim::SetClockMode(cardsim::ClockMode::kManual);  // waits last until they time out
-    QMX2NubSetReplyTimeoutForTests(60000);
-  }
-  void TearDown() override {
-    if (nub_) nub_->Stop();
-    QMX2NubSetReplyTimeoutForTests(0);
-    CardTest::TearDown();
-  }
-  void StartNub(cardsim::NubOptions options = {}) {
-    nub_ = std::make_unique<cardsim::NubServer>(std::move(options));
-    ASSERT_TRUE(nub_->Start()) << "cannot bind 127.0.0.1:7474 and :7777";
   }
   // Waits, bounded, until the nub is inside `count` waits of clients.
   bool NubWaiting(uint32_t count) {
-    const auto end = std::chrono::steady_clock::now() + kGenerous;
-    while (nub_->ClientsWaiting() != count) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+    return Eventually([this, count] { return nub_->ClientsWaiting() == count; });
   }
   int board_ = -1;
-  std::unique_ptr<cardsim::NubServer> nub_;
 };
 
 TEST_F(NubServerTest, ServesConnectionAfterConnectionLongAfterTheFirst32) {
@@ -88,12 +90,7 @@ TEST_F(NubServerTest, ServesConnectionAfterConnectionLongAfterTheFirst32) {
     EXPECT_EQ(card.GetBoardID(), BOARD_ID_TAVI3);
   }
   // Each connection released its board when it ended.
-  EXPECT_TRUE(NubWaiting(0));
-  const auto end = std::chrono::steady_clock::now() + kGenerous;
-  while (cardsim::ConnectionCount(board_) != 0 && std::chrono::steady_clock::now() < end) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  EXPECT_EQ(cardsim::ConnectionCount(board_), 0);
+  EXPECT_TRUE(Eventually([this] { return cardsim::ConnectionCount(board_) == 0; }));
 }
 
 // A wait far longer than any client would wait for its answer is cut
@@ -105,10 +102,7 @@ TEST_F(NubServerTest, AWaitLongerThanTheLongestIsCutShort) {
   Connection c;
   const int handle = c.Open(0);
   ASSERT_GT(handle, 0);
-  auto wait = std::async(std::launch::async, [&c, handle] {
-    return QMX2WaitForInterruptRemote(c.Socket(), handle, 3, QMX2_INTERRUPT_OUTPUT_VERTICAL,
-                                      0xFFFFFFFF);
-  });
+  auto wait = WaitForever(c, handle);
   ASSERT_EQ(wait.wait_for(kGenerous), std::future_status::ready) << "the nub is still waiting";
   EXPECT_EQ(wait.get(), kQMX2NubWaitFailed) << "no vertical came: the wait timed out";
 }
@@ -119,20 +113,14 @@ TEST_F(NubServerTest, StopReturnsWhileAClientWaits) {
   const int handle = c.Open(0);
   ASSERT_GT(handle, 0);
   // A long wait ends when its interrupt comes.
-  auto came = std::async(std::launch::async, [&c, handle] {
-    return QMX2WaitForInterruptRemote(c.Socket(), handle, 3, QMX2_INTERRUPT_OUTPUT_VERTICAL,
-                                      0xFFFFFFFF);
-  });
+  auto came = WaitForever(c, handle);
   ASSERT_TRUE(NubWaiting(1));
   cardsim::StepFrames(board_);
   ASSERT_EQ(came.wait_for(kGenerous), std::future_status::ready);
   EXPECT_EQ(came.get(), kQMX2NubSuccess);
 
   // One that nothing ends does not hold the nub's stop.
-  auto wait = std::async(std::launch::async, [&c, handle] {
-    return QMX2WaitForInterruptRemote(c.Socket(), handle, 3, QMX2_INTERRUPT_OUTPUT_VERTICAL,
-                                      0xFFFFFFFF);
-  });
+  auto wait = WaitForever(c, handle);
   ASSERT_TRUE(NubWaiting(1));
   auto stop = std::async(std::launch::async, [this] { nub_->Stop(); });
   ASSERT_EQ(stop.wait_for(kGenerous), std::future_status::ready) << "Stop() waits for the client";
