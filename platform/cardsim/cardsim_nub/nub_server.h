@@ -48,8 +48,9 @@ struct NubOptions {
   // without one, test-pattern requests report failure.
   std::function<bool(const NubTestPattern&)> renderTestPattern;
   // The longest wait for an interrupt a client may ask for; a longer one
-  // is cut to this. A client waits for the answer to a wait at most a
-  // minute beyond its own time-out.
+  // is cut to this. A client listens for the answer to a wait for at most
+  // a minute (and the time any answer may take): a longer wait would
+  // answer no one.
   uint32_t longestWaitMs = 60000;
 };
 
