@@ -32,11 +32,16 @@ bool CarouselControl(uint32_t command) {
 }
 
 // A reply says what it answers in the word where the query carried it:
-// one that holds another value there answers an earlier query. A reply too
-// short to hold the word is left to the length checks.
+// one that holds another value there answers an earlier query. A nub that
+// does not repeat the question leaves the word zero, and its replies are
+// taken as they come (only a stale answer about register, kind or type 0
+// then passes unseen). A reply too short to hold the word is left to the
+// length checks.
 QMX2NubExchange::Answers Echoes(size_t offset, uint32_t asked) {
   return [offset, asked](const QMX2NubPayload& reply) {
-    return !reply.Has(offset + 4) || reply.Word(offset) == asked;
+    if (!reply.Has(offset + 4)) return true;
+    const uint32_t echoed = reply.Word(offset);
+    return echoed == asked || echoed == 0;
   };
 }
 

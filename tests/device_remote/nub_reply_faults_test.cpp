@@ -161,7 +161,7 @@ TEST(NubReplyFaults, ALateReplyToAnotherQuestionIsPassedOver) {
        kQMX2NubWriteFailed, [] { return 0u; }, 0},
       {"wait for input 1, which times out", QMX2NubWaitForInterruptResp,
        Packet(3, 11, "WaitIntR", 16,
-              {{0, kHandle}, {4, 1}, {8, QMX2_INTERRUPT_OUTPUT_VERTICAL}, {12, 100}}),
+              {{0, kHandle}, {4, 1}, {8, QMX2_INTERRUPT_INPUT2_VERTICAL}, {12, 100}}),
        Packet(3, 11, "WaitIntR", 16,
               {{0, kHandle}, {4, 0}, {8, QMX2_INTERRUPT_INPUT1_VERTICAL}, {12, 100}}),
        [](int s) {
@@ -213,6 +213,20 @@ TEST(NubReplyFaults, ALateReplyToAnotherQuestionIsPassedOver) {
     }
     EXPECT_EQ(QMX2NubIgnoredReplies(c.replyType), ignoredBefore + 2);
   }
+}
+
+// A nub that does not repeat the question in its reply leaves the word
+// zero: its answers are taken.
+TEST(NubReplyFaults, AReplyThatDoesNotRepeatTheQuestionIsTaken) {
+  unsigned value = 0;
+  ScriptedPeer read({{Packet(3, 5, "Read1R", 24, {{0, kHandle}, {8, 0x2020}, {20, 1}})}});
+  EXPECT_EQ(QMX2ReadRegisterRemote(read.ClientSocket(), kHandle, 3, 20, &value, ~0u, 0),
+            kQMX2NubSuccess);
+  EXPECT_EQ(value, 0x2020u);
+  ScriptedPeer wait({{Packet(3, 11, "WaitIntR", 16, {{0, kHandle}, {4, 1}})}});
+  EXPECT_EQ(QMX2WaitForInterruptRemote(wait.ClientSocket(), kHandle, 3,
+                                       QMX2_INTERRUPT_INPUT1_VERTICAL, 100),
+            kQMX2NubSuccess);
 }
 
 TEST(NubReplyFaults, SeveralRegistersNeedEveryEntryTheyClaim) {
