@@ -99,6 +99,31 @@ TEST_F(AeRenderTest, MovieHoldsThePicturesAndTheSound) {
   }
 }
 
+// 96 kHz sound keeps its rate in the movie, and with it the length of the
+// pictures; the samples are the host's.
+TEST_F(AeRenderTest, SoundAt96kHzKeepsItsRateAndLength) {
+  REQUIRE_TOOL("ffprobe");
+  REQUIRE_TOOL("ffmpeg");
+  host::AeModule* m = Register("MOV");
+  host::AeOutputSettings s = Settings("clip96.mov");
+  s.frames = 30;
+  s.soundRate = 96000;
+  AEIO_OutSpecH out = NewOutput(*m, s);
+  const host::AeRenderReport report = Render(*m, out);
+  ASSERT_EQ(report.result, A_Err_NONE) << report.failedCall;
+  EXPECT_EQ(RunTool("ffprobe -v error -show_entries stream=codec_type,sample_rate,duration "
+                    "-of csv=p=0 " +
+                        Quote(s.path),
+                    false)
+                .out,
+            "video,1.001000\naudio,96000,1.001000\n");
+  const std::string raw =
+      RunTool("ffmpeg -v error -i " + Quote(s.path) + " -f s16le -acodec pcm_s16le -", false).out;
+  std::vector<int16_t> samples(raw.size() / 2);
+  std::memcpy(samples.data(), raw.data(), raw.size());
+  EXPECT_EQ(samples, HostSamples16(s));
+}
+
 // Sequences: one file per frame under the name the host gives it, the
 // sound beside them in WAV.
 TEST_F(AeRenderTest, YuvSequenceHoldsThePicturesAndTheSound) {

@@ -307,6 +307,40 @@ TEST_F(ExportTest, SoundSizesAndByteOrders) {
   }
 }
 
+// 96 kHz sound keeps its rate in the movie, and with it the length of the
+// pictures, in every sample size a movie offers.
+TEST_F(ExportTest, SoundAt96kHzKeepsItsRateAndLength) {
+  REQUIRE_TOOLS("ffprobe", "ffmpeg");
+  for (int32_t size : {3, 9, 11}) {
+    SCOPED_TRACE(size);
+    const fs::path out = dir_ / ("96k-" + std::to_string(size) + ".mov");
+    host::SequenceSpec seq = Small(30);
+    seq.width = 64, seq.height = 36;
+    // clang-format off
+    ASSERT_EQ(Export("MooV", out, {{"QORAudioRateId", 96000}, {"QORAudioSizeId", size}, {"QORFrameRate", 14}}, seq), 0);
+    // clang-format on
+    const ToolRun probe = RunTool(
+        "ffprobe -v error -show_entries stream=codec_type,sample_rate,duration -of csv=p=0 " +
+        Quote(out.string()));
+    EXPECT_EQ(probe.out, "video,1.001000\naudio,96000,1.001000\n");
+    // The samples are the tones at 96 kHz.
+    const fs::path raw = dir_ / "sound.raw";
+    ASSERT_EQ(RunTool("ffmpeg -nostdin -v error -y -i " + Quote(out.string()) +
+                      " -f f32le -c:a pcm_f32le " + Quote(raw.string()))
+                  .status,
+              0);
+    const auto bytes = ReadAll(raw);
+    ASSERT_EQ(bytes.size(), size_t(96096) * 2 * 4);
+    for (int64_t i : {int64_t(10), int64_t(50000), int64_t(96095)}) {
+      for (int ch = 0; ch < 2; ++ch) {
+        float v;
+        std::memcpy(&v, &bytes[size_t((i * 2 + ch) * 4)], 4);
+        EXPECT_NEAR(v, host::ToneSample(ch, i, 96000), 1.0 / 16384) << i << " " << ch;
+      }
+    }
+  }
+}
+
 TEST_F(ExportTest, FieldsAndAspectReachTheMovie) {
   REQUIRE_TOOLS("ffprobe");
   struct Case {
