@@ -124,6 +124,35 @@ TEST_F(AeRenderTest, SoundAt96kHzKeepsItsRateAndLength) {
   EXPECT_EQ(samples, HostSamples16(s));
 }
 
+// DVCPRO HD of a full-raster render is coded at the raster of its system,
+// which ffmpeg shows at the full raster again.
+TEST_F(AeRenderTest, DvcproHdOfAFullRasterRenderIsCodedAtItsSystemsRaster) {
+  REQUIRE_TOOL("ffprobe");
+  REQUIRE_TOOL("ffmpeg");
+  host::AeModule* m = Register("MOV");
+  host::AeOutputSettings s = Settings("dvhd.mov");
+  s.width = 1280, s.height = 720;
+  s.rateNumerator = 60000, s.rateDenominator = 1001;
+  s.soundChannels = 0;
+  AEIO_OutSpecH out = NewOutput(*m, s);
+  SetFormat(out, 14);  // "QOR DVCProHD"
+  const host::AeRenderReport report = Render(*m, out);
+  ASSERT_EQ(report.result, A_Err_NONE) << report.failedCall << " " << ::testing::PrintToString(Messages());
+  auto probe = Probe(s.path, "codec_tag_string,width,height,sample_aspect_ratio,nb_frames");
+  EXPECT_EQ(probe["codec_tag_string"], "dvhp");
+  EXPECT_EQ(probe["width"], "960");
+  EXPECT_EQ(probe["height"], "720");
+  EXPECT_EQ(probe["sample_aspect_ratio"], "4:3");
+  EXPECT_EQ(probe["nb_frames"], "3");
+  const std::string frames =
+      FfmpegFrames("-i " + Quote(s.path) + " -vf scale=1280:720:in_color_matrix=bt709:in_range=tv",
+                   "rgb24");
+  for (int64_t f = 0; f < 3; ++f) {
+    const std::string rgb = FrameOf(frames, size_t(f), size_t(1280) * 720 * 3);
+    EXPECT_LE(CompareRgb8(rgb, 1280, 720, f).mean, 3.0) << "frame " << f;
+  }
+}
+
 // Sequences: one file per frame under the name the host gives it, the
 // sound beside them in WAV.
 TEST_F(AeRenderTest, YuvSequenceHoldsThePicturesAndTheSound) {

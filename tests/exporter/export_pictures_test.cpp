@@ -166,6 +166,46 @@ TEST_F(ExportPicturesTest, LittleEndianDpxSequencesReadInImageMagick) {
   }
 }
 
+// DVCPRO HD of a full-raster picture (1920 x 1080, 1280 x 720) is coded at
+// the raster of its system, which ffmpeg decodes and shows at the full
+// raster again.
+TEST_F(ExportPicturesTest, DvcproHdOfFullRasterPicturesIsCodedAtItsSystemsRaster) {
+  REQUIRE_TOOLS("ffmpeg", "ffprobe");
+  struct Case {
+    int32_t resolution, frameRate;
+    int width, height;
+    int64_t rateNumerator, rateDenominator;
+    const char* stored;  // tag, coded raster and aspect as ffprobe reads them
+  };
+  const Case cases[] = {
+      {7, 14, 1920, 1080, 30000, 1001, "dvh6,1280,1080,3:2"},
+      {7, 16, 1920, 1080, 50, 1, "dvh5,1440,1080,4:3"},  // the 50-Hz system
+      {4, 17, 1280, 720, 60000, 1001, "dvhp,960,720,4:3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    const fs::path out = dir_ / ("dvhd-" + std::to_string(c.frameRate) + ".mov");
+    host::SequenceSpec seq = Small(2);
+    seq.width = c.width, seq.height = c.height;
+    seq.rateNumerator = c.rateNumerator, seq.rateDenominator = c.rateDenominator;
+    // clang-format off
+    ASSERT_EQ(Export("MooV", out, {{"ADBEVideoCodec", Code("dvhd")}, {"QORVideoResolution", c.resolution},
+                                   {"QORFrameRate", c.frameRate}, {"QORHdMatrixId", 3}},
+                     seq, true, false),
+              0);
+    // clang-format on
+    const ToolRun probe = RunTool(
+        "ffprobe -v error -count_frames -show_entries "
+        "stream=codec_tag_string,width,height,sample_aspect_ratio,nb_read_frames -of csv=p=0 " +
+        Quote(out.string()));
+    EXPECT_EQ(probe.out, std::string(c.stored) + ",2\n");
+    const auto picture = DecodeRgb(out, "scale=" + std::to_string(c.width) + ":" +
+                                            std::to_string(c.height) +
+                                            ":in_color_matrix=bt709:in_range=tv");
+    EXPECT_GT(Psnr(picture, SourceRgb(c.width, c.height, 0)), 33.0);
+  }
+}
+
 // Every codec the TIFF type offers, either way up: the byte order, depth
 // and samples the header says, read by tiffinfo and ImageMagick, and the
 // picture as ImageMagick decodes it.
