@@ -206,6 +206,7 @@ A_Err CAEExport::StartAdding(AEIO_BasicData* basic, AEIO_OutSpecH outH, A_long) 
 
   std::string folder, clip;
   if (!AEExportSplitPath(path, &folder, &clip)) return fail(AEIO_Err_BAD_FILENAME);
+  if (sequence_) clip = AEExportSequenceClipName(clip);
   const PnErr created =
       writer_->CreateMediaFile(clip.c_str(), nullptr, folder.c_str(), folder.c_str(), &format,
                                kCreateAccess, kPnMediaWriteFileFlags, 0);

@@ -184,8 +184,9 @@ TEST_F(AeRenderTest, YuvSequenceHoldsThePicturesAndTheSound) {
     EXPECT_LE(d.mean, 3.0) << f;
     EXPECT_GT(CompareRgb8(rgb, 64, 48, f + 1).mean, d.mean + 2) << f;
   }
-  // The clip's sound goes beside the frames under the clip's name.
-  const std::string wav = Path("seq/shot_[####].wav");
+  // The clip's sound goes beside the frames under the frames' clip name,
+  // where a reader of the frames finds it.
+  const std::string wav = Path("seq/shot.wav");
   ASSERT_TRUE(fs::exists(wav));
   EXPECT_EQ(RunTool("soxi -r " + Quote(wav)).out, "48000\n");
   EXPECT_EQ(RunTool("soxi -c " + Quote(wav)).out, "2\n");
@@ -260,7 +261,7 @@ TEST_F(AeRenderTest, PictureSequencesHoldThePicturesAndTheSound) {
                 std::string::npos)
           << info;
     }
-    const std::string wav = Path(folder + "/shot_[###].wav");
+    const std::string wav = Path(folder + "/shot.wav");
     ASSERT_TRUE(fs::exists(wav));
     EXPECT_EQ(SoxSamples16(wav), HostSamples16(s));
   }
