@@ -72,6 +72,15 @@ TEST_F(QorHostAeTest, RendersAMovieWithTheSettingsChosenInTheDialog) {
           .out);
   EXPECT_EQ(audio.at("sample_rate"), "48000");
   EXPECT_EQ(audio.at("channels"), "2");
+  // The sound lasts as long as the frames play at that time base: 4 frames
+  // at 25, not the 4 frames at 29.97 rendered.
+  const std::string durations =
+      RunTool("ffprobe -v error -show_entries stream=duration -of csv=p=0 " + Quote(movie), false)
+          .out;
+  const size_t line = durations.find('\n');
+  ASSERT_NE(line, std::string::npos) << durations;
+  EXPECT_EQ(durations.substr(0, line), "0.160000");
+  EXPECT_NEAR(std::stod(durations.substr(line + 1)), 0.16, 0.001) << durations;
 }
 
 TEST_F(QorHostAeTest, RefusalsAreReported) {

@@ -153,6 +153,76 @@ TEST_F(AeRenderTest, DvcproHdOfAFullRasterRenderIsCodedAtItsSystemsRaster) {
   }
 }
 
+// A time base chosen in the settings paces the file's frames; the sound
+// keeps with them: it lasts as long as they play, each tone slowed (or
+// sped) by the same ratio, in the movie and in a sequence's WAV alike.
+TEST_F(AeRenderTest, SoundKeepsWithTheFramesAtAChosenTimeBase) {
+  REQUIRE_TOOL("ffprobe");
+  REQUIRE_TOOL("ffmpeg");
+  struct Case {
+    const char* type;
+    const char* file;
+    uint32_t scale, rate;  // the time base chosen
+  };
+  const Case cases[] = {
+      {"MOV", "slow.mov", 25000, 1000},  // 29.97 frames played at 25: longer
+      {"MOV", "fast.mov", 60000, 1000},  // played at 60: shorter
+      {"DPX", "seq/shot_[###].dpx", 24000, 1001},
+  };
+  fs::create_directories(Path("seq"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    host::AeModule* m = Register(c.type);
+    host::AeOutputSettings s = Settings(c.file);
+    s.frames = 30;
+    AEIO_OutSpecH out = NewOutput(*m, s);
+    std::vector<uint8_t> r = Record(out);
+    Put32(r, ae_record::kTimeScale, int32_t(c.scale));
+    Put32(r, ae_record::kTimeRate, int32_t(c.rate));
+    r[ae_record::kTimebaseChosen] = 1;
+    SetRecord(out, r);
+    const host::AeRenderReport report = Render(*m, out);
+    ASSERT_EQ(report.result, A_Err_NONE) << report.failedCall;
+
+    const double frames = 30.0 * c.rate / c.scale;  // seconds the frames play
+    const std::string sound = std::string(c.type) == "MOV" ? s.path : Path("seq/shot.wav");
+    const auto audio = KeyValues(
+        RunTool("ffprobe -v error -select_streams a -show_entries stream=sample_rate,duration_ts "
+                "-of default=nw=1 " +
+                    Quote(sound),
+                false)
+            .out);
+    EXPECT_EQ(audio.at("sample_rate"), "48000");
+    EXPECT_NEAR(std::stod(audio.at("duration_ts")) / 48000, frames, 2.0 / 48000);
+    if (std::string(c.type) == "MOV") {
+      const auto video = KeyValues(
+          RunTool("ffprobe -v error -select_streams v -show_entries stream=duration -of "
+                  "default=nw=1 " +
+                      Quote(s.path),
+                  false)
+              .out);
+      EXPECT_NEAR(std::stod(video.at("duration")), frames, 1e-6);
+    }
+    // Sample j of the file is the render's sound at j x file fps / render
+    // fps: each tone at its frequency times render fps / file fps.
+    const std::string raw =
+        RunTool("ffmpeg -v error -i " + Quote(sound) + " -f s16le -acodec pcm_s16le -", false).out;
+    std::vector<int16_t> samples(raw.size() / 2);
+    std::memcpy(samples.data(), raw.data(), raw.size());
+    const double at = double(c.scale) / c.rate * 1001.0 / 30000.0;
+    int worst = 0;
+    for (size_t j = 0; j + 1 < samples.size() / 2; ++j) {
+      for (int ch = 0; ch < 2; ++ch) {
+        const double t = double(j) * at / 48000.0;
+        const double want = host::kToneAmplitude *
+                            std::sin(2 * M_PI * host::ToneFrequency(ch) * t) * 32767.0;
+        worst = std::max(worst, std::abs(int(samples[j * 2 + size_t(ch)]) - int(std::lround(want))));
+      }
+    }
+    EXPECT_LT(worst, 40);
+  }
+}
+
 // Sequences: one file per frame under the name the host gives it, the
 // sound beside them in WAV.
 TEST_F(AeRenderTest, YuvSequenceHoldsThePicturesAndTheSound) {
