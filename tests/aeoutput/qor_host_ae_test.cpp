@@ -96,6 +96,12 @@ TEST_F(QorHostAeTest, RefusalsAreReported) {
       {"--type mov --output " + Quote(Path("b.mov")) + " --set format=nothing", 2,
        "'nothing' is not offered for format"},
       {"--type xyz --output " + Quote(Path("c.xyz")), 2, "has no entry GPMain_QORAEExportXYZ"},
+      // A setting the dialog disables for the format: the matrix of an RGB
+      // movie, the SMPTE-range assumption of a sequence.
+      {"--type mov --output " + Quote(Path("d.mov")) + " --set sd-matrix='709 CGR'", 2,
+       "sd-matrix does nothing for the format chosen (the dialog disables it)"},
+      {"--type dpx --output " + Quote(Path("e_[##].dpx")) + " --set smpte-rgb=on --set format=8", 2,
+       "smpte-rgb does nothing for the format chosen (the dialog disables it)"},
       // clang-format on
   };
   for (const Case& c : cases) {
@@ -104,6 +110,11 @@ TEST_F(QorHostAeTest, RefusalsAreReported) {
     EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
   }
   EXPECT_FALSE(std::filesystem::exists(Path("a.mov")));
+  EXPECT_FALSE(std::filesystem::exists(Path("d.mov")));
+  // Given before the format that enables it, a setting still takes.
+  const ToolRun r = Host("--type mov --output " + Quote(Path("f.mov")) +
+                         " --size 64x48 --length 2 --set sd-matrix='709 CGR' --set format=9");
+  EXPECT_EQ(r.status, 0) << r.out;
 }
 
 }  // namespace
