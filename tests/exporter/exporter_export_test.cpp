@@ -17,6 +17,7 @@
 #include "export_files.h"
 #include "host/host_pixel_formats.h"
 #include "host/synthetic_source.h"
+#include "media/pn_media_tga.h"
 #include "tool_runner.h"
 
 namespace {
@@ -253,6 +254,32 @@ TEST_F(ExportTest, SequenceNamesContinueTheNumberInTheName) {
     ASSERT_EQ(names.size(), size_t(c.frames));
     EXPECT_TRUE(fs::exists(folder / c.first));
     EXPECT_TRUE(fs::exists(folder / c.last));
+  }
+}
+
+// A sequence's sound is named as its frames' clip (the name without its
+// number and the "_" before it), where a reader of the frames finds it.
+TEST_F(ExportTest, ASequencesSoundIsNamedAsItsFramesClip) {
+  for (const char* output : {"shot_0000.tga", "shot0000.tga", "shot.tga"}) {
+    SCOPED_TRACE(output);
+    const fs::path folder = dir_ / (std::string("s-") + output);
+    fs::create_directories(folder);
+    host::SequenceSpec seq = Small(3);
+    seq.width = 64, seq.height = 36;
+    ASSERT_EQ(Export("TPIC", folder / output, {{"QORVideoResolution", 0}, {"QORFrameRate", 14}}, seq),
+              0);
+    EXPECT_TRUE(fs::exists(folder / "shot.wav"));
+    fs::path first;
+    for (const auto& e : fs::directory_iterator(folder))
+      if (e.path().extension() == ".tga" && (first.empty() || e.path() < first)) first = e.path();
+    PnMediaTGA reader;
+    PnMediaReadFormat read{};
+    ASSERT_EQ(reader.OpenMediaFile(first.c_str(), 1, folder.c_str(), &read, kPnAccessOpenExisting,
+                                   kPnMediaWriteFileFlags, 0, 0),
+              0);
+    EXPECT_EQ(+read.mediaType, kPnMediaVideoAudioFiles);
+    EXPECT_EQ(read.audioLengths[0], SamplesOfFrames(3));
+    reader.Close();
   }
 }
 
