@@ -113,10 +113,11 @@ TEST(AeOutputPath, SequenceClipNameLeavesOutTheFrameNumberRun) {
     const char* name;
     const char* clip;
   };
+  // A name of nothing but the run is kept: there is nothing else to name
+  // the clip by.
   const Case cases[] = {
-      {"x_[#####]", "x"},  {"shot[####]", "shot"}, {"shot_[#]_v2", "shot_v2"},
-      {"shot", "shot"},    {"a_[##", "a_[##"},     {"a_[#x]", "a_[#x]"},
-      {"[#####]", "[#####]"},  // nothing else to name it by
+      {"x_[#####]", "x"}, {"shot[####]", "shot"}, {"shot_[#]_v2", "shot_v2"}, {"shot", "shot"},
+      {"a_[##", "a_[##"}, {"a_[#x]", "a_[#x]"},   {"[#####]", "[#####]"},
   };
   for (const Case& c : cases) EXPECT_EQ(AEExportSequenceClipName(c.name), c.clip) << c.name;
 }

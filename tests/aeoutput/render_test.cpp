@@ -137,16 +137,16 @@ TEST_F(AeRenderTest, DvcproHdOfAFullRasterRenderIsCodedAtItsSystemsRaster) {
   AEIO_OutSpecH out = NewOutput(*m, s);
   SetFormat(out, 14);  // "QOR DVCProHD"
   const host::AeRenderReport report = Render(*m, out);
-  ASSERT_EQ(report.result, A_Err_NONE) << report.failedCall << " " << ::testing::PrintToString(Messages());
+  ASSERT_EQ(report.result, A_Err_NONE)
+      << report.failedCall << " " << ::testing::PrintToString(Messages());
   auto probe = Probe(s.path, "codec_tag_string,width,height,sample_aspect_ratio,nb_frames");
   EXPECT_EQ(probe["codec_tag_string"], "dvhp");
   EXPECT_EQ(probe["width"], "960");
   EXPECT_EQ(probe["height"], "720");
   EXPECT_EQ(probe["sample_aspect_ratio"], "4:3");
   EXPECT_EQ(probe["nb_frames"], "3");
-  const std::string frames =
-      FfmpegFrames("-i " + Quote(s.path) + " -vf scale=1280:720:in_color_matrix=bt709:in_range=tv",
-                   "rgb24");
+  const std::string frames = FfmpegFrames(
+      "-i " + Quote(s.path) + " -vf scale=1280:720:in_color_matrix=bt709:in_range=tv", "rgb24");
   for (int64_t f = 0; f < 3; ++f) {
     const std::string rgb = FrameOf(frames, size_t(f), size_t(1280) * 720 * 3);
     EXPECT_LE(CompareRgb8(rgb, 1280, 720, f).mean, 3.0) << "frame " << f;
@@ -195,12 +195,12 @@ TEST_F(AeRenderTest, SoundKeepsWithTheFramesAtAChosenTimeBase) {
     EXPECT_EQ(audio.at("sample_rate"), "48000");
     EXPECT_NEAR(std::stod(audio.at("duration_ts")) / 48000, frames, 2.0 / 48000);
     if (std::string(c.type) == "MOV") {
-      const auto video = KeyValues(
-          RunTool("ffprobe -v error -select_streams v -show_entries stream=duration -of "
-                  "default=nw=1 " +
-                      Quote(s.path),
-                  false)
-              .out);
+      const auto video =
+          KeyValues(RunTool("ffprobe -v error -select_streams v -show_entries stream=duration -of "
+                            "default=nw=1 " +
+                                Quote(s.path),
+                            false)
+                        .out);
       EXPECT_NEAR(std::stod(video.at("duration")), frames, 1e-6);
     }
     // Sample j of the file is the render's sound at j x file fps / render
@@ -214,9 +214,10 @@ TEST_F(AeRenderTest, SoundKeepsWithTheFramesAtAChosenTimeBase) {
     for (size_t j = 0; j + 1 < samples.size() / 2; ++j) {
       for (int ch = 0; ch < 2; ++ch) {
         const double t = double(j) * at / 48000.0;
-        const double want = host::kToneAmplitude *
-                            std::sin(2 * M_PI * host::ToneFrequency(ch) * t) * 32767.0;
-        worst = std::max(worst, std::abs(int(samples[j * 2 + size_t(ch)]) - int(std::lround(want))));
+        const double want =
+            host::kToneAmplitude * std::sin(2 * M_PI * host::ToneFrequency(ch) * t) * 32767.0;
+        worst =
+            std::max(worst, std::abs(int(samples[j * 2 + size_t(ch)]) - int(std::lround(want))));
       }
     }
     EXPECT_LT(worst, 40);

@@ -199,9 +199,9 @@ TEST_F(ExportPicturesTest, DvcproHdOfFullRasterPicturesIsCodedAtItsSystemsRaster
         "stream=codec_tag_string,width,height,sample_aspect_ratio,nb_read_frames -of csv=p=0 " +
         Quote(out.string()));
     EXPECT_EQ(probe.out, std::string(c.stored) + ",2\n");
-    const auto picture = DecodeRgb(out, "scale=" + std::to_string(c.width) + ":" +
-                                            std::to_string(c.height) +
-                                            ":in_color_matrix=bt709:in_range=tv");
+    const auto picture =
+        DecodeRgb(out, "scale=" + std::to_string(c.width) + ":" + std::to_string(c.height) +
+                           ":in_color_matrix=bt709:in_range=tv");
     EXPECT_GT(Psnr(picture, SourceRgb(c.width, c.height, 0)), 33.0);
   }
 }
@@ -237,20 +237,22 @@ TEST_F(ExportPicturesTest, EveryOfferedTiffCodecIsReadRightByTheImageTools) {
       const ToolRun info = RunTool("tiffinfo " + Quote(first.string()));
       ASSERT_EQ(info.status, 0) << info.out;
       EXPECT_NE(info.out.find("Image Width: 720 Image Length: 480"), std::string::npos) << info.out;
-      EXPECT_NE(info.out.find(std::string("Bits/Sample: ") + (wide ? "16" : "8")), std::string::npos)
+      EXPECT_NE(info.out.find(std::string("Bits/Sample: ") + (wide ? "16" : "8")),
+                std::string::npos)
           << info.out;
       EXPECT_NE(info.out.find(std::string("Samples/Pixel: ") + (alpha ? "4" : "3")),
                 std::string::npos)
           << info.out;
       EXPECT_NE(info.out.find(bottomToTop ? "row 0 bottom" : "row 0 top"), std::string::npos)
           << info.out;
-      const ToolRun id = RunTool("identify -format '%[tiff:endian] %z\\n' " + Quote(first.string()));
+      const ToolRun id =
+          RunTool("identify -format '%[tiff:endian] %z\\n' " + Quote(first.string()));
       EXPECT_EQ(id.out, std::string(bigEndian ? "msb" : "lsb") + (wide ? " 16\n" : " 8\n"));
       Compare(ImageRgb(first), source, wide ? 1 : 0, wide ? 1.0 : 0.0, name);
       if (alpha) {
         const fs::path raw = dir_ / "alpha.raw";
-        ASSERT_EQ(RunTool("convert " + Quote(first.string()) + " -alpha extract -depth 8 gray:" +
-                          Quote(raw.string()))
+        ASSERT_EQ(RunTool("convert " + Quote(first.string()) +
+                          " -alpha extract -depth 8 gray:" + Quote(raw.string()))
                       .status,
                   0);
         const auto a = ReadAll(raw);

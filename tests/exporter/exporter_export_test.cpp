@@ -266,8 +266,8 @@ TEST_F(ExportTest, ASequencesSoundIsNamedAsItsFramesClip) {
     fs::create_directories(folder);
     host::SequenceSpec seq = Small(3);
     seq.width = 64, seq.height = 36;
-    ASSERT_EQ(Export("TPIC", folder / output, {{"QORVideoResolution", 0}, {"QORFrameRate", 14}}, seq),
-              0);
+    ASSERT_EQ(
+        Export("TPIC", folder / output, {{"QORVideoResolution", 0}, {"QORFrameRate", 14}}, seq), 0);
     EXPECT_TRUE(fs::exists(folder / "shot.wav"));
     fs::path first;
     for (const auto& e : fs::directory_iterator(folder))

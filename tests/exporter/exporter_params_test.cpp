@@ -335,7 +335,8 @@ TEST_F(ExporterTest, SettingsAreEnabledOnlyWhereTheyAct) {
       // The host's own Y'CbCr comes with its own matrix.
       Set("QORRenderYuvId", 1);
       for (const char* id : yuvSettings) {
-        const bool matrix = std::string(id) == "QORSdMatrixId" || std::string(id) == "QORHdMatrixId";
+        const bool matrix =
+            std::string(id) == "QORSdMatrixId" || std::string(id) == "QORHdMatrixId";
         EXPECT_EQ(Param(id).values.disabled, matrix) << id << " with Render YUV";
       }
       Set("QORRenderYuvId", 0);

@@ -365,9 +365,9 @@ TEST(CodecDvEncoder, FullRasterSourcesAreNarrowedToTheCodedWidth) {
       picture[i] = 128;
       picture[i + 1] = int(i % size_t(pitch)) < c.width ? 30 : 220;
     }
-    const int32_t bytes = DVCompressBuffer(encoder, picture.data(), pitch, coded.data(),
-                                           int32_t(coded.size()), c.width, c.height, c.flags,
-                                           kDVFourCC_UYVY);
+    const int32_t bytes =
+        DVCompressBuffer(encoder, picture.data(), pitch, coded.data(), int32_t(coded.size()),
+                         c.width, c.height, c.flags, kDVFourCC_UYVY);
     ASSERT_EQ(bytes, c.frameBytes);
     DVFrameInfo info{};
     info.size = sizeof info;

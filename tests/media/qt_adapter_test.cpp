@@ -186,10 +186,10 @@ TEST_F(QtAdapterTest, SoundRatesAbove16Point16AreStoredWhole) {
             description(plain, reference.Track(Code("soun"), 0)->codeOffset));
 
   if (HaveTool("ffprobe")) {
-    const ToolRun probe =
-        RunTool("ffprobe -v error -select_streams a -show_entries stream=codec_name,sample_rate,"
-                "channels,duration -of csv=p=0 " +
-                Quote(both));
+    const ToolRun probe = RunTool(
+        "ffprobe -v error -select_streams a -show_entries stream=codec_name,sample_rate,"
+        "channels,duration -of csv=p=0 " +
+        Quote(both));
     EXPECT_EQ(probe.out, "pcm_s24be,96000,2,0.100104\npcm_s16le,48000,2,0.200208\n");
   }
   auto reader = PnMovieReader::Open(std::filesystem::path(both).wstring().c_str());
