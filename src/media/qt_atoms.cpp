@@ -337,6 +337,22 @@ bool LoadMoov(int fd, QtMovieLayout& out, std::vector<uint8_t>& moov, size_t& he
   return ReadAt(fd, out.moovOffset, moov.data(), moov.size());
 }
 
+// A finished movie opened for editing: its movie atom read whole and split
+// into its children.
+struct MovieEdit {
+  Fd file;
+  QtMovieLayout layout;
+  std::vector<uint8_t> moov;
+  size_t header = 0;
+  std::vector<Span> kids;
+
+  bool Open(const std::string& path) {
+    file.fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    return file.fd >= 0 && LoadMoov(file.fd, layout, moov, header) &&
+           Children(moov, header, moov.size(), kids);
+  }
+};
+
 bool ParseMoov(const std::vector<uint8_t>& moov, size_t header, QtMovieLayout& out) {
   std::vector<Span> kids;
   if (!Children(moov, header, moov.size(), kids)) return false;
@@ -418,15 +434,11 @@ bool QtPatchSampleCode(const std::string& path, uint32_t handler, int n, uint32_
 }
 
 bool QtDropEmptyChunkMaps(const std::string& path) {
-  Fd f{::open(path.c_str(), O_RDWR | O_CLOEXEC)};
-  if (f.fd < 0) return false;
-  QtMovieLayout layout;
-  std::vector<uint8_t> moov;
-  size_t header = 0;
-  if (!LoadMoov(f.fd, layout, moov, header)) return false;
-  std::vector<Span> kids, level;
-  if (!Children(moov, header, moov.size(), kids)) return false;
-  for (const auto& trak : kids) {
+  MovieEdit m;
+  if (!m.Open(path)) return false;
+  const std::vector<uint8_t>& moov = m.moov;
+  std::vector<Span> level;
+  for (const auto& trak : m.kids) {
     if (trak.type != kTrak || !SampleTable(moov, trak, level)) continue;
     const Span* stsc = Find(level, kStsc);
     const Span* co = Find(level, kStco);
@@ -436,21 +448,15 @@ bool QtDropEmptyChunkMaps(const std::string& path) {
     if (co && (!TableCount(moov, *co, 4, 8, co->type == kStco ? 4 : 8, chunks) || chunks > 0))
       continue;
     const uint8_t zero[4] = {0, 0, 0, 0};
-    if (!WriteAt(f.fd, layout.moovOffset + stsc->payload + 4, zero, 4)) return false;
+    if (!WriteAt(m.file.fd, m.layout.moovOffset + stsc->payload + 4, zero, 4)) return false;
   }
   return true;
 }
 
 bool QtReserveXmp(const std::string& path, int bytes) {
   if (bytes <= 0) return true;
-  Fd f{::open(path.c_str(), O_RDWR | O_CLOEXEC)};
-  if (f.fd < 0) return false;
-  QtMovieLayout layout;
-  std::vector<uint8_t> moov;
-  size_t header = 0;
-  if (!LoadMoov(f.fd, layout, moov, header)) return false;
-  std::vector<Span> kids;
-  if (!Children(moov, header, moov.size(), kids)) return false;
+  MovieEdit m;
+  if (!m.Open(path)) return false;
 
   const uint64_t xmpSize = uint64_t(bytes) + 16;
   std::vector<uint8_t> xmp(size_t(xmpSize), 0);
@@ -468,33 +474,29 @@ bool QtReserveXmp(const std::string& path, int bytes) {
     append(rest, n);
   };
   bool placed = false;
-  for (const auto& k : kids) {
+  for (const auto& k : m.kids) {
     if (k.type == kUdta && !placed) {
-      appendUdta(moov.data() + k.payload, k.end - k.payload);
+      appendUdta(m.moov.data() + k.payload, k.end - k.payload);
       placed = true;
     } else {
-      append(moov.data() + k.begin, k.end - k.begin);
+      append(m.moov.data() + k.begin, k.end - k.begin);
     }
   }
   if (!placed) appendUdta(nullptr, 0);
   if (out.size() > 0xffffffffull) return false;
   PutBe32(out.data(), uint32_t(out.size()));
   std::memcpy(&out[4], "moov", 4);
-  return StoreMoov(f.fd, layout, out);
+  return StoreMoov(m.file.fd, m.layout, out);
 }
 
 bool QtWriteSoundRate(const std::string& path, int n, double sampleRate) {
   if (!(sampleRate > 0) || n < 0) return false;
-  Fd f{::open(path.c_str(), O_RDWR | O_CLOEXEC)};
-  if (f.fd < 0) return false;
-  QtMovieLayout layout;
-  std::vector<uint8_t> moov;
-  size_t header = 0;
-  if (!LoadMoov(f.fd, layout, moov, header)) return false;
-  std::vector<Span> kids, atoms;
-  if (!Children(moov, header, moov.size(), kids)) return false;
+  MovieEdit m;
+  if (!m.Open(path)) return false;
+  std::vector<uint8_t>& moov = m.moov;
+  std::vector<Span> atoms;
   bool found = false;
-  for (const auto& trak : kids) {
+  for (const auto& trak : m.kids) {
     uint32_t handler = 0;
     if (trak.type == kTrak && DescriptionPath(moov, trak, atoms, handler) && handler == kSoun &&
         n-- == 0) {
@@ -542,7 +544,7 @@ bool QtWriteSoundRate(const std::string& path, int n, double sampleRate) {
     if (!AddToSize(moov, atom.begin, delta)) return false;
   moov.erase(moov.begin() + ptrdiff_t(e), moov.begin() + ptrdiff_t(e + entrySize));
   moov.insert(moov.begin() + ptrdiff_t(e), entry.begin(), entry.end());
-  return StoreMoov(f.fd, layout, moov);
+  return StoreMoov(m.file.fd, m.layout, moov);
 }
 
 // --- bounds of a movie read from outside ------------------------------------

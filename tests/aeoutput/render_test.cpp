@@ -91,10 +91,7 @@ TEST_F(AeRenderTest, MovieHoldsThePicturesAndTheSound) {
       // The next frame's picture (another number) is clearly not it.
       EXPECT_GT(CompareRgb8(rgb, 64, 48, f + 1).mean, own.mean + 2) << "frame " << f;
     }
-    const std::string raw =
-        RunTool("ffmpeg -v error -i " + Quote(s.path) + " -f s16le -acodec pcm_s16le -", false).out;
-    std::vector<int16_t> samples(raw.size() / 2);
-    std::memcpy(samples.data(), raw.data(), raw.size());
+    const std::vector<int16_t> samples = FfmpegSamples16(s.path);
     EXPECT_EQ(samples, HostSamples16(s));
   }
 }
@@ -117,10 +114,7 @@ TEST_F(AeRenderTest, SoundAt96kHzKeepsItsRateAndLength) {
                     false)
                 .out,
             "video,1.001000\naudio,96000,1.001000\n");
-  const std::string raw =
-      RunTool("ffmpeg -v error -i " + Quote(s.path) + " -f s16le -acodec pcm_s16le -", false).out;
-  std::vector<int16_t> samples(raw.size() / 2);
-  std::memcpy(samples.data(), raw.data(), raw.size());
+  const std::vector<int16_t> samples = FfmpegSamples16(s.path);
   EXPECT_EQ(samples, HostSamples16(s));
 }
 
@@ -205,10 +199,7 @@ TEST_F(AeRenderTest, SoundKeepsWithTheFramesAtAChosenTimeBase) {
     }
     // Sample j of the file is the render's sound at j x file fps / render
     // fps: each tone at its frequency times render fps / file fps.
-    const std::string raw =
-        RunTool("ffmpeg -v error -i " + Quote(sound) + " -f s16le -acodec pcm_s16le -", false).out;
-    std::vector<int16_t> samples(raw.size() / 2);
-    std::memcpy(samples.data(), raw.data(), raw.size());
+    const std::vector<int16_t> samples = FfmpegSamples16(sound);
     const double at = double(c.scale) / c.rate * 1001.0 / 30000.0;
     int worst = 0;
     for (size_t j = 0; j + 1 < samples.size() / 2; ++j) {
