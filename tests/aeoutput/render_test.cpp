@@ -91,8 +91,7 @@ TEST_F(AeRenderTest, MovieHoldsThePicturesAndTheSound) {
       // The next frame's picture (another number) is clearly not it.
       EXPECT_GT(CompareRgb8(rgb, 64, 48, f + 1).mean, own.mean + 2) << "frame " << f;
     }
-    const std::vector<int16_t> samples = FfmpegSamples16(s.path);
-    EXPECT_EQ(samples, HostSamples16(s));
+    EXPECT_EQ(FfmpegSamples16(s.path), HostSamples16(s));
   }
 }
 
@@ -114,8 +113,7 @@ TEST_F(AeRenderTest, SoundAt96kHzKeepsItsRateAndLength) {
                     false)
                 .out,
             "video,1.001000\naudio,96000,1.001000\n");
-  const std::vector<int16_t> samples = FfmpegSamples16(s.path);
-  EXPECT_EQ(samples, HostSamples16(s));
+  EXPECT_EQ(FfmpegSamples16(s.path), HostSamples16(s));
 }
 
 // DVCPRO HD of a full-raster render is coded at the raster of its system,
