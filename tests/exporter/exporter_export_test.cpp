@@ -278,7 +278,7 @@ TEST_F(ExportTest, ASequencesSoundIsNamedAsItsFramesClip) {
                                    kPnMediaWriteFileFlags, 0, 0),
               0);
     EXPECT_EQ(+read.mediaType, kPnMediaVideoAudioFiles);
-    EXPECT_EQ(read.audioLengths[0], SamplesOfFrames(3));
+    EXPECT_EQ(+read.audioLengths[0], SamplesOfFrames(3));
     reader.Close();
   }
 }
