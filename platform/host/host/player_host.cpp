@@ -112,6 +112,37 @@ void PlayerHost::CyclePictures(int frames) {
   cycledPictures_.clear();
 }
 
+void PlayerHost::HoldRenderFrom(int64_t frame) {
+  std::lock_guard lock(mutex_);
+  holdRenderFrom_ = frame;
+}
+
+void PlayerHost::HoldAudioAfter(int buffers) {
+  std::lock_guard lock(mutex_);
+  holdAudioAfter_ = buffers;
+}
+
+void PlayerHost::ReleaseHolds() {
+  {
+    std::lock_guard lock(mutex_);
+    holdRenderFrom_ = -1;
+    holdAudioAfter_ = -1;
+  }
+  released_.notify_all();
+}
+
+bool PlayerHost::Holding() const {
+  std::lock_guard lock(mutex_);
+  return holding_ > 0;
+}
+
+void PlayerHost::WaitWhileHeld(std::unique_lock<std::mutex>& lock, bool held) {
+  if (!held) return;
+  ++holding_;
+  released_.wait(lock, [this] { return holdRenderFrom_ < 0 && holdAudioAfter_ < 0; });
+  --holding_;
+}
+
 void PlayerHost::AddClip(int32_t clipID, const ClipSpec& clip) {
   std::lock_guard lock(mutex_);
   clips_[clipID] = clip;

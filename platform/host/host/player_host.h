@@ -16,6 +16,7 @@
 // host answers them.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -120,6 +121,14 @@ class PlayerHost {
   // out copies of them in a cycle (frame f shows frame f mod frames): a
   // host as quick as one that renders from a cache. 0 draws every frame.
   void CyclePictures(int frames);
+  // A host that falls behind: renders of sequence frames from `frame` on,
+  // and sound buffers after the next `buffers`, wait inside the suite call
+  // until ReleaseHolds (-1: no hold).
+  void HoldRenderFrom(int64_t frame);
+  void HoldAudioAfter(int buffers);
+  void ReleaseHolds();
+  // Whether a suite call is waiting on a hold now.
+  bool Holding() const;
 
   // What the player did.
   std::vector<PlayRenderRecord> Renders() const;
@@ -137,6 +146,8 @@ class PlayerHost {
               PrSuiteError result) {
     log_.Add(suite, function, std::move(detail), result);
   }
+  // Waits while the hold applies (the lock held by `lock`).
+  void WaitWhileHeld(std::unique_lock<std::mutex>& lock, bool held);
   PPixHand RenderPictureOf(int32_t width, int32_t height, PrPixelFormat format, int64_t frame,
                            const PrPlayRenderParams* params);
 
@@ -209,6 +220,10 @@ class PlayerHost {
   PrSuiteError deviceResults_[4] = {};
   std::string deviceEvent_;
   int pictureCycle_ = 0;
+  std::condition_variable released_;
+  int64_t holdRenderFrom_ = -1;
+  int holdAudioAfter_ = -1;
+  int holding_ = 0;  // suite calls waiting on a hold
   std::map<std::string, std::vector<uint8_t>> cycledPictures_;
 };
 

@@ -95,9 +95,11 @@ PrSuiteError PlayerHost::RenderVideoFrame(int32_t playID, PrTime time, const PrP
   PrSuiteError result = kPrSuiteErrorNone;
   int call = 0;
   {
-    std::lock_guard lock(self->mutex_);
-    call = self->renderCalls_++;
+    std::unique_lock lock(self->mutex_);
     record.sequenceFrame = self->sequence_.FrameAt(time);
+    self->WaitWhileHeld(
+        lock, self->holdRenderFrom_ >= 0 && record.sequenceFrame >= self->holdRenderFrom_);
+    call = self->renderCalls_++;
     for (int32_t i = 0; formats && i < formatCount; ++i) record.requested.push_back(formats[i]);
     if (rect) record.rect = *rect;
     if (params) record.params = *params;
