@@ -146,6 +146,9 @@ long CTaskStreamQor::Preroll(pmPlayParms* record, int32_t playId) {
   mStartFrame = mPlay.start / ticksPerFrame;
   mEndFrame = mPlay.end / ticksPerFrame;
   mCurrentFrame = mPlay.current / ticksPerFrame;
+  mSoundTaken = 0;
+  mMonitorShown = -1;
+  mMonitorFinal = false;
   for (TaskRecord& task : mTasks) {
     task.nextTime = mPlay.current;
     task.count = 0;

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,8 @@
 #include "foundation/pn_os.h"
 #include "host/card_output.h"
 #include "host/player_host.h"
+#include "player/av_stream_mgr.h"
+#include "player/av_stream_window.h"
 #include "player/player.h"
 #include "player/task_stream_qor.h"
 #include "ui/test_hooks.h"
@@ -46,6 +49,7 @@ host::SequenceSpec Interlaced1080() {
 struct OutFrame {
   uint32_t offset;
   std::vector<uint8_t> audio;
+  uint32_t videoBytes = 0;
 };
 
 class PlayerSession : public SoftCardTest {
@@ -75,28 +79,84 @@ class PlayerSession : public SoftCardTest {
   PrTime Frames(int64_t n) const { return n * host_.Sequence().TicksPerFrame(); }
 
   // Steps the card's clock one frame at a time while the engine plays,
-  // each step only once the engine has done all it can before the card's
-  // next frame. Every frame that went out, in order.
-  std::vector<OutFrame> RunToEnd(int maxSteps) {
+  // each step only once `ready` says the engine has done all it can before
+  // the card's next frame (by default: the engine is settled). Every frame
+  // that went out, in order.
+  std::vector<OutFrame> RunToEnd(int maxSteps, const std::function<bool()>& ready = {}) {
     std::vector<OutFrame> out;
+    RunWhile(
+        maxSteps, ready, [] { return true; }, out);
+    return out;
+  }
+  // The same while `more` holds; adds to `out`.
+  void RunWhile(int maxSteps, const std::function<bool()>& ready, const std::function<bool()>& more,
+                std::vector<OutFrame>& out) {
     CTaskStreamQor* engine = player_->QueryEngine();
-    uint32_t processed = cardsim::GetCarouselChannel(board_, 0).processed;
+    auto settled = ready ? ready : [engine] { return engine->QuerySettled(); };
     for (int step = 0; step < maxSteps && engine->QueryIsPlaying(); ++step) {
       // A real-time bound only: a settled engine is what lets the step go.
-      for (int wait = 0; wait < 20000 && !engine->QuerySettled(); ++wait) PnSleep(1);
-      if (!engine->QuerySettled() && engine->QueryIsPlaying()) {
+      for (int wait = 0; wait < 20000 && !settled(); ++wait) PnSleep(1);
+      if (!settled() && engine->QueryIsPlaying()) {
         ADD_FAILURE() << "the engine never settled at step " << step;
         break;
       }
+      if (!more()) break;
+      const uint32_t processed = cardsim::GetCarouselChannel(board_, 0).processed;
       cardsim::StepFrames(board_, 1);
       const cardsim::CarouselChannelView ring = cardsim::GetCarouselChannel(board_, 0);
       if (ring.processed == processed) continue;
-      processed = ring.processed;
       cardsim::CarouselSlotView slot{};
       EXPECT_TRUE(cardsim::GetCarouselSlot(board_, 0, uint32_t(ring.active), &slot));
-      out.push_back({slot.userValue, slot.audio});
+      out.push_back({slot.userValue, slot.audio, slot.videoBytes});
     }
-    return out;
+  }
+  // Ready to step while the host holds one builder back: the other builder
+  // is done and the feeder has nothing to send.
+  std::function<bool()> ReadyWhileHeld(int heldTask) {
+    CTaskStreamQor* engine = player_->QueryEngine();
+    const int other = heldTask == CTaskStreamQor::kTaskVideo ? CTaskStreamQor::kTaskAudio
+                                                             : CTaskStreamQor::kTaskVideo;
+    return [this, engine, other] {
+      return engine->QuerySettled() || (host_.Holding() && engine->QueryBuilderSettled(other) &&
+                                        engine->QueryFeederSettled());
+    };
+  }
+
+  // Checks that every frame that carries sound carries its own: frame n
+  // of the play (counted from the start, each vertical a frame) the n-th
+  // sound buffer the host handed out, whatever became of the buffers
+  // before it. Frames without sound are counted.
+  int CheckSoundInPlace(const std::vector<OutFrame>& shown, PrTime start) {
+    host::PlayAudioState state;
+    EXPECT_TRUE(host_.AudioState(kPlayId, &state));
+    int64_t sample = int64_t(static_cast<long double>(start) * 48000 / host::kTicksPerSecond);
+    int silent = 0;
+    double worst = 0;
+    for (size_t n = 0; n < shown.size(); ++n) {
+      if (n >= state.reads.size()) {
+        ADD_FAILURE() << "frame " << n << " went out before its sound was asked for";
+        break;
+      }
+      const OutFrame& frame = shown[n];
+      if (frame.audio.empty()) {
+        ++silent;
+      } else {
+        EXPECT_EQ(frame.audio.size(), size_t(state.reads[n]) * 32) << "frame " << n;
+        for (size_t i = 0; i + 32 <= frame.audio.size(); i += 32) {
+          for (int c = 0; c < 8; ++c) {
+            int32_t word = 0;
+            std::memcpy(&word, &frame.audio[i + 4 * size_t(c)], 4);
+            const double got = double(word) / 2147483648.0;
+            const double want =
+                host::SequenceSample(host_.Sequence(), 8, c, sample + int64_t(i / 32), 48000);
+            worst = std::max(worst, std::abs(got - want));
+          }
+        }
+      }
+      sample += state.reads[n];
+    }
+    EXPECT_LT(worst, 1e-4);
+    return silent;
   }
 
   // Start-up, a play list of the host's sequence, the monitor view, and
@@ -277,6 +337,122 @@ TEST_F(PlayerSession, PlaysTheSequenceToTheCardInOrderWithContinuousSound) {
   EXPECT_EQ(Call(playmod_GetRTStatusForTime, &status), 0);
   EXPECT_EQ(status.status, 0);
 
+  CloseSession();
+}
+
+// A sound buffer the host hands out late: the frames whose sound is not
+// there when the card needs them go out silent, and every later frame
+// carries its own sound, not the one of the frame before.
+TEST_F(PlayerSession, AFrameSentWithoutItsSoundLeavesTheRestOfThePlayInSync) {
+  OpenSession();
+  host_.HoldAudioAfter(20);
+  cardsim::SetClockMode(cardsim::ClockMode::kManual);
+  pmPlayParms play{Frames(10), Frames(59), Frames(10), 0, 1.0f, 0, 0, 0};
+  ASSERT_EQ(Call(playmod_Preroll, &play), 0);
+  ASSERT_EQ(Call(playmod_Play, nullptr), 0);
+  CTaskStreamQor* engine = player_->QueryEngine();
+  auto missing = [engine] {
+    CTaskStreamQor::Statistics stats{};
+    engine->QueryDroppedFrames(&stats);
+    return stats.missingAudio;
+  };
+  // While the ring holds enough, a picture waits for its sound; then the
+  // card's need comes first.
+  std::vector<OutFrame> shown;
+  RunWhile(
+      100, ReadyWhileHeld(CTaskStreamQor::kTaskAudio), [&] { return missing() < 3; }, shown);
+  EXPECT_EQ(missing(), 3u);
+  host_.ReleaseHolds();
+  RunWhile(
+      200, {}, [] { return true; }, shown);
+  cardsim::SetClockMode(cardsim::ClockMode::kStepOnWait);
+
+  ASSERT_EQ(shown.size(), 50u);
+  for (size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(shown[i].offset, 10 + i) << "frame " << i;
+  for (size_t i = 20; i < 23; ++i) EXPECT_TRUE(shown[i].audio.empty()) << "frame " << i;
+  EXPECT_EQ(CheckSoundInPlace(shown, Frames(10)), 3);
+  EXPECT_EQ(missing(), 3u);
+  EXPECT_EQ(Call(playmod_Stop, nullptr), 0);
+  CloseSession();
+}
+
+// Pictures the host renders late: the card's ring runs low, the frames
+// sent while it holds five or fewer go as three quarters of a frame, the
+// picture that comes is sent again until the ring is full, and the
+// pictures after it catch up with the play's time; the sound stays with
+// the play's time throughout.
+TEST_F(PlayerSession, APictureRenderedLateIsBridgedWhileTheSoundKeepsItsPlace) {
+  OpenSession();
+  host_.HoldRenderFrom(35);
+  cardsim::SetClockMode(cardsim::ClockMode::kManual);
+  pmPlayParms play{Frames(10), Frames(69), Frames(10), 0, 1.0f, 0, 0, 0};
+  ASSERT_EQ(Call(playmod_Preroll, &play), 0);
+  ASSERT_EQ(Call(playmod_Play, nullptr), 0);
+  std::vector<OutFrame> shown;
+  RunWhile(
+      100, ReadyWhileHeld(CTaskStreamQor::kTaskVideo),
+      [&] { return cardsim::GetCarouselChannel(board_, 0).level > 3; }, shown);
+  host_.ReleaseHolds();
+  RunWhile(
+      200, {}, [] { return true; }, shown);
+  cardsim::SetClockMode(cardsim::ClockMode::kStepOnWait);
+
+  CTaskStreamQor::Statistics stats{};
+  player_->QueryEngine()->QueryDroppedFrames(&stats);
+  ASSERT_EQ(shown.size(), 60u);
+  uint32_t again = 0, partial = 0, full = 0;
+  for (const OutFrame& f : shown) full = std::max(full, f.videoBytes);
+  for (size_t i = 0; i < shown.size(); ++i) {
+    if (i > 0) {
+      EXPECT_GE(shown[i].offset, shown[i - 1].offset) << "frame " << i;
+      if (shown[i].offset == shown[i - 1].offset) ++again;
+    }
+    if (shown[i].videoBytes == full * 3 / 4) ++partial;
+  }
+  EXPECT_GT(again, 0u);
+  EXPECT_EQ(stats.repeats, again);
+  // Sent at ring levels 3, 4 and 5.
+  EXPECT_EQ(partial, 3u);
+  EXPECT_EQ(stats.lowBandwidth, 3u);
+  EXPECT_EQ(stats.cardDropped, 0u);
+  EXPECT_EQ(stats.missingAudio, 0u);
+  // The pictures have caught up with the play's time well before its end.
+  for (size_t i = shown.size() - 10; i < shown.size(); ++i)
+    EXPECT_EQ(shown[i].offset, 10 + i) << "frame " << i;
+  EXPECT_EQ(CheckSoundInPlace(shown, Frames(10)), 0);
+  EXPECT_EQ(Call(playmod_Stop, nullptr), 0);
+  CloseSession();
+}
+
+// The card plays out what its ring holds after the last record went to
+// it; the monitor follows to the end and keeps the last frame shown.
+TEST_F(PlayerSession, TheMonitorShowsTheLastFrameOfThePlay) {
+  OpenSession();
+  cardsim::SetClockMode(cardsim::ClockMode::kManual);
+  pmPlayParms play{Frames(10), Frames(50), Frames(10), 0, 1.0f, 0, 0, 0};
+  ASSERT_EQ(Call(playmod_Preroll, &play), 0);
+  ASSERT_EQ(Call(playmod_Play, nullptr), 0);
+  const std::vector<OutFrame> shown = RunToEnd(200);
+  cardsim::SetClockMode(cardsim::ClockMode::kStepOnWait);
+  ASSERT_FALSE(shown.empty());
+  ASSERT_EQ(shown.back().offset, 50u);
+  CTaskStreamQor* engine = player_->QueryEngine();
+  for (int wait = 0; wait < 5000 && engine->QueryTask(CTaskStreamQor::kTaskMonitor).state !=
+                                        CTaskStreamQor::kTaskIdle;
+       ++wait)
+    PnSleep(1);
+  CAvStream* gui = nullptr;
+  player_->QueryStreams()->AcquireGuiStream(&gui);
+  ASSERT_NE(gui, nullptr);
+  EXPECT_EQ(static_cast<CAvStreamWindow*>(gui)->QueryLastShownOffset(), 50u);
+  // What the view shows is that frame as the card put it out.
+  const std::vector<uint8_t> card = CardFrameAtMonitorSize(50);
+  ASSERT_FALSE(card.empty());
+  const std::vector<uint8_t> monitor = MonitorRgb();
+  double total = 0;
+  for (size_t i = 0; i < card.size(); ++i) total += std::abs(int(card[i]) - int(monitor[i]));
+  EXPECT_LT(total / double(card.size()), 4.0);
+  EXPECT_EQ(Call(playmod_Stop, nullptr), 0);
   CloseSession();
 }
 
