@@ -198,19 +198,28 @@ class PlayerSession : public SoftCardTest {
   }
   // The card's output of the frame at this offset, still in its ring,
   // decoded and shrunk by whole-block averages to the monitor's size.
-  std::vector<uint8_t> CardFrameAtMonitorSize(uint32_t offset) {
+  // A frame of the card's ring as the card shows it, decoded.
+  std::vector<uint8_t> CardFrameRgb(uint32_t slot) {
     const uint32_t frameSize = std::max<uint32_t>(
         QMX2BoardGetFrameBufferSize(BOARD_ID_TAVI3, QMX2_FG_1920x1080, QMX2_FBF_10BIT_YCBCR),
         0x800000);
     uint64_t size = 0;
     const uint8_t* memory = cardsim::FrameMemory(board_, &size);
+    cardsim::CarouselSlotView view{};
+    if (!cardsim::GetCarouselSlot(board_, 0, slot, &view) || !view.filled ||
+        uint64_t(slot + 1) * frameSize > size)
+      return {};
+    return host::CardFrameToRgb(memory + uint64_t(slot) * frameSize, frameSize,
+                                view.frameBufferFormat, int32_t(view.pitch), view.bottomToTop,
+                                1920, 1080);
+  }
+  std::vector<uint8_t> CardFrameAtMonitorSize(uint32_t offset) {
     for (uint32_t slot = 0; slot < 64; ++slot) {
       cardsim::CarouselSlotView view{};
       if (!cardsim::GetCarouselSlot(board_, 0, slot, &view) || !view.filled ||
           view.userValue != offset)
         continue;
-      const std::vector<uint8_t> rgb =
-          host::CardFrameToRgb(memory + uint64_t(slot) * frameSize, view.videoBytes, 1920, 1080);
+      const std::vector<uint8_t> rgb = CardFrameRgb(slot);
       if (rgb.empty()) return {};
       std::vector<uint8_t> small(size_t(kMonitorW) * kMonitorH * 3);
       for (int y = 0; y < kMonitorH; ++y)
