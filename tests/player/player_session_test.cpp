@@ -465,6 +465,63 @@ TEST_F(PlayerSession, TheMonitorShowsTheLastFrameOfThePlay) {
   CloseSession();
 }
 
+// A picture the host puts goes to the card when it is of the card's size;
+// one that is not would not fit the card's frame, and is refused with its
+// reason while the card keeps what it showed.
+TEST_F(PlayerSession, PutFrameShowsAPictureOfTheCardsSizeAndRefusesAnyOther) {
+  OpenSession();
+  auto picture = [&](int32_t width, int32_t height) {
+    PPixHand p = host_.Pictures().Create(width, height, 0x61726762);  // 'bgra'
+    int32_t rowBytes = 0;
+    uint8_t* rows = host_.Pictures().Plane(p, 0, &rowBytes);
+    for (int32_t y = 0; y < height; ++y)
+      for (int32_t x = 0; x < width; ++x) {
+        uint8_t* px = rows + int64_t(y) * rowBytes + 4 * x;
+        px[0] = uint8_t(x), px[1] = uint8_t(y), px[2] = uint8_t(x + y), px[3] = 255;
+      }
+    return p;
+  };
+  auto cardTransfers = [&] {
+    return cardsim::CallsOf(CARDSIM_METHOD_CAROUSEL_TRANSFER, board_).size();
+  };
+
+  PPixHand fits = picture(1920, 1080);
+  pmPutFrameRec put{0, fits, kPmPutFrameCard | kPmPutFrameMonitor};
+  const size_t before = cardTransfers();
+  EXPECT_EQ(Call(playmod_PutFrame, &put), 0);
+  EXPECT_GT(cardTransfers(), before);
+  const cardsim::CarouselChannelView ring = cardsim::GetCarouselChannel(board_, 0);
+  const std::vector<uint8_t> shown = CardFrameRgb(uint32_t(ring.active));
+  ASSERT_EQ(shown.size(), size_t(1920) * 1080 * 3);
+  // The card's 8-bit 4:2:2 keeps the grey of a pixel within a few codes.
+  for (int32_t y : {0, 500, 1079})
+    for (int32_t x : {0, 700, 1918}) {
+      const uint8_t* got = &shown[(size_t(y) * 1920 + size_t(x)) * 3];
+      const int luma = (int(got[0]) + int(got[1]) + int(got[2])) / 3;
+      const int want = (int(uint8_t(x + y)) + int(uint8_t(y)) + int(uint8_t(x))) / 3;
+      EXPECT_NEAR(luma, want, 12) << x << "," << y;
+    }
+  EXPECT_TRUE(host_.ErrorTexts().empty());
+
+  PPixHand tooBig = picture(3840, 2160);
+  put.picture = tooBig;
+  const size_t shownBefore = cardTransfers();
+  EXPECT_EQ(Call(playmod_PutFrame, &put), playmod_ErrDriver);
+  EXPECT_EQ(cardTransfers(), shownBefore);
+  ASSERT_EQ(host_.ErrorTexts().size(), 1u);
+  EXPECT_EQ(host_.ErrorTexts()[0],
+            "The picture is 3840x2160; the card shows pictures of 1920x1080.");
+  // A smaller one does not fit either, and the monitor alone takes any.
+  PPixHand small = picture(1280, 720);
+  put.picture = small;
+  EXPECT_EQ(Call(playmod_PutFrame, &put), playmod_ErrDriver);
+  put.flags = kPmPutFrameMonitor;
+  EXPECT_EQ(Call(playmod_PutFrame, &put), 0);
+  EXPECT_EQ(cardTransfers(), shownBefore);
+  for (PPixHand p : {fits, tooBig, small}) host_.Pictures().Dispose(p);
+  CloseSession();
+}
+
 TEST_F(PlayerSession, PlayingBackwardsStopsAtTheStartOfTheSpanAndLoopsFromItsEnd) {
   OpenSession();
   const std::vector<OutFrame> once =

@@ -41,6 +41,7 @@ PlayerHost::PlayerHost(const SequenceSpec& sequence)
   interleaveSuite_.ConvertAndInterleaveTo16BitInteger = &PlayerHost::Interleave16;
   interleaveSuite_.ConvertAndInterleaveTo24BitInteger = &PlayerHost::Interleave24;
   interleaveSuite_.ConvertAndInterleaveTo32BitInteger = &PlayerHost::Interleave32;
+  errorSuite_.SetErrorString = &PlayerHost::SetErrorString;
 
   // The player's standard parameters: the host's interface version, its
   // memory functions and (already set up by the broker) the road to the
@@ -61,6 +62,8 @@ PlayerHost::PlayerHost(const SequenceSpec& sequence)
   broker_.Register(kPrAudioSuiteName, kPrAudioSuiteVersion, &interleaveSuite_);
   broker_.Register(kPrPlayModuleDeviceControlSuiteName, kPrPlayModuleDeviceControlSuiteVersion,
                    &deviceSuite_);
+  // Outside the set: where a player says why it refused.
+  broker_.Register(kPrErrorSuiteName, kPrErrorSuiteVersion, &errorSuite_);
   // Offered, though a player calls none of their operations.
   broker_.RegisterBlank(kPrScopeRenderSuiteName, kPrScopeRenderSuiteVersion);
   broker_.RegisterBlank(kPrAppInfoSuiteName, kPrAppInfoSuiteVersion);
@@ -110,6 +113,24 @@ void PlayerHost::CyclePictures(int frames) {
   std::lock_guard lock(mutex_);
   pictureCycle_ = frames;
   cycledPictures_.clear();
+}
+
+std::vector<std::string> PlayerHost::ErrorTexts() const {
+  std::lock_guard lock(mutex_);
+  return errorTexts_;
+}
+
+PrSuiteError PlayerHost::SetErrorString(const char* text, uint32_t identifier) {
+  PlayerHost* self = Current();
+  if (!self) return kPrSuiteErrorFail;
+  {
+    std::lock_guard lock(self->mutex_);
+    self->errorTexts_.push_back(text ? text : "");
+  }
+  self->Record("Premiere Error Suite", "SetErrorString",
+               std::string(text ? text : "(null)") + " id " + std::to_string(identifier),
+               kPrSuiteErrorNone);
+  return kPrSuiteErrorNone;
 }
 
 void PlayerHost::HoldRenderFrom(int64_t frame) {

@@ -132,6 +132,9 @@ class PlayerHost {
 
   // What the player did.
   std::vector<PlayRenderRecord> Renders() const;
+  // The failures the player told the host of through its error suite, in
+  // order.
+  std::vector<std::string> ErrorTexts() const;
   std::vector<ClipRenderRecord> ClipRenders() const;
   // False when the play list never used the audio suite.
   bool AudioState(int32_t playID, PlayAudioState* state) const;
@@ -186,6 +189,8 @@ class PlayerHost {
   static PrSuiteError PrerollDevice(int32_t handle);
   static PrSuiteError StartDevice(int32_t handle);
   static PrSuiteError StopDevice(int32_t handle);
+  // Error suite.
+  static PrSuiteError SetErrorString(const char* text, uint32_t identifier);
   // Audio suite.
   static PrSuiteError Interleave16(float** channels, int16_t* out, uint32_t count, uint32_t frames);
   static PrSuiteError Interleave24(float** channels, char* out, uint32_t count, uint32_t frames);
@@ -206,6 +211,7 @@ class PlayerHost {
   PrPlayModuleAudioSuite audioSuite_{};
   PrPlayModuleDeviceControlSuite deviceSuite_{};
   PrAudioSuite interleaveSuite_{};
+  PrErrorSuite errorSuite_{};
 
   mutable std::mutex mutex_;
   SequenceSpec sequence_;
@@ -213,6 +219,7 @@ class PlayerHost {
   std::map<std::string, int> prefetched_;  // frame key -> polls left before it is ready
   std::vector<PlayRenderRecord> renders_;
   std::vector<ClipRenderRecord> clipRenders_;
+  std::vector<std::string> errorTexts_;
   std::map<int32_t, PlayAudioState> audio_;
   int renderCalls_ = 0;
   int failRenderAt_ = -1;
