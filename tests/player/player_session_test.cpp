@@ -95,8 +95,12 @@ class PlayerSession : public SoftCardTest {
     auto settled = ready ? ready : [engine] { return engine->QuerySettled(); };
     for (int step = 0; step < maxSteps && engine->QueryIsPlaying(); ++step) {
       // A real-time bound only: a settled engine is what lets the step go.
-      for (int wait = 0; wait < 20000 && !settled(); ++wait) PnSleep(1);
-      if (!settled() && engine->QueryIsPlaying()) {
+      bool ready = settled();
+      for (int wait = 0; wait < 20000 && !ready; ++wait) {
+        PnSleep(1);
+        ready = settled();
+      }
+      if (!ready && engine->QueryIsPlaying()) {
         ADD_FAILURE() << "the engine never settled at step " << step;
         break;
       }
