@@ -1,5 +1,7 @@
 #include "host/player_host.h"
 
+#include <time.h>
+
 #include <algorithm>
 
 #include "host/audio_interleave.h"
@@ -155,6 +157,22 @@ void PlayerHost::ReleaseHolds() {
 bool PlayerHost::Holding() const {
   std::lock_guard lock(mutex_);
   return holding_ > 0;
+}
+
+namespace {
+
+int64_t ThreadNanoseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+}  // namespace
+
+PlayerHost::WorkTimer::WorkTimer(PlayerHost* host) : host_(host), start_(ThreadNanoseconds()) {}
+
+PlayerHost::WorkTimer::~WorkTimer() {
+  if (host_) host_->workNanoseconds_ += ThreadNanoseconds() - start_;
 }
 
 void PlayerHost::WaitWhileHeld(std::unique_lock<std::mutex>& lock, bool held) {

@@ -16,9 +16,11 @@
 // host answers them.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -129,6 +131,9 @@ class PlayerHost {
   void ReleaseHolds();
   // Whether a suite call is waiting on a hold now.
   bool Holding() const;
+  // Processor time the host spent in the player's calls for pictures and
+  // sound (on the calling threads): what a player's own time excludes.
+  int64_t WorkNanoseconds() const { return workNanoseconds_.load(); }
 
   // What the player did.
   std::vector<PlayRenderRecord> Renders() const;
@@ -149,6 +154,19 @@ class PlayerHost {
               PrSuiteError result) {
     log_.Add(suite, function, std::move(detail), result);
   }
+  // Adds the calling thread's processor time over its life to the host's
+  // work.
+  class WorkTimer {
+   public:
+    explicit WorkTimer(PlayerHost* host);
+    ~WorkTimer();
+    WorkTimer(const WorkTimer&) = delete;
+    WorkTimer& operator=(const WorkTimer&) = delete;
+
+   private:
+    PlayerHost* host_;
+    int64_t start_;
+  };
   // Waits while the hold applies (the lock held by `lock`).
   void WaitWhileHeld(std::unique_lock<std::mutex>& lock, bool held);
   PPixHand RenderPictureOf(int32_t width, int32_t height, PrPixelFormat format, int64_t frame,
@@ -231,7 +249,8 @@ class PlayerHost {
   int64_t holdRenderFrom_ = -1;
   int holdAudioAfter_ = -1;
   int holding_ = 0;  // suite calls waiting on a hold
-  std::map<std::string, std::vector<uint8_t>> cycledPictures_;
+  std::atomic<int64_t> workNanoseconds_{0};
+  std::map<std::string, std::shared_ptr<const std::vector<uint8_t>>> cycledPictures_;
 };
 
 }  // namespace host

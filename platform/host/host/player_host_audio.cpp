@@ -84,6 +84,7 @@ PrSuiteError PlayerHost::GetNextAudioBuffer(int32_t playID, float** firstSet, fl
                                             uint32_t sampleFrames) {
   PlayerHost* self = Current();
   if (!self) return kPrSuiteErrorFail;
+  const WorkTimer work(self);
   PrSuiteError result = kPrSuiteErrorInvalidParms;
   bool buffers = firstSet && secondSet;
   for (int c = 0; buffers && c < kPrPlayAudioChannels; ++c) buffers = firstSet[c] && secondSet[c];
