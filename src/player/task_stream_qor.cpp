@@ -163,6 +163,9 @@ bool CTaskStreamQor::WaitForIdleTasks() {
 // ---- Shared helpers ------------------------------------------------------------------
 
 PrTime CTaskStreamQor::TicksPerFrame() {
+  // While playing, the span's frame as the preroll measured it: the tasks
+  // ask on every turn, and the host's answer cannot change mid-play.
+  if (mPlaying && mPlayTicksPerFrame > 0) return mPlayTicksPerFrame;
   return mTimeline ? std::max<PrTime>(mTimeline->QueryTicksPerFrame(), 0) : 0;
 }
 

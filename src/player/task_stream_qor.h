@@ -265,6 +265,7 @@ class CTaskStreamQor : public CTask {
   std::atomic<uint32_t> mMissingAudio{0};
   std::atomic<uint32_t> mLowBandwidth{0};
   int64_t mAudioBlocks = 0;  // never reset: the sound's cadence runs on
+  PrTime mPlayTicksPerFrame = 0;  // of the span prerolled
   int64_t mStartFrame = 0;
   int64_t mEndFrame = 0;
   int64_t mCurrentFrame = 0;

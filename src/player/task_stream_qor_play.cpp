@@ -158,6 +158,7 @@ long CTaskStreamQor::Preroll(pmPlayParms* record, int32_t playId) {
   const long result = mStreams->AcquireGuiStream(&gui);
   if (gui) gui->Reset();
 
+  mPlayTicksPerFrame = ticksPerFrame;
   mStartFrame = mPlay.start / ticksPerFrame;
   mEndFrame = mPlay.end / ticksPerFrame;
   mCurrentFrame = mPlay.current / ticksPerFrame;
