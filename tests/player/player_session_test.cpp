@@ -189,6 +189,18 @@ class PlayerSession : public SoftCardTest {
     player_ = nullptr;
     EXPECT_EQ(xPlayEntry(playmod_Shutdown, host_.StdParms(), nullptr, nullptr), 0);
   }
+  // Preroll and play of the span, the card's clock left to the test.
+  void Start(pmPlayParms play) {
+    cardsim::SetClockMode(cardsim::ClockMode::kManual);
+    ASSERT_EQ(Call(playmod_Preroll, &play), 0);
+    ASSERT_EQ(Call(playmod_Play, nullptr), 0);
+  }
+  // The statistics the engine keeps.
+  CTaskStreamQor::Statistics Statistics() {
+    CTaskStreamQor::Statistics stats{};
+    player_->QueryEngine()->QueryDroppedFrames(&stats);
+    return stats;
+  }
   // Preroll and play of the span on the card's own clock, then frames
   // while it plays (at most maxSteps verticals), then stop.
   std::vector<OutFrame> PlaySpan(pmPlayParms play, int maxSteps) {
@@ -214,8 +226,8 @@ class PlayerSession : public SoftCardTest {
         uint64_t(slot + 1) * frameSize > size)
       return {};
     return host::CardFrameToRgb(memory + uint64_t(slot) * frameSize, frameSize,
-                                view.frameBufferFormat, int32_t(view.pitch), view.bottomToTop,
-                                1920, 1080);
+                                view.frameBufferFormat, int32_t(view.pitch), view.bottomToTop, 1920,
+                                1080);
   }
   std::vector<uint8_t> CardFrameAtMonitorSize(uint32_t offset) {
     for (uint32_t slot = 0; slot < 64; ++slot) {
@@ -359,16 +371,8 @@ TEST_F(PlayerSession, PlaysTheSequenceToTheCardInOrderWithContinuousSound) {
 TEST_F(PlayerSession, AFrameSentWithoutItsSoundLeavesTheRestOfThePlayInSync) {
   OpenSession();
   host_.HoldAudioAfter(20);
-  cardsim::SetClockMode(cardsim::ClockMode::kManual);
-  pmPlayParms play{Frames(10), Frames(59), Frames(10), 0, 1.0f, 0, 0, 0};
-  ASSERT_EQ(Call(playmod_Preroll, &play), 0);
-  ASSERT_EQ(Call(playmod_Play, nullptr), 0);
-  CTaskStreamQor* engine = player_->QueryEngine();
-  auto missing = [engine] {
-    CTaskStreamQor::Statistics stats{};
-    engine->QueryDroppedFrames(&stats);
-    return stats.missingAudio;
-  };
+  Start({Frames(10), Frames(59), Frames(10), 0, 1.0f, 0, 0, 0});
+  auto missing = [this] { return Statistics().missingAudio; };
   // While the ring holds enough, a picture waits for its sound; then the
   // card's need comes first.
   std::vector<OutFrame> shown;
@@ -397,10 +401,7 @@ TEST_F(PlayerSession, AFrameSentWithoutItsSoundLeavesTheRestOfThePlayInSync) {
 TEST_F(PlayerSession, APictureRenderedLateIsBridgedWhileTheSoundKeepsItsPlace) {
   OpenSession();
   host_.HoldRenderFrom(35);
-  cardsim::SetClockMode(cardsim::ClockMode::kManual);
-  pmPlayParms play{Frames(10), Frames(69), Frames(10), 0, 1.0f, 0, 0, 0};
-  ASSERT_EQ(Call(playmod_Preroll, &play), 0);
-  ASSERT_EQ(Call(playmod_Play, nullptr), 0);
+  Start({Frames(10), Frames(69), Frames(10), 0, 1.0f, 0, 0, 0});
   std::vector<OutFrame> shown;
   RunWhile(
       100, ReadyWhileHeld(CTaskStreamQor::kTaskVideo),
@@ -410,8 +411,7 @@ TEST_F(PlayerSession, APictureRenderedLateIsBridgedWhileTheSoundKeepsItsPlace) {
       200, {}, [] { return true; }, shown);
   cardsim::SetClockMode(cardsim::ClockMode::kStepOnWait);
 
-  CTaskStreamQor::Statistics stats{};
-  player_->QueryEngine()->QueryDroppedFrames(&stats);
+  const CTaskStreamQor::Statistics stats = Statistics();
   ASSERT_EQ(shown.size(), 60u);
   uint32_t again = 0, partial = 0, full = 0;
   for (const OutFrame& f : shown) full = std::max(full, f.videoBytes);
@@ -441,10 +441,7 @@ TEST_F(PlayerSession, APictureRenderedLateIsBridgedWhileTheSoundKeepsItsPlace) {
 // it; the monitor follows to the end and keeps the last frame shown.
 TEST_F(PlayerSession, TheMonitorShowsTheLastFrameOfThePlay) {
   OpenSession();
-  cardsim::SetClockMode(cardsim::ClockMode::kManual);
-  pmPlayParms play{Frames(10), Frames(50), Frames(10), 0, 1.0f, 0, 0, 0};
-  ASSERT_EQ(Call(playmod_Preroll, &play), 0);
-  ASSERT_EQ(Call(playmod_Play, nullptr), 0);
+  Start({Frames(10), Frames(50), Frames(10), 0, 1.0f, 0, 0, 0});
   const std::vector<OutFrame> shown = RunToEnd(200);
   cardsim::SetClockMode(cardsim::ClockMode::kStepOnWait);
   ASSERT_FALSE(shown.empty());
