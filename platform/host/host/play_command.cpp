@@ -621,7 +621,8 @@ void PlayHelp(FILE* out) {
                "                       player sends, however fast the machine is\n"
                "  --quiet              print nothing but errors\n"
                "\n"
-               "Exit status: 0 played, 1 the plug-in failed or left a fault, 2 bad usage.\n");
+               "Exit status: 0 played, 1 the plug-in failed or left a fault, 2 bad usage\n"
+               "or a sequence no format of the card fits.\n");
 }
 
 int RunPlay(int argc, char** argv) {
