@@ -1,18 +1,31 @@
 // The whole player at 1080p59.94 on the software card's real-time clock:
 // the host hands out its pictures (drawn once, then copied as a host that
 // renders from its cache does), the engine builds, feeds the card and draws
-// the monitor, and the card shows one frame every 1/59.94 s. Reported per
-// run: frames the card showed, frames sent again because the pictures fell
-// behind (repeated), and the card's own underruns (dropped); the target is
-// no repeat and no drop.
+// the monitor, and the card shows one frame every 1/59.94 s.
+//
+// Reported per run, as counters: the card's verticals per second as
+// measured over the play (a run whose card ran at another rate than the
+// sequence's format is refused: it would measure something else), the
+// frames the card showed, the frames sent again because the pictures fell
+// behind (repeated), the frames of the sequence never shown (dropped), the
+// verticals that found the card's ring empty (underruns), the frames sent
+// with three quarters of their picture (low bandwidth), and the processor
+// time of the whole process per frame shown less the host's own work for
+// the player's pictures and sound (the player's share; the software card's
+// copy of each frame into its memory is in it). The target is no repeat
+// and no drop, pinned to two processors (taskset -c 0,1).
 //
 // The peer a user would compare with plays the same frames from memory:
 // memcpy of each picture into the card's frame at the same rate, which is
 // what any player must at least do.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -26,21 +39,34 @@ extern "C" int32_t xPlayEntry(int32_t selector, pmStdParms* stdParms, void* priv
 
 namespace {
 
+constexpr int64_t kRateNumerator = 60000;
+constexpr int64_t kRateDenominator = 1001;
+// How far the measured rate may stray from the format's.
+constexpr double kRateTolerance = 0.005;
+
 host::SequenceSpec Progressive1080p5994(int64_t frames) {
   host::SequenceSpec s;
   s.width = 1920;
   s.height = 1080;
-  s.rateNumerator = 60000;
-  s.rateDenominator = 1001;
+  s.rateNumerator = kRateNumerator;
+  s.rateDenominator = kRateDenominator;
   s.fieldType = 0;
   s.frames = frames;
   s.audioChannels = 2;
   return s;
 }
 
+int64_t ProcessNanoseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
 void BM_PlayerRealTime1080p5994(benchmark::State& state) {
   const int64_t frames = state.range(0);
-  uint64_t shown = 0, repeated = 0, dropped = 0;
+  const double formatRate = double(kRateNumerator) / double(kRateDenominator);
+  double verticals = 0, seconds = 0, playerNs = 0;
+  uint64_t shown = 0, repeated = 0, dropped = 0, underruns = 0, lowBandwidth = 0;
   for (auto _ : state) {
     cardsim::Reset();
     cardsim::SetClockMode(cardsim::ClockMode::kStepOnWait);
@@ -62,21 +88,28 @@ void BM_PlayerRealTime1080p5994(benchmark::State& state) {
       PrTime at = f * host.Sequence().TicksPerFrame();
       xPlayEntry(playmod_SetPos, host.StdParms(), player, &at);
     }
+    const cardsim::FrameRate cardRate = cardsim::OutputFrameRate(board);
     const PrTime tick = host.Sequence().TicksPerFrame();
     pmPlayParms play{0, (frames - 1) * tick, 0, 0, 1.0f, 0, 0, 0};
     xPlayEntry(playmod_Preroll, host.StdParms(), player, &play);
     cardsim::SetClockMode(cardsim::ClockMode::kRealtime);
+    const uint64_t firstVertical = cardsim::FramesStepped(board);
+    const int64_t hostNs = host.WorkNanoseconds();
+    const int64_t processNs = ProcessNanoseconds();
+    const auto start = std::chrono::steady_clock::now();
     xPlayEntry(playmod_Play, host.StdParms(), player, nullptr);
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::duration<double>(3.0 * double(frames) / 59.94 + 2.0);
+    const auto deadline =
+        start + std::chrono::duration<double>(3.0 * double(frames) / formatRate + 2.0);
     while (player->QueryEngine()->QueryIsPlaying() && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const double elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const uint64_t lastVertical = cardsim::FramesStepped(board);
+    const int64_t playerRunNs =
+        (ProcessNanoseconds() - processNs) - (host.WorkNanoseconds() - hostNs);
     CTaskStreamQor::Statistics stats{};
     player->QueryEngine()->QueryDroppedFrames(&stats);
     const cardsim::CarouselChannelView ring = cardsim::GetCarouselChannel(board, 0);
-    shown += ring.processed;
-    repeated += stats.repeats;
-    dropped += ring.dropped;
     cardsim::SetClockMode(cardsim::ClockMode::kStepOnWait);
     xPlayEntry(playmod_Stop, host.StdParms(), player, nullptr);
     activate.activate = 0;
@@ -84,12 +117,49 @@ void BM_PlayerRealTime1080p5994(benchmark::State& state) {
     xPlayEntry(playmod_Close, host.StdParms(), player, nullptr);
     xPlayEntry(playmod_Shutdown, host.StdParms(), nullptr, nullptr);
     cardsim::Reset();
+
+    // A card that ran at another rate measured another play.
+    const double measured = double(lastVertical - firstVertical) / elapsed;
+    const double cardFps = double(cardRate.num) / double(cardRate.den);
+    if (std::fabs(cardFps - formatRate) > formatRate * 1e-6 ||
+        std::fabs(measured - formatRate) > formatRate * kRateTolerance) {
+      const std::string why = "the card ran at " + std::to_string(measured) +
+                              " verticals per second (its format at " + std::to_string(cardFps) +
+                              "), not the sequence's " + std::to_string(formatRate);
+      state.SkipWithError(why.c_str());
+      break;
+    }
+    verticals += double(lastVertical - firstVertical);
+    seconds += elapsed;
+    shown += ring.processed;
+    repeated += stats.repeats;
+    // Each frame sent again is a frame of the sequence the pictures skip
+    // to catch up.
+    const uint64_t distinct = ring.processed - std::min<uint64_t>(ring.processed, stats.repeats);
+    dropped += uint64_t(frames) - std::min<uint64_t>(uint64_t(frames), distinct);
+    underruns += ring.dropped;
+    lowBandwidth += stats.lowBandwidth;
+    playerNs += double(playerRunNs) / double(std::max<uint32_t>(ring.processed, 1));
   }
-  state.counters["shown"] = benchmark::Counter(double(shown), benchmark::Counter::kAvgIterations);
-  state.counters["repeated"] =
-      benchmark::Counter(double(repeated), benchmark::Counter::kAvgIterations);
-  state.counters["dropped"] =
-      benchmark::Counter(double(dropped), benchmark::Counter::kAvgIterations);
+  if (seconds > 0) {
+    const double runs = double(state.iterations());
+    char label[160];
+    std::snprintf(label, sizeof label,
+                  "%.3f verticals per second; shown %.0f, repeated %.0f, dropped %.0f; player "
+                  "%.2f ms of processor a frame",
+                  verticals / seconds, double(shown) / runs, double(repeated) / runs,
+                  double(dropped) / runs, playerNs / 1e6 / runs);
+    state.SetLabel(label);
+  }
+  const auto average = benchmark::Counter::kAvgIterations;
+  state.counters["verticals_per_second"] =
+      benchmark::Counter(seconds > 0 ? verticals / seconds : 0);
+  state.counters["shown"] = benchmark::Counter(double(shown), average);
+  state.counters["repeated"] = benchmark::Counter(double(repeated), average);
+  state.counters["dropped"] = benchmark::Counter(double(dropped), average);
+  state.counters["underruns"] = benchmark::Counter(double(underruns), average);
+  state.counters["low_bandwidth"] = benchmark::Counter(double(lowBandwidth), average);
+  state.counters["player_ms_per_frame"] = benchmark::Counter(playerNs / 1e6, average);
 }
 BENCHMARK(BM_PlayerRealTime1080p5994)
     ->Arg(300)

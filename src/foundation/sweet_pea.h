@@ -80,13 +80,15 @@ class CSweetPea {
   virtual PrPPixCreator2Suite* PPixCreator2Suite();
   virtual PrStringSuite* StringSuite();
   virtual PrImageProcessingSuite* ImageProcessingSuite();
+  // The basic suite the set was opened through, for a suite outside the
+  // set; null before Open.
+  SPBasicSuite* LinkedBasicSuite() const;
 
  private:
   int OpenFromSuites(piSuites* suites, SuiteFlag flags);
   // Acquires the requested slots in slot order; with allOrNothing the first
   // refusal stops it and answers false.
   bool AcquireSet(SPBasicSuite* basic, SuiteFlag flags, bool allOrNothing);
-  SPBasicSuite* LinkedBasicSuite() const;
 
   template <typename Suite>
   Suite* Typed(SuiteType slot) {

@@ -1,24 +1,30 @@
 // CAvStreamDummy: the output stream the player plays to when no card is
-// found, so that the engine runs unchanged without one. It shows nothing:
-// it takes every record as fast as the engine feeds it and counts it.
+// found, so that the engine runs unchanged without one. It shows nothing
+// and counts what it takes.
 //
-// It answers the engine's questions as a card that keeps up would: a ring
-// of kRingSize places that fills while the engine prerolls and that empties
-// the moment it plays, nothing dropped, and the frame on output being the
-// last record taken since play began (the first one before). It reports
-// nothing processed, so that the engine's low-bandwidth guard, which
-// watches a ring running dry on a card that shows frames, stays quiet.
+// It keeps the sequence's time as a card keeps its format's: a ring of
+// kRingSize places that fills while the engine prerolls, and once it plays
+// one frame leaves the ring every frame time of the sequence (none waiting:
+// the last one shows again and counts as dropped). The frame on output is
+// the last one that left (the first one taken before). So a play without a
+// card lasts as long as the sequence and ends at its span's end, as on a
+// card. The clock is the machine's steady one unless a test gives another.
 #pragma once
 
-#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
 
 #include "frame/av_stream.h"
 
 class CAvStreamDummy : public CAvStream {
  public:
   static constexpr unsigned kRingSize = 10;
+  // Microseconds from any fixed point.
+  using Clock = std::function<int64_t()>;
 
-  CAvStreamDummy() = default;
+  CAvStreamDummy();
   ~CAvStreamDummy() override = default;
 
   bool QuerySupportsRgb(int width, int height) override;
@@ -35,13 +41,32 @@ class CAvStreamDummy : public CAvStream {
   void Cache(CPlayRec* record) override;
   using CAvStream::Play;
   void Play() override;
+  // Draining waits (on the clock) until the ring has played out; a clock
+  // that stops moving ends the wait after kDrainStallMs of the machine's.
   unsigned Stop(bool drain, CUtilTime* time) override;
   int QueryAvailableFrames(unsigned* free, unsigned* dropped, unsigned* processed,
                            unsigned* ringSize) override;
 
+  // The clock the frames leave by (a test steps its own).
+  void SetClock(Clock clock);
+
  private:
-  std::atomic<unsigned> mFramesOut{0};
-  std::atomic<unsigned> mWaiting{0};  // taken before play began, up to the ring's size
-  std::atomic<unsigned> mStamp{0};
-  std::atomic<bool> mPlaying{false};
+  static constexpr int kDrainStallMs = 2000;
+
+  // Lets the frames whose time has come leave the ring (lock held).
+  void AdvanceLocked();
+  // One frame of the sequence, in microseconds.
+  int64_t PeriodMicros();
+
+  std::mutex mLock;
+  Clock mClock;
+  std::deque<unsigned> mWaiting;  // frame offsets, oldest first
+  unsigned mFramesOut = 0;
+  unsigned mStamp = 0;
+  unsigned mProcessed = 0;
+  unsigned mDropped = 0;
+  bool mPlaying = false;
+  int64_t mStart = 0;      // when play began
+  int64_t mVerticals = 0;  // frame times passed since then
+  int64_t mPeriod = 0;     // of the play under way
 };

@@ -8,6 +8,7 @@
 #include "device/qmx2_board_caps.h"
 #include "device/qmx2_signal_utils.h"
 #include "player/av_stream_qmx2.h"
+#include "player/seg_prefs.h"
 
 namespace {
 
@@ -258,9 +259,9 @@ int CAvStreamQmx2::QuerySharedOutputCount() {
 void CAvStreamQmx2::QuerySharedOutputName(char* out, int capacity, int index) {
   const char* names[4];
   int count = 0;
-  names[count++] = "Normal";
-  if (QuerySupportsStereo3D()) names[count++] = "Stereoscopic";
-  if (QuerySupportsVideoPlusKey()) names[count++] = "Video + Key";
-  if (QuerySupportsDualLink()) names[count++] = "DualLink";
+  names[count++] = kSharedOutputNames[0];
+  if (QuerySupportsStereo3D()) names[count++] = kSharedOutputNames[kSharedOutputStereo3d];
+  if (QuerySupportsVideoPlusKey()) names[count++] = kSharedOutputNames[kSharedOutputVideoPlusKey];
+  if (QuerySupportsDualLink()) names[count++] = kSharedOutputNames[kSharedOutputDualLink];
   if (index >= 0 && index < count) PutName(out, capacity, names[index]);
 }

@@ -157,8 +157,24 @@ int CDialogPlayer::QueryControlValue(int id) {
     return mSettings->QueryOverlay(id - kPlayerDlgOverlayFirst) ? 1 : 0;
   if (id >= kPlayerDlgGeneralFirst && id <= kPlayerDlgGeneralLast)
     return mSettings->QueryGeneral(id - kPlayerDlgGeneralFirst) ? 1 : 0;
+  if (id == kPlayerDlgSharedOutput)
+    return SharedOutputPosition(mSettings->QueryCard(kCardSharedOutput));
   const int setting = CardSettingOf(id);
   return setting >= 0 ? mSettings->QueryCard(setting) : 0;
+}
+
+int CDialogPlayer::SharedOutputValueAt(int position) {
+  char name[kDialogTextSize] = "";
+  if (mStreams)
+    mStreams->QuerySharedOutputName(name, kDialogTextSize, position, mSettings->QueryCardCurrent());
+  return SharedOutputValueOf(name);
+}
+
+int CDialogPlayer::SharedOutputPosition(int value) {
+  const int count = mStreams ? mStreams->QuerySharedOutputCount(mSettings->QueryCardCurrent()) : 0;
+  for (int position = 0; position < count; ++position)
+    if (SharedOutputValueAt(position) == value) return position;
+  return 0;
 }
 
 int CDialogPlayer::QueryControlState(int index) {
@@ -263,6 +279,11 @@ int CDialogPlayer::DoCommand(unsigned int id, unsigned int value) {
     mSettings->FlipOverlay(control - kPlayerDlgOverlayFirst);
   } else if (control >= kPlayerDlgGeneralFirst && control <= kPlayerDlgGeneralLast) {
     mSettings->FlipGeneral(control - kPlayerDlgGeneralFirst);
+  } else if (control == kPlayerDlgSharedOutput) {
+    // The list shows only the modes the board supports: the chosen name
+    // says which mode it is.
+    if (const int mode = SharedOutputValueAt(int(value)); mode >= 0)
+      mSettings->SetCard(kCardSharedOutput, mode);
   } else if (const int setting = CardSettingOf(control); setting >= 0) {
     mSettings->SetCard(setting, int(value));
     // Dual link carries one picture over both SDI outputs: they move together.

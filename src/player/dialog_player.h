@@ -81,6 +81,10 @@ class CDialogPlayer : public CDialogBase {
   // The list's state for its count of choices (disabled when it offers
   // none, or only one for the secondary format and conversion mode).
   static DialogCtrlState StateForCount(int id, int count);
+  // The shared-output mode at a position of the current card's list (-1
+  // past its end), and the position of a mode in it (0 when not listed).
+  int SharedOutputValueAt(int position);
+  int SharedOutputPosition(int value);
 
   CSegPrefs* mSettings = nullptr;
   CAvStreamMgr* mStreams = nullptr;

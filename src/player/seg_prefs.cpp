@@ -24,6 +24,13 @@ bool InRange(int n, int count) { return n >= 0 && n < count; }
 
 }  // namespace
 
+int SharedOutputValueOf(const char* name) {
+  if (!name) return -1;
+  for (int value = 0; value < int(std::size(kSharedOutputNames)); ++value)
+    if (std::strcmp(name, kSharedOutputNames[value]) == 0) return value;
+  return -1;
+}
+
 CSegPrefs::CSegPrefs() { std::memset(&mRecord, 0, sizeof mRecord); }
 CSegPrefs::~CSegPrefs() = default;
 

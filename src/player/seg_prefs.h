@@ -34,6 +34,13 @@ enum SegPrefsCard : int {
 inline constexpr int kSharedOutputStereo3d = 1;
 inline constexpr int kSharedOutputVideoPlusKey = 2;
 inline constexpr int kSharedOutputDualLink = 3;
+// The shared-output modes by the names their lists show, indexed by the
+// setting's value. A board's list holds only the modes it supports, so a
+// position in it is no value: the name is what ties the two together.
+inline constexpr const char* kSharedOutputNames[] = {"Normal", "Stereoscopic", "Video + Key",
+                                                     "DualLink"};
+// The setting's value of a shared-output name; -1 for a name that is none.
+int SharedOutputValueOf(const char* name);
 
 enum SegPrefsOverlay : int {
   kOverlayEnabled = 0,

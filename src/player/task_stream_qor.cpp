@@ -127,6 +127,8 @@ int CTaskStreamQor::RunTask(int task) {
             break;
         }
       } else {
+        // A play that ended by itself shows its last frame on the monitor.
+        if (task == kTaskMonitor && mMonitorFinal.exchange(false)) TurnMonitor();
         record.idleEpoch = epoch;
         record.state = kTaskIdle;
       }
@@ -161,6 +163,9 @@ bool CTaskStreamQor::WaitForIdleTasks() {
 // ---- Shared helpers ------------------------------------------------------------------
 
 PrTime CTaskStreamQor::TicksPerFrame() {
+  // While playing, the span's frame as the preroll measured it: the tasks
+  // ask on every turn, and the host's answer cannot change mid-play.
+  if (mPlaying && mPlayTicksPerFrame > 0) return mPlayTicksPerFrame;
   return mTimeline ? std::max<PrTime>(mTimeline->QueryTicksPerFrame(), 0) : 0;
 }
 
@@ -308,9 +313,11 @@ void CTaskStreamQor::TurnFeeder(int& sleepMs) {
           mSuites ? mSuites->PlayModuleDeviceControlSuite() : nullptr;
       if (device && device->StopDevice) device->StopDevice(mPlay.deviceHandle);
     }
-    mPlaying = false;
     stamp = unsigned(speed < 0 ? mStartFrame : mEndFrame);
     free = 0;
+    if (mCurrentTime) mCurrentTime->SetTime(static_cast<long long>(int64_t(stamp) * ticksPerFrame));
+    mMonitorFinal = true;
+    mPlaying = false;
   }
   if (mCurrentTime) mCurrentTime->SetTime(static_cast<long long>(int64_t(stamp) * ticksPerFrame));
 
@@ -321,33 +328,48 @@ void CTaskStreamQor::TurnFeeder(int& sleepMs) {
     return;
   }
 
+  // The sound of the next transfer. Until the card runs, and while its
+  // ring holds enough to wait on, a picture whose sound is not built yet
+  // waits for it: a frame sent without its sound stays silent.
+  const unsigned level = ring - std::min(free, ring);
+  const bool mayWait = processed == 0 || level > kLowBandwidthLevel;
   EnterCritical(0);
   auto* record = static_cast<CPlayRec*>(mVideoQueue.QueryTail());
-  if (record) {
+  CPlayRec* sound = record ? TakeSound(self.count) : nullptr;
+  const bool waitForSound = record && !sound && mayWait && !AudioSpanBuilt();
+  if (record && !waitForSound) {
     mVideoQueue.Unlink(record);
     mFeederHolding = true;
   }
   LeaveCritical(0);
-  if (!record) {
+  if (!record || waitForSound) {
     mStreams->ReleaseStream(stream);
     sleepMs = kFeederPollSleepMs;
     return;
   }
   if (!loop && PastSpan(record->QueryTime())) {
     Destroy(record);
+    Destroy(sound);
     mFeederHolding = false;
     mStreams->ReleaseStream(stream);
     return;
   }
 
   while (mRun) {
-    EnterCritical(0);
-    auto* sound = static_cast<CPlayRec*>(mAudioQueue.PopTail());
-    LeaveCritical(0);
+    // Every transfer carries the sound of its own place in the play, a
+    // frame sent again included: the sound runs on whatever the pictures do.
+    if (!sound) {
+      EnterCritical(0);
+      sound = TakeSound(self.count);
+      LeaveCritical(0);
+    }
     const bool noAudio = sound == nullptr;
     if (sound) {
       record->CopyAudio(sound);
       Destroy(sound);
+      sound = nullptr;
+    } else {
+      record->SetAudio(nullptr);
     }
     const bool lowBandwidth = processed != 0 && ring - std::min(free, ring) <= kLowBandwidthLevel;
     if (lowBandwidth) {
@@ -359,13 +381,13 @@ void CTaskStreamQor::TurnFeeder(int& sleepMs) {
     ++self.count;
     stream->QueryAvailableFrames(&free, &dropped, &processed, &ring);
 
+    if (noAudio) ++mMissingAudio;
     if (processed == 0) break;  // the card has not started
     if (!mPlaying) {
       sleepMs = kFeederStoppedSleepMs;
       break;
     }
     if (dropped != 0) mCardDropped = dropped;
-    if (noAudio) ++mMissingAudio;
     if (needed > free) break;
     EnterCritical(0);
     const int waiting = mVideoQueue.QueryCount();
@@ -387,6 +409,23 @@ void CTaskStreamQor::TurnFeeder(int& sleepMs) {
   mStreams->ReleaseStream(stream);
 }
 
+CPlayRec* CTaskStreamQor::TakeSound(int64_t transfer) {
+  // The sound queue holds consecutive records, the oldest at its tail: the
+  // tail is record number mSoundTaken. Records of transfers that went out
+  // without them are too late for any picture and go.
+  for (;;) {
+    auto* sound = static_cast<CPlayRec*>(mAudioQueue.QueryTail());
+    if (!sound || mSoundTaken > transfer) return nullptr;
+    mAudioQueue.Unlink(sound);
+    if (mSoundTaken++ == transfer) return sound;
+    Destroy(sound);
+  }
+}
+
+bool CTaskStreamQor::AudioSpanBuilt() {
+  return mPlay.loop == 0 && PastSpan(mTasks[kTaskAudio].nextTime);
+}
+
 void CTaskStreamQor::TurnMonitor() {
   CAvStream* gui = nullptr;
   mStreams->AcquireGuiStream(&gui);
@@ -395,12 +434,18 @@ void CTaskStreamQor::TurnMonitor() {
   mMonitorSlot = nullptr;
   mNewFrame = false;
   LeaveCritical(1);
-  if (record && gui) {
-    gui->Cache(record);
+  if (gui) {
+    if (record) gui->Cache(record);
+    // The monitor follows the frame on output, also once every record of
+    // the span is sent and the card plays out what it holds.
     const PrTime ticksPerFrame = TicksPerFrame();
     const long long now = mCurrentTime ? mCurrentTime->QueryTime() : 0;
-    gui->Play(ticksPerFrame > 0 ? unsigned(now / ticksPerFrame) : 0u, mSuites);
-    ++mTasks[kTaskMonitor].count;
+    const int64_t frame = ticksPerFrame > 0 ? now / ticksPerFrame : 0;
+    if (record || frame != mMonitorShown) {
+      gui->Play(unsigned(frame), mSuites);
+      mMonitorShown = frame;
+      ++mTasks[kTaskMonitor].count;
+    }
   }
   Destroy(record);
   mStreams->ReleaseGuiStream(gui);
@@ -437,6 +482,30 @@ int CTaskStreamQor::QueryAudioQueued() {
 }
 
 bool CTaskStreamQor::QuerySettled() {
+  return QueryBuilderSettled(kTaskVideo) && QueryBuilderSettled(kTaskAudio) &&
+         QueryFeederSettled() && QueryMonitorSettled();
+}
+
+bool CTaskStreamQor::QueryMonitorSettled() {
+  if (!mPlaying) return true;
+  EnterCritical(1);
+  const bool pending = mNewFrame;
+  LeaveCritical(1);
+  const PrTime ticksPerFrame = TicksPerFrame();
+  const long long now = mCurrentTime ? mCurrentTime->QueryTime() : 0;
+  return !pending && (ticksPerFrame <= 0 || mMonitorShown == now / ticksPerFrame);
+}
+
+bool CTaskStreamQor::QueryBuilderSettled(int task) {
+  if (!mPlaying || (task != kTaskVideo && task != kTaskAudio)) return true;
+  EnterCritical(0);
+  const int queued = (task == kTaskVideo ? mVideoQueue : mAudioQueue).QueryCount();
+  LeaveCritical(0);
+  // A builder is done for now with a full queue, or with its span built.
+  return queued >= kQueueLimit || (mPlay.loop == 0 && PastSpan(mTasks[task].nextTime));
+}
+
+bool CTaskStreamQor::QueryFeederSettled() {
   if (!mPlaying) return true;
   // One look at both queues and the feeder's hands: the feeder takes a
   // record off the queue and says it holds one under the same lock.
@@ -444,23 +513,21 @@ bool CTaskStreamQor::QuerySettled() {
   const int video = mVideoQueue.QueryCount();
   const int audio = mAudioQueue.QueryCount();
   const bool holding = mFeederHolding;
+  const bool soundReady = mSoundTaken + audio > mTasks[kTaskFeeder].count;
   LeaveCritical(0);
   if (holding) return false;
-  const bool loop = mPlay.loop != 0;
-  // A builder is done for now with a full queue, or with its span built.
-  for (int task : {int(kTaskVideo), int(kTaskAudio)}) {
-    const int queued = task == kTaskVideo ? video : audio;
-    if (queued < kQueueLimit && (loop || !PastSpan(mTasks[task].nextTime))) return false;
-  }
-  // The feeder waits for the card while the ring holds what it keeps there,
-  // and has nothing to do once the pictures are all sent.
+  // The feeder has nothing to do once the pictures are all sent.
   if (video == 0) return true;
   CAvStream* stream = nullptr;
   mStreams->AcquireCurrentStream(&stream);
   if (!stream) return true;
-  unsigned free = 0;
-  stream->QueryAvailableFrames(&free, nullptr, nullptr, nullptr);
+  unsigned free = 0, processed = 0, ring = 0;
+  stream->QueryAvailableFrames(&free, nullptr, &processed, &ring);
   const unsigned needed = unsigned(std::max(stream->QueryCacheSpaceNeeded(), 0));
   mStreams->ReleaseStream(stream);
-  return needed >= free;
+  // It waits for the card while the ring holds what it keeps there, and
+  // for the sound of its next transfer while it may.
+  if (needed >= free) return true;
+  const unsigned level = ring - std::min(free, ring);
+  return !soundReady && (processed == 0 || level > kLowBandwidthLevel) && !AudioSpanBuilt();
 }

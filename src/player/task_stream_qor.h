@@ -163,9 +163,19 @@ class CTaskStreamQor : public CTask {
   int QuerySpeed() const { return mSpeed; }
   // While playing: whether no task has work to do before the card plays
   // its next frame (each builder's queue full or its span built, the ring
-  // as full as the feeder keeps it or nothing left to send). True when not
-  // playing. A test steps the card's clock only when this holds.
+  // as full as the feeder keeps it or nothing left to send, the monitor
+  // showing the frame on output). True when not playing. A test steps the card's clock only when
+  // this holds.
   bool QuerySettled();
+  // The monitor's part: it has drawn the last record sent and the frame
+  // on output.
+  bool QueryMonitorSettled();
+  // A builder's part of it: its queue full, or its span built.
+  bool QueryBuilderSettled(int task);
+  // The feeder's part of it: whether it has nothing to send before the
+  // card's next frame (the ring as full as it keeps it, no picture queued,
+  // or a picture waiting for its sound while it may).
+  bool QueryFeederSettled();
   CMediaCache* QueryMediaCache() { return mCache; }
 
  protected:
@@ -205,6 +215,12 @@ class CTaskStreamQor : public CTask {
   bool PastSpan(PrTime time);
   // Whether the video builder has built the whole span (never when looping).
   bool VideoSpanBuilt();
+  bool AudioSpanBuilt();
+  // The sound record of a transfer (counted from the preroll), taken off
+  // the sound queue; the records of earlier transfers, which went out
+  // without them, go with it. Null while it is not built. The caller holds
+  // critical section 0.
+  CPlayRec* TakeSound(int64_t transfer);
   // Waits until every task has seen the engine stopped; false after
   // kStopWaitMs.
   bool WaitForIdleTasks();
@@ -232,6 +248,13 @@ class CTaskStreamQor : public CTask {
   LinkedList mAudioQueue;
   CPlayRec* mMonitorSlot = nullptr;
   bool mNewFrame = false;
+  // The frame the monitor last drew while playing, and whether a play
+  // that ended by itself still has its last frame to show there.
+  std::atomic<int64_t> mMonitorShown{-1};
+  std::atomic<bool> mMonitorFinal{false};
+  // Sound records the feeder has taken off the sound queue since the
+  // preroll, used or too late: the number of the record at its tail.
+  int64_t mSoundTaken = 0;
   TaskRecord mTasks[kTasks];
   std::atomic<bool> mPlaying{false};
   // A record the feeder has taken off the video queue and not yet handed on.
@@ -242,6 +265,7 @@ class CTaskStreamQor : public CTask {
   std::atomic<uint32_t> mMissingAudio{0};
   std::atomic<uint32_t> mLowBandwidth{0};
   int64_t mAudioBlocks = 0;  // never reset: the sound's cadence runs on
+  PrTime mPlayTicksPerFrame = 0;  // of the span prerolled
   int64_t mStartFrame = 0;
   int64_t mEndFrame = 0;
   int64_t mCurrentFrame = 0;

@@ -2,6 +2,7 @@
 // and still frames, pictures the host puts, and the host's sound.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "foundation/pn_os.h"
@@ -11,6 +12,7 @@
 #include "frame/av_stream.h"
 #include "frame/pixel_format_codes.h"
 #include "frame/util_frame.h"
+#include "hostsdk/pr_suites.h"
 #include "player/av_stream_mgr.h"
 #include "player/av_stream_window.h"
 #include "player/play_rec.h"
@@ -34,6 +36,19 @@ PrSuiteError DeviceOperation(CSweetPea* suites, int operation, int32_t handle) {
   PrSuiteError (*const calls[4])(int32_t) = {device->PrepareDevice, device->PrerollDevice,
                                              device->StartDevice, device->StopDevice};
   return calls[operation] ? calls[operation](handle) : kPrSuiteErrorNone;
+}
+
+// Tells the host why an operation was refused, through its error suite
+// (nothing when the host has none).
+void ReportToHost(CSweetPea* suites, const char* text) {
+  SPBasicSuite* basic = suites ? suites->LinkedBasicSuite() : nullptr;
+  const void* suite = nullptr;
+  if (!basic || !basic->AcquireSuite ||
+      basic->AcquireSuite(kPrErrorSuiteName, kPrErrorSuiteVersion, &suite) != kSPNoError || !suite)
+    return;
+  const auto* errors = static_cast<const PrErrorSuite*>(suite);
+  if (errors->SetErrorString) errors->SetErrorString(text, 0);
+  if (basic->ReleaseSuite) basic->ReleaseSuite(kPrErrorSuiteName, kPrErrorSuiteVersion);
 }
 
 }  // namespace
@@ -143,9 +158,13 @@ long CTaskStreamQor::Preroll(pmPlayParms* record, int32_t playId) {
   const long result = mStreams->AcquireGuiStream(&gui);
   if (gui) gui->Reset();
 
+  mPlayTicksPerFrame = ticksPerFrame;
   mStartFrame = mPlay.start / ticksPerFrame;
   mEndFrame = mPlay.end / ticksPerFrame;
   mCurrentFrame = mPlay.current / ticksPerFrame;
+  mSoundTaken = 0;
+  mMonitorShown = -1;
+  mMonitorFinal = false;
   for (TaskRecord& task : mTasks) {
     task.nextTime = mPlay.current;
     task.count = 0;
@@ -288,7 +307,27 @@ long CTaskStreamQor::PutFrame(const pmPutFrameRec* record) {
   const long result = mStreams->AcquireGuiStream(&gui);
   Stop(mPlayId);
 
-  if (card && mTimeline) {
+  // The card shows frames of its format's size (or the few sizes its
+  // scaler fits to it): any other picture would not fit its frame buffer,
+  // or would land there as rows of the wrong length.
+  bool toCard = (record->flags & kPmPutFrameCard) && card;
+  long refused = 0;
+  if (toCard) {
+    const int width = frame->QueryWidth(), height = frame->QueryHeight();
+    const int cardWidth = card->QueryXResolution(-1), cardHeight = card->QueryYResolution(-1);
+    if (cardWidth > 0 && cardHeight > 0 &&
+        !card->QueryScale(width, height, cardWidth, cardHeight, nullptr)) {
+      char reason[160];
+      std::snprintf(reason, sizeof reason,
+                    "The picture is %dx%d; the card shows pictures of %dx%d.", width, height,
+                    cardWidth, cardHeight);
+      ReportToHost(mSuites, reason);
+      toCard = false;
+      refused = playmod_ErrDriver;
+    }
+  }
+
+  if (toCard && mTimeline) {
     const int32_t width = mTimeline->QueryNativeWidth();
     const int32_t height = mTimeline->QueryNativeHeight();
     UtilFrameLayout layouts[32];
@@ -316,7 +355,7 @@ long CTaskStreamQor::PutFrame(const pmPutFrameRec* record) {
   shown->Open();
   shown->SetFrame(frame, 0);
   long answer = result;
-  if ((record->flags & kPmPutFrameCard) && card) {
+  if (toCard) {
     card->Reset();
     card->Cache(shown);
     card->Play();
@@ -332,7 +371,7 @@ long CTaskStreamQor::PutFrame(const pmPutFrameRec* record) {
   Destroy(shown);
   mStreams->ReleaseStream(card);
   mStreams->ReleaseGuiStream(gui);
-  return answer;
+  return refused != 0 ? refused : answer;
 }
 
 long CTaskStreamQor::PutFrameRequest(pmPutFrameRequestRec* record) {

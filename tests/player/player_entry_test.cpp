@@ -208,6 +208,45 @@ TEST_F(PlayerDialog, DualLinkMovesBothSdiOutputsTogether) {
   EXPECT_EQ(prefs_.QueryCard(kCardSdi2Output), 4);
 }
 
+// A board's shared-output list holds only the modes it supports, so the
+// list's positions are not the modes' values: the choice is kept by name.
+TEST_F(PlayerDialog, SharedOutputKeepsTheChosenModeNotItsPlaceInTheList) {
+  streams_.Close();
+  cardsim::Reset();
+  AddBoard(BOARD_ID_VELL);  // "Normal", "Video + Key"
+  ASSERT_EQ(streams_.Open(&prefs_, &timeline_), 0);
+  ui::test::Post({ui::test::Call([&] {
+                    ASSERT_EQ(dialog_.QueryListControlCount(kPlayerDlgSharedOutput), 2);
+                    char name[kDialogTextSize];
+                    dialog_.QueryListControlString(kPlayerDlgSharedOutput, 1, name);
+                    EXPECT_STREQ(name, "Video + Key");
+                    EXPECT_EQ(dialog_.DoCommand(kPlayerDlgSharedOutput, 1), 0);
+                    EXPECT_EQ(prefs_.QueryCard(kCardSharedOutput), kSharedOutputVideoPlusKey);
+                    // The list shows the mode kept at its place.
+                    EXPECT_EQ(dialog_.QueryControlValue(kPlayerDlgSharedOutput), 1);
+                    // Back to the first choice, and a place past the list's end.
+                    dialog_.DoCommand(kPlayerDlgSharedOutput, 0);
+                    EXPECT_EQ(prefs_.QueryCard(kCardSharedOutput), 0);
+                    dialog_.DoCommand(kPlayerDlgSharedOutput, 2);
+                    EXPECT_EQ(prefs_.QueryCard(kCardSharedOutput), 0);
+                  }),
+                  ui::test::Click(kPlayerDlgOk)});
+  EXPECT_TRUE(dialog_.Open(&prefs_, &streams_));
+  EXPECT_EQ(prefs_.QueryCard(kCardSharedOutput), 0);
+
+  // On a board that lists every mode, each place is its own mode.
+  streams_.Close();
+  cardsim::Reset();
+  AddBoard(BOARD_ID_TAVI3);
+  ASSERT_EQ(streams_.Open(&prefs_, &timeline_), 0);
+  for (int mode : {kSharedOutputDualLink, kSharedOutputStereo3d, kSharedOutputVideoPlusKey}) {
+    ui::test::Post({ui::test::Call([&] { dialog_.DoCommand(kPlayerDlgSharedOutput, mode); }),
+                    ui::test::Click(kPlayerDlgOk)});
+    EXPECT_TRUE(dialog_.Open(&prefs_, &streams_));
+    EXPECT_EQ(prefs_.QueryCard(kCardSharedOutput), mode);
+  }
+}
+
 TEST_F(PlayerDialog, StereoDisablesTheSecondFormatChoicesAndCancelAnswersFalse) {
   prefs_.SetCard(kCardSharedOutput, kSharedOutputStereo3d);
   ui::test::Post({ui::test::Call([&] {

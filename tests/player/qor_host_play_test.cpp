@@ -1,13 +1,19 @@
 // qor-host play end to end: the built player module loaded by the stand-in
-// host, a short sequence played to the software card, and what the card
-// put out judged by sox and by the decoded pictures.
+// host, sequences and clips played to the software card on its stepped
+// clock, and what the card put out judged against what the exporter wrote
+// of the same sequence: each dumped picture by ImageMagick against its
+// frame, the sound by sox sample by sample, and the report's figures
+// against the card's.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <limits>
 #include <string>
+#include <vector>
 
-#include "synthetic_pictures.h"
 #include "tool_runner.h"
 #include "tool_test.h"
 
@@ -15,49 +21,179 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class QorHostPlay : public ToolTest {
- protected:
-  ToolRun Play(const std::string& args) {
-    return RunTool(std::string(QOR_HOST_PROGRAM) + " play --module " + QOR_PLAYER_MODULE + " " +
-                   args);
-  }
-};
-
-TEST_F(QorHostPlay, DumpsTheCardsFramesSoundAndMonitor) {
-  const ToolRun run = Play("--size 1920x1080 --rate 29.97 --fields upper --length 6 --dump " +
-                           Quote(dir_.string()));
-  ASSERT_EQ(run.status, 0) << run.out;
-  const size_t at = run.out.find("shown ");
-  ASSERT_NE(at, std::string::npos) << run.out;
-  const int shown = std::atoi(run.out.c_str() + at + 6);
-  // However the machine kept pace, every frame of the sequence went out.
-  EXPECT_GE(shown, 6);
-  for (int i = 0; i < shown; ++i) {
-    char name[32];
-    std::snprintf(name, sizeof name, "card%06d.png", i);
-    EXPECT_TRUE(fs::exists(dir_ / name)) << name;
-  }
-  EXPECT_TRUE(fs::exists(dir_ / "monitor.png"));
-  EXPECT_FALSE(fs::exists(dir_ / "card000000.raw"));
-
-  if (!HaveTool("soxi")) GTEST_SKIP() << "sox is missing (scripts/install-deps installs it)";
-  const std::string wav = Quote((dir_ / "card.wav").string());
-  EXPECT_EQ(RunTool("soxi -c " + wav).out, "8\n");
-  EXPECT_EQ(RunTool("soxi -r " + wav).out, "48000\n");
-  // At most one frame's share of the sound with each frame shown (1601 or
-  // 1602 sample frames at 29.97). The host keeps real time here, so on a
-  // busy machine a frame may go out before its sound was made; that the
-  // sound runs on unbroken is the session test's to judge, on the card's
-  // stepped clock.
-  const long samples = std::stol(RunTool("soxi -s " + wav).out);
-  EXPECT_GT(samples, 0L);
-  EXPECT_LE(samples, 1602L * shown);
+// The figures of the report line, by name ("shown 12, cadence repeats 0,
+// ...").
+long Figure(const std::string& report, const std::string& name) {
+  const size_t at = report.find(" " + name + " ");
+  if (at == std::string::npos) return -1;
+  return std::atol(report.c_str() + at + name.size() + 2);
 }
 
-TEST_F(QorHostPlay, RefusesBadOptions) {
+class QorHostPlay : public ToolTest {
+ protected:
+  ToolRun Host(const std::string& args) {
+    return RunTool(std::string(QOR_HOST_PROGRAM) + " " + args);
+  }
+  ToolRun Play(const std::string& args) {
+    return Host("play --module " + std::string(QOR_PLAYER_MODULE) + " " + args);
+  }
+  std::string In(const std::string& folder, const std::string& name) const {
+    return Quote((dir_ / folder / name).string());
+  }
+  std::string Frame(const char* pattern, long n) const {
+    char name[64];
+    std::snprintf(name, sizeof name, pattern, n);
+    return name;
+  }
+  // ImageMagick's peak signal-to-noise ratio of two pictures, in dB
+  // (infinite for equal ones); NaN when it cannot compare them.
+  double Psnr(const std::string& a, const std::string& b) {
+    const ToolRun r = RunTool("compare -metric PSNR " + a + " " + b + " null:");
+    if (r.out.rfind("inf", 0) == 0) return std::numeric_limits<double>::infinity();
+    char* end = nullptr;
+    const double v = std::strtod(r.out.c_str(), &end);
+    return end == r.out.c_str() ? std::nan("") : v;
+  }
+  // The first `channels` channels of a WAV file as 32-bit samples, read
+  // by sox.
+  std::vector<int32_t> Samples(const std::string& wav, int channels) {
+    const std::string raw = (dir_ / ("samples" + std::to_string(serial_++) + ".raw")).string();
+    std::string remix = " remix";
+    for (int c = 1; c <= channels; ++c) remix += " " + std::to_string(c);
+    const ToolRun r = RunTool("sox -D " + wav + " -t raw -e signed -b 32 " + Quote(raw) + remix);
+    EXPECT_EQ(r.status, 0) << r.out;
+    const std::string bytes = ReadText(fs::path(raw).filename().string());
+    std::vector<int32_t> out(bytes.size() / 4);
+    if (!out.empty()) std::memcpy(out.data(), bytes.data(), out.size() * 4);
+    return out;
+  }
+
+  int serial_ = 0;
+};
+
+// Each sequence exported as TIFF frames with its sound, then played: the
+// card shows every frame in its turn (once a vertical, or three and two
+// verticals in turn for a 23.976 sequence on a 59.94 card), nothing late,
+// and its sound is the sequence's sound sample by sample.
+TEST_F(QorHostPlay, TheCardShowsEveryFrameInItsCadenceWithTheSequencesSound) {
+  SKIP_WITHOUT_TOOL("compare");
+  SKIP_WITHOUT_TOOL("sox");
+  struct Case {
+    const char* name;
+    const char* size;
+    const char* rate;
+    const char* fields;
+    long frames;
+    long num, den;  // verticals per frame
+  };
+  const Case cases[] = {
+      {"1080i29.97", "1920x1080", "29.97", "upper", 6, 1, 1},
+      {"1080p59.94", "1920x1080", "59.94", "progressive", 6, 1, 1},
+      {"720p23.976", "1280x720", "23.976", "progressive", 4, 5, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string sequence = std::string("--size ") + c.size + " --rate " + c.rate +
+                                 " --length " + std::to_string(c.frames);
+    fs::create_directories(dir_ / c.name / "export");
+    fs::create_directories(dir_ / c.name / "card");
+    const ToolRun exported =
+        Host("export --type tif --quiet --output " +
+             In(std::string(c.name) + "/export", "f0000.tif") + " " + sequence);
+    ASSERT_EQ(exported.status, 0) << exported.out;
+    const ToolRun played = Play(sequence + " --fields " + c.fields + " --stepped --dump " +
+                                Quote((dir_ / c.name / "card").string()));
+    ASSERT_EQ(played.status, 0) << played.out;
+
+    const long verticals = c.frames * c.num / c.den + (c.frames * c.num % c.den ? 1 : 0);
+    EXPECT_EQ(Figure(played.out, "shown"), c.frames) << played.out;
+    EXPECT_NE(played.out.find(": " + std::to_string(verticals) + " verticals"), std::string::npos)
+        << played.out;
+    EXPECT_EQ(Figure(played.out, "repeats"), verticals - c.frames) << played.out;
+    for (const char* late : {"repeated", "dropped", "bandwidth", "underruns"})
+      EXPECT_EQ(Figure(played.out, late), 0) << late << ": " << played.out;
+
+    // Vertical v shows frame v * den / num of the sequence: the first
+    // vertical of each frame is judged against the exported frame, the
+    // cadence's others are that same picture again.
+    const std::string card = std::string(c.name) + "/card";
+    const std::string exports = std::string(c.name) + "/export";
+    EXPECT_FALSE(fs::exists(dir_ / card / Frame("card%06ld.png", verticals)));
+    for (long v = 0; v < verticals; ++v) {
+      const long frame = v * c.den / c.num;
+      const std::string shown = Frame("card%06ld.png", v);
+      if (v > 0 && (v - 1) * c.den / c.num == frame) {
+        EXPECT_EQ(ReadText(card + "/" + shown),
+                  ReadText(card + "/" + Frame("card%06ld.png", v - 1)))
+            << "vertical " << v;
+        continue;
+      }
+      const double psnr = Psnr(In(card, shown), In(exports, Frame("f%04ld.tif", frame)));
+      EXPECT_GT(psnr, 40.0) << "vertical " << v << " against frame " << frame;
+    }
+    // The monitor keeps the last frame shown.
+    const std::string small = In(exports, "last.png");
+    ASSERT_TRUE(Run("convert " + In(exports, Frame("f%04ld.tif", c.frames - 1)) +
+                    " -resize 480x270! " + small));
+    EXPECT_GT(Psnr(In(card, "monitor.png"), small), 30.0);
+
+    // The card's eight channels carry the sequence's two and silence; the
+    // exporter's 16 bits are a few steps of the card's 24 apart.
+    const std::vector<int32_t> want = Samples(In(exports, "f.wav"), 2);
+    const std::vector<int32_t> got = Samples(In(card, "card.wav"), 8);
+    ASSERT_EQ(got.size(), want.size() * 4);
+    int64_t worst = 0, silent = 0;
+    for (size_t i = 0; i < want.size() / 2; ++i) {
+      for (size_t ch = 0; ch < 2; ++ch)
+        worst = std::max(worst, std::abs(int64_t(got[8 * i + ch]) - int64_t(want[2 * i + ch])));
+      for (size_t ch = 2; ch < 8; ++ch)
+        silent = std::max(silent, std::abs(int64_t(got[8 * i + ch])));
+    }
+    EXPECT_LE(worst, 2 * 65536);
+    EXPECT_EQ(silent, 0);
+  }
+}
+
+// DPX and Cineon clips reach the card in its 10-bit RGB frame buffers,
+// stored bottom row first: each dumped picture is the clip's own frame.
+TEST_F(QorHostPlay, ClipsOfTenBitRgbDumpAsTheirOwnFrames) {
+  SKIP_WITHOUT_TOOL("compare");
+  for (const char* type : {"dpx", "cin"}) {
+    SCOPED_TRACE(type);
+    const std::string ext = type;
+    fs::create_directories(dir_ / type / "card");
+    const ToolRun exported =
+        Host("export --type " + ext + " --quiet --length 4 --output " + In(type, "c0000." + ext));
+    ASSERT_EQ(exported.status, 0) << exported.out;
+    const ToolRun played =
+        Play("--length 4 --clip-length 4 --stepped --clip " + In(type, "c0000." + ext) +
+             " --dump " + Quote((dir_ / type / "card").string()));
+    ASSERT_EQ(played.status, 0) << played.out;
+    for (long f = 0; f < 4; ++f) {
+      const double psnr = Psnr(In(std::string(type) + "/card", Frame("card%06ld.png", f)),
+                               In(type, Frame(("c%04ld." + ext).c_str(), f)));
+      EXPECT_GT(psnr, 40.0) << "frame " << f;
+    }
+  }
+}
+
+TEST_F(QorHostPlay, RefusesBadOptionsMissingClipsAndSequencesNoCardFormatFits) {
   for (const char* args : {"--length 0", "--rate fast", "--fields sideways", "--clip /m/a.mxf",
                            "--dump /nonexistent/x", "--bogus"})
     EXPECT_EQ(Play(args).status, 2) << args;
+
+  const ToolRun missing = Play("--clip " + In("", "none.dpx"));
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_NE(missing.out.find("there is no clip file"), std::string::npos) << missing.out;
+
+  // No format of the card holds a picture of this size: the player would
+  // fall back to 1080i 29.97.
+  const ToolRun unfit = Play("--size 4096x2160 --rate 24 --length 4");
+  EXPECT_EQ(unfit.status, 2);
+  EXPECT_NE(unfit.out.find("no format of the card fits a sequence of 4096x2160 at 24.000 fps"),
+            std::string::npos)
+      << unfit.out;
+  EXPECT_EQ(unfit.out.find("played"), std::string::npos) << unfit.out;
 }
 
 }  // namespace

@@ -660,6 +660,11 @@ double Board::FramePeriodMicros() {
   return FramePeriodLocked();
 }
 
+FrameRate Board::OutputFrameRate() {
+  std::lock_guard lock(mutex_);
+  return RateLocked();
+}
+
 uint64_t Board::FramesStepped() {
   std::lock_guard lock(mutex_);
   return framesStepped_;

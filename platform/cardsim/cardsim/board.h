@@ -100,6 +100,7 @@ class Board final : private CarouselCard {
   std::vector<uint32_t> LutBank(uint32_t bank);
   // Frame period of the current video format, in microseconds.
   double FramePeriodMicros();
+  FrameRate OutputFrameRate();
   // The serial port's deck (deck_hooks.h).
   void ConnectDeck(const DeckSpec& spec);
   void DisconnectDeck();

@@ -195,6 +195,10 @@ struct InputSignal {
   uint32_t fieldMarks = 0;
 };
 CARDSIM_API void SetInputSignal(int board, const InputSignal& signal);
+// The frame rate the board's clock runs at (its video format's own rate:
+// for a dual-link format twice the rate its rate field keeps); the real-
+// time clock steps the board at it.
+CARDSIM_API FrameRate OutputFrameRate(int board);
 CARDSIM_API uint32_t InputPatternWord(uint64_t frame, uint32_t index);
 // A 32-bit sample: channel c carries a (c + 1) kHz tone at half scale, 24
 // bits left-justified.
@@ -223,6 +227,11 @@ struct CarouselChannelView {
 struct CarouselSlotView {
   bool filled;
   uint32_t videoBytes;
+  // How the card is set to show the frame, as its transfer said: the
+  // frame-buffer format, rows stored bottom first, and bytes per row.
+  uint32_t frameBufferFormat;
+  bool bottomToTop;
+  uint32_t pitch;
   std::vector<uint8_t> audio;
   std::vector<uint32_t> lut;     // 1536 words when a LUT came with the frame
   std::vector<uint8_t> routing;  // the 244-byte routing table, when one came

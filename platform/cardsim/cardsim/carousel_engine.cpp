@@ -14,7 +14,8 @@ constexpr size_t kSize = 96;
 }  // namespace block
 namespace transfer {
 constexpr size_t kChannel = 0, kVideo = 4, kVideoSize = 12, kAudio = 20, kAudioSize = 28,
-                 kDesiredFrame = 56, kUserValue = 60, kLutPresent = 80, kLut = 88;
+                 kDesiredFrame = 56, kUserValue = 60, kFrameBufferFormat = 72, kBottomToTop = 76,
+                 kLutPresent = 80, kLut = 88, kHostPitch = 144;
 constexpr size_t kSize = 156;
 }  // namespace transfer
 namespace transfer_status {
@@ -237,6 +238,9 @@ cardsim_return_t CarouselEngine::Put(Channel& c, uint32_t command, const uint8_t
     slot.routing.assign(r, r + kRoutingBytes);
   }
   slot.stamp.userValue = Get32(t, transfer::kUserValue);
+  slot.frameBufferFormat = Get32(t, transfer::kFrameBufferFormat);
+  slot.bottomToTop = Get32(t, transfer::kBottomToTop) != 0;
+  slot.pitch = Get32(t, transfer::kHostPitch);
   c.queue.push_back(frame);
   c.next = c.Advance(frame);
 
@@ -392,6 +396,9 @@ bool CarouselEngine::Slot(uint32_t channel, uint32_t frame, CarouselSlotView* vi
   const SlotRecord& s = channels_[channel].At(static_cast<int32_t>(frame));
   view->filled = s.filled;
   view->videoBytes = s.videoBytes;
+  view->frameBufferFormat = s.frameBufferFormat;
+  view->bottomToTop = s.bottomToTop;
+  view->pitch = s.pitch;
   view->audio = s.audio;
   view->lut = s.lut;
   view->routing = s.routing;

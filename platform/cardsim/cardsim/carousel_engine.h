@@ -71,6 +71,9 @@ class CarouselEngine {
   struct SlotRecord {
     bool filled = false;
     uint32_t videoBytes = 0;
+    uint32_t frameBufferFormat = 0;
+    bool bottomToTop = false;
+    uint32_t pitch = 0;
     std::vector<uint8_t> audio;
     std::vector<uint32_t> lut;
     std::vector<uint8_t> routing;

@@ -378,9 +378,15 @@ void Driver::Tick() {
           std::chrono::duration<double, std::micro>(b->FramePeriodMicros()));
       auto [it, fresh] = due.try_emplace(b->key(), now + period);
       if (!fresh && it->second <= now) {
-        b->Step(1);
-        // A late tick does not bunch up the ones behind it.
-        it->second = std::max(it->second + period, now);
+        // A card's verticals keep their time whatever the host does: a
+        // tick that comes late brings the verticals it missed, so the
+        // card runs at its rate. Only a clock held up for longer than a
+        // second (a stopped process) starts its count afresh.
+        if (now - it->second > std::chrono::seconds(1)) it->second = now;
+        while (it->second <= now) {
+          b->Step(1);
+          it->second += period;
+        }
       }
       next = std::min(next, it->second);
     }

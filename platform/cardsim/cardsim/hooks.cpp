@@ -102,6 +102,11 @@ uint32_t InterruptCount(int board, uint32_t kind) {
   return b ? b->InterruptCount(kind) : 0;
 }
 
+FrameRate OutputFrameRate(int board) {
+  auto b = Of(board);
+  return b ? b->OutputFrameRate() : FrameRate{30000, 1001};
+}
+
 uint64_t FramesStepped(int board) {
   auto b = Of(board);
   return b ? b->FramesStepped() : 0;

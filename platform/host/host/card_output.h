@@ -9,11 +9,13 @@
 
 namespace host {
 
-// A card frame of `bytes` bytes at a width and height, its layout told by
-// its row size: 10-bit 4:2:2 (v210), 8-bit 4:2:2 (bytes Cb Y0 Cr Y1) or
-// 8-bit BGRA. RGB bytes, top row first; empty for any other size.
-std::vector<uint8_t> CardFrameToRgb(const uint8_t* frame, uint64_t bytes, int32_t width,
-                                    int32_t height);
+// A card frame as the card shows it, decoded by the frame layer's own
+// converters: `bytes` bytes of rows `pitch` bytes apart in the card's
+// frame-buffer format, the bottom row first when bottomToTop, holding a
+// picture of width x height. RGB bytes, top row first; empty for a format
+// no converter reads or bytes too few for the picture.
+std::vector<uint8_t> CardFrameToRgb(const uint8_t* frame, uint64_t bytes, uint32_t format,
+                                    int32_t pitch, bool bottomToTop, int32_t width, int32_t height);
 
 // RGB bytes (top row first) as an 8-bit PNG; false, with a reason, when
 // the file cannot be written.

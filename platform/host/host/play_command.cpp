@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "cardsim/cardsim_hooks.h"
+#include "device/qmx2_signal_utils.h"
 #include "host/card_output.h"
 #include "host/command_args.h"
 #include "host/four_cc.h"
@@ -43,6 +45,7 @@ struct PlayOptions {
   std::vector<std::string> clips;
   std::string clipLength = kDefaultClipLength;
   std::string dump;
+  bool stepped = false;
   bool quiet = false;
 };
 
@@ -108,11 +111,17 @@ int ParsePlayOptions(int argc, char** argv, PlayOptions* o) {
         Fail("the player reads no clip of the kind of '%s' (mov, dpx, cin, tif, tga, bmp, yuv)", v);
         return kExitUsage;
       }
+      if (std::error_code code; !fs::is_regular_file(v, code)) {
+        Fail("there is no clip file '%s'", v);
+        return kExitUsage;
+      }
       o->clips.push_back(v);
     } else if (arg == "--clip-length") {
       if (!value(&o->clipLength)) return kExitUsage;
     } else if (arg == "--dump") {
       if (!value(&o->dump)) return kExitUsage;
+    } else if (arg == "--stepped") {
+      o->stepped = true;
     } else if (arg == "--quiet") {
       o->quiet = true;
     } else {
@@ -163,9 +172,119 @@ TimelineSequence BuildTimeline(const PlayOptions& o, int64_t clipFrames) {
   return sequence;
 }
 
-struct Shown {
-  uint32_t offset;
+// The card's output as the player set it up: its picture size (the frame
+// geometry of register 0) and the rate its clock runs at.
+struct CardSignal {
+  int32_t width = 0;
+  int32_t height = 0;
+  cardsim::FrameRate rate{30000, 1001};
+  double FramesPerSecond() const { return double(rate.num) / double(rate.den); }
 };
+
+constexpr uint32_t kGlobalControlRegister = 0;
+constexpr uint32_t kGeometryMask = 0x78;
+constexpr uint32_t kGeometryShift = 3;
+
+CardSignal ReadCardSignal(int board) {
+  CardSignal signal;
+  const uint32_t global = cardsim::GetRegister(board, kGlobalControlRegister);
+  const auto geometry = QMX2FrameGeometry((global & kGeometryMask) >> kGeometryShift);
+  signal.width = int32_t(GetQMX2FrameGeometryWidth(geometry));
+  signal.height = int32_t(GetQMX2FrameGeometryHeight(geometry));
+  signal.rate = cardsim::OutputFrameRate(board);
+  return signal;
+}
+
+// How the card's rate relates to the sequence's: each sequence frame shows
+// for num/den verticals (1/1, 2/1, or 5/2 in the three-and-two cadence).
+struct Cadence {
+  int64_t num = 1;
+  int64_t den = 1;
+  // Verticals of the r-th frame sent (the cadence starts with its longer
+  // turn).
+  int64_t Verticals(int64_t r) const { return num == 5 ? (r % 2 == 0 ? 3 : 2) : num / den; }
+  // The frame, counted from the play's first, that the cadence shows at
+  // vertical v.
+  int64_t FrameAt(int64_t v) const { return v * den / num; }
+};
+
+// The cadence the card plays the sequence in, or false when the card's
+// format does not fit the sequence: a picture smaller than the sequence's,
+// or a rate that is neither the sequence's nor (on the 720-line formats,
+// the only ones that repeat frames) two or two and a half times it.
+bool CadenceOf(const CardSignal& card, const SequenceSpec& sequence, Cadence* cadence) {
+  if (card.width < sequence.width || card.height < sequence.height) return false;
+  const double ratio =
+      card.FramesPerSecond() * double(sequence.rateDenominator) / double(sequence.rateNumerator);
+  auto near = [ratio](double r) { return std::fabs(ratio - r) < 1e-3; };
+  if (near(1))
+    *cadence = {1, 1};
+  else if (card.height == 720 && near(2))
+    *cadence = {2, 1};
+  else if (card.height == 720 && near(2.5))
+    *cadence = {5, 2};
+  else
+    return false;
+  return true;
+}
+
+// What one output vertical showed: a new frame from the ring (which frame
+// of the sequence, and how the card was set to show it), or none.
+struct Vertical {
+  bool fresh = false;  // a frame from the ring; else the last one again (an underrun)
+  uint32_t offset = 0;
+  bool partial = false;  // fewer bytes than the picture takes: a low-bandwidth transfer
+};
+
+struct DumpedFrame {
+  uint32_t format = 0;
+  int32_t pitch = 0;
+  bool bottomToTop = false;
+  bool empty = false;  // the slot held no picture
+};
+
+// The figures of one play.
+struct PlayFigures {
+  int64_t verticals = 0;
+  int64_t shown = 0;           // frames of the sequence that went out
+  int64_t cadenceRepeats = 0;  // verticals the cadence meant to show a frame again
+  int64_t lateRepeats = 0;     // verticals that showed a frame again where the cadence moved on
+  int64_t dropped = 0;         // frames of the sequence that never went out
+  int64_t lowBandwidth = 0;    // frames that came with part of their picture
+  int64_t underruns = 0;       // verticals that found the ring empty
+};
+
+PlayFigures Figures(const std::vector<Vertical>& verticals, int64_t frames,
+                    const Cadence& cadence) {
+  PlayFigures f;
+  std::vector<bool> seen(size_t(std::max<int64_t>(frames, 0)), false);
+  // The play lasts until its last frame went out: the verticals after it,
+  // while the player stops, show that frame on and are no underruns.
+  size_t end = verticals.size();
+  while (end > 0 && !verticals[end - 1].fresh) --end;
+  int64_t v = 0;
+  const Vertical* last = nullptr;
+  for (size_t i = 0; i < end; ++i) {
+    const Vertical& out = verticals[i];
+    ++f.verticals;
+    if (!out.fresh) {
+      ++f.underruns;
+    } else {
+      if (out.offset < seen.size()) seen[out.offset] = true;
+      if (out.partial) ++f.lowBandwidth;
+      if (last && last->offset == out.offset) {
+        if (cadence.FrameAt(v) == cadence.FrameAt(v - 1))
+          ++f.cadenceRepeats;
+        else
+          ++f.lateRepeats;
+      }
+      last = &out;
+    }
+    ++v;
+  }
+  for (bool s : seen) s ? ++f.shown : ++f.dropped;
+  return f;
+}
 
 class PlaySession {
  public:
@@ -185,13 +304,19 @@ class PlaySession {
   int32_t Call(int32_t selector, void* param) {
     return entry_(selector, host_.StdParms(), player_, param);
   }
+  // Transfers the whole play takes: every frame of the sequence in its
+  // cadence turn.
+  int64_t PlannedTransfers() const;
+  // With --stepped: waits until the player has filled the card's ring as
+  // far as it does, or has sent the whole play.
+  void WaitForPlayer(int64_t planned);
   // One output vertical of the card; records what went out.
   void Step();
   std::string DumpPath(size_t index, const char* extension) const;
-  bool DumpFrame(uint32_t slot, size_t index);
+  bool DumpFrame(const cardsim::CarouselSlotView& slot, uint32_t frame, size_t index);
   bool ConvertDumpedFrames();
-  void Report();
-  bool Finish(bool ok);
+  void Report(double seconds);
+  bool Finish(bool ok, double seconds);
 
   const PlayOptions& options_;
   int64_t clipFrames_;
@@ -202,25 +327,53 @@ class PlaySession {
   PlayModuleEntryFunc entry_ = nullptr;
   void* player_ = nullptr;
   int board_ = -1;
+  CardSignal card_;
+  Cadence cadence_;
   uint32_t processed_ = 0;
-  uint32_t cardDropped_ = 0;
-  std::vector<Shown> shown_;
+  uint32_t frameSize_ = cardsim::BoardSpec{}.frameSize;
+  std::vector<Vertical> verticals_;
+  std::vector<DumpedFrame> dumped_;
   std::vector<uint8_t> sound_;
   bool dumpFailed_ = false;
 };
 
+int64_t PlaySession::PlannedTransfers() const {
+  int64_t total = 0;
+  for (int64_t r = 0; r < options_.sequence.frames; ++r) total += cadence_.Verticals(r);
+  return total;
+}
+
+void PlaySession::WaitForPlayer(int64_t planned) {
+  // The player keeps the ring filled up to the room one frame's transfers
+  // take; a player that never gets there is stepped on after a while, and
+  // its lateness shows in the figures.
+  const int64_t needed = cadence_.Verticals(0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline) {
+    const cardsim::CarouselChannelView ring = cardsim::GetCarouselChannel(board_, 0);
+    const int64_t room = int64_t(ring.end) - int64_t(ring.start);
+    if (int64_t(ring.level) >= room - needed || int64_t(ring.processed + ring.level) >= planned)
+      return;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+}
+
 void PlaySession::Step() {
   cardsim::StepFrames(board_, 1);
   const cardsim::CarouselChannelView ring = cardsim::GetCarouselChannel(board_, 0);
-  cardDropped_ = ring.dropped;
-  if (!ring.initialised || ring.processed == processed_) return;
+  if (!ring.initialised) return;
+  if (ring.processed == processed_) {
+    verticals_.push_back({});
+    return;
+  }
   processed_ = ring.processed;
   cardsim::CarouselSlotView slot{};
   if (!cardsim::GetCarouselSlot(board_, 0, uint32_t(ring.active), &slot)) return;
-  shown_.push_back({slot.userValue});
+  const bool partial = uint64_t(slot.videoBytes) < uint64_t(slot.pitch) * uint64_t(card_.height);
+  verticals_.push_back({true, slot.userValue, partial});
   if (options_.dump.empty()) return;
   sound_.insert(sound_.end(), slot.audio.begin(), slot.audio.end());
-  if (!dumpFailed_ && !DumpFrame(uint32_t(ring.active), shown_.size() - 1)) dumpFailed_ = true;
+  if (!dumpFailed_ && !DumpFrame(slot, uint32_t(ring.active), dumped_.size())) dumpFailed_ = true;
 }
 
 std::string PlaySession::DumpPath(size_t index, const char* extension) const {
@@ -229,18 +382,22 @@ std::string PlaySession::DumpPath(size_t index, const char* extension) const {
   return (fs::path(options_.dump) / name).string();
 }
 
-// The card's frame as it lies in the card's memory: written raw at once, so
-// that the card's clock keeps its pace, and made a PNG after the play.
-bool PlaySession::DumpFrame(uint32_t slot, size_t index) {
-  cardsim::CarouselSlotView view{};
-  if (!cardsim::GetCarouselSlot(board_, 0, slot, &view)) return false;
+// The card's frame buffer as it lies in the card's memory, with how the
+// card is set to show it: written raw at once, so that the card's clock
+// keeps its pace, and made a PNG after the play.
+bool PlaySession::DumpFrame(const cardsim::CarouselSlotView& slot, uint32_t frame, size_t index) {
+  dumped_.push_back(
+      {slot.frameBufferFormat, int32_t(slot.pitch), slot.bottomToTop, slot.videoBytes == 0});
   uint64_t size = 0;
   const uint8_t* memory = cardsim::FrameMemory(board_, &size);
-  const uint64_t at = uint64_t(slot) * cardsim::BoardSpec{}.frameSize;
-  if (!memory || at + view.videoBytes > size) return false;
+  const uint64_t at = uint64_t(frame) * frameSize_;
+  // The rows of the picture, whatever part of them the last transfer wrote.
+  const uint64_t bytes =
+      std::min<uint64_t>(frameSize_, uint64_t(slot.pitch) * uint64_t(card_.height));
+  if (!memory || at + frameSize_ > size) return false;
   FILE* file = std::fopen(DumpPath(index, "raw").c_str(), "wb");
   if (!file) return false;
-  const bool ok = std::fwrite(memory + at, 1, view.videoBytes, file) == view.videoBytes;
+  const bool ok = std::fwrite(memory + at, 1, bytes, file) == bytes;
   return std::fclose(file) == 0 && ok;
 }
 
@@ -248,27 +405,34 @@ bool PlaySession::ConvertDumpedFrames() {
   bool ok = !dumpFailed_;
   if (dumpFailed_) Fail("cannot write the card's frames into %s", options_.dump);
   std::vector<uint8_t> raw;
-  for (size_t i = 0; i < shown_.size(); ++i) {
+  for (size_t i = 0; i < dumped_.size(); ++i) {
     const std::string rawPath = DumpPath(i, "raw");
-    std::error_code code;
-    const uintmax_t bytes = fs::file_size(rawPath, code);
-    if (code) continue;
-    raw.resize(size_t(bytes));
-    FILE* file = std::fopen(rawPath.c_str(), "rb");
+    std::error_code sizeCode;
+    raw.resize(size_t(fs::file_size(rawPath, sizeCode)));
+    FILE* file = sizeCode ? nullptr : std::fopen(rawPath.c_str(), "rb");
     const bool read = file && std::fread(raw.data(), 1, raw.size(), file) == raw.size();
     if (file) std::fclose(file);
+    std::error_code code;
     fs::remove(rawPath, code);
     if (!ok || !read) continue;
-    std::vector<uint8_t> rgb =
-        CardFrameToRgb(raw.data(), raw.size(), options_.sequence.width, options_.sequence.height);
-    // On a machine too busy to keep real time the card can put out a slot
-    // the player had not filled yet: that vertical showed no picture, so
-    // its dump is black rather than a failure of the whole play.
-    if (rgb.empty())
-      rgb.assign(size_t(options_.sequence.width) * size_t(options_.sequence.height) * 3, 0);
+    const DumpedFrame& f = dumped_[i];
+    std::vector<uint8_t> rgb;
+    if (f.empty) {
+      rgb.assign(size_t(card_.width) * size_t(card_.height) * 3, 0);
+    } else {
+      rgb = CardFrameToRgb(raw.data(), raw.size(), f.format, f.pitch, f.bottomToTop, card_.width,
+                           card_.height);
+      if (rgb.empty()) {
+        Fail(
+            "cannot decode the card's frame %s (its frame-buffer format or row length is not "
+            "one the card shows a picture of its size in)",
+            std::to_string(i));
+        ok = false;
+        continue;
+      }
+    }
     std::string error;
-    if (!WriteRgbPng(DumpPath(i, "png"), rgb, options_.sequence.width, options_.sequence.height,
-                     &error)) {
+    if (!WriteRgbPng(DumpPath(i, "png"), rgb, card_.width, card_.height, &error)) {
       Fail("cannot write the card's frames: %s", error);
       ok = false;
     }
@@ -298,7 +462,7 @@ int PlaySession::Run() {
   if (const int32_t result = entry_(playmod_NewList, host_.StdParms(), &player_, &list);
       result != 0) {
     Fail("the player refused the play list (%s)", std::to_string(result));
-    Finish(false);
+    Finish(false, 0);
     return kExitFailed;
   }
   pmDisplayPos display{view_, 0, 0, kMonitorWidth, kMonitorHeight};
@@ -310,60 +474,82 @@ int PlaySession::Run() {
   pmActivateRec activate{1, 2, 0, 0};
   if (Call(playmod_Activate, &activate) != 0) {
     Fail("%s", "the player could not claim the card");
-    Finish(false);
+    Finish(false, 0);
     return kExitFailed;
+  }
+  // The player has set the card to the format it found for the sequence:
+  // one that does not fit it would play something else than was asked.
+  card_ = ReadCardSignal(board_);
+  if (!CadenceOf(card_, options_.sequence, &cadence_)) {
+    char what[160];
+    std::snprintf(
+        what, sizeof what, "%dx%d at %.3f fps (the player set the card to %dx%d at %.3f)",
+        options_.sequence.width, options_.sequence.height,
+        double(options_.sequence.rateNumerator) / double(options_.sequence.rateDenominator),
+        card_.width, card_.height, card_.FramesPerSecond());
+    Fail("no format of the card fits a sequence of %s", what);
+    Finish(false, 0);
+    return kExitUsage;
   }
 
   // The whole sequence, its last frame included, once. The card's clock
-  // is the host's to step: one vertical every frame time of the sequence.
+  // is the host's to step: in real time at the card's own rate, or with
+  // --stepped each vertical once the player has filled the ring.
   const PrTime frame = options_.sequence.TicksPerFrame();
   pmPlayParms play{0, (options_.sequence.frames - 1) * frame, 0, 0, 1.0f, 0, 0, 0};
   if (Call(playmod_Preroll, &play) != 0 || Call(playmod_Play, nullptr) != 0) {
     Fail("%s", "the player could not start playing");
-    Finish(false);
+    Finish(false, 0);
     return kExitFailed;
   }
   cardsim::SetClockMode(cardsim::ClockMode::kManual);
   using Clock = std::chrono::steady_clock;
-  const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
-      double(options_.sequence.rateDenominator) / double(options_.sequence.rateNumerator)));
-  auto next = Clock::now() + period;
-  const int64_t bound = options_.sequence.frames + 64;
+  const auto period = std::chrono::duration_cast<Clock::duration>(
+      std::chrono::duration<double>(1.0 / card_.FramesPerSecond()));
+  const int64_t planned = PlannedTransfers();
+  // Room for the ring to play out what it holds, and for lateness.
+  const int64_t bound = planned + 64;
+  const auto start = Clock::now();
+  auto next = start + period;
   pmPosRec position{};
   for (int64_t step = 0; step < bound; ++step) {
-    std::this_thread::sleep_until(next);
+    if (options_.stepped) {
+      WaitForPlayer(planned);
+    } else {
+      std::this_thread::sleep_until(next);
+      next += period;
+    }
     Step();
-    next += period;
     Call(playmod_GetPos, &position);
     if (position.playing == 0) break;
   }
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   cardsim::SetClockMode(cardsim::ClockMode::kStepOnWait);
   Call(playmod_Stop, nullptr);
-  return Finish(true) ? kExitOk : kExitFailed;
+  return Finish(true, seconds) ? kExitOk : kExitFailed;
 }
 
-void PlaySession::Report() {
-  // Repeated: a frame shown again on the next vertical; dropped: a frame
-  // of the sequence that never went out.
-  int64_t repeated = 0, dropped = 0;
-  for (size_t i = 1; i < shown_.size(); ++i) {
-    if (shown_[i].offset == shown_[i - 1].offset)
-      ++repeated;
-    else if (shown_[i].offset > shown_[i - 1].offset + 1)
-      dropped += shown_[i].offset - shown_[i - 1].offset - 1;
-  }
-  if (!shown_.empty()) dropped += int64_t(shown_.front().offset);
-  const int64_t last = shown_.empty() ? -1 : int64_t(shown_.back().offset);
-  dropped += std::max<int64_t>(0, options_.sequence.frames - 1 - last);
+void PlaySession::Report(double seconds) {
+  const PlayFigures f = Figures(verticals_, options_.sequence.frames, cadence_);
+  char rate[64] = "";
+  if (!options_.stepped && seconds > 0)
+    std::snprintf(rate, sizeof rate, ", %.3f per second", double(verticals_.size()) / seconds);
   // clang-format off
-  std::printf("played %lld frames of %dx%d at %.3f fps: shown %zu, repeated %lld, dropped %lld (card underruns %u)\n",
-              static_cast<long long>(options_.sequence.frames), options_.sequence.width, options_.sequence.height,
-              double(options_.sequence.rateNumerator) / double(options_.sequence.rateDenominator), shown_.size(),
-              static_cast<long long>(repeated), static_cast<long long>(dropped), cardDropped_);
+  std::printf("played %lld frames of %dx%d at %.3f fps to a card showing %dx%d at %.3f fps: "
+              "%lld verticals%s; shown %lld, cadence repeats %lld, repeated %lld, dropped %lld, "
+              "low bandwidth %lld, card underruns %lld\n",
+              static_cast<long long>(options_.sequence.frames), options_.sequence.width,
+              options_.sequence.height,
+              double(options_.sequence.rateNumerator) / double(options_.sequence.rateDenominator),
+              card_.width, card_.height, card_.FramesPerSecond(),
+              static_cast<long long>(f.verticals), rate, static_cast<long long>(f.shown),
+              static_cast<long long>(f.cadenceRepeats), static_cast<long long>(f.lateRepeats),
+              static_cast<long long>(f.dropped), static_cast<long long>(f.lowBandwidth),
+              static_cast<long long>(f.underruns));
   // clang-format on
 }
 
-bool PlaySession::Finish(bool ok) {
+bool PlaySession::Finish(bool ok, double seconds) {
   if (player_) {
     pmActivateRec deactivate{0, 2, 0, 0};
     Call(playmod_Activate, &deactivate);
@@ -385,7 +571,7 @@ bool PlaySession::Finish(bool ok) {
   if (player_) Call(playmod_Close, nullptr);
   player_ = nullptr;
   entry_(playmod_Shutdown, host_.StdParms(), nullptr, nullptr);
-  if (ok && !options_.quiet) Report();
+  if (ok && !options_.quiet) Report(seconds);
   for (const std::string& problem : host_.Problems()) {
     Fail("the player left a fault behind: %s", problem);
     ok = false;
@@ -401,9 +587,15 @@ void PlayHelp(FILE* out) {
                "Usage: qor-host play [options]\n"
                "\n"
                "Plays the host's built-in test sequence through a player plug-in to a\n"
-               "software card, once from its first frame to its last, and reports the\n"
-               "frames the card showed, showed again (repeated) and never showed\n"
-               "(dropped). The host steps the card's clock at the sequence's rate.\n"
+               "software card, once from its first frame to its last, and reports what\n"
+               "the card showed: its verticals, the sequence's frames shown, the frames\n"
+               "the card's cadence shows again by plan (a 23.976 sequence on a 59.94\n"
+               "card: three and two verticals in turn), the frames shown again because\n"
+               "the player was late (repeated), the frames never shown (dropped), the\n"
+               "frames that came with part of their picture (low bandwidth) and the\n"
+               "verticals that found the card's ring empty (card underruns). The host\n"
+               "steps the card's clock in real time at the card's own rate; a sequence\n"
+               "no format of the card fits is refused.\n"
                "\n"
                "  --module PATH        the player plug-in (default: the PlayerQOR module of\n"
                "                       this build)\n"
@@ -419,12 +611,18 @@ void PlayHelp(FILE* out) {
                "                       picture after them\n"
                "  --clip-length LENGTH how long each clip plays (default 2s)\n"
                "  --dump DIR           write what the card showed into DIR (an existing\n"
-               "                       folder): cardNNNNNN.png per frame, card.wav (eight\n"
+               "                       folder): cardNNNNNN.png per frame the card took\n"
+               "                       from its ring, decoded from its frame-buffer format\n"
+               "                       at the card's picture size, card.wav (eight\n"
                "                       32-bit channels at 48 kHz), and monitor.png, the\n"
                "                       monitor view at the end\n"
+               "  --stepped            step the card's clock only once the player has\n"
+               "                       filled the card's ring as far as it does: what the\n"
+               "                       player sends, however fast the machine is\n"
                "  --quiet              print nothing but errors\n"
                "\n"
-               "Exit status: 0 played, 1 the plug-in failed or left a fault, 2 bad usage.\n");
+               "Exit status: 0 played, 1 the plug-in failed or left a fault, 2 bad usage\n"
+               "or a sequence no format of the card fits.\n");
 }
 
 int RunPlay(int argc, char** argv) {

@@ -1,7 +1,8 @@
 // qor-host play: loads a player module, gives it a play list of the
 // built-in sequence (and of clips named on the command line), plays it to
-// a software card whose clock the host steps at the sequence's rate, and
-// reports what the card showed. With --dump, what the card put out (its
+// a software card whose clock the host steps at the card's own rate (or,
+// with --stepped, once the player has filled the card's ring), and reports
+// what the card showed. With --dump, what the card put out (its
 // frames as PNG, its sound as WAV) and the monitor view (PNG) are written.
 #pragma once
 

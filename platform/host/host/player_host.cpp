@@ -1,5 +1,7 @@
 #include "host/player_host.h"
 
+#include <time.h>
+
 #include <algorithm>
 
 #include "host/audio_interleave.h"
@@ -41,6 +43,7 @@ PlayerHost::PlayerHost(const SequenceSpec& sequence)
   interleaveSuite_.ConvertAndInterleaveTo16BitInteger = &PlayerHost::Interleave16;
   interleaveSuite_.ConvertAndInterleaveTo24BitInteger = &PlayerHost::Interleave24;
   interleaveSuite_.ConvertAndInterleaveTo32BitInteger = &PlayerHost::Interleave32;
+  errorSuite_.SetErrorString = &PlayerHost::SetErrorString;
 
   // The player's standard parameters: the host's interface version, its
   // memory functions and (already set up by the broker) the road to the
@@ -61,6 +64,8 @@ PlayerHost::PlayerHost(const SequenceSpec& sequence)
   broker_.Register(kPrAudioSuiteName, kPrAudioSuiteVersion, &interleaveSuite_);
   broker_.Register(kPrPlayModuleDeviceControlSuiteName, kPrPlayModuleDeviceControlSuiteVersion,
                    &deviceSuite_);
+  // Outside the set: where a player says why it refused.
+  broker_.Register(kPrErrorSuiteName, kPrErrorSuiteVersion, &errorSuite_);
   // Offered, though a player calls none of their operations.
   broker_.RegisterBlank(kPrScopeRenderSuiteName, kPrScopeRenderSuiteVersion);
   broker_.RegisterBlank(kPrAppInfoSuiteName, kPrAppInfoSuiteVersion);
@@ -110,6 +115,71 @@ void PlayerHost::CyclePictures(int frames) {
   std::lock_guard lock(mutex_);
   pictureCycle_ = frames;
   cycledPictures_.clear();
+}
+
+std::vector<std::string> PlayerHost::ErrorTexts() const {
+  std::lock_guard lock(mutex_);
+  return errorTexts_;
+}
+
+PrSuiteError PlayerHost::SetErrorString(const char* text, uint32_t identifier) {
+  PlayerHost* self = Current();
+  if (!self) return kPrSuiteErrorFail;
+  {
+    std::lock_guard lock(self->mutex_);
+    self->errorTexts_.push_back(text ? text : "");
+  }
+  self->Record("Premiere Error Suite", "SetErrorString",
+               std::string(text ? text : "(null)") + " id " + std::to_string(identifier),
+               kPrSuiteErrorNone);
+  return kPrSuiteErrorNone;
+}
+
+void PlayerHost::HoldRenderFrom(int64_t frame) {
+  std::lock_guard lock(mutex_);
+  holdRenderFrom_ = frame;
+}
+
+void PlayerHost::HoldAudioAfter(int buffers) {
+  std::lock_guard lock(mutex_);
+  holdAudioAfter_ = buffers;
+}
+
+void PlayerHost::ReleaseHolds() {
+  {
+    std::lock_guard lock(mutex_);
+    holdRenderFrom_ = -1;
+    holdAudioAfter_ = -1;
+  }
+  released_.notify_all();
+}
+
+bool PlayerHost::Holding() const {
+  std::lock_guard lock(mutex_);
+  return holding_ > 0;
+}
+
+namespace {
+
+int64_t ThreadNanoseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+}  // namespace
+
+PlayerHost::WorkTimer::WorkTimer(PlayerHost* host) : host_(host), start_(ThreadNanoseconds()) {}
+
+PlayerHost::WorkTimer::~WorkTimer() {
+  if (host_) host_->workNanoseconds_ += ThreadNanoseconds() - start_;
+}
+
+void PlayerHost::WaitWhileHeld(std::unique_lock<std::mutex>& lock, bool held) {
+  if (!held) return;
+  ++holding_;
+  released_.wait(lock, [this] { return holdRenderFrom_ < 0 && holdAudioAfter_ < 0; });
+  --holding_;
 }
 
 void PlayerHost::AddClip(int32_t clipID, const ClipSpec& clip) {

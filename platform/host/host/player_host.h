@@ -16,8 +16,11 @@
 // host answers them.
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -120,9 +123,23 @@ class PlayerHost {
   // out copies of them in a cycle (frame f shows frame f mod frames): a
   // host as quick as one that renders from a cache. 0 draws every frame.
   void CyclePictures(int frames);
+  // A host that falls behind: renders of sequence frames from `frame` on,
+  // and sound buffers after the next `buffers`, wait inside the suite call
+  // until ReleaseHolds (-1: no hold).
+  void HoldRenderFrom(int64_t frame);
+  void HoldAudioAfter(int buffers);
+  void ReleaseHolds();
+  // Whether a suite call is waiting on a hold now.
+  bool Holding() const;
+  // Processor time the host spent in the player's calls for pictures and
+  // sound (on the calling threads): what a player's own time excludes.
+  int64_t WorkNanoseconds() const { return workNanoseconds_.load(); }
 
   // What the player did.
   std::vector<PlayRenderRecord> Renders() const;
+  // The failures the player told the host of through its error suite, in
+  // order.
+  std::vector<std::string> ErrorTexts() const;
   std::vector<ClipRenderRecord> ClipRenders() const;
   // False when the play list never used the audio suite.
   bool AudioState(int32_t playID, PlayAudioState* state) const;
@@ -137,6 +154,21 @@ class PlayerHost {
               PrSuiteError result) {
     log_.Add(suite, function, std::move(detail), result);
   }
+  // Adds the calling thread's processor time over its life to the host's
+  // work.
+  class WorkTimer {
+   public:
+    explicit WorkTimer(PlayerHost* host);
+    ~WorkTimer();
+    WorkTimer(const WorkTimer&) = delete;
+    WorkTimer& operator=(const WorkTimer&) = delete;
+
+   private:
+    PlayerHost* host_;
+    int64_t start_;
+  };
+  // Waits while the hold applies (the lock held by `lock`).
+  void WaitWhileHeld(std::unique_lock<std::mutex>& lock, bool held);
   PPixHand RenderPictureOf(int32_t width, int32_t height, PrPixelFormat format, int64_t frame,
                            const PrPlayRenderParams* params);
 
@@ -175,6 +207,8 @@ class PlayerHost {
   static PrSuiteError PrerollDevice(int32_t handle);
   static PrSuiteError StartDevice(int32_t handle);
   static PrSuiteError StopDevice(int32_t handle);
+  // Error suite.
+  static PrSuiteError SetErrorString(const char* text, uint32_t identifier);
   // Audio suite.
   static PrSuiteError Interleave16(float** channels, int16_t* out, uint32_t count, uint32_t frames);
   static PrSuiteError Interleave24(float** channels, char* out, uint32_t count, uint32_t frames);
@@ -195,6 +229,7 @@ class PlayerHost {
   PrPlayModuleAudioSuite audioSuite_{};
   PrPlayModuleDeviceControlSuite deviceSuite_{};
   PrAudioSuite interleaveSuite_{};
+  PrErrorSuite errorSuite_{};
 
   mutable std::mutex mutex_;
   SequenceSpec sequence_;
@@ -202,6 +237,7 @@ class PlayerHost {
   std::map<std::string, int> prefetched_;  // frame key -> polls left before it is ready
   std::vector<PlayRenderRecord> renders_;
   std::vector<ClipRenderRecord> clipRenders_;
+  std::vector<std::string> errorTexts_;
   std::map<int32_t, PlayAudioState> audio_;
   int renderCalls_ = 0;
   int failRenderAt_ = -1;
@@ -209,7 +245,12 @@ class PlayerHost {
   PrSuiteError deviceResults_[4] = {};
   std::string deviceEvent_;
   int pictureCycle_ = 0;
-  std::map<std::string, std::vector<uint8_t>> cycledPictures_;
+  std::condition_variable released_;
+  int64_t holdRenderFrom_ = -1;
+  int holdAudioAfter_ = -1;
+  int holding_ = 0;  // suite calls waiting on a hold
+  std::atomic<int64_t> workNanoseconds_{0};
+  std::map<std::string, std::shared_ptr<const std::vector<uint8_t>>> cycledPictures_;
 };
 
 }  // namespace host

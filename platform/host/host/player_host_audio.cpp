@@ -84,11 +84,16 @@ PrSuiteError PlayerHost::GetNextAudioBuffer(int32_t playID, float** firstSet, fl
                                             uint32_t sampleFrames) {
   PlayerHost* self = Current();
   if (!self) return kPrSuiteErrorFail;
+  const WorkTimer work(self);
   PrSuiteError result = kPrSuiteErrorInvalidParms;
   bool buffers = firstSet && secondSet;
   for (int c = 0; buffers && c < kPrPlayAudioChannels; ++c) buffers = firstSet[c] && secondSet[c];
   {
-    std::lock_guard lock(self->mutex_);
+    std::unique_lock lock(self->mutex_);
+    if (self->holdAudioAfter_ > 0)
+      --self->holdAudioAfter_;
+    else
+      self->WaitWhileHeld(lock, self->holdAudioAfter_ == 0);
     auto it = self->audio_.find(playID);
     if (buffers && it != self->audio_.end() && it->second.toPlayer) {
       PlayAudioState& state = it->second;

@@ -60,24 +60,26 @@ PPixHand PlayerHost::RenderPictureOf(int32_t width, int32_t height, PrPixelForma
   const size_t rowBytes = size_t(rb0 < 0 ? -int64_t(rb0) : rb0);
   const std::string key = std::to_string(frame % cycle) + ":" + std::to_string(format) + ":" +
                           std::to_string(width) + "x" + std::to_string(height);
-  std::vector<uint8_t> rows;
+  // The kept rows are shared, never copied but into the picture: a host
+  // rendering from its cache does no more.
+  std::shared_ptr<const std::vector<uint8_t>> kept;
   {
     std::lock_guard lock(mutex_);
     auto it = cycledPictures_.find(key);
-    if (it != cycledPictures_.end()) rows = it->second;
+    if (it != cycledPictures_.end()) kept = it->second;
   }
-  if (rows.size() != rowBytes * size_t(height)) {
+  if (!kept || kept->size() != rowBytes * size_t(height)) {
     RenderPicture(SyntheticPicture(width, height, frame % cycle), format, p0, rb0, p1, rb1, p2,
                   rb2);
-    rows.resize(rowBytes * size_t(height));
+    auto rows = std::make_shared<std::vector<uint8_t>>(rowBytes * size_t(height));
     for (int32_t y = 0; y < height; ++y)
-      std::memcpy(&rows[size_t(y) * rowBytes], p0 + int64_t(y) * rb0, rowBytes);
+      std::memcpy(&(*rows)[size_t(y) * rowBytes], p0 + int64_t(y) * rb0, rowBytes);
     std::lock_guard lock(mutex_);
     cycledPictures_[key] = std::move(rows);
     return picture;
   }
   for (int32_t y = 0; y < height; ++y)
-    std::memcpy(p0 + int64_t(y) * rb0, &rows[size_t(y) * rowBytes], rowBytes);
+    std::memcpy(p0 + int64_t(y) * rb0, &(*kept)[size_t(y) * rowBytes], rowBytes);
   return picture;
 }
 
@@ -88,6 +90,7 @@ PrSuiteError PlayerHost::RenderVideoFrame(int32_t playID, PrTime time, const PrP
                                           const PrPlayRenderParams* params, PPixHand* picture) {
   PlayerHost* self = Current();
   if (!self) return kPrSuiteErrorFail;
+  const WorkTimer work(self);
   if (picture) *picture = nullptr;
   PlayRenderRecord record;
   record.playID = playID;
@@ -95,9 +98,11 @@ PrSuiteError PlayerHost::RenderVideoFrame(int32_t playID, PrTime time, const PrP
   PrSuiteError result = kPrSuiteErrorNone;
   int call = 0;
   {
-    std::lock_guard lock(self->mutex_);
-    call = self->renderCalls_++;
+    std::unique_lock lock(self->mutex_);
     record.sequenceFrame = self->sequence_.FrameAt(time);
+    self->WaitWhileHeld(
+        lock, self->holdRenderFrom_ >= 0 && record.sequenceFrame >= self->holdRenderFrom_);
+    call = self->renderCalls_++;
     for (int32_t i = 0; formats && i < formatCount; ++i) record.requested.push_back(formats[i]);
     if (rect) record.rect = *rect;
     if (params) record.params = *params;
@@ -242,6 +247,7 @@ PrSuiteError PlayerHost::GetClipFrame(int32_t clipID, PrTime time, PrPixelFormat
                                       PPixHand* picture) {
   PlayerHost* self = Current();
   if (!self) return kPrSuiteErrorFail;
+  const WorkTimer work(self);
   if (picture) *picture = nullptr;
   ClipRenderRecord record;
   record.clipID = clipID;
