@@ -337,7 +337,7 @@ void CarouselEngine::Capture(Channel& c) {
   slot.filled = true;
   slot.videoBytes =
       input_.videoBytes ? std::min(input_.videoBytes, card_->FrameSize()) : card_->FrameSize();
-  GeneratePicture(input_, n, buffer, slot.videoBytes);
+  GeneratePicture(input_, InputPictureOf(input_, n, card_->Rate()), buffer, slot.videoBytes);
   if (c.audio) slot.audio = GenerateAudio(input_, n, card_->Rate());
   slot.stamp.frameTime = card_->ClockMicros();
   slot.stamp.audioClock = AudioSamplesBefore(n, card_->Rate(), input_.audioRate);

@@ -24,7 +24,7 @@ constexpr uint32_t kFrameBuffers = 32;
 
 }  // namespace
 
-bool InputStatusForFormat(std::string_view name, uint32_t* status, int16_t* timeBase) {
+bool InputFormatFor(std::string_view name, InputFormat* format) {
   int width = 0, height = 0;
   double rate = 0;
   char scan[4] = {};
@@ -62,8 +62,28 @@ bool InputStatusForFormat(std::string_view name, uint32_t* status, int16_t* time
     if (kind == "i" && code > 5) code = 0;
   }
   if (geometry == 0 || code == 0) return false;
-  *status = (code & 7) | (geometry & 7) << 4 | (progressive ? 1u : 0u) << 7 | (code >> 3) << 28;
-  *timeBase = int16_t(std::floor(rate + 0.01));
+  InputFormat f;
+  f.status = (code & 7) | (geometry & 7) << 4 | (progressive ? 1u : 0u) << 7 | (code >> 3) << 28;
+  f.timeBase = int16_t(std::floor(rate + 0.01));
+  // The rate as the card counts it: whole rates over 1, the others over 1001.
+  const bool whole = std::fabs(rate - std::round(rate)) < 0.005;
+  const uint32_t rateNum = whole ? uint32_t(std::lround(rate)) : uint32_t(std::lround(rate * 1.001)) * 1000;
+  const uint32_t rateDen = whole ? 1 : 1001;
+  f.signalNum = rateNum, f.signalDen = rateDen;
+  if (geometry == 3 && rate < 49) {
+    f.pictureNum = rateNum, f.pictureDen = rateDen;
+    f.signalNum = code == 8 ? 50 : whole ? 60 : 60000;
+    f.signalDen = code == 8 || whole ? 1 : 1001;
+  }
+  *format = f;
+  return true;
+}
+
+bool InputStatusForFormat(std::string_view name, uint32_t* status, int16_t* timeBase) {
+  InputFormat f;
+  if (!InputFormatFor(name, &f)) return false;
+  *status = f.status;
+  *timeBase = f.timeBase;
   return true;
 }
 
@@ -72,8 +92,7 @@ RecorderCard::~RecorderCard() {
 }
 
 bool RecorderCard::Install(std::string_view format, std::string* error) {
-  uint32_t status = 0;
-  if (!InputStatusForFormat(format, &status, &timeBase_)) {
+  if (!InputFormatFor(format, &input_)) {
     *error = "the software card's input cannot carry '" + std::string(format) + "'";
     return false;
   }
@@ -86,7 +105,8 @@ bool RecorderCard::Install(std::string_view format, std::string* error) {
     *error = "the software card refused its board";
     return false;
   }
-  cardsim::SetRegister(board_, kInputStatusRegister, status);
+  timeBase_ = input_.timeBase;
+  cardsim::SetRegister(board_, kInputStatusRegister, input_.status);
   StartSignal(true);
   return true;
 }
@@ -95,7 +115,9 @@ void RecorderCard::StartSignal(bool audio) {
   const uint32_t control = cardsim::GetRegister(board_, kAudioControlRegister);
   cardsim::InputSignal signal;
   signal.audioChannels = control & kSixteenChannels ? 16 : control & kEightChannels ? 8 : 6;
-  signal.startTimecodeFrame = kStartTimecodeFrame;
+  const cardsim::FrameRate rate{input_.signalNum, input_.signalDen};
+  signal.startTimecodeFrame = cardsim::TimecodeCount(1, 0, 0, 0, rate, false);
+  signal.pictureRate = {input_.pictureNum, input_.pictureDen};
   cardsim::SetInputSignal(board_, signal);
   cardsim::SetRegister(board_, kAudioControlRegister,
                        audio ? control | kEmbeddedAudioPresent : control & ~kEmbeddedAudioPresent);
