@@ -219,6 +219,11 @@ PnErr PnMediaMOV::CreateMediaFile(const void* name, const void*, const void* fol
   if (openRead_ || openWrite_) return kPnErrHandleAlreadyOpen;
   if (!format) return kPnErrInvalidParameter;
   Reset();
+  // Until this create has made its movie there is nothing of it to delete:
+  // the last movie's path, or a file of this name that is someone else's,
+  // is never the deleting's to take.
+  moviePath_.Clear();
+  lastWasCreate_ = false;
   if (!(access & (kPnAccessOpenAlways | kPnAccessCreateNew))) return kPnErrSuccess;
   if (!name) return kPnErrInvalidParameter;
 
@@ -292,7 +297,6 @@ PnErr PnMediaMOV::CreateMediaFile(const void* name, const void*, const void* fol
   if (!moviePath_.Empty() && moviePath_.At(moviePath_.Length() - 1) != U'/') moviePath_.Append("/");
   moviePath_.Append(PnMediaPath(name, wide != 0));
   moviePath_.Append(".mov");
-  lastWasCreate_ = true;
   openAccess_ = access;
   openFileFlags_ = fileFlags;
 
@@ -346,8 +350,10 @@ PnErr PnMediaMOV::CreateMediaFile(const void* name, const void*, const void* fol
     if (dvEncoder_) DVDoneEnc(dvEncoder_);
     dvEncoder_ = nullptr;
     Reset();
+    moviePath_.Clear();
     return failure;
   }
+  lastWasCreate_ = true;
 
   // Complete the caller's record.
   if (hasVideo_) format->image = write_.image;

@@ -29,6 +29,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "cardctl/qmx2_card2.h"
 #include "device/qmx2_board_scan.h"
@@ -289,8 +290,16 @@ class PnPyraCapture {
   PnErr GetWriteFormat(PnMediaWriteFormat* format) const;
   // The clip picture size of the selected video format.
   PnErr GetClipPictureSize(int32_t& width, int32_t& height);
-  // The first failure the writer reported during the capture (0: none).
+  // The first failure that ended the capture early (a writer that failed,
+  // an input that gave no frame to keep; 0: none), its words for the user
+  // (empty when it has none) and the operating system's error number behind
+  // it (0 without one).
   PnErr GetWriterFailure() const { return writerFailure_.load(std::memory_order_acquire); }
+  std::string GetFailureText() const;
+  int GetFailureOsError() const;
+  // Whether the clip of the last capture kept no picture (video) or no
+  // sample (sound alone) and so was not kept; valid after the stop.
+  bool WasClipEmpty() const { return clipEmpty_; }
   // The card object, for the time-code and pattern calls of the recorder.
   CQMX2Card2& Card() { return card_; }
 
@@ -317,6 +326,8 @@ class PnPyraCapture {
   PnErr ImageDescription(int32_t index, PnImageWriteFormatDescription* desc);
   bool QualityRange(int32_t& minimum, int32_t& def, int32_t& maximum);
   bool CardAudioAt96k();
+  // Keeps the first failure of a capture with its words (thread-safe).
+  void KeepFailure(PnErr result, const std::string& text, int osError = 0);
   // Queue helpers (pn_pyra_capture_queue.cpp).
   PnErr QueueFailed(PnErr result, bool deleteFile);
   void CloseWriter(bool deleteIfEmpty);
@@ -344,6 +355,7 @@ class PnPyraCapture {
   int32_t diskFrameBudget_ = 0;
   std::atomic<int32_t> droppedFrames_{0};
   std::atomic<PnErr> writerFailure_{0};
+  bool clipEmpty_ = false;
   uint32_t appID_ = kPnPyraUnknownAppID;
   CQMX2Card2 card_;
   std::unique_ptr<Impl> impl_;
