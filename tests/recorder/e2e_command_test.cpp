@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "cardsim/cardsim_hooks.h"
 #include "tool_test.h"
 
 namespace {
@@ -80,6 +81,97 @@ const CommandCase kCommandCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Builds, QorHostCaptureTest, ::testing::ValuesIn(kCommandCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+class QorHostCaptureRun : public ToolTest {
+ protected:
+  ToolRun Capture(const std::string& options) const {
+    return RunTool(std::string(QOR_HOST_PROGRAM) + " capture --output " +
+                   Quote((dir_ / "out").string()) + " " + options);
+  }
+};
+
+// The software card's signal starts at 01:00:00:00 at every rate (frame
+// pairs at 50 and 59.94, the slower 720p pictures on their faster signal),
+// and the recorder tells the host so as the capture starts: qor-host says
+// it, and the movie's time code says it to ffprobe.
+TEST_F(QorHostCaptureRun, TellsTheTimeCodeOfTheFirstFrameAtEveryRate) {
+  SKIP_WITHOUT_TOOL("ffprobe");
+  const char* const formats[] = {"720x486 @ 29.97i",     "720x576 @ 25.00i",
+                                 "1920x1080 @ 23.976sF", "1920x1080 @ 30.00i",
+                                 "1280x720 @ 59.94p",    "1280x720 @ 50.00p",
+                                 "1280x720 @ 23.976p"};
+  int n = 0;
+  for (const char* format : formats) {
+    SCOPED_TRACE(format);
+    const std::string name = "tc" + std::to_string(n++);
+    const ToolRun run = Capture("--name " + name + " --frames 2 --format '" + format + "'");
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("Time code of the first frame: 01:00:00:00\n"), std::string::npos)
+        << run.out;
+    const ToolRun probe = RunTool("ffprobe -v error -select_streams v:0 -show_entries "
+                                  "stream_tags=timecode -of default=nw=1:nk=1 " +
+                                  Quote((dir_ / "out" / (name + ".mov")).string()));
+    EXPECT_EQ(probe.out, "01:00:00:00\n");
+  }
+}
+
+// 1280x720 below 50 frames a second travels on a 50, 59.94 or 60 frame
+// signal that shows each picture on two or three frames: the clip holds
+// each picture once, as many as asked for, at its own rate, the first the
+// one the capture began on, with the sound of the frames it spans.
+TEST_F(QorHostCaptureRun, SlowerThan50Rates720pCaptureEveryPictureOnce) {
+  SKIP_WITHOUT_TOOL("ffprobe");
+  SKIP_WITHOUT_TOOL("ffmpeg");
+  struct Case {
+    const char* format;
+    const char* rate;  // ffprobe's
+    double cardFrame;  // seconds of one frame of the signal
+  };
+  const Case cases[] = {{"1280x720 @ 23.976p", "24000/1001", 1001.0 / 60000},
+                        {"1280x720 @ 24.00p", "24/1", 1.0 / 60},
+                        {"1280x720 @ 25.00p", "25/1", 1.0 / 50},
+                        {"1280x720 @ 29.97p", "30000/1001", 1001.0 / 60000},
+                        {"1280x720 @ 30.00p", "30/1", 1.0 / 60}};
+  constexpr int kFrames = 5;
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    const std::string name = "slow" + std::to_string(n++);
+    const ToolRun run = Capture("--name " + name + " --frames " + std::to_string(kFrames) +
+                                " --video-format 2vuy --format '" + c.format + "'");
+    ASSERT_EQ(run.status, 0) << run.out;
+    const std::string movie = (dir_ / "out" / (name + ".mov")).string();
+    ASSERT_TRUE(fs::exists(movie)) << run.out;
+    const int frames = std::string(c.format).find("23.976") != std::string::npos ||
+                               std::string(c.format).find("24.00") != std::string::npos
+                           ? kFrames + 1  // the host's 24-frame time base asks one more
+                           : kFrames;
+    EXPECT_NE(run.out.find("Captured " + std::to_string(frames) + " frames"), std::string::npos)
+        << run.out;
+    const ToolRun probe =
+        RunTool("ffprobe -v error -count_frames -show_entries "
+                "stream=codec_type,nb_read_frames,r_frame_rate,duration -of default " +
+                Quote(movie));
+    EXPECT_EQ(StreamValue(probe.out, 0, "nb_read_frames"), std::to_string(frames)) << probe.out;
+    EXPECT_EQ(StreamValue(probe.out, 0, "r_frame_rate"), c.rate) << probe.out;
+    const double video = std::atof(StreamValue(probe.out, 0, "duration").c_str());
+    const double sound = std::atof(StreamValue(probe.out, 1, "duration").c_str());
+    EXPECT_NEAR(sound, video, c.cardFrame) << probe.out;
+    // Picture k is the signal's picture k, each once.
+    const std::string raw =
+        RunTool("ffmpeg -v error -i " + Quote(movie) + " -f rawvideo -pix_fmt uyvy422 -", false)
+            .out;
+    const size_t frameBytes = 1280 * 720 * 2;
+    ASSERT_EQ(raw.size(), frames * frameBytes);
+    for (int k = 0; k < frames; ++k) {
+      for (size_t at : {size_t(0), size_t(5), frameBytes - 4}) {
+        const uint32_t word = cardsim::InputPatternWord(uint64_t(k), uint32_t(at / 4));
+        EXPECT_EQ(uint8_t(raw[k * frameBytes + at]), uint8_t(word >> (8 * (at % 4))))
+            << "picture " << k << " byte " << at;
+      }
+    }
+  }
+}
 
 TEST(QorHostCapture, RefusesBadUsageBeforeLoadingAnything) {
   const std::string host = QOR_HOST_PROGRAM;

@@ -242,12 +242,19 @@ int CaptureRunner::Capture() {
       host_.CaptureParms(Utf16FromUtf8(stage.WritePath().string()), true, options_.audio,
                          int32_t(options_.frames), card_.TimeBase());
 
-  // The card's clock moves a frame on whenever the capture has taken what
-  // the ring holds, so no frame is missed however fast the machine. The
-  // real-time limit only ends a capture that stopped taking frames.
+  // The card's clock runs as a live input's does, from before the start:
+  // it moves a frame on whenever the capture has taken what the ring holds,
+  // so no frame is missed however fast the machine. Prerolling, the host
+  // waits for the input to reach the capture, so the recorder can tell the
+  // time code of the first frame as it starts. The real-time limit only
+  // ends a capture that stopped taking frames.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60) +
                         std::chrono::milliseconds(500) * options_.frames;
-  const CaptureRun run = session_->Capture(parms, INT64_MAX, [&] { return card_.Step(deadline); });
+  host_.SetPrerollWait([&] { card_.WaitForFirstTake(deadline); });
+  card_.StartClock(deadline);
+  const CaptureRun run = session_->Capture(parms, INT64_MAX, [&] { return card_.Tick(deadline); });
+  card_.StopClock();
+  host_.SetPrerollWait(nullptr);
 
   const std::vector<RecorderStatus> statuses = host_.Statuses();
   const int32_t frames = statuses.empty() ? 0 : statuses.back().frames;

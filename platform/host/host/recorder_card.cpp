@@ -1,5 +1,6 @@
 #include "host/recorder_card.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <thread>
@@ -88,6 +89,7 @@ bool InputStatusForFormat(std::string_view name, uint32_t* status, int16_t* time
 }
 
 RecorderCard::~RecorderCard() {
+  StopClock();
   if (board_ >= 0) cardsim::Reset();
 }
 
@@ -130,6 +132,45 @@ bool RecorderCard::Step(std::chrono::steady_clock::time_point deadline) {
   }
   cardsim::StepFrames(board_, 1);
   return true;
+}
+
+void RecorderCard::StartClock(std::chrono::steady_clock::time_point deadline) {
+  StopClock();
+  clockStop_ = false;
+  clock_ = std::thread([this, deadline] {
+    while (!clockStop_.load(std::memory_order_acquire) &&
+           std::chrono::steady_clock::now() < deadline) {
+      if (cardsim::GetCarouselChannel(board_, kCaptureChannel).level > 1) {
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+        continue;
+      }
+      cardsim::StepFrames(board_, 1);
+      clockFrames_.fetch_add(1, std::memory_order_release);
+    }
+  });
+}
+
+void RecorderCard::StopClock() {
+  clockStop_ = true;
+  if (clock_.joinable()) clock_.join();
+}
+
+bool RecorderCard::Tick(std::chrono::steady_clock::time_point deadline) {
+  const uint64_t before = clockFrames_.load(std::memory_order_acquire);
+  const auto until = std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(5));
+  while (clockFrames_.load(std::memory_order_acquire) == before &&
+         std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  return std::chrono::steady_clock::now() < deadline;
+}
+
+bool RecorderCard::WaitForFirstTake(std::chrono::steady_clock::time_point deadline) const {
+  for (;;) {
+    const cardsim::CarouselChannelView ring = cardsim::GetCarouselChannel(board_, kCaptureChannel);
+    if (ring.initialised && ring.processed > ring.level) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
 }
 
 uint32_t RecorderCard::Dropped() const {

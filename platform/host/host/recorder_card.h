@@ -7,10 +7,12 @@
 // fast the machine.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace host {
 
@@ -57,6 +59,19 @@ class RecorderCard {
   // One frame on, once the capture has taken what the ring holds; false
   // when it has not by the deadline.
   bool Step(std::chrono::steady_clock::time_point deadline);
+
+  // The input as a live one runs: from StartClock to StopClock (or the
+  // deadline) a thread of the card's own moves the clock a frame on
+  // whenever the capture has taken what the ring holds, so that the
+  // recorder sees frames arrive while it is inside a selector too.
+  void StartClock(std::chrono::steady_clock::time_point deadline);
+  void StopClock();
+  // Waits a little for the clock to move on; false once the deadline has
+  // passed.
+  bool Tick(std::chrono::steady_clock::time_point deadline);
+  // Waits until the capture has taken its first frame from the card;
+  // false when it has not by the deadline.
+  bool WaitForFirstTake(std::chrono::steady_clock::time_point deadline) const;
   // Frames the card dropped in its capture ring.
   uint32_t Dropped() const;
 
@@ -64,6 +79,9 @@ class RecorderCard {
   int board_ = -1;
   int16_t timeBase_ = 30;
   InputFormat input_;
+  std::thread clock_;
+  std::atomic<bool> clockStop_{false};
+  std::atomic<uint64_t> clockFrames_{0};
 };
 
 }  // namespace host
