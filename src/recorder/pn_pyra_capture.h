@@ -45,6 +45,7 @@
 struct recCapParmsRec8;
 struct PNVideoWindowNode;
 struct PnYUVTable;
+struct PnMediaFormat;
 
 // Which of the two recorder modules the engine serves: QuickTime movies
 // (and the image sequences the movie build also offers) or image
@@ -321,9 +322,20 @@ class PnPyraCapture {
   PnErr SettingSet(int id, int32_t index);
   // The stored file type, within the table.
   int32_t StoredFileType() const;
-  // Writer helpers (pn_pyra_capture_writer.cpp).
+  // Writer helpers (pn_pyra_capture_writer.cpp): the format of a file
+  // type (null for a type without a writer) and a new writer of it.
+  const PnMediaFormat* WriterFormat(int32_t type) const;
   PnMediaFileBase* NewWriter(int32_t type) const;
   PnErr ImageDescription(int32_t index, PnImageWriteFormatDescription* desc);
+  // The video formats offered (those the board captures in at the selected
+  // format), as indices of the writer's list; the list positions the
+  // dialog sees map onto them.
+  int32_t WriterVideoFormats();
+  int32_t OfferedVideoFormats(int32_t* indices, int32_t capacity);
+  int32_t OfferedVideoFormat(int32_t position);  // -1 past the last
+  bool Offers(int32_t writerIndex);
+  int32_t FirstOffered();
+  void StoreVideoFormat(int32_t writerIndex);
   bool QualityRange(int32_t& minimum, int32_t& def, int32_t& maximum);
   bool CardAudioAt96k();
   // Keeps the first failure of a capture with its words (thread-safe).

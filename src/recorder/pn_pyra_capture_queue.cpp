@@ -14,6 +14,7 @@
 #include "foundation/pn_failure.h"
 #include "foundation/pn_text.h"
 #include "hostsdk/pr_recorder.h"
+#include "media/pn_media_registry.h"
 #include "recorder/pn_pyra_capture.h"
 #include "recorder/pn_pyra_capture_impl.h"
 #include "recorder/pn_pyra_capture_text.h"
@@ -27,24 +28,7 @@ constexpr QMX2Crosspoint kCaptureCrosspoint = QMX2Crosspoint(2);
 
 constexpr uint32_t Code(const char (&c)[5]) { return PnFourCC(c); }
 
-// Card frame-buffer formats by the writer's pixel format.
-struct CardFormatRow {
-  uint32_t pixelFormat;
-  uint32_t cardFormat;
-  bool movieOnly;
-};
-constexpr CardFormatRow kCardFormats[] = {
-    {Code("2vuy"), 1, false},  {Code("2Vuy"), 1, false}, {Code("dv51"), 1, false},
-    {Code("dv26"), 1, false},  {Code("uyv9"), 1, false}, {Code("mjaq"), 1, true},
-    {Code("mjbq"), 1, true},   {Code("v210"), 0, false}, {Code("V210"), 0, false},
-    {Code("argB"), 3, false},  {Code("bgrA"), 2, false}, {Code("rgba"), 6, false},
-    {Code("rgbb"), 6, false},  {Code("10rb"), 7, false}, {Code("11rb"), 7, false},
-    {Code("11rQ"), 7, false},  {Code("10yb"), 8, false}, {Code("10rl"), 15, false},
-    {Code("11rl"), 15, false}, {Code("10RG"), 4, false}, {Code("10RS"), 4, false},
-    {Code("rgb "), 12, false}, {Code("rg2b"), 12, false}, {Code("bgr "), 13, false},
-    {Code("RGB "), 16, false}, {Code("rleq"), 2, false},
-};
-constexpr uint32_t kNoCardFormat = 0xFFFFFFFF;
+constexpr uint32_t kNoCardFormat = PnMediaFormat::kNoCardFormat;
 
 // Whether a folder is given at all: the construction default "C:\" and an
 // empty text are not a folder to write into.
@@ -59,15 +43,16 @@ std::string Narrow(const std::wstring& text) {
 }  // namespace
 
 uint32_t PnPyraCapture::CardFormatFor(uint32_t pixelFormat) const {
-  const bool movie = build_ == PnRecorderBuild::kMovie;
-  if (pixelFormat == Code("dvhd")) {
-    const QMX2VideoFormatDescription& f = impl_->info.settings.videoFormat;
-    return movie && f.height == 1080 && f.timeScale == 25000.0 ? 11 : 9;
+  const PnMediaFormat* row = WriterFormat(StoredFileType());
+  if (!row) return kNoCardFormat;
+  // DVCPRO HD at 1080 lines and 25 frames comes off the card in its HDV
+  // layout (the movie build's only).
+  const QMX2VideoFormatDescription& f = impl_->info.settings.videoFormat;
+  if (pixelFormat == Code("dvhd") && build_ == PnRecorderBuild::kMovie && f.height == 1080 &&
+      f.timeScale == 25000.0) {
+    return QMX2_FBF_8BIT_HDV;
   }
-  for (const CardFormatRow& row : kCardFormats) {
-    if (row.pixelFormat == pixelFormat && (movie || !row.movieOnly)) return row.cardFormat;
-  }
-  return kNoCardFormat;
+  return row->CardFormatOf(pixelFormat);
 }
 
 // A failed queue: the writer closed (its file deleted when one was made),

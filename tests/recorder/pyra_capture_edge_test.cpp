@@ -36,7 +36,7 @@ TEST_F(PyraCaptureTest, TimeCodeOfEachStampingMode) {
     SCOPED_TRACE(c.what);
     PnPyraCapture& e = Engine(PnRecorderBuild::kMovie, "720x486 @ 29.97i", 0x14,
                               "tc" + std::to_string(n++));
-    Choose(0, "Video Only", 9);
+    Choose(0, "Video Only", "'2vuy'");
     ChooseTimeCodeKind(c.kind);
     owner_.parms.startFrame = c.startFrame;
     owner_.parms.durationFrames = 12;
@@ -93,7 +93,7 @@ TEST_F(PyraCaptureTest, StopWithoutFramesLeavesNothing) {
 TEST_F(PyraCaptureTest, DroppedFramesAreCountedAndTheClipKeepsWhatWasTaken) {
   SKIP_WITHOUT_TOOL("ffprobe");
   PnPyraCapture& e = Engine(PnRecorderBuild::kMovie);
-  Choose(0, "Video Only", 9);
+  Choose(0, "Video Only", "'2vuy'");
   owner_.parms.durationFrames = 0;  // no limit
   owner_.parms.abortOnDrops = 1;
   ASSERT_EQ(e.QueueCapture(&owner_), kPnErrSuccess);
@@ -153,7 +153,7 @@ TEST_F(PyraCaptureTest, FrameDelayLineOfTwo) {
   }
   ASSERT_EQ(e.Card().GetVideoInputFrameDelay(), 2);
   ASSERT_NE(DetectionFor(e, board_), 0u);
-  Choose(0, "Video Only", 9);
+  Choose(0, "Video Only", "'2vuy'");
   ChooseTimeCodeKind(1);
   owner_.parms.timeBase = 59;
   Capture(100);
@@ -194,7 +194,7 @@ TEST_F(PyraCaptureTest, SubRate720pKeepsOneFrameOfEachPair) {
                               "marks" + std::to_string(c.marks));
     ASSERT_NE(DetectionFor(e, board_), 0u);
     signal_.fieldMarks = c.marks;
-    Choose(0, "Video Only", 9);
+    Choose(0, "Video Only", "'2vuy'");
     owner_.parms.timeBase = 29;
     owner_.parms.durationFrames = 10;
     Capture(10);
@@ -227,7 +227,7 @@ namespace {
 TEST_F(PyraCaptureTest, SubRate720pInputWithoutMarksEndsAsAFailureThatSaysWhy) {
   PnPyraCapture& e = Engine(PnRecorderBuild::kMovie, "1280x720 @ 29.97p", 0x32, "unmarked");
   ASSERT_NE(DetectionFor(e, board_), 0u);
-  Choose(0, "Video Only", 9);
+  Choose(0, "Video Only", "'2vuy'");
   owner_.parms.timeBase = 29;
   owner_.parms.durationFrames = 10;
   ASSERT_EQ(e.QueueCapture(&owner_), kPnErrSuccess);
