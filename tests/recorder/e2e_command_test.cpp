@@ -1,6 +1,7 @@
 // qor-host capture as a user runs it, for both recorder modules: what it
 // writes (judged by ffprobe and ImageMagick), what it reports, and that it
 // never replaces a clip's files without being told.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -171,6 +172,99 @@ TEST_F(QorHostCaptureRun, SlowerThan50Rates720pCaptureEveryPictureOnce) {
       }
     }
   }
+}
+
+// The clip's files are known by their names before anything is captured: a
+// lone frame of an older take refuses the capture before it begins, and
+// --overwrite replaces the older take whole, once the new one is complete:
+// a shorter take without sound leaves no frame and no sound of the older.
+TEST_F(QorHostCaptureRun, AClipIsRefusedBeforeTheCaptureOrReplacedWhole) {
+  SKIP_WITHOUT_TOOL("identify");
+  const fs::path out = dir_ / "out";
+  ASSERT_EQ(Capture("--module seq --name take --frames 8 --quiet").status, 0);
+  std::vector<std::string> older;
+  for (const auto& e : fs::directory_iterator(out)) older.push_back(e.path().filename().string());
+  std::sort(older.begin(), older.end());
+  EXPECT_EQ(older, (std::vector<std::string>{
+                       "take.qor", "take.wav", "take_000000.dpx", "take_000000.qor",
+                       "take_000001.dpx", "take_000002.dpx", "take_000003.dpx", "take_000004.dpx",
+                       "take_000005.dpx", "take_000006.dpx", "take_000007.dpx"}));
+
+  // One frame of the older take left alone is enough to refuse, by name,
+  // and nothing is captured.
+  for (const std::string& name : older)
+    if (name != "take_000007.dpx") fs::remove(out / name);
+  const ToolRun refused = Capture("--module seq --name take --frames 4");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.out.find((out / "take_000007.dpx").string() + " exists; --overwrite replaces it"),
+            std::string::npos)
+      << refused.out;
+  EXPECT_EQ(refused.out.find("capturing"), std::string::npos) << refused.out;
+  // So does a movie of the clip's name, for the other build.
+  std::ofstream(out / "take.mov") << "a movie";
+  EXPECT_NE(Capture("--module seq --name take --frames 4").out.find("take.mov exists"),
+            std::string::npos);
+
+  ASSERT_EQ(Capture("--module seq --name take --frames 8 --overwrite --quiet").status, 0);
+  const ToolRun shorter = Capture("--module seq --name take --frames 3 --no-audio --overwrite");
+  ASSERT_EQ(shorter.status, 0) << shorter.out;
+  std::vector<std::string> now;
+  for (const auto& e : fs::directory_iterator(out)) now.push_back(e.path().filename().string());
+  std::sort(now.begin(), now.end());
+  EXPECT_EQ(now, (std::vector<std::string>{"take.qor", "take_000000.dpx", "take_000000.qor",
+                                           "take_000001.dpx", "take_000002.dpx"}));
+  const ToolRun identify = RunTool("identify " + Quote((out / "take_000002.dpx").string()));
+  EXPECT_EQ(identify.status, 0) << identify.out;
+}
+
+// A capture killed on its way leaves nothing for the user to find: neither
+// the hidden folder it wrote into nor the folders it made for its output.
+TEST_F(QorHostCaptureRun, AKilledCaptureLeavesNothingBehind) {
+  const fs::path made = dir_ / "made";
+  const std::string folder = Quote((made / "out").string());
+  const ToolRun run = RunTool(
+      std::string(QOR_HOST_PROGRAM) + " capture --quiet --frames 100000 --output " + folder +
+      " & pid=$!; "
+      // Until the capture writes into its stage (a bounded wait).
+      "for i in $(seq 600); do ls -A " + folder + " 2>/dev/null | grep -q . && "
+      "[ -n \"$(ls -A " + folder + "/.qor-host-* 2>/dev/null)\" ] && break; sleep 0.05; done; "
+      "kill -9 $pid; wait $pid; echo killed $?; "
+      // The watcher's clean-up, also bounded.
+      "for i in $(seq 600); do [ -e " + Quote(made.string()) + " ] || break; sleep 0.05; done; "
+      "ls -A " + Quote(dir_.string()));
+  EXPECT_NE(run.out.find("killed 137"), std::string::npos) << run.out;
+  EXPECT_FALSE(fs::exists(made)) << run.out;
+}
+
+// The options of the recorder's dialog, chosen and listed as they stand
+// with the choices given: a type's own video and audio formats, tracks and
+// the time-code input; a choice of the other build said plainly.
+TEST_F(QorHostCaptureRun, ListsTheChoicesAsTheOptionsGivenLeaveThem) {
+  const ToolRun tiff = Capture("--module seq --list-options --type TIFF --audio-tracks 2 "
+                               "--timecode-input 'VITC #1' --format '1280x720 @ 59.94p'");
+  ASSERT_EQ(tiff.status, 0) << tiff.out;
+  EXPECT_NE(tiff.out.find("  * 1280x720 @ 59.94p\n"), std::string::npos) << tiff.out;
+  EXPECT_NE(tiff.out.find("--type:\n    DPX Sequence\n"), std::string::npos) << tiff.out;
+  EXPECT_NE(tiff.out.find("  * TIFF Sequence\n"), std::string::npos) << tiff.out;
+  EXPECT_NE(tiff.out.find("--video-format:\n  * 8-bit RGB 4:4:4(LE) - B2T\n"), std::string::npos)
+      << tiff.out;
+  // TIFF's own sound format, and no 16-bit TIFF at 720 lines.
+  EXPECT_NE(tiff.out.find("--audio-format:\n  * 48kHz 16-bit PCM Mono\n"), std::string::npos)
+      << tiff.out;
+  EXPECT_EQ(tiff.out.find("16-bit RGB"), std::string::npos) << tiff.out;
+  EXPECT_NE(tiff.out.find("--audio-tracks:\n    1\n  * 2\n"), std::string::npos) << tiff.out;
+  EXPECT_NE(tiff.out.find("--timecode-input:\n"), std::string::npos) << tiff.out;
+  EXPECT_NE(tiff.out.find("  * Embedded  VITC #1 (RP188)\n"), std::string::npos) << tiff.out;
+  // Formats the software card's input cannot carry say so.
+  EXPECT_NE(tiff.out.find("2048x1080 @ 24.00p  (cannot be captured here: "), std::string::npos)
+      << tiff.out;
+
+  const ToolRun movie = Capture("--type DPX --name x");
+  EXPECT_EQ(movie.status, 2);
+  EXPECT_NE(movie.out.find("--type chooses the file type of the sequence build (--module seq)"),
+            std::string::npos)
+      << movie.out;
+  EXPECT_FALSE(fs::exists(dir_ / "out"));
 }
 
 TEST(QorHostCapture, RefusesBadUsageBeforeLoadingAnything) {
