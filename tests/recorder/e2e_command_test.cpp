@@ -267,6 +267,71 @@ TEST_F(QorHostCaptureRun, ListsTheChoicesAsTheOptionsGivenLeaveThem) {
   EXPECT_FALSE(fs::exists(dir_ / "out"));
 }
 
+// A disk that fills up (a file system of the test's own, in a mount
+// namespace of its own: root, or a user allowed one; skipped otherwise):
+// the recorder keeps 500 MiB free, so on a disk of 560 MiB the capture ends
+// part-way. qor-host says the disk is full and keeps what was captured, the
+// movie finished and readable with every frame it reports, the sequence's
+// frames with their sound and side-car.
+TEST_F(QorHostCaptureRun, AFullDiskEndsTheCaptureAndKeepsWhatItTook) {
+  SKIP_WITHOUT_TOOL("ffprobe");
+  SKIP_WITHOUT_TOOL("soxi");
+  const fs::path disk = dir_ / "disk";
+  fs::create_directories(disk);
+  if (RunTool("unshare -rm sh -c 'mount -t tmpfs -o size=1m tmpfs " + Quote(disk.string()) + "'")
+          .status != 0)
+    GTEST_SKIP() << "no small file system can be mounted here";
+  struct Case {
+    const char* module;
+    const char* options;
+  };
+  for (const Case& c : {Case{"mov", "--video-format 2vuy"}, Case{"seq", "--type DPX"}}) {
+    SCOPED_TRACE(c.module);
+    const fs::path out = disk / "out";
+    const std::string capture = std::string(QOR_HOST_PROGRAM) + " capture --module " + c.module +
+                                " --output " + Quote(out.string()) + " --name full --frames 400 " +
+                                c.options;
+    std::string check;
+    if (std::string(c.module) == "mov") {
+      check = "ffprobe -v error -count_frames -show_entries stream=nb_read_frames,duration -of "
+              "default " + Quote((out / "full.mov").string());
+    } else {
+      check = "ls " + Quote(out.string()) + " | grep -c '^full_[0-9]*\\.dpx$'; soxi -D " +
+              Quote((out / "full.wav").string()) + "; ls " + Quote(out.string()) +
+              " | grep -c '^full\\.qor$'";
+    }
+    const std::string script = "mount -t tmpfs -o size=560m tmpfs " + Quote(disk.string()) +
+                               " && { " + capture + "; echo status $?; " + check + "; }";
+    std::string quoted;
+    for (char ch : script) quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+    const ToolRun r = RunTool("unshare -rm sh -c '" + quoted + "'");
+    EXPECT_NE(r.out.find("status 1\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("qor-host: the disk is full: the capture ended early\n  The disk is full: "),
+              std::string::npos)
+        << r.out;
+    const size_t at = r.out.find("Captured ");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    const int frames = std::atoi(r.out.c_str() + at + 9);
+    EXPECT_GT(frames, 10) << r.out;
+    EXPECT_LT(frames, 400) << r.out;
+    EXPECT_NE(r.out.find(" of 400 frames"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("The clip keeps the " + std::to_string(frames) + " frames captured before."),
+              std::string::npos)
+        << r.out;
+    if (std::string(c.module) == "mov") {
+      EXPECT_NE(r.out.find("nb_read_frames=" + std::to_string(frames) + "\n"), std::string::npos)
+          << r.out;
+    } else {
+      // After the status: the frame files, the sound's seconds, the side-car.
+      const std::string counts = r.out.substr(r.out.find("status 1\n") + 9);
+      EXPECT_EQ(std::atoi(counts.c_str()), frames) << counts;
+      const double seconds = std::atof(counts.substr(counts.find('\n') + 1).c_str());
+      EXPECT_NEAR(seconds, frames * 1001.0 / 30000, 1001.0 / 30000) << counts;
+      EXPECT_NE(counts.find("\n1\n"), std::string::npos) << counts;  // the side-car
+    }
+  }
+}
+
 TEST(QorHostCapture, RefusesBadUsageBeforeLoadingAnything) {
   const std::string host = QOR_HOST_PROGRAM;
   const std::pair<std::string, std::string> cases[] = {

@@ -164,11 +164,24 @@ std::string KeptWords(PnPyraCapture& engine) {
          " captured before.";
 }
 
+// Stops a capture that ends early and tells the host's status the frames
+// the clip holds now that it is closed (the disk thread may have handed on
+// more since the last status).
+void StopEarly(PnPProCapture& recorder, PnPyraCapture& engine) {
+  StopRecording(recorder, engine);
+  const recCapParmsRec8& parms = recorder.GetRecCapParms();
+  if (parms.statusDisp) {
+    char status[kPnPyraTextChars] = {};
+    engine.GetCaptureStatus(status);
+    parms.statusDisp(parms.callbackID, status, engine.GetFrameCount());
+  }
+}
+
 // A capture the engine ended early (a writer that failed, an input that
 // gave nothing to keep), stopped and told in words: the engine's own, or
 // the text of its result. A full disk is the host's disk-full result.
 int32_t EndFailedCapture(PnPProCapture& recorder, PnPyraCapture& engine, PnErr failure) {
-  StopRecording(recorder, engine);
+  StopEarly(recorder, engine);
   std::string words = engine.GetFailureText();
   if (words.empty()) {
     char text[kPnErrorStringSize] = {};
@@ -322,7 +335,7 @@ int32_t RecServiceRecord(PnPProCapture* recorder) {
     return rmFramesDropped;
   }
   if (engine->IsDiskBudgetKnown() && frames >= engine->GetDiskFrameBudget()) {
-    StopRecording(*recorder, *engine);
+    StopEarly(*recorder, *engine);
     ReportFailureText(*recorder, "The disk is full: it takes no more than " +
                                      std::to_string(engine->GetDiskFrameBudget()) +
                                      " frames while keeping 500 MiB free." + KeptWords(*engine));
