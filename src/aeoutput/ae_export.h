@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "aeoutput/ae_export_media_info.h"
+#include "aeoutput/ae_export_sound.h"
 #include "hostsdk/ae_io.h"
 #include "hostsdk/ae_suite_handler.h"
 #include "media/pn_media_file_base.h"
@@ -93,11 +94,16 @@ class CAEExport {
   // Sends the words of a failed write to the host, the first failure of a
   // render only.
   void TellOnce(AEIO_BasicData* basic, const std::string& text);
+  // Hands `bytes` of sound to the writer; the host's answer.
+  A_Err WriteSound(AEIO_BasicData* basic, const void* data, int64_t bytes);
 
   const PnMediaFormat& format_;
   PnMediaFileBase* writer_ = nullptr;
   // Converted or re-ordered frames of the writer's render, kept with it.
   std::vector<uint8_t> work_;
+  // The render's sound at the file's time base, and the buffer it is made in.
+  AEExportSoundRetimer retimer_;
+  std::vector<uint8_t> sound_;
   bool failureTold_ = false;
   char16_t outputPath_[260] = {};
   AEGP_PluginID pluginId_ = 0;

@@ -2,6 +2,9 @@
 
 #include <cstdio>
 
+#include "frame/pixel_format_codes.h"
+#include "frame/pn_pixel_layout.h"
+
 namespace {
 
 // Labels and buttons carry the flag.
@@ -134,6 +137,30 @@ int CDialogAEIO::QueryListControlString(int id, int index, char* out) {
       return index >= 0 && index < kAEMatrixCount ? PutText(out, kAEMatrixNames[index]) : 1;
     default: return 1;
   }
+}
+
+uint32_t CDialogAEIO::ChosenPixelFormat() const {
+  PnImageWriteFormatDescription d{};
+  if (!record_ || !writer_ ||
+      writer_->GetImageWriteFormatDescription(record_->imageFormat, &d) != kPnErrSuccess)
+    return 0;
+  return d.pixelFormat;
+}
+
+int CDialogAEIO::QueryControlState(int index) {
+  const int id = QueryControlId(index);
+  bool acts = true;
+  if (id >= kAEDlgSdMatrixLabel && id <= kAEDlgHdSuperWhite) {
+    // The matrix and the legal levels shape Y'CbCr only.
+    const PnPixelLayout* layout = PnFindPixelLayout(ChosenPixelFormat());
+    acts = layout && PnIsYuv422(*layout);
+  } else if (id == kAEDlgSmpteRgb) {
+    // RGB already in SMPTE range is taken as such only by the SMPTE-range
+    // layouts, and only frames written into one file carry the assumption.
+    const uint32_t code = ChosenPixelFormat();
+    acts = continuous_ && (code == kPixFmt_11rQ || code == kPixFmt_10RS);
+  }
+  return acts ? CDialogBase::QueryControlState(index) : kDialogCtrlDisabled;
 }
 
 int CDialogAEIO::QueryStaticString(int id, char* out) {

@@ -34,12 +34,18 @@ class CDialogAEIO : public CDialogBase {
   // caller's); true when it ended with Ok. The record holds the edits
   // either way.
   virtual bool Open(AEExportMediaInfo* record, PnMediaFileBase* writer);
+  // Whether the module writes its frames into one file (the movie module)
+  // rather than a file per frame; only there does the SMPTE-range
+  // assumption reach the writer. Set before Open.
+  void SetContinuous(bool continuous) { continuous_ = continuous; }
 
   int DoCommand(unsigned int id, unsigned int index) override;
   int QueryControlValue(int id) override;
   int QueryListControlCount(int id) override;
   int QueryListControlString(int id, int index, char* out) override;
   int QueryStaticString(int id, char* out) override;
+  // A setting that does nothing for the format chosen is disabled.
+  int QueryControlState(int index) override;
 
  private:
   using CDialogBase::Open;
@@ -47,4 +53,8 @@ class CDialogAEIO : public CDialogBase {
   AEExportMediaInfo* record_ = nullptr;
   PnMediaFileBase* writer_ = nullptr;
   int timebase_ = 0;  // the time base chosen in this showing
+  bool continuous_ = false;
+
+  // The pixel format of the format chosen; 0 when the writer has none.
+  uint32_t ChosenPixelFormat() const;
 };

@@ -193,6 +193,7 @@ A_Err CAEExport::UserOptionsDialog(AEIO_BasicData* basic, AEIO_OutSpecH outH, co
   bool ok = false;
   if (std::unique_ptr<PnMediaFileBase> writer{FileFactory()}) {
     CDialogAEIO dialog;
+    dialog.SetContinuous(!sequence_);
     ok = dialog.Open(&record, writer.get());
     writer->Close();
   }

@@ -33,3 +33,13 @@ bool AEExportSplitPath(std::string_view path, std::string* folder, std::string* 
   *clip = std::string(name);
   return true;
 }
+
+std::string AEExportSequenceClipName(std::string_view clip) {
+  const size_t open = clip.find("[#");
+  if (open == std::string_view::npos) return std::string(clip);
+  const size_t close = clip.find_first_not_of('#', open + 1);
+  if (close == std::string_view::npos || clip[close] != ']') return std::string(clip);
+  const size_t start = open > 0 && clip[open - 1] == '_' ? open - 1 : open;
+  std::string name = std::string(clip.substr(0, start)) + std::string(clip.substr(close + 1));
+  return name.empty() ? std::string(clip) : name;
+}

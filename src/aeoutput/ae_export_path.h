@@ -16,3 +16,10 @@ bool AEExportUtf16ToUtf8(std::u16string_view in, std::string* out);
 // kept whole). False for an empty path, one ending in "/", or an empty
 // clip name.
 bool AEExportSplitPath(std::string_view path, std::string* folder, std::string* clip);
+
+// The clip name of a sequence whose output name holds the host's run of
+// frame-number marks ("shot_[#####]", its frames shot_00000.dpx, ...): the
+// name without the run and one "_" before it, as the frames' clip is
+// named ("shot"); the sequence's sound and its readers go by that name. A
+// name without a run, or of nothing but one, is kept.
+std::string AEExportSequenceClipName(std::string_view clip);

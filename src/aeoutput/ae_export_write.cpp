@@ -103,6 +103,7 @@ A_Err CAEExport::StartAdding(AEIO_BasicData* basic, AEIO_OutSpecH outH, A_long) 
   failureTold_ = false;
   PnClearLastFailure();
   DeleteWriter();
+  retimer_ = AEExportSoundRetimer();
   writer_ = FileFactory();
   if (!writer_) return A_Err_GENERIC;
   // Whatever ends the start early leaves no writer behind.
@@ -197,15 +198,19 @@ A_Err CAEExport::StartAdding(AEIO_BasicData* basic, AEIO_OutSpecH outH, A_long) 
   }
   // The file is written at the time base chosen in the settings dialog;
   // without a choice, at the render's own rate.
+  uint32_t renderScale = 0, renderRate = 0;
+  PnTimeCodeUtil::ConvertDoubleToScaleAndRate(double(fps) / 65536.0, &renderScale, &renderRate);
   uint32_t timeScale = info.timeScale, timeRate = info.timeRate;
-  if (!info.timebaseChosen)
-    PnTimeCodeUtil::ConvertDoubleToScaleAndRate(double(fps) / 65536.0, &timeScale, &timeRate);
+  if (!info.timebaseChosen) timeScale = renderScale, timeRate = renderRate;
   format.timeScale = timeScale;
   format.timeRate = timeRate;
+  // The sound keeps with the frames at the file's pace.
+  retimer_.Start(renderScale, renderRate, timeScale, timeRate, channels, int(sampleSize));
   PnSetFileMetaDataHeader(&format.metaData);
 
   std::string folder, clip;
   if (!AEExportSplitPath(path, &folder, &clip)) return fail(AEIO_Err_BAD_FILENAME);
+  if (sequence_) clip = AEExportSequenceClipName(clip);
   const PnErr created =
       writer_->CreateMediaFile(clip.c_str(), nullptr, folder.c_str(), folder.c_str(), &format,
                                kCreateAccess, kPnMediaWriteFileFlags, 0);
@@ -330,6 +335,13 @@ A_Err CAEExport::AddSoundChunk(AEIO_BasicData* basic, AEIO_OutSpecH outH, const 
   if (channels < 0 || sampleSize < 0 || bytes > INT32_MAX || (bytes > 0 && !data)) {
     return A_Err_PARAMETER;
   }
+  if (!retimer_.Active()) return WriteSound(basic, data, bytes);
+  if (!retimer_.Add(data, int64_t(samples), &sound_)) return A_Err_PARAMETER;
+  return WriteSound(basic, sound_.data(), int64_t(sound_.size()));
+}
+
+A_Err CAEExport::WriteSound(AEIO_BasicData* basic, const void* data, int64_t bytes) {
+  if (bytes == 0) return A_Err_NONE;
   PnAudioWriteFormat request;
   std::memset(&request, 0, sizeof request);
   request.track = 0;
@@ -355,11 +367,16 @@ void CAEExport::TellOnce(AEIO_BasicData* basic, const std::string& text) {
 
 A_Err CAEExport::EndAdding(AEIO_BasicData* basic, AEIO_OutSpecH, A_long) {
   if (!writer_) return A_Err_NONE;
+  // The retimed sound still owed goes first.
+  retimer_.Finish(&sound_);
+  const A_Err sound = WriteSound(basic, sound_.data(), int64_t(sound_.size()));
+  retimer_ = AEExportSoundRetimer();
   // Finishing writes the headers and side files: a failure there is the
   // render's failure.
   const PnErr closed = writer_->Close();
   delete writer_;
   writer_ = nullptr;
+  if (sound != A_Err_NONE) return sound;
   if (closed == kPnErrSuccess) return A_Err_NONE;
   TellOnce(basic, FailureText("The files could not be finished."));
   return kFailed;

@@ -1,5 +1,6 @@
 #include "cardctl/qmx2_card2.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 namespace {
 
 constexpr const char* kBoardNotOpened = "Board Not Opened";
+constexpr const char* kRecordNotValid = "Settings Record Not Valid";
 constexpr unsigned kRegRS422Control = 72;
 constexpr unsigned kSerialControlEnabled = 1u << 8;
 constexpr unsigned kRegSerialLow = 54, kRegSerialHigh = 55;
@@ -119,7 +121,7 @@ bool CQMX2Card2::GetQMX2Card2Settings(QMX2Card2Settings* settings) {
 bool CQMX2Card2::FillQMX2Card2Settings(const QMX2Card2Settings* settings) {
   if (!CheckOpen() || !settings) return false;
   if (!RecordFitsBoard(*settings)) {
-    SetLastError("Settings Record Not Valid");
+    SetLastError(kRecordNotValid);
     return false;
   }
   std::memcpy(&settings_, settings, sizeof settings_);
@@ -127,27 +129,93 @@ bool CQMX2Card2::FillQMX2Card2Settings(const QMX2Card2Settings* settings) {
 }
 
 bool CQMX2Card2::RecordFitsBoard(const QMX2Card2Settings& record) {
-  // Everything that sizes a transfer comes from the primary format row:
-  // it must be the board's row at the stored index.
-  // (A board without a list has only its default row.)
-  QMX2VideoFormatDescription row{};
+  // Looking rows up may leave its own reasons; the caller gives the one
+  // that counts.
+  char error[sizeof lastError_];
+  std::memcpy(error, lastError_, sizeof error);
+  const bool fits = FormatFitsBoard(record) && KindsAreTheCards(record) && IndexesFitLists(record);
+  std::memcpy(lastError_, error, sizeof error);
+  return fits;
+}
+
+bool CQMX2Card2::FormatFitsBoard(const QMX2Card2Settings& record) {
+  // Everything that sizes and times a transfer and the clip comes from the
+  // primary format row: it must be the board's row at the stored index,
+  // value for value (the name is only shown), or the board's own default
+  // with its index (which on some boards names a row their list lacks).
   const QMX2VideoFormatDescription& stored = record.videoFormat;
-  unsigned index = record.videoFormatIndex;
-  const bool found = GetNumberofVideoFormats() > 0
-                         ? index < static_cast<unsigned>(GetNumberofVideoFormats()) &&
-                               GetVideoFormatDescription(index, row)
-                         : FillVideoFormatDefault(index, row);
-  if (!found || row.videoFormat != stored.videoFormat || row.rasterWidth != stored.rasterWidth ||
-      row.rasterHeight != stored.rasterHeight || row.width != stored.width ||
-      row.height != stored.height) {
-    return false;
-  }
-  // The overlay: a choice of the three keying modes, a card frame-buffer
-  // format and orientation, and a frame no larger than the raster.
-  return record.overlayForegroundIndex <= 2 && record.overlayBackgroundIndex <= 2 &&
-         record.overlayFrameBufferFormat <= QMX2_FBF_10BIT_RGB_PACKED &&
+  auto sameValues = [&stored](const QMX2VideoFormatDescription& row) {
+    return std::memcmp(reinterpret_cast<const char*>(&row) + sizeof row.name,
+                       reinterpret_cast<const char*>(&stored) + sizeof row.name,
+                       sizeof row - sizeof row.name) == 0;
+  };
+  const unsigned index = record.videoFormatIndex;
+  QMX2VideoFormatDescription row{};
+  bool fits = index < static_cast<unsigned>(std::max(GetNumberofVideoFormats(), 0)) &&
+              GetVideoFormatDescription(index, row) && sameValues(row);
+  unsigned defaultIndex = 0;
+  if (!fits)
+    fits = FillVideoFormatDefault(defaultIndex, row) && defaultIndex == index && sameValues(row);
+  // The overlay: a card frame-buffer format and orientation, and a frame
+  // no larger than the raster.
+  return fits && record.overlayFrameBufferFormat <= QMX2_FBF_10BIT_RGB_PACKED &&
          record.overlayOrientation <= 1 && record.overlayWidth <= stored.rasterWidth &&
          record.overlayHeight <= stored.rasterHeight;
+}
+
+bool CQMX2Card2::KindsAreTheCards(const QMX2Card2Settings& record) {
+  // What the road reads straight from the settings: the kinds of input and
+  // outputs the routing is built for, and where time code comes from.
+  auto sdiKind = [](uint32_t kind) {
+    return kind == QMX2_SDIOUTPUT_SINGLELINK ||
+           (kind >= QMX2_SDIOUTPUT_DUALLINK && kind <= QMX2_SDIOUTPUT_HDMI);
+  };
+  return record.videoInput.inputKind <= QMX2_VIDEOINPUT_HDMI && record.videoInput.ntscJ <= 1 &&
+         sdiKind(record.sdi1Output.outputKind) && sdiKind(record.sdi2Output.outputKind) &&
+         record.analogOutput.analogKind <= QMX2_ANALOGOUTPUT_XVGA &&
+         record.analogOutput.ntscJ <= 1 && record.timeCodeInput.source <= QMX2_TIMECODE_RP188;
+}
+
+bool CQMX2Card2::IndexesFitLists(const QMX2Card2Settings& record) {
+  // Most lists hang on choices the record makes itself (primary and second
+  // formats, video input, SDI 1), so they are counted with the record
+  // standing as the current settings, which come back afterwards.
+  const auto current = std::make_unique<QMX2Card2Settings>(settings_);
+  std::memcpy(&settings_, &record, sizeof settings_);
+
+  struct Chosen {
+    int (CQMX2Card2::*count)();
+    uint32_t index;
+  };
+  const Chosen chosen[] = {
+      {&CQMX2Card2::GetNumberofSecondVideoInputFormats, record.secondVideoInputFormatIndex},
+      {&CQMX2Card2::GetNumberofSecondVideoOutputFormats, record.secondVideoOutputFormatIndex},
+      {&CQMX2Card2::GetNumberofConvertVideoModes, record.convertVideoModeIndex},
+      {&CQMX2Card2::GetNumberofAnalogOutputs, record.analogOutputIndex},
+      {&CQMX2Card2::GetNumberofSDI1Outputs, record.sdi1OutputIndex},
+      {&CQMX2Card2::GetNumberofSDI2Outputs, record.sdi2OutputIndex},
+      {&CQMX2Card2::GetNumberofVideoSyncOutputs, record.videoSyncOutputIndex},
+      {&CQMX2Card2::GetNumberofVideoInputs, record.videoInputIndex},
+      {&CQMX2Card2::GetNumberofTimeCodeInputs, record.timeCodeInputIndex},
+      {&CQMX2Card2::GetNumberofAudioInputs, record.audioInputIndex},
+      {&CQMX2Card2::GetNumberofReferences, record.referenceIndex},
+      {&CQMX2Card2::GetNumberofVideoLimiters, record.videoLimiterIndex},
+      {&CQMX2Card2::GetNumberofRGBLevels, record.rgbLevelIndex},
+      {&CQMX2Card2::GetNumberofAudioLevels, record.audioLevelIndex},
+      {&CQMX2Card2::GetNumberofOverlayVFGOptions, record.overlayForegroundIndex},
+      {&CQMX2Card2::GetNumberofOverlayVBGOptions, record.overlayBackgroundIndex},
+  };
+  // A list that offers nothing under the record's choices holds whatever
+  // was chosen before it emptied: its setter takes any index then and
+  // changes nothing.
+  bool fits = true;
+  for (const Chosen& c : chosen) {
+    const int count = (this->*c.count)();
+    fits = fits && (count <= 0 || c.index < static_cast<unsigned>(count));
+  }
+
+  std::memcpy(&settings_, current.get(), sizeof settings_);
+  return fits;
 }
 
 bool CQMX2Card2::SetQMX2Card2Settings(const QMX2Card2Settings* settings, bool applyAudio,
@@ -155,6 +223,12 @@ bool CQMX2Card2::SetQMX2Card2Settings(const QMX2Card2Settings* settings, bool ap
   captureUse_ = captureUse;
   if (!CheckOpen() || !settings) {
     SetLastError(kBoardNotOpened);
+    return false;
+  }
+  // A record that does not fit the board is refused before anything of it
+  // reaches the card.
+  if (!RecordFitsBoard(*settings)) {
+    SetLastError(kRecordNotValid);
     return false;
   }
   // The setters change the current settings as they go; the record is

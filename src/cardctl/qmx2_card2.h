@@ -69,11 +69,15 @@ class CQMX2Card2 : public CQMX2Card {
   bool GetQMX2Card2Settings(QMX2Card2Settings* settings);
   // Takes a record as the current settings without touching the card. A
   // record that does not fit the board (a primary format row other than
-  // the board's row at its index, an index past its list, an overlay larger
-  // than the raster) is refused and the settings stay as they were.
+  // the board's row at its index, any index past its list, a kind of input
+  // or output the card does not have, an overlay larger than the raster)
+  // is refused ("Settings Record Not Valid") and the settings stay as they
+  // were.
   bool FillQMX2Card2Settings(const QMX2Card2Settings* settings);
   // Replays a stored record setter by setter in a fixed order, stopping at
   // the first setter that fails; the audio choices only when `applyAudio`.
+  // A record that does not fit the board is refused as by
+  // FillQMX2Card2Settings before anything reaches the card.
   // `captureUse` says which side (input or output) the card is set up for.
   // An overlay frame is transferred only when the record names the frame
   // this object was given in this process.
@@ -579,8 +583,14 @@ class CQMX2Card2 : public CQMX2Card {
   bool RouteOverlay(bool enabled);
   void OverlayCrosspoints(bool background);
   void PlainCrosspoints();
-  // The settings' record check behind FillQMX2Card2Settings.
+  // The check of a record from outside, behind FillQMX2Card2Settings and
+  // SetQMX2Card2Settings: the primary format row is the board's row at its
+  // index, every other chosen index lies in its list as the record's own
+  // choices shape it, and the kinds and the overlay are ones the card has.
   bool RecordFitsBoard(const QMX2Card2Settings& record);
+  bool FormatFitsBoard(const QMX2Card2Settings& record);
+  static bool KindsAreTheCards(const QMX2Card2Settings& record);
+  bool IndexesFitLists(const QMX2Card2Settings& record);
 
   QMX2Card2Identity identity_{};
   QMX2Card2Settings settings_{};

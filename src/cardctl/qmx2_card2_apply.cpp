@@ -34,6 +34,8 @@ constexpr unsigned kCSCRangeBit = 31;       // registers 142/143 and 147/148
 // boards with a crosspoint mixer.
 constexpr unsigned kVidProcForegroundShift = 20;
 constexpr unsigned kVidProcBackgroundShift = 22;
+// Register 95 on the RuRovaruv: its external LTC port as the RP 188 source.
+constexpr uint32_t kRuRovaruvLTCToRP188 = 16;
 
 bool WriteBit(CQMX2Card& card, unsigned reg, unsigned bit, uint32_t value) {
   return card.WriteRegister(reg, value, 1u << bit, bit);
@@ -291,10 +293,11 @@ bool CQMX2Card2::SetTimeCodeInput(unsigned index) {
     name = kEmbedded[index - 1];
     rp188(index - 1);
   } else if (serialPortControlled_ && rp188Supported_ && index == 4) {
-    // Only the ZAz's LTC reader is read back during capture; on any other
-    // board the clip would silently get the embedded time code instead.
-    if (!IsBoard(BOARD_ID_ZAZ)) {
-      SetLastError("External LTC Not Supported");
+    // The ZAz reads its LTC port on registers of its own (read back during
+    // capture); the RuRovaruv feeds the port into its RP 188 reader, whose
+    // records the transfers then carry.
+    if (IsBoard(BOARD_ID_RUROVARUV) &&
+        !WriteRegister(RegRZ1ReferenceSelect, kRuRovaruvLTCToRP188)) {
       return false;
     }
     name = "External LTC Port";

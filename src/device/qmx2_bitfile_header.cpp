@@ -1,6 +1,11 @@
 #include "device/qmx2_bitfile_header.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -66,3 +71,76 @@ bool ReadBitfileUpToSignature(std::istream& in, std::vector<uint8_t>& bytes, siz
   }
   return false;
 }
+
+// ---- Reading a bit file ------------------------------------------------------------
+
+void BitfileStream::Buffer::Attach(int fd) {
+  Close();
+  fd_ = fd;
+}
+
+void BitfileStream::Buffer::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  setg(data_, data_, data_);
+}
+
+BitfileStream::Buffer::int_type BitfileStream::Buffer::underflow() {
+  if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+  if (fd_ < 0) return traits_type::eof();
+  ssize_t n;
+  do {
+    n = ::read(fd_, data_, sizeof(data_));
+  } while (n < 0 && errno == EINTR);
+  if (n <= 0) return traits_type::eof();
+  setg(data_, data_, data_ + n);
+  return traits_type::to_int_type(*gptr());
+}
+
+BitfileStream::Buffer::pos_type BitfileStream::Buffer::seekoff(off_type offset,
+                                                               std::ios_base::seekdir from,
+                                                               std::ios_base::openmode which) {
+  if (fd_ < 0 || !(which & std::ios_base::in)) return pos_type(off_type(-1));
+  // The file is ahead of the reader by what the buffer still holds.
+  if (from == std::ios_base::cur) offset -= egptr() - gptr();
+  const int whence = from == std::ios_base::beg   ? SEEK_SET
+                     : from == std::ios_base::cur ? SEEK_CUR
+                                                  : SEEK_END;
+  const off_t at = ::lseek(fd_, offset, whence);
+  setg(data_, data_, data_);
+  return at < 0 ? pos_type(off_type(-1)) : pos_type(off_type(at));
+}
+
+BitfileStream::Buffer::pos_type BitfileStream::Buffer::seekpos(pos_type position,
+                                                               std::ios_base::openmode which) {
+  return seekoff(off_type(position), std::ios_base::beg, which);
+}
+
+BitfileStream::BitfileStream() : std::istream(nullptr) { rdbuf(&buffer_); }
+
+BitfileStream::~BitfileStream() = default;
+
+bool BitfileStream::Open(const std::string& path) {
+  Close();
+  clear();
+  // Looked at first, so that nothing else is even opened (opening some
+  // devices does something); looked at again once open, in case the path
+  // was changed in between.
+  struct stat st;
+  int fd = -1;
+  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  }
+  if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+    ::close(fd);
+    fd = -1;
+  }
+  if (fd < 0) {
+    setstate(std::ios_base::failbit);
+    return false;
+  }
+  buffer_.Attach(fd);
+  return true;
+}
+
+void BitfileStream::Close() { buffer_.Close(); }

@@ -35,6 +35,44 @@ bool EndsWithBitfileSignature(const std::vector<uint8_t>& bytes);
 // signature; false when `limit` bytes (or the whole file) went by without.
 bool ReadBitfileUpToSignature(std::istream& in, std::vector<uint8_t>& bytes, size_t limit);
 
+// A bit file open for reading by the programmers. Only a regular file is
+// opened: a named pipe (whose opening waits for a writer), a device or a
+// folder is refused at once and never waited on.
+class BitfileStream : public std::istream {
+ public:
+  BitfileStream();
+  ~BitfileStream() override;
+  BitfileStream(const BitfileStream&) = delete;
+  BitfileStream& operator=(const BitfileStream&) = delete;
+
+  // Closes what was open and opens `path`; false (and failed) when it is
+  // missing, unreadable or not a regular file.
+  bool Open(const std::string& path);
+  bool IsOpen() const { return buffer_.IsOpen(); }
+  void Close();
+
+ private:
+  // Reads the file through a buffer of its own; seeks go to the file.
+  class Buffer : public std::streambuf {
+   public:
+    ~Buffer() override { Close(); }
+    void Attach(int fd);
+    bool IsOpen() const { return fd_ >= 0; }
+    void Close();
+
+   protected:
+    int_type underflow() override;
+    pos_type seekoff(off_type offset, std::ios_base::seekdir from,
+                     std::ios_base::openmode which) override;
+    pos_type seekpos(pos_type position, std::ios_base::openmode which) override;
+
+   private:
+    int fd_ = -1;
+    char data_[4096];
+  };
+  Buffer buffer_;
+};
+
 // What the programmers throw: the failure's text.
 class CQMX2ProgramError : public std::runtime_error {
  public:

@@ -31,6 +31,32 @@ bool CarouselControl(uint32_t command) {
   }
 }
 
+// A reply says what it answers in the word where the query carried it:
+// one that holds another value there answers an earlier query. A nub that
+// does not repeat the question leaves the word zero, and its replies are
+// taken as they come (only a stale answer about register, kind or type 0
+// then passes unseen). A reply too short to hold the word is left to the
+// length checks.
+QMX2NubExchange::Answers Echoes(size_t offset, uint32_t asked) {
+  return [offset, asked](const QMX2NubPayload& reply) {
+    if (!reply.Has(offset + 4)) return true;
+    const uint32_t echoed = reply.Word(offset);
+    return echoed == asked || echoed == 0;
+  };
+}
+
+// The entries, from the first, whose values a reply of several registers
+// holds: all of them on success; on failure those the nub read before the
+// failing one (none when it names a register that was not asked for).
+unsigned EntriesRead(const QMX2NubPayload& reply, unsigned count,
+                     const QMX2ReadWriteRegisterSingle* entries) {
+  if (reply.Word(8) != 0) return count;
+  const uint32_t failing = reply.Word(12);
+  unsigned read = 0;
+  while (read < count && entries[read].registerNumber != failing) ++read;
+  return read == count ? 0 : read;
+}
+
 constexpr uint32_t Flag(uint32_t word) { return word != 0 ? 1 : 0; }
 
 // A wait may take its own time-out on the nub before the reply leaves; the
@@ -73,7 +99,8 @@ int ReadRegister(QMX2NubTransport& t, int handle, unsigned version, unsigned reg
   x.Put(4, registerNumber);
   x.Put(12, mask);
   x.Put(16, shift);
-  int r = x.Run(t, QMX2NubReadRegisterResp, kQMX2NubReadWrongType, QMX2NubReplyTimeout());
+  int r = x.Run(t, QMX2NubReadRegisterResp, kQMX2NubReadWrongType, QMX2NubReplyTimeout(),
+                Echoes(4, registerNumber));
   if (r != 0) return r;
   const QMX2NubPayload& reply = x.Reply();
   if (!reply.Has(24)) return kQMX2NubShortReply;
@@ -92,7 +119,8 @@ int WriteRegister(QMX2NubTransport& t, int handle, unsigned version, unsigned re
   x.Put(8, value);
   x.Put(12, mask);
   x.Put(16, shift);
-  int r = x.Run(t, QMX2NubWriteRegisterResp, kQMX2NubWriteWrongType, QMX2NubReplyTimeout());
+  int r = x.Run(t, QMX2NubWriteRegisterResp, kQMX2NubWriteWrongType, QMX2NubReplyTimeout(),
+                Echoes(4, registerNumber));
   if (r != 0) return r;
   const QMX2NubPayload& reply = x.Reply();
   if (!reply.Has(24)) return kQMX2NubShortReply;
@@ -120,8 +148,18 @@ int ReadRegisterMulti(QMX2NubTransport& t, int handle, unsigned version, unsigne
     x.Put(at + 8, entries[i].registerMask);
     x.Put(at + 12, entries[i].registerShift);
   }
-  int r =
-      x.Run(t, QMX2NubReadRegisterMultiResp, kQMX2NubReadMultiWrongType, QMX2NubReadMultiTimeout());
+  // Each entry names its register: those the nub read must be the ones
+  // asked for.
+  auto answers = [count, entries](const QMX2NubPayload& reply) {
+    if (!reply.Has(16)) return true;
+    const unsigned read = EntriesRead(reply, count, entries);
+    for (unsigned i = 0; i < read && reply.Has(16 + 16 * (size_t(i) + 1)); ++i) {
+      if (reply.Word(16 + 16 * size_t(i)) != entries[i].registerNumber) return false;
+    }
+    return true;
+  };
+  int r = x.Run(t, QMX2NubReadRegisterMultiResp, kQMX2NubReadMultiWrongType,
+                QMX2NubReadMultiTimeout(), answers);
   if (r != 0) return r;
   const QMX2NubPayload& reply = x.Reply();
   if (!reply.Has(16)) return kQMX2NubShortReply;
@@ -129,11 +167,7 @@ int ReadRegisterMulti(QMX2NubTransport& t, int handle, unsigned version, unsigne
   const uint32_t number = reply.Word(12);
   if (reply.Word(8) == 0) {
     std::printf("Read register multi failed on remote side on register number %d.\n", number);
-    // The entries the nub read before the failing one keep their values;
-    // the failing one and those after it were never read.
-    unsigned read = 0;
-    while (read < count && entries[read].registerNumber != number) ++read;
-    if (read == count) read = 0;
+    const unsigned read = EntriesRead(reply, count, entries);
     for (unsigned i = 0; i < read && reply.Has(16 + 16 * (size_t(i) + 1)); ++i) {
       entries[i].registerValue = reply.Word(16 + 16 * size_t(i) + 4);
     }
@@ -157,7 +191,8 @@ int WaitForInterrupt(QMX2NubTransport& t, int handle, unsigned version, _INTERRU
   x.Put(0, uint32_t(handle));
   x.Put(8, kind);
   x.Put(12, timeoutMs);
-  int r = x.Run(t, QMX2NubWaitForInterruptResp, kQMX2NubWaitWrongType, WaitReplyTimeout(timeoutMs));
+  int r = x.Run(t, QMX2NubWaitForInterruptResp, kQMX2NubWaitWrongType, WaitReplyTimeout(timeoutMs),
+                Echoes(8, kind));
   if (r != 0) return r;
   const QMX2NubPayload& reply = x.Reply();
   if (!reply.Has(8)) return kQMX2NubShortReply;
@@ -234,7 +269,8 @@ int GetBitFileInformation(QMX2NubTransport& t, int handle, unsigned version,
   x.Put(0, uint32_t(handle));
   x.Put(8, type);
   x.Put(96, info.fpga);
-  int r = x.Run(t, QMX2NubBitFileInfoResp, kQMX2NubBitFileWrongType, QMX2NubReplyTimeout());
+  int r = x.Run(t, QMX2NubBitFileInfoResp, kQMX2NubBitFileWrongType, QMX2NubReplyTimeout(),
+                Echoes(8, type));
   if (r != 0) return r;
   const QMX2NubPayload& reply = x.Reply();
   if (!reply.Has(100)) return kQMX2NubShortReply;

@@ -4,7 +4,9 @@
 // code; the card object turns any non-zero result into false. A request
 // whose reply is missing, malformed, of another kind, or reports failure
 // never returns 0, and leaves the caller's outputs as they were unless said
-// otherwise.
+// otherwise. A reply that names another register, interrupt kind or
+// bit-file type than its request asked for answers an earlier request that
+// gave up: it is passed over and the request's own reply is waited for.
 #pragma once
 
 #include <cstdint>

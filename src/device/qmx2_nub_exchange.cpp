@@ -72,24 +72,12 @@ void QMX2NubExchange::Put(size_t offset, uint32_t word) {
   std::memcpy(queryPayload_ + offset, &network, 4);
 }
 
-int QMX2NubExchange::Run(QMX2NubTransport& transport, QMX2NubPktType reply, int wrongType,
-                         long timeoutMs) {
-  if (!query_) return kQMX2NubCannotBuild;
-  reply_.reset(new (std::nothrow) QMX2NubPkt());
-  if (!reply_) return kQMX2NubCannotBuild;
-
-  transport.DropPending();
-  const size_t length = kQMX2NubHeaderBytes + query_->dataLength;
-  NBOifyQMX2NubPkt(query_.get());
-  const int sent = transport.Send(reinterpret_cast<const uint8_t*>(query_.get()), length);
-  deNBOifyQMX2NubPkt(query_.get(), kQMX2NubHeaderBytes);
-  if (sent != 0) return kQMX2NubSendFailed;
-
+int QMX2NubExchange::ReceiveOne(QMX2NubTransport& transport,
+                                std::chrono::steady_clock::time_point deadline) {
   // The header first, then exactly the data it announces: whatever follows
   // is not this reply's.
   auto* bytes = reinterpret_cast<uint8_t*>(reply_.get());
   size_t received = 0, needed = kQMX2NubHeaderBytes;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (received < needed) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                           deadline - std::chrono::steady_clock::now())
@@ -111,16 +99,41 @@ int QMX2NubExchange::Run(QMX2NubTransport& transport, QMX2NubPktType reply, int 
     }
   }
   deNBOifyQMX2NubPkt(reply_.get(), static_cast<unsigned>(received));
-
-  if (!isQMX2NubPacketType(reply_.get(), reply)) {
-    ++gIgnoredReplies[reply];
-    return wrongType;
-  }
-  const auto* payload = reinterpret_cast<const uint8_t*>(GetNubPktPayloadPtr(reply_.get()));
-  const size_t offset = static_cast<size_t>(payload - reply_->data);
-  payload_ = QMX2NubPayload(payload, reply_->dataLength - offset);
-  replyVersion_ = reply_->protocolVersion;
   return kQMX2NubSuccess;
+}
+
+int QMX2NubExchange::Run(QMX2NubTransport& transport, QMX2NubPktType reply, int wrongType,
+                         long timeoutMs, const Answers& answers) {
+  if (!query_) return kQMX2NubCannotBuild;
+  reply_.reset(new (std::nothrow) QMX2NubPkt());
+  if (!reply_) return kQMX2NubCannotBuild;
+
+  transport.DropPending();
+  const size_t length = kQMX2NubHeaderBytes + query_->dataLength;
+  NBOifyQMX2NubPkt(query_.get());
+  const int sent = transport.Send(reinterpret_cast<const uint8_t*>(query_.get()), length);
+  deNBOifyQMX2NubPkt(query_.get(), kQMX2NubHeaderBytes);
+  if (sent != 0) return kQMX2NubSendFailed;
+
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    const int r = ReceiveOne(transport, deadline);
+    if (r != kQMX2NubSuccess) return r;
+    if (!isQMX2NubPacketType(reply_.get(), reply)) {
+      ++gIgnoredReplies[reply];
+      return wrongType;
+    }
+    const auto* payload = reinterpret_cast<const uint8_t*>(GetNubPktPayloadPtr(reply_.get()));
+    const size_t offset = static_cast<size_t>(payload - reply_->data);
+    payload_ = QMX2NubPayload(payload, reply_->dataLength - offset);
+    replyVersion_ = reply_->protocolVersion;
+    if (!answers || answers(payload_)) return kQMX2NubSuccess;
+    // A stale reply: its request gave up earlier. A nub that sends nothing
+    // else keeps this request no longer than its time.
+    ++gIgnoredReplies[reply];
+    payload_ = QMX2NubPayload();
+    if (std::chrono::steady_clock::now() >= deadline) return kQMX2NubTimedOut;
+  }
 }
 
 void QMX2NubSetReplyTimeoutForTests(long ms) { gReplyTimeoutForTests = ms > 0 ? ms : 0; }

@@ -8,11 +8,15 @@
 // version and type before any text is looked up, and its text. Bytes left
 // over from an earlier request that gave up (a late or overlong reply) are
 // dropped before the next request goes out, so that they are never taken
-// for its answer.
+// for its answer. A late reply can still come after that; where a reply
+// says what it answers (a register number, an interrupt kind, a bit-file
+// type), one that answers another question is passed over as stale.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "device/qmx2_carousel_records.h"
@@ -81,15 +85,26 @@ class QMX2NubExchange {
   // A 32-bit word of the query payload, in network order.
   void Put(size_t offset, uint32_t word);
 
+  // Whether a reply of the expected type answers this query rather than an
+  // earlier one; a reply too short to tell is taken as this query's.
+  using Answers = std::function<bool(const QMX2NubPayload&)>;
+
   // Sends the query and receives and checks the reply: 0, or -3, -4, -5,
   // -6, -9, -27, or `wrongType` for a reply that is not `reply` (counted).
-  int Run(QMX2NubTransport& transport, QMX2NubPktType reply, int wrongType, long timeoutMs);
+  // A reply that `answers` refuses is counted too and passed over; the
+  // next one is read within the same time.
+  int Run(QMX2NubTransport& transport, QMX2NubPktType reply, int wrongType, long timeoutMs,
+          const Answers& answers = nullptr);
 
   // After a successful Run.
   unsigned ReplyVersion() const { return replyVersion_; }
   const QMX2NubPayload& Reply() const { return payload_; }
 
  private:
+  // One reply packet, whole, into reply_: 0 or a failure code.
+  int ReceiveOne(QMX2NubTransport& transport,
+                 std::chrono::steady_clock::time_point deadline);
+
   std::unique_ptr<QMX2NubPkt> query_;
   uint8_t* queryPayload_ = nullptr;
   size_t queryPayloadSize_ = 0;

@@ -209,13 +209,11 @@ bool CQMX2PCIFlashProgram::CheckFlashErased() { return CheckFlashErased(0, kFlas
 // ---- The bit file ------------------------------------------------------------------
 
 void CQMX2PCIFlashProgram::SetBitFile(const char* path) {
-  if (file_.is_open()) file_.close();
+  file_.Close();
   open_ = false;
   path_ = path ? path : "";
   header_.clear();
-  file_.clear();
-  file_.open(path_, std::ios::binary);
-  if (!path || !file_.is_open()) throw CQMX2ProgramError("Bit file can't be opened");
+  if (!path || !file_.Open(path_)) throw CQMX2ProgramError("Bit file can't be opened");
   if (!ReadBitfileUpToSignature(file_, header_, kSignatureLimit)) {
     throw CQMX2ProgramError("Couldn't find bit file Signature");
   }

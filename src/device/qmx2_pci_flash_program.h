@@ -17,7 +17,6 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -102,7 +101,7 @@ class CQMX2PCIFlashProgram : public CQMX2Status {
   bool FinishErase(int limitMs);
   void Rewind();
 
-  std::ifstream file_;
+  BitfileStream file_;
   std::vector<uint8_t> header_;
   std::string path_;
   int32_t dataPosition_ = 0;

@@ -120,13 +120,11 @@ bool CQMX2XilinxProgram::SetupXilinxProgrammingRegister() {
 // ---- The bit file ------------------------------------------------------------------
 
 void CQMX2XilinxProgram::SetBitFile(const char* path) {
-  if (file_.is_open()) file_.close();
+  file_.Close();
   open_ = parsed_ = false;
   header_.clear();
   path_ = path ? path : "";
-  file_.clear();
-  file_.open(path_, std::ios::binary);
-  if (!path || !file_.is_open()) {
+  if (!path || !file_.Open(path_)) {
     throw CQMX2ProgramError("Bitfile " + path_ + " can't be opened");
   }
   if (!ReadBitfileUpToSignature(file_, header_, kSignatureLimit)) {

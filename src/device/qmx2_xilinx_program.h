@@ -9,7 +9,6 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -90,7 +89,7 @@ class CQMX2XilinxProgram : public CQMX2Status {
   void Settle(QMX2BoardID board);
   void Rewind();
 
-  std::ifstream file_;
+  BitfileStream file_;
   std::vector<uint8_t> header_;
   std::string path_;
   int32_t dataPosition_ = 0;

@@ -26,8 +26,8 @@ PictureSettings ReadPictureSettings(const int32_t* v, const FrameSize& size, boo
   s.matrix.allowSuperBlack = uint8_t(v[hd ? kParamHdSuperBlacks : kParamSdSuperBlacks] != 0);
   s.renderYuv = s.yuv && v[kParamRenderYuv] != 0;
   s.assumeSmpteRgb = v[kParamSmpteRgb] != 0 && ParamEnabledForCodec(kParamSmpteRgb, s.codec);
-  s.bottomToTop =
-      !movie && v[kParamBottomToTop] != 0 && ParamEnabledForCodec(kParamBottomToTop, s.codec);
+  s.bottomToTop = v[kParamBottomToTop] != 0 &&
+                  ParamEnabled(kParamBottomToTop, s.codec, v[kParamRenderYuv] != 0, movie);
   return s;
 }
 

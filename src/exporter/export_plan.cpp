@@ -54,6 +54,11 @@ std::wstring FrameFileNames::Name(int64_t k) const {
   return folder + L"/" + name + digits + L"." + extension;
 }
 
+std::wstring FrameFileNames::ClipName() const {
+  if (name.size() > 1 && name.back() == L'_') return name.substr(0, name.size() - 1);
+  return name;
+}
+
 FrameFileNames PlanFrameFileNames(const std::wstring& folder, const std::wstring& fileName,
                                   const std::wstring& extension, int64_t frames) {
   CUtilString name(fileName.c_str());

@@ -40,6 +40,10 @@ struct FrameFileNames {
   std::wstring StartText() const;
   // The file of frame k of the export (k counts from 0).
   std::wstring Name(int64_t k) const;
+  // The clip the frames make, as a reader of them names it: the name
+  // without one "_" before the number (shot_0000.dpx is the clip shot);
+  // the sound beside the frames goes by it.
+  std::wstring ClipName() const;
 };
 
 // The names of an export of `frames` frames to a file the user named

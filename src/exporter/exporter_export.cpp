@@ -311,7 +311,7 @@ int32_t ExportJob::Open() {
   std::wstring clipName = WideOf(name), startText;
   if (!movie_) {
     names_ = PlanFrameFileNames(folderPath, clipName, extension, last_ - first_ + 1);
-    clipName = names_.name;
+    clipName = names_.ClipName();
     startText = names_.StartText();
     // Refused before anything is made: frame files or a side-car that
     // exist already, names the file system cannot take.

@@ -27,18 +27,26 @@ bool ReadParam(ExporterInstance* in, uint32_t pluginID, int32_t param) {
   return true;
 }
 
-// Enables each ruled parameter only while the codec is one of its codes.
-void ApplyEnablingRules(ExporterInstance* in, uint32_t pluginID) {
+// Enables each ruled parameter only while the codec is one of its codes,
+// and only where it acts (ParamEnabled).
+void ApplyEnablingRules(ExporterInstance* in, uint32_t pluginID, uint32_t fileType) {
   const PrSDKExportParamSuite* s = in->exportParamSuite;
+  const PnMediaFormat* format = ExportFormatOf(fileType);
+  const bool movie = format && ExportsMovie(*format);
   for (const GreyEntry& rule : GreyEntryTable) {
-    exParamValues param{}, codec{};
+    exParamValues param{}, codec{}, renderYuv{};
     const char* id = ParamEntryTable[rule.param].identifier;
     if (s->GetParamValue(pluginID, kMultiGroup, id, &param) != 0 ||
         s->GetParamValue(pluginID, kMultiGroup, ParamEntryTable[kParamCodec].identifier, &codec) !=
-            0) {
+            0 ||
+        s->GetParamValue(pluginID, kMultiGroup, ParamEntryTable[kParamRenderYuv].identifier,
+                         &renderYuv) != 0) {
       continue;
     }
-    param.disabled = ParamEnabledForCodec(rule.param, uint32_t(codec.value.intValue)) ? 0 : 1;
+    param.disabled = ParamEnabled(rule.param, uint32_t(codec.value.intValue),
+                                  renderYuv.value.intValue != 0, movie)
+                         ? 0
+                         : 1;
     s->ChangeParam(pluginID, kMultiGroup, id, &param);
   }
 }
@@ -114,7 +122,7 @@ int32_t PostProcessParams(ExporterInstance* in, exPostProcessParamsRec* rec) {
     if (ParamOffered(pair, format) && !IsBoolean(pair.param))
       addChoice(pair.param, pair.value, pair.label);
   }
-  ApplyEnablingRules(in, id);
+  ApplyEnablingRules(in, id, rec->fileType);
   ReadAllParams(in, id);
   return exportReturn_ErrNone;
 }
@@ -127,7 +135,8 @@ int32_t ValidateParamChanged(ExporterInstance* in, exValidateParamChangedRec* re
     if (std::strlen(id) != length || std::strncmp(id, rec->changedParamIdentifier, length) != 0)
       continue;
     ReadParam(in, rec->exporterPluginID, p);
-    if (p == kParamCodec) ApplyEnablingRules(in, rec->exporterPluginID);
+    if (p == kParamCodec || p == kParamRenderYuv)
+      ApplyEnablingRules(in, rec->exporterPluginID, rec->fileType);
     break;
   }
   return exportReturn_ErrNone;

@@ -239,3 +239,10 @@ bool ParamEnabledForCodec(int32_t param, uint32_t codec) {
   }
   return true;
 }
+
+bool ParamEnabled(int32_t param, uint32_t codec, bool renderYuv, bool movie) {
+  if (!ParamEnabledForCodec(param, codec)) return false;
+  if (param == kParamBottomToTop) return !movie;
+  if (param == kParamSdMatrix || param == kParamHdMatrix) return !renderYuv;
+  return true;
+}

@@ -122,3 +122,8 @@ extern const GreyEntry GreyEntryTable[kGreyEntryCount];
 // Whether a parameter is enabled while the codec is chosen (parameters
 // without a rule always are).
 bool ParamEnabledForCodec(int32_t param, uint32_t codec);
+// Whether a parameter is enabled: for the codec chosen, and only where it
+// acts. Movies are always stored top row first, so "Bottom to Top" does
+// nothing there; with "Render YUV" on the host renders Y'CbCr with its own
+// matrix, so the matrix chosen does nothing.
+bool ParamEnabled(int32_t param, uint32_t codec, bool renderYuv, bool movie);

@@ -3,11 +3,11 @@
 #include <libxml/parser.h>
 #include <libxml/xmlversion.h>
 
-#include <climits>
 #include <cstring>
 #include <cwchar>
 #include <string>
 
+#include "foundation/pn_failure.h"
 #include "foundation/pn_file.h"
 #include "foundation/pn_qor_xml.h"
 #include "foundation/pn_text.h"
@@ -48,6 +48,15 @@ bool IsPlainFileName(const std::wstring& name) {
 std::wstring FolderOf(const std::wstring& path) {
   const size_t slash = path.rfind(L'/');
   return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
+}
+
+// Says why a side-car was not read: hosts show the words.
+void NoteTooLarge(const std::wstring& path, uint64_t bytes) {
+  std::string where;
+  qor::text::WidePathToNative(path.c_str(), where);
+  PnNoteFailure("Cannot read the side-car " + where + ": it is " + std::to_string(bytes) +
+                " bytes long, and a side-car is never longer than " +
+                std::to_string(kPnQORMaxSideCarBytes / 1024) + " KiB.");
 }
 
 // Writes the document whole (PnPendingFile): replacing the side-car, or
@@ -127,8 +136,12 @@ PnErr PnDataQOR::OpenDataFile(const void* path, PnQORFileData* data, PnFileMetaD
     if (!file) return fail();
     unsigned int high = 0;
     const unsigned int size = PnGetFileSize(file, &high);
-    void* buffer =
-        size > 0 && size <= INT_MAX && high == 0 ? PnNew(static_cast<int>(size)) : nullptr;
+    if (high != 0 || size > static_cast<unsigned int>(kPnQORMaxSideCarBytes)) {
+      PnCloseFile(file);
+      NoteTooLarge(sideCar, (uint64_t{high} << 32) | size);
+      return fail();
+    }
+    void* buffer = size > 0 ? PnNew(static_cast<int>(size)) : nullptr;
     const bool read = buffer && PnReadFile(file, buffer, static_cast<int>(size), nullptr) == 0;
     if (read) document.assign(static_cast<const char*>(buffer), size);
     PnFree(buffer, static_cast<int>(size));

@@ -12,6 +12,13 @@
 
 enum : int { kPnQORMasterClipChars = 4096, kPnQORExtensionChars = 32 };
 
+// The largest side-car read. The fullest one we write (a master clip name
+// of 4095 characters, every text field full, all of them escaped) stays
+// under 32 KiB; a real one is about 1 KiB. The bound is also what keeps a
+// hostile document cheap: the XML library's work on the attributes of one
+// element grows with the square of their number.
+inline constexpr int kPnQORMaxSideCarBytes = 64 << 10;
+
 #pragma pack(push, 1)
 // The clip data: filled by the caller for a create, returned by an open.
 struct PnQORFileData {
@@ -36,7 +43,8 @@ class PnDataQOR {
 
   // Reads a side-car (path wide when wide is non-zero, else UTF-8) and fills
   // both records. 0; 10002 when already opened or created; 1 without data;
-  // 100005 for any other failure.
+  // 100005 for any other failure. A file larger than kPnQORMaxSideCarBytes
+  // is refused unread, with the reason noted as the thread's last failure.
   virtual PnErr OpenDataFile(const void* path, PnQORFileData* data, PnFileMetaData* meta, int mode,
                              int flags, unsigned char wide);
   // Copies the metadata of an opened side-car out: 0, or 2.

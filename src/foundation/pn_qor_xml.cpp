@@ -463,7 +463,7 @@ PnErr QORXmlreaderMemory(const char* buffer, int length, std::string& masterClip
                          PnQORFileData& data, PnFileMetaData& meta) {
   masterClip.clear();
   SetReadDefaults(data, meta);
-  if (!buffer || length <= 0) return kPnErrFailure;
+  if (!buffer || length <= 0 || length > kPnQORMaxSideCarBytes) return kPnErrFailure;
   // No entity substitution, no DTD loading or defaulting, no network: a
   // side-car cannot make the reader fetch or expand anything.
   constexpr int kOptions =

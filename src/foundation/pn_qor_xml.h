@@ -17,8 +17,9 @@ PnErr QORXmlwriterMemory(const std::string& masterClip, const PnQORFileData& dat
 
 // Parses a document, filling everything but data.masterClip, which comes
 // back as UTF-8 in masterClip. Fields the document does not carry take their
-// defaults. Fails (-2) only without a master clip or on a document the XML
-// library cannot parse. No DTD is loaded, no entity is substituted and
+// defaults. Fails (-2) only without a master clip, on a document the XML
+// library cannot parse or one larger than a side-car (kPnQORMaxSideCarBytes),
+// which is not parsed at all. No DTD is loaded, no entity is substituted and
 // nothing is fetched: what a side-car says is all that is read.
 PnErr QORXmlreaderMemory(const char* buffer, int length, std::string& masterClip,
                          PnQORFileData& data, PnFileMetaData& meta);

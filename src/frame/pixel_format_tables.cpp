@@ -158,6 +158,10 @@ const QorTypeRecord QorTypeTable[kQorTypeTableRows] = {
     // could not size its frames.
     {kPixFmt_10rl, 10, 4, 1, "10-bit Log RGB 4:4:4 (LE)", L"10-bit Log RGB 4:4:4 (LE)", 0},
     {kPixFmt_11rl, 10, 4, 1, "10-bit RGB 4:4:4 (LE)", L"10-bit RGB 4:4:4 (LE)", 0},
+    // The big-endian TIFF layouts hold the bytes of 'rgb ' and 'rgba': without
+    // them a TIFF export in either could not size its frames.
+    {kPixFmt_rg2b, 8, 3, 1, "8-bit RGB 4:4:4 (BE)", L"8-bit RGB 4:4:4 (BE)", 0},
+    {kPixFmt_rgbb, 8, 4, 1, "8-bit RGBA 4:4:4:4 (BE)", L"8-bit RGBA 4:4:4:4 (BE)", 0},
 };
 
 // Rows whose kernel differs from a byte-for-byte reading of the pairs:

@@ -40,7 +40,7 @@ struct QorTypeRecord {
   int32_t kind;  // 0 plain pixels, 1 v210 packing, 2 DV, 3 DVCPRO HD
 };
 
-inline constexpr int kQorTypeTableRows = 21;
+inline constexpr int kQorTypeTableRows = 23;
 extern const QorTypeRecord QorTypeTable[kQorTypeTableRows];
 
 // One conversion: a picture of `source` layout becomes `target` (a card

@@ -5,14 +5,20 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
 
 extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
+#include <libavutil/log.h>
 #include <libavutil/mem.h>
 }
 
+#include "foundation/pn_failure.h"
 #include "foundation/pn_text.h"
 #include "media/qt_atoms.h"
 
@@ -51,6 +57,112 @@ int64_t Seek(void* opaque, int64_t offset, int whence) {
   f->position = base + offset;
   return f->position;
 }
+
+// ---- What the demuxer says ---------------------------------------------------
+//
+// libavformat has one log for the whole process, and every module that
+// reads movies links a copy of this layer of its own (and may be unloaded
+// before the others). The log callback each copy installs therefore finds
+// the reader a message belongs to without this copy's statics: the demuxer
+// logs against its format context, whose opaque field points to the
+// opening reader's log (only our readers make format contexts in the
+// process). A message logged against anything else goes to the log open
+// on the calling thread in this copy. Whatever no reader takes is dropped:
+// the host's standard error stays quiet.
+
+// The same in every copy of this layer; another copy's callback reaches it
+// only through `take`, this copy's code.
+struct DemuxerLog {
+  static constexpr uint64_t kTag = 0x514F52444D584C47;  // "QORDMXLG"
+  static constexpr int kMaxLines = 4;
+  static constexpr size_t kMaxLine = 200;
+  uint64_t tag = kTag;
+  void (*take)(DemuxerLog*, const char*) = &Take;
+  std::string words;  // whole lines, joined by "; "
+  std::string line;   // the line being told
+  int lines = 0;
+
+  // Messages come in pieces; a line ends at its line feed.
+  static void Take(DemuxerLog* log, const char* text) {
+    for (const char* p = text; *p; ++p) {
+      if (*p != '\n') {
+        if (log->line.size() < kMaxLine) log->line += *p;
+        continue;
+      }
+      log->EndLine();
+    }
+  }
+  void EndLine() {
+    const size_t b = line.find_first_not_of(" \t\r");
+    const size_t e = line.find_last_not_of(" \t\r.");
+    if (b != std::string::npos && e != std::string::npos && e >= b && lines < kMaxLines) {
+      if (!words.empty()) words += "; ";
+      words.append(line, b, e - b + 1);
+      ++lines;
+    }
+    line.clear();
+  }
+  std::string Words() {
+    EndLine();
+    return words;
+  }
+};
+
+thread_local DemuxerLog* tOpenLog = nullptr;
+
+// The log of the reader that is opening on this thread, for as long as it
+// is opening.
+class OpenLog {
+ public:
+  explicit OpenLog(DemuxerLog* log) : previous_(tOpenLog) { tOpenLog = log; }
+  ~OpenLog() { tOpenLog = previous_; }
+  OpenLog(const OpenLog&) = delete;
+  OpenLog& operator=(const OpenLog&) = delete;
+
+ private:
+  DemuxerLog* previous_;
+};
+
+DemuxerLog* LogOf(void* context) {
+  if (context && *static_cast<const AVClass* const*>(context) == avformat_get_class()) {
+    auto* log = static_cast<DemuxerLog*>(static_cast<AVFormatContext*>(context)->opaque);
+    if (log && log->tag == DemuxerLog::kTag) return log;
+  }
+  return tOpenLog;
+}
+
+void OnLibraryMessage(void* context, int level, const char* format, va_list args) {
+  if (level > AV_LOG_WARNING) return;  // progress and detail: nobody's concern
+  DemuxerLog* log = LogOf(context);
+  if (!log) return;
+  char text[512];
+  std::vsnprintf(text, sizeof text, format, args);
+  log->take(log, text);
+}
+
+// Installs the callback once per copy of this layer. When the module that
+// holds this copy goes, the library's log goes back to its own callback,
+// silenced: a callback left behind would point into unloaded code.
+class LibraryLog {
+ public:
+  void Install() {
+    std::call_once(once_, [this] {
+      av_log_set_callback(&OnLibraryMessage);
+      installed_.store(true, std::memory_order_release);
+    });
+  }
+  ~LibraryLog() {
+    if (!installed_.load(std::memory_order_acquire)) return;
+    av_log_set_level(AV_LOG_QUIET);
+    av_log_set_callback(&av_log_default_callback);
+  }
+
+ private:
+  std::once_flag once_;
+  std::atomic<bool> installed_{false};
+};
+
+LibraryLog gLibraryLog;
 
 // The demuxer and its input, released together.
 struct Demuxer {
@@ -150,6 +262,10 @@ std::unique_ptr<PnMovieReader> PnMovieReader::OpenNative(const std::string& path
 bool PnMovieReader::Demux() {
   const AVInputFormat* mov = av_find_input_format("mov");
   if (!mov) return false;
+  gLibraryLog.Install();
+  // Outlives the demuxer, which may still speak as it closes.
+  DemuxerLog log;
+  const OpenLog open(&log);
   FileSource source{fd_, fileSize_};
   Demuxer d;
   constexpr int kBufferBytes = 64 << 10;
@@ -164,6 +280,7 @@ bool PnMovieReader::Demux() {
   if (!d.format) return false;
   d.format->pb = d.io;
   d.format->flags |= AVFMT_FLAG_CUSTOM_IO;
+  d.format->opaque = &log;
   AVDictionary* options = nullptr;
   // Samples exactly as stored: no edit list applied, no chapters, and no
   // data reference followed to another file.
@@ -172,7 +289,12 @@ bool PnMovieReader::Demux() {
   av_dict_set(&options, "enable_drefs", "0", 0);
   const int opened = avformat_open_input(&d.format, "", mov, &options);
   av_dict_free(&options);
-  if (opened < 0) return false;  // the demuxer freed its context
+  if (opened < 0) {  // the demuxer freed its context
+    const std::string words = log.Words();
+    PnNoteFailure("Cannot read the movie " + path_ + ": " +
+                  (words.empty() ? std::string("the demuxer gave no reason") : words) + ".");
+    return false;
+  }
 
   for (unsigned i = 0; i < d.format->nb_streams; ++i) {
     AVStream* st = d.format->streams[i];
@@ -245,6 +367,11 @@ bool PnMovieReader::Demux() {
       audio_.push_back(std::move(a));
     }
   }
+  // A movie the demuxer complained about but read is damaged all the same:
+  // the complaint is the likely cause of whatever fails with it.
+  complaints_ = log.Words();
+  if (!complaints_.empty())
+    PnNoteFailure("The movie " + path_ + " is damaged: " + complaints_ + ".");
   return true;
 }
 

@@ -34,6 +34,13 @@ class PnMovieReader {
   static std::unique_ptr<PnMovieReader> Open(const wchar_t* path);
 
   const std::string& Path() const { return path_; }
+  // What the demuxer complained of while reading the movie's structure
+  // ("overread end of atom 'dref' by 8 bytes"), its lines joined by "; ";
+  // empty when it had nothing to say. The demuxer's messages never reach
+  // the standard error: a failed open notes them as the thread's last
+  // failure ("Cannot read the movie ...: ..."), a movie read in spite of
+  // them notes them as its damage ("The movie ... is damaged: ...").
+  const std::string& Complaints() const { return complaints_; }
 
   int VideoTracks() const { return int(video_.size()); }
   int AudioTracks() const { return int(audio_.size()); }
@@ -126,6 +133,7 @@ class PnMovieReader {
   const Audio* AudioTrack(int track) const;
 
   std::string path_;
+  std::string complaints_;
   int fd_ = -1;
   int64_t fileSize_ = 0;
   std::vector<Video> video_;

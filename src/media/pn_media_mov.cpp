@@ -334,8 +334,14 @@ PnErr PnMediaMOV::CreateMediaFile(const void* name, const void*, const void* fol
     else
       movie_->SetField(pn_mov::FieldCodesOf(image.fieldOrder).fields,
                        pn_mov::FieldCodesOf(image.fieldOrder).detail);
-    if (!failure && image.parNum > 0 && image.parDen > 0)
-      movie_->SetPixelAspect(image.parNum, image.parDen);
+    // A full-raster DVCPRO HD picture is coded at its system's narrower
+    // raster, whose pixels the stored aspect describes.
+    int32_t parNum = image.parNum, parDen = image.parDen;
+    const pn_mov::Raster* full = row->dv ? row->dv->FullRaster(image.height) : nullptr;
+    if (full && full->width == image.width)
+      if (const auto* coded = pn_mov::DVCProHDCodedRaster(storedCode_, image.height))
+        parNum = coded->parNum, parDen = coded->parDen;
+    if (!failure && parNum > 0 && parDen > 0) movie_->SetPixelAspect(parNum, parDen);
   }
   if (!failure && hasAudio_) {
     const auto& audio = write_.audio;

@@ -153,6 +153,12 @@ int PnQtMovie::Close() {
         !qor::qt::QtPatchSampleCode(path_, kVide, 0, videoCode_, videoDepth_))
       result = -1;
     if (result == 0 && !qor::qt::QtDropEmptyChunkMaps(path_)) result = -1;
+    // The library describes every sound track in the oldest form, whose
+    // 16.16 rate field turns 96 kHz into 30464 Hz; such tracks get the
+    // form that holds the rate.
+    for (size_t t = 0; result == 0 && t < audioRates_.size(); ++t)
+      if (audioRates_[t] > 0xffff && !qor::qt::QtWriteSoundRate(path_, int(t), audioRates_[t]))
+        result = -1;
     if (result == 0 && !qor::qt::QtReserveXmp(path_, xmpSize_)) result = -1;
   }
   codecs_.clear();
@@ -209,6 +215,7 @@ int PnQtMovie::AddAudioTrack(int channels, int sampleRate, int bits, const std::
                                                   code, LQT_CODEC_AUDIO);
   if (::lqt_add_audio_track(file_, channels, sampleRate, bits, &codec->info) != 0) return -1;
   codecs_.push_back(std::move(codec));
+  audioRates_.push_back(sampleRate);
   return audioTracks_++;
 }
 

@@ -78,6 +78,7 @@ class PnQtMovie {
   int xmpSize_ = 0;
   int videoTracks_ = 0;
   int audioTracks_ = 0;
+  std::vector<int> audioRates_;  // of each audio track, in order
   uint32_t videoCode_ = 0;
   uint16_t videoDepth_ = 0;
   bool patchVideoCode_ = false;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 
@@ -20,6 +21,10 @@ constexpr uint32_t kMoov = Code("moov"), kTrak = Code("trak"), kMdia = Code("mdi
 
 // The movie atom is read whole; no real one comes near this.
 constexpr uint64_t kMaxMoovBytes = 512ull << 20;
+
+// Sound descriptions: versions 0 and 1 end their fixed part after 36 and
+// 52 bytes (size and format included); version 2 after 72.
+constexpr size_t kSoundV0Bytes = 36, kSoundV1Bytes = 52, kSoundV2Bytes = 72;
 
 struct Fd {
   int fd = -1;
@@ -67,6 +72,10 @@ void PutBe32(uint8_t* p, uint32_t v) {
   p[1] = uint8_t(v >> 16);
   p[2] = uint8_t(v >> 8);
   p[3] = uint8_t(v);
+}
+void PutBe64(uint8_t* p, uint64_t v) {
+  PutBe32(p, uint32_t(v >> 32));
+  PutBe32(p + 4, uint32_t(v));
 }
 
 // An atom inside a buffer: [begin, end) of the whole atom, payload after the header.
@@ -135,6 +144,12 @@ bool ParseSampleTable(const std::vector<uint8_t>& b, const Span& stbl, uint64_t 
         t.channels = Be16(&b[e + 24]);
         t.sampleBits = Be16(&b[e + 26]);
         t.sampleRate = Be32(&b[e + 32]) >> 16;
+        if (t.soundVersion == 2 && entrySize >= kSoundV2Bytes) {
+          const double rate = std::bit_cast<double>(Be64(&b[e + 40]));
+          t.sampleRate = rate >= 0 && rate < 4294967296.0 ? uint32_t(rate) : 0;
+          t.channels = uint16_t(std::min<uint32_t>(Be32(&b[e + 48]), 0xffff));
+          t.sampleBits = uint16_t(std::min<uint32_t>(Be32(&b[e + 56]), 0xffff));
+        }
       }
     }
   }
@@ -253,6 +268,65 @@ bool SampleTable(const std::vector<uint8_t>& b, const Span& trak, std::vector<Sp
   return Children(b, at.payload, at.end, tables);
 }
 
+// The atoms from a track down to its sample-description table, outermost
+// first (trak, mdia, minf, stbl, stsd), and the track's handler; false when
+// the track has no such table.
+bool DescriptionPath(const std::vector<uint8_t>& b, const Span& trak, std::vector<Span>& path,
+                     uint32_t& handler) {
+  path.assign(1, trak);
+  handler = 0;
+  std::vector<Span> level;
+  for (uint32_t inner : {kMdia, kMinf, kStbl, kStsd}) {
+    const Span& at = path.back();
+    const Span* next = Children(b, at.payload, at.end, level) ? Find(level, inner) : nullptr;
+    if (!next) return false;
+    if (inner == kMinf)
+      if (const Span* h = Find(level, kHdlr); h && h->end - h->payload >= 12)
+        handler = Raw32(&b[h->payload + 8]);
+    path.push_back(*next);
+  }
+  return true;
+}
+
+// Grows (or shrinks) the size field of the atom starting at `begin` by
+// `delta`; false when the size would not fit its field. An atom that runs
+// to the end of its parent (size 0) needs nothing.
+bool AddToSize(std::vector<uint8_t>& b, size_t begin, int64_t delta) {
+  const uint32_t size = Be32(&b[begin]);
+  if (size == 0) return true;
+  if (size == 1) {
+    PutBe64(&b[begin + 8], Be64(&b[begin + 8]) + uint64_t(delta));
+    return true;
+  }
+  const int64_t grown = int64_t(size) + delta;
+  if (grown < 8 || grown > int64_t(0xffffffff)) return false;
+  PutBe32(&b[begin], uint32_t(grown));
+  return true;
+}
+
+// Puts a rewritten movie atom in place of the file's: where it stands when
+// it ends the file, else after everything, the old one left as free space
+// (the media data the tables point into never moves).
+bool StoreMoov(int fd, const QtMovieLayout& layout, const std::vector<uint8_t>& moov) {
+  if (layout.moovOffset + layout.moovSize == layout.fileSize) {
+    if (!WriteAt(fd, layout.moovOffset, moov.data(), moov.size())) return false;
+    return ::ftruncate(fd, off_t(layout.moovOffset + moov.size())) == 0;
+  }
+  if (!WriteAt(fd, layout.fileSize, moov.data(), moov.size())) return false;
+  return WriteAt(fd, layout.moovOffset + 4, &kFree, 4);
+}
+
+// The LPCM flags of a version-2 sound description for a stored sample
+// code: float or signed integer, big- or little-endian, always packed.
+uint32_t LpcmFlags(uint32_t code) {
+  constexpr uint32_t kFloat = 1, kBigEndian = 2, kSignedInteger = 4, kPacked = 8;
+  for (const uint32_t c : {Code("fl32"), Code("23lf")})
+    if (code == c) return kFloat | kPacked | (c == Code("fl32") ? kBigEndian : 0);
+  for (const uint32_t c : {Code("twos"), Code("in24"), Code("in32")})
+    if (code == c) return kSignedInteger | kPacked | kBigEndian;
+  return kSignedInteger | kPacked;
+}
+
 bool LoadMoov(int fd, QtMovieLayout& out, std::vector<uint8_t>& moov, size_t& header) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) return false;
@@ -262,6 +336,22 @@ bool LoadMoov(int fd, QtMovieLayout& out, std::vector<uint8_t>& moov, size_t& he
   moov.resize(size_t(out.moovSize));
   return ReadAt(fd, out.moovOffset, moov.data(), moov.size());
 }
+
+// A finished movie opened for editing: its movie atom read whole and split
+// into its children.
+struct MovieEdit {
+  Fd file;
+  QtMovieLayout layout;
+  std::vector<uint8_t> moov;
+  size_t header = 0;
+  std::vector<Span> kids;
+
+  bool Open(const std::string& path) {
+    file.fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    return file.fd >= 0 && LoadMoov(file.fd, layout, moov, header) &&
+           Children(moov, header, moov.size(), kids);
+  }
+};
 
 bool ParseMoov(const std::vector<uint8_t>& moov, size_t header, QtMovieLayout& out) {
   std::vector<Span> kids;
@@ -344,15 +434,11 @@ bool QtPatchSampleCode(const std::string& path, uint32_t handler, int n, uint32_
 }
 
 bool QtDropEmptyChunkMaps(const std::string& path) {
-  Fd f{::open(path.c_str(), O_RDWR | O_CLOEXEC)};
-  if (f.fd < 0) return false;
-  QtMovieLayout layout;
-  std::vector<uint8_t> moov;
-  size_t header = 0;
-  if (!LoadMoov(f.fd, layout, moov, header)) return false;
-  std::vector<Span> kids, level;
-  if (!Children(moov, header, moov.size(), kids)) return false;
-  for (const auto& trak : kids) {
+  MovieEdit m;
+  if (!m.Open(path)) return false;
+  const std::vector<uint8_t>& moov = m.moov;
+  std::vector<Span> level;
+  for (const auto& trak : m.kids) {
     if (trak.type != kTrak || !SampleTable(moov, trak, level)) continue;
     const Span* stsc = Find(level, kStsc);
     const Span* co = Find(level, kStco);
@@ -362,21 +448,15 @@ bool QtDropEmptyChunkMaps(const std::string& path) {
     if (co && (!TableCount(moov, *co, 4, 8, co->type == kStco ? 4 : 8, chunks) || chunks > 0))
       continue;
     const uint8_t zero[4] = {0, 0, 0, 0};
-    if (!WriteAt(f.fd, layout.moovOffset + stsc->payload + 4, zero, 4)) return false;
+    if (!WriteAt(m.file.fd, m.layout.moovOffset + stsc->payload + 4, zero, 4)) return false;
   }
   return true;
 }
 
 bool QtReserveXmp(const std::string& path, int bytes) {
   if (bytes <= 0) return true;
-  Fd f{::open(path.c_str(), O_RDWR | O_CLOEXEC)};
-  if (f.fd < 0) return false;
-  QtMovieLayout layout;
-  std::vector<uint8_t> moov;
-  size_t header = 0;
-  if (!LoadMoov(f.fd, layout, moov, header)) return false;
-  std::vector<Span> kids;
-  if (!Children(moov, header, moov.size(), kids)) return false;
+  MovieEdit m;
+  if (!m.Open(path)) return false;
 
   const uint64_t xmpSize = uint64_t(bytes) + 16;
   std::vector<uint8_t> xmp(size_t(xmpSize), 0);
@@ -394,26 +474,77 @@ bool QtReserveXmp(const std::string& path, int bytes) {
     append(rest, n);
   };
   bool placed = false;
-  for (const auto& k : kids) {
+  for (const auto& k : m.kids) {
     if (k.type == kUdta && !placed) {
-      appendUdta(moov.data() + k.payload, k.end - k.payload);
+      appendUdta(m.moov.data() + k.payload, k.end - k.payload);
       placed = true;
     } else {
-      append(moov.data() + k.begin, k.end - k.begin);
+      append(m.moov.data() + k.begin, k.end - k.begin);
     }
   }
   if (!placed) appendUdta(nullptr, 0);
   if (out.size() > 0xffffffffull) return false;
   PutBe32(out.data(), uint32_t(out.size()));
   std::memcpy(&out[4], "moov", 4);
+  return StoreMoov(m.file.fd, m.layout, out);
+}
 
-  if (layout.moovOffset + layout.moovSize == layout.fileSize) {
-    if (!WriteAt(f.fd, layout.moovOffset, out.data(), out.size())) return false;
-    return ::ftruncate(f.fd, off_t(layout.moovOffset + out.size())) == 0;
+bool QtWriteSoundRate(const std::string& path, int n, double sampleRate) {
+  if (!(sampleRate > 0) || n < 0) return false;
+  MovieEdit m;
+  if (!m.Open(path)) return false;
+  std::vector<uint8_t>& moov = m.moov;
+  std::vector<Span> atoms;
+  bool found = false;
+  for (const auto& trak : m.kids) {
+    uint32_t handler = 0;
+    if (trak.type == kTrak && DescriptionPath(moov, trak, atoms, handler) && handler == kSoun &&
+        n-- == 0) {
+      found = true;
+      break;
+    }
   }
-  // Something follows the movie atom: leave the old one as free space.
-  if (!WriteAt(f.fd, layout.fileSize, out.data(), out.size())) return false;
-  return WriteAt(f.fd, layout.moovOffset + 4, &kFree, 4);
+  if (!found) return false;
+  const Span& stsd = atoms.back();
+  if (stsd.end - stsd.payload < 8 + kSoundV0Bytes || Be32(&moov[stsd.payload + 4]) == 0)
+    return false;
+  const size_t e = stsd.payload + 8;
+  const size_t entrySize = Be32(&moov[e]);
+  if (entrySize < kSoundV0Bytes || entrySize > stsd.end - e) return false;
+  const uint16_t version = Be16(&moov[e + 16]);
+  if (version == 2) return true;
+  const size_t fixed = version == 1 ? kSoundV1Bytes : kSoundV0Bytes;
+  if (version > 2 || entrySize < fixed) return false;
+
+  // Size, format, reserved bytes, data reference, version fields and
+  // vendor as they were; then the fixed values version 2 asks for, and
+  // the description itself.
+  const uint32_t code = Raw32(&moov[e + 4]);
+  const uint32_t channels = Be16(&moov[e + 24]);
+  const uint32_t bits = Be16(&moov[e + 26]);
+  std::vector<uint8_t> entry(kSoundV2Bytes, 0);
+  std::memcpy(entry.data(), &moov[e], 24);
+  entry[17] = 2;
+  const uint8_t constants[16] = {0, 3, 0, 16, 0xff, 0xfe, 0, 0, 0, 1, 0, 0, 0, 0, 0, kSoundV2Bytes};
+  std::memcpy(&entry[24], constants, sizeof constants);
+  PutBe64(&entry[40], std::bit_cast<uint64_t>(sampleRate));
+  PutBe32(&entry[48], channels);
+  PutBe32(&entry[52], 0x7f000000);
+  PutBe32(&entry[56], bits);
+  PutBe32(&entry[60], LpcmFlags(code));
+  PutBe32(&entry[64], channels * bits / 8);  // bytes of one sample frame
+  PutBe32(&entry[68], 1);                    // one sample frame a packet
+  entry.insert(entry.end(), moov.begin() + ptrdiff_t(e + fixed),
+               moov.begin() + ptrdiff_t(e + entrySize));
+  PutBe32(entry.data(), uint32_t(entry.size()));
+
+  const int64_t delta = int64_t(entry.size()) - int64_t(entrySize);
+  if (!AddToSize(moov, 0, delta)) return false;
+  for (const Span& atom : atoms)
+    if (!AddToSize(moov, atom.begin, delta)) return false;
+  moov.erase(moov.begin() + ptrdiff_t(e), moov.begin() + ptrdiff_t(e + entrySize));
+  moov.insert(moov.begin() + ptrdiff_t(e), entry.begin(), entry.end());
+  return StoreMoov(m.file.fd, m.layout, moov);
 }
 
 // --- bounds of a movie read from outside ------------------------------------

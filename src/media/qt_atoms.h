@@ -39,7 +39,7 @@ struct QtTrackLayout {
   uint16_t width = 0, height = 0, depth = 0;
   // Sound description.
   uint16_t soundVersion = 0, channels = 0, sampleBits = 0;
-  uint32_t sampleRate = 0;  // integer part of the stored rate
+  uint32_t sampleRate = 0;  // integer part of the stored rate (any version)
   // Sample tables.
   std::vector<uint64_t> chunkOffsets;
   std::vector<uint32_t> chunkSamples;  // samples in each chunk (stsc expanded)
@@ -89,6 +89,13 @@ bool QtPatchSampleCode(const std::string& path, uint32_t handler, int n, uint32_
 // track to which nothing was written): a table mapping chunks that do not
 // exist makes other programs refuse the whole movie.
 bool QtDropEmptyChunkMaps(const std::string& path);
+
+// Rewrites the first sound description of the n-th sound track in the form
+// that holds its rate as a 64-bit float (version 2), for a rate that the
+// 16.16 field of the older forms cannot hold (65536 Hz and above). The
+// sample format, channels, sample size and any extension atoms stay. True
+// when done or when the description is of version 2 already.
+bool QtWriteSoundRate(const std::string& path, int n, double sampleRate);
 
 // Puts an "XMP_" atom with (bytes + 8) zero bytes of payload first into the
 // movie's user-data atom, creating that atom after the tracks when the movie

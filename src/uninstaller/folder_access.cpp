@@ -3,9 +3,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <string_view>
 #include <utility>
 
@@ -112,36 +114,67 @@ bool ReadFolderNames(int folderFd, std::vector<std::string>& names) {
 
 namespace {
 
-void RemoveContents(int parentFd, const std::string& name, const struct stat& expected);
+// What removal knows of an entry: the mount it is reached through, and its
+// file there. The mount, not the device, tells a folder bound onto another
+// folder of the same file system from the folder it covers.
+struct Place {
+  bool folder = false;
+  bool mountKnown = false;
+  uint64_t mount = 0;
+  uint64_t device = 0;
+  uint64_t inode = 0;
+};
 
-// Removes one entry of a folder on the file system `device`; false when
+// Looks at `name` in `at` (at `at` itself when `name` is empty), never
+// through a link and without setting off an automount; false with errno
+// set when it cannot.
+bool Look(int at, const char* name, Place* place) {
+  struct statx sx;
+  const int flags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | (*name ? 0 : AT_EMPTY_PATH);
+  if (statx(at, name, flags, STATX_TYPE | STATX_INO | STATX_MNT_ID, &sx) != 0) return false;
+  place->folder = S_ISDIR(sx.stx_mode);
+  place->mountKnown = (sx.stx_mask & STATX_MNT_ID) != 0;
+  place->mount = sx.stx_mnt_id;
+  place->device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+  place->inode = sx.stx_ino;
+  return true;
+}
+
+bool SameFolder(const Place& a, const Place& b) {
+  return a.mountKnown && b.mountKnown && a.mount == b.mount && a.device == b.device &&
+         a.inode == b.inode;
+}
+
+void RemoveContents(int parentFd, const std::string& name, const Place& expected);
+
+// Removes one entry of a folder that lies on the mount `parent`; false when
 // something of it stays.
-bool RemoveChild(int folderFd, const std::string& name, dev_t device) {
-  struct stat st;
-  if (fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
-  if (!S_ISDIR(st.st_mode)) return unlinkat(folderFd, name.c_str(), 0) == 0 || errno == ENOENT;
-  // A folder on another file system is a mount point: neither entered nor
-  // removed.
-  if (st.st_dev != device) return false;
+bool RemoveChild(int folderFd, const std::string& name, const Place& parent) {
+  Place child;
+  if (!Look(folderFd, name.c_str(), &child)) return errno == ENOENT;
+  if (!child.folder) return unlinkat(folderFd, name.c_str(), 0) == 0 || errno == ENOENT;
+  // A folder on another mount (another file system, or a folder bound
+  // there) is neither entered nor removed; nor is one whose mount the
+  // system cannot tell.
+  if (!child.mountKnown || !parent.mountKnown || child.mount != parent.mount) return false;
   // Removing the folder is tried even when emptying it failed: a folder
   // that could not be read may still be empty, and a full one stays.
-  RemoveContents(folderFd, name, st);
+  RemoveContents(folderFd, name, child);
   return unlinkat(folderFd, name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT;
 }
 
 // Empties, as far as it can, the folder `name` of `parentFd`, which must
-// still be the folder that was looked at (`expected`): a folder swapped in
-// since is left alone. Whether it worked shows when the folder itself is
-// removed.
-void RemoveContents(int parentFd, const std::string& name, const struct stat& expected) {
+// still be the folder that was looked at (`expected`): a folder swapped or
+// mounted in since is left alone. Whether it worked shows when the folder
+// itself is removed.
+void RemoveContents(int parentFd, const std::string& name, const Place& expected) {
   FolderFd folder(openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!folder.IsOpen()) return;
-  struct stat st;
-  if (fstat(folder.Get(), &st) != 0 || st.st_dev != expected.st_dev || st.st_ino != expected.st_ino)
-    return;
+  Place opened;
+  if (!Look(folder.Get(), "", &opened) || !SameFolder(opened, expected)) return;
   std::vector<std::string> names;
   ReadFolderNames(folder.Get(), names);  // what could be read goes, the rest stays
-  for (const std::string& child : names) RemoveChild(folder.Get(), child, expected.st_dev);
+  for (const std::string& child : names) RemoveChild(folder.Get(), child, opened);
 }
 
 }  // namespace
@@ -150,14 +183,13 @@ RemoveResult RemoveEntry(int folderFd, const std::string& name) {
   if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
     return RemoveResult::kFailed;
   }
-  struct stat folder;
-  if (fstat(folderFd, &folder) != 0) return RemoveResult::kFailed;
+  Place folder;
+  if (!Look(folderFd, "", &folder)) return RemoveResult::kFailed;
   struct stat st;
   if (fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
     return errno == ENOENT ? RemoveResult::kAbsent : RemoveResult::kFailed;
   }
-  return RemoveChild(folderFd, name, folder.st_dev) ? RemoveResult::kRemoved
-                                                    : RemoveResult::kFailed;
+  return RemoveChild(folderFd, name, folder) ? RemoveResult::kRemoved : RemoveResult::kFailed;
 }
 
 }  // namespace uninstaller

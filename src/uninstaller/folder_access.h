@@ -1,8 +1,9 @@
 // Reaching folders and removing entries without ever following a symbolic
 // link: every step goes from an open folder to a name inside it
 // (openat, fstatat, unlinkat), links are refused on the way down and
-// unlinked, never entered, on the way out. Removal stays on the file
-// system of the folder that holds the entry.
+// unlinked, never entered, on the way out. Removal stays on the mount of
+// the folder that holds the entry: it enters no other file system and no
+// folder bound onto one of its folders.
 #pragma once
 
 #include <string>
@@ -50,8 +51,9 @@ enum class RemoveResult {
 
 // Removes the entry `name` of the open folder: a file or a link is
 // unlinked, a folder emptied (depth first, the same way) and then removed.
-// Folders on another file system than `folderFd`'s are neither entered
-// nor removed. Keeps going past a failure, so that as much as can go goes.
+// Folders on another mount than `folderFd`'s (another file system, or a
+// bind mount of the same one) are neither entered nor removed. Keeps going
+// past a failure, so that as much as can go goes.
 RemoveResult RemoveEntry(int folderFd, const std::string& name);
 
 }  // namespace uninstaller

@@ -206,6 +206,15 @@ inline std::vector<int16_t> SoxSamples16(const std::string& file) {
   return out;
 }
 
+// A file's sound as interleaved 16-bit samples, decoded by ffmpeg.
+inline std::vector<int16_t> FfmpegSamples16(const std::string& file) {
+  const std::string raw =
+      RunTool("ffmpeg -v error -i " + Quote(file) + " -f s16le -acodec pcm_s16le -", false).out;
+  std::vector<int16_t> out(raw.size() / 2);
+  if (!out.empty()) std::memcpy(out.data(), raw.data(), out.size() * 2);
+  return out;
+}
+
 // The host's sound of a whole render as 16-bit samples.
 inline std::vector<int16_t> HostSamples16(host::AeOutputSettings s) {
   const int64_t total =

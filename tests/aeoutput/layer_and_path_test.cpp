@@ -106,6 +106,22 @@ TEST(AeOutputPath, FolderAndClipName) {
   }
 }
 
+// A sequence's clip is named as its frames are, without the host's run of
+// frame-number marks.
+TEST(AeOutputPath, SequenceClipNameLeavesOutTheFrameNumberRun) {
+  struct Case {
+    const char* name;
+    const char* clip;
+  };
+  // A name of nothing but the run is kept: there is nothing else to name
+  // the clip by.
+  const Case cases[] = {
+      {"x_[#####]", "x"}, {"shot[####]", "shot"}, {"shot_[#]_v2", "shot_v2"}, {"shot", "shot"},
+      {"a_[##", "a_[##"}, {"a_[#x]", "a_[#x]"},   {"[#####]", "[#####]"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(AEExportSequenceClipName(c.name), c.clip) << c.name;
+}
+
 TEST(AeOutputPath, Utf16BecomesUtf8AndUnpairedSurrogatesAreRefused) {
   std::string out;
   ASSERT_TRUE(AEExportUtf16ToUtf8(u"/x/caf\u00e9 \u2605 \U0001F3AC.mov", &out));

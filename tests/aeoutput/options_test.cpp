@@ -192,6 +192,59 @@ TEST_F(AeDialogTest, ShowsTheRecordAndTheWritersFormats) {
   EXPECT_EQ(Record(out), r) << "Cancel keeps the record";
 }
 
+// A setting that does nothing for the format chosen is disabled, and
+// follows the format as it is changed: the matrix and levels act on
+// Y'CbCr formats only, "Assume SMPTE RGB Range" on the SMPTE-range layout
+// of the movie module only (frames written one file each never carry it).
+TEST_F(AeDialogTest, SettingsThatDoNothingForTheFormatAreDisabled) {
+  const int matrixRows[] = {5005, 5006, 5007, 5008, 5009, 5010, 5011, 5012};
+  struct Case {
+    const char* type;
+    int format;
+    const char* name;  // of the format, as the list shows it
+    bool matrix, smpte;
+  };
+  const Case cases[] = {
+      {"MOV", 9, "8-bit YUV 4:2:2 - '2vuy'", true, false},
+      {"MOV", 11, "10-bit YUV 4:2:2 - 'v210'", true, false},
+      {"MOV", 14, "QOR DVCProHD", true, false},
+      {"MOV", 8, "10-bit RGB 4:4:4 - SMPTE A", false, true},
+      {"MOV", 1, "8-bit RGB 4:4:4 - Apple", false, false},
+      {"DPX", 8, "10-bit SMPTE RGB 444(BE) T2B", false, false},
+      {"YUV", 0, "8-bit YUV 4:2:2", true, false},
+  };
+  const auto enabled = [](int id) {
+    auto* c = ui::test::ControlWithTag<ui::Control>(Shown(), id);
+    EXPECT_NE(c, nullptr) << id;
+    return c && c->IsEnabled();
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + " " + c.name);
+    host::AeModule* m = Register(c.type);
+    AEIO_OutSpecH out = NewOutput(*m, Settings(std::string("s.") + c.type));
+    // Opened on the format, and chosen in the dialog from another one.
+    for (bool chosenHere : {false, true}) {
+      SetFormat(out, chosenHere ? (c.format == 0 ? 0 : c.format - 1) : c.format);
+      std::vector<ui::test::Event> events;
+      if (chosenHere) events.push_back(ui::test::ChoosePopUpItem(5001, c.format));
+      events.push_back(ui::test::Call([&] {
+        ASSERT_EQ(Entries(5001).at(size_t(c.format)), c.name);
+        EXPECT_EQ(Selected(5001), c.format);
+        for (int id : matrixRows) EXPECT_EQ(enabled(id), c.matrix) << id;
+        EXPECT_EQ(enabled(5013), c.smpte);
+        // What acts for every format stays enabled.
+        for (int id : {5001, 5003, 5004, 5014, 5015}) EXPECT_TRUE(enabled(id)) << id;
+      }));
+      events.push_back(ui::test::Click(5015));
+      ui::test::Post(events);
+      A_Boolean interacted = 1;
+      EXPECT_EQ(m->callbacks.AEIO_UserOptionsDialog(&basic_, out, nullptr, &interacted),
+                A_Err_NONE);
+      EXPECT_EQ(ui::test::DroppedEvents(), 0);
+    }
+  }
+}
+
 // Every control edits its field; Ok writes the edits back.
 TEST_F(AeDialogTest, OkStoresWhatWasChosen) {
   host::AeModule* m = Register("MOV");
@@ -210,9 +263,10 @@ TEST_F(AeDialogTest, OkStoresWhatWasChosen) {
   expected[kSmpte] = 1;
   expected[kTimebaseChosen] = 1;
   using namespace ui::test;
-  Post({ChoosePopUpItem(5001, 11), ChoosePopUpItem(5003, 2), Click(5004), ChoosePopUpItem(5006, 0),
-        Click(5007), Click(5008), ChoosePopUpItem(5010, 2), Click(5011), Click(5012), Click(5013),
-        Call([&] {
+  // "Assume SMPTE RGB Range" is enabled only for the SMPTE-range format.
+  Post({ChoosePopUpItem(5001, 8), Click(5013), ChoosePopUpItem(5001, 11), ChoosePopUpItem(5003, 2),
+        Click(5004), ChoosePopUpItem(5006, 0), Click(5007), Click(5008), ChoosePopUpItem(5010, 2),
+        Click(5011), Click(5012), Call([&] {
           EXPECT_EQ(Selected(5003), 2);
           EXPECT_EQ(Checked(5013), 1);
         }),
@@ -235,11 +289,11 @@ TEST_F(AeDialogTest, OkOverAForeignRecordStoresAWholeRecord) {
   const std::vector<uint8_t> foreign(40, 0x5A);
   AEGP_MemHandle planted = host_->Memory().NewWith(0, "planted", foreign.data(), foreign.size());
   host_->SetOptions(out, planted);
-  ui::test::Post({ui::test::Click(5013), ui::test::Click(5014)});
+  ui::test::Post({ui::test::Click(5007), ui::test::Click(5014)});
   A_Boolean interacted = 1;
   EXPECT_EQ(m->callbacks.AEIO_UserOptionsDialog(&basic_, out, nullptr, &interacted), A_Err_NONE);
   std::vector<uint8_t> expected = DefaultRecord();
-  expected[kSmpte] = 1;
+  expected[kSd + kSuperBlack] = 0;
   EXPECT_EQ(Record(out), expected);
   EXPECT_EQ(host_->Memory().Find(planted), nullptr);
 }

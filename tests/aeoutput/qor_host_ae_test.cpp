@@ -72,6 +72,15 @@ TEST_F(QorHostAeTest, RendersAMovieWithTheSettingsChosenInTheDialog) {
           .out);
   EXPECT_EQ(audio.at("sample_rate"), "48000");
   EXPECT_EQ(audio.at("channels"), "2");
+  // The sound lasts as long as the frames play at that time base: 4 frames
+  // at 25, not the 4 frames at 29.97 rendered.
+  const std::string durations =
+      RunTool("ffprobe -v error -show_entries stream=duration -of csv=p=0 " + Quote(movie), false)
+          .out;
+  const size_t line = durations.find('\n');
+  ASSERT_NE(line, std::string::npos) << durations;
+  EXPECT_EQ(durations.substr(0, line), "0.160000");
+  EXPECT_NEAR(std::stod(durations.substr(line + 1)), 0.16, 0.001) << durations;
 }
 
 TEST_F(QorHostAeTest, RefusalsAreReported) {
@@ -87,6 +96,12 @@ TEST_F(QorHostAeTest, RefusalsAreReported) {
       {"--type mov --output " + Quote(Path("b.mov")) + " --set format=nothing", 2,
        "'nothing' is not offered for format"},
       {"--type xyz --output " + Quote(Path("c.xyz")), 2, "has no entry GPMain_QORAEExportXYZ"},
+      // A setting the dialog disables for the format: the matrix of an RGB
+      // movie, the SMPTE-range assumption of a sequence.
+      {"--type mov --output " + Quote(Path("d.mov")) + " --set sd-matrix='709 CGR'", 2,
+       "sd-matrix does nothing for the format chosen (the dialog disables it)"},
+      {"--type dpx --output " + Quote(Path("e_[##].dpx")) + " --set smpte-rgb=on --set format=8", 2,
+       "smpte-rgb does nothing for the format chosen (the dialog disables it)"},
       // clang-format on
   };
   for (const Case& c : cases) {
@@ -95,6 +110,11 @@ TEST_F(QorHostAeTest, RefusalsAreReported) {
     EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
   }
   EXPECT_FALSE(std::filesystem::exists(Path("a.mov")));
+  EXPECT_FALSE(std::filesystem::exists(Path("d.mov")));
+  // Given before the format that enables it, a setting still takes.
+  const ToolRun r = Host("--type mov --output " + Quote(Path("f.mov")) +
+                         " --size 64x48 --length 2 --set sd-matrix='709 CGR' --set format=9");
+  EXPECT_EQ(r.status, 0) << r.out;
 }
 
 }  // namespace

@@ -91,11 +91,125 @@ TEST_F(AeRenderTest, MovieHoldsThePicturesAndTheSound) {
       // The next frame's picture (another number) is clearly not it.
       EXPECT_GT(CompareRgb8(rgb, 64, 48, f + 1).mean, own.mean + 2) << "frame " << f;
     }
-    const std::string raw =
-        RunTool("ffmpeg -v error -i " + Quote(s.path) + " -f s16le -acodec pcm_s16le -", false).out;
-    std::vector<int16_t> samples(raw.size() / 2);
-    std::memcpy(samples.data(), raw.data(), raw.size());
-    EXPECT_EQ(samples, HostSamples16(s));
+    EXPECT_EQ(FfmpegSamples16(s.path), HostSamples16(s));
+  }
+}
+
+// 96 kHz sound keeps its rate in the movie, and with it the length of the
+// pictures; the samples are the host's.
+TEST_F(AeRenderTest, SoundAt96kHzKeepsItsRateAndLength) {
+  REQUIRE_TOOL("ffprobe");
+  REQUIRE_TOOL("ffmpeg");
+  host::AeModule* m = Register("MOV");
+  host::AeOutputSettings s = Settings("clip96.mov");
+  s.frames = 30;
+  s.soundRate = 96000;
+  AEIO_OutSpecH out = NewOutput(*m, s);
+  const host::AeRenderReport report = Render(*m, out);
+  ASSERT_EQ(report.result, A_Err_NONE) << report.failedCall;
+  EXPECT_EQ(RunTool("ffprobe -v error -show_entries stream=codec_type,sample_rate,duration "
+                    "-of csv=p=0 " +
+                        Quote(s.path),
+                    false)
+                .out,
+            "video,1.001000\naudio,96000,1.001000\n");
+  EXPECT_EQ(FfmpegSamples16(s.path), HostSamples16(s));
+}
+
+// DVCPRO HD of a full-raster render is coded at the raster of its system,
+// which ffmpeg shows at the full raster again.
+TEST_F(AeRenderTest, DvcproHdOfAFullRasterRenderIsCodedAtItsSystemsRaster) {
+  REQUIRE_TOOL("ffprobe");
+  REQUIRE_TOOL("ffmpeg");
+  host::AeModule* m = Register("MOV");
+  host::AeOutputSettings s = Settings("dvhd.mov");
+  s.width = 1280, s.height = 720;
+  s.rateNumerator = 60000, s.rateDenominator = 1001;
+  s.soundChannels = 0;
+  AEIO_OutSpecH out = NewOutput(*m, s);
+  SetFormat(out, 14);  // "QOR DVCProHD"
+  const host::AeRenderReport report = Render(*m, out);
+  ASSERT_EQ(report.result, A_Err_NONE)
+      << report.failedCall << " " << ::testing::PrintToString(Messages());
+  auto probe = Probe(s.path, "codec_tag_string,width,height,sample_aspect_ratio,nb_frames");
+  EXPECT_EQ(probe["codec_tag_string"], "dvhp");
+  EXPECT_EQ(probe["width"], "960");
+  EXPECT_EQ(probe["height"], "720");
+  EXPECT_EQ(probe["sample_aspect_ratio"], "4:3");
+  EXPECT_EQ(probe["nb_frames"], "3");
+  const std::string frames = FfmpegFrames(
+      "-i " + Quote(s.path) + " -vf scale=1280:720:in_color_matrix=bt709:in_range=tv", "rgb24");
+  for (int64_t f = 0; f < 3; ++f) {
+    const std::string rgb = FrameOf(frames, size_t(f), size_t(1280) * 720 * 3);
+    EXPECT_LE(CompareRgb8(rgb, 1280, 720, f).mean, 3.0) << "frame " << f;
+  }
+}
+
+// A time base chosen in the settings paces the file's frames; the sound
+// keeps with them: it lasts as long as they play, each tone slowed (or
+// sped) by the same ratio, in the movie and in a sequence's WAV alike.
+TEST_F(AeRenderTest, SoundKeepsWithTheFramesAtAChosenTimeBase) {
+  REQUIRE_TOOL("ffprobe");
+  REQUIRE_TOOL("ffmpeg");
+  struct Case {
+    const char* type;
+    const char* file;
+    uint32_t scale, rate;  // the time base chosen
+  };
+  const Case cases[] = {
+      {"MOV", "slow.mov", 25000, 1000},  // 29.97 frames played at 25: longer
+      {"MOV", "fast.mov", 60000, 1000},  // played at 60: shorter
+      {"DPX", "seq/shot_[###].dpx", 24000, 1001},
+  };
+  fs::create_directories(Path("seq"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    host::AeModule* m = Register(c.type);
+    host::AeOutputSettings s = Settings(c.file);
+    s.frames = 30;
+    AEIO_OutSpecH out = NewOutput(*m, s);
+    std::vector<uint8_t> r = Record(out);
+    Put32(r, ae_record::kTimeScale, int32_t(c.scale));
+    Put32(r, ae_record::kTimeRate, int32_t(c.rate));
+    r[ae_record::kTimebaseChosen] = 1;
+    SetRecord(out, r);
+    const host::AeRenderReport report = Render(*m, out);
+    ASSERT_EQ(report.result, A_Err_NONE) << report.failedCall;
+
+    const double frames = 30.0 * c.rate / c.scale;  // seconds the frames play
+    const std::string sound = std::string(c.type) == "MOV" ? s.path : Path("seq/shot.wav");
+    const auto audio = KeyValues(
+        RunTool("ffprobe -v error -select_streams a -show_entries stream=sample_rate,duration_ts "
+                "-of default=nw=1 " +
+                    Quote(sound),
+                false)
+            .out);
+    EXPECT_EQ(audio.at("sample_rate"), "48000");
+    EXPECT_NEAR(std::stod(audio.at("duration_ts")) / 48000, frames, 2.0 / 48000);
+    if (std::string(c.type) == "MOV") {
+      const auto video =
+          KeyValues(RunTool("ffprobe -v error -select_streams v -show_entries stream=duration -of "
+                            "default=nw=1 " +
+                                Quote(s.path),
+                            false)
+                        .out);
+      EXPECT_NEAR(std::stod(video.at("duration")), frames, 1e-6);
+    }
+    // Sample j of the file is the render's sound at j x file fps / render
+    // fps: each tone at its frequency times render fps / file fps.
+    const std::vector<int16_t> samples = FfmpegSamples16(sound);
+    const double at = double(c.scale) / c.rate * 1001.0 / 30000.0;
+    int worst = 0;
+    for (size_t j = 0; j + 1 < samples.size() / 2; ++j) {
+      for (int ch = 0; ch < 2; ++ch) {
+        const double t = double(j) * at / 48000.0;
+        const double want =
+            host::kToneAmplitude * std::sin(2 * M_PI * host::ToneFrequency(ch) * t) * 32767.0;
+        worst =
+            std::max(worst, std::abs(int(samples[j * 2 + size_t(ch)]) - int(std::lround(want))));
+      }
+    }
+    EXPECT_LT(worst, 40);
   }
 }
 
@@ -130,8 +244,9 @@ TEST_F(AeRenderTest, YuvSequenceHoldsThePicturesAndTheSound) {
     EXPECT_LE(d.mean, 3.0) << f;
     EXPECT_GT(CompareRgb8(rgb, 64, 48, f + 1).mean, d.mean + 2) << f;
   }
-  // The clip's sound goes beside the frames under the clip's name.
-  const std::string wav = Path("seq/shot_[####].wav");
+  // The clip's sound goes beside the frames under the frames' clip name,
+  // where a reader of the frames finds it.
+  const std::string wav = Path("seq/shot.wav");
   ASSERT_TRUE(fs::exists(wav));
   EXPECT_EQ(RunTool("soxi -r " + Quote(wav)).out, "48000\n");
   EXPECT_EQ(RunTool("soxi -c " + Quote(wav)).out, "2\n");
@@ -206,7 +321,7 @@ TEST_F(AeRenderTest, PictureSequencesHoldThePicturesAndTheSound) {
                 std::string::npos)
           << info;
     }
-    const std::string wav = Path(folder + "/shot_[###].wav");
+    const std::string wav = Path(folder + "/shot.wav");
     ASSERT_TRUE(fs::exists(wav));
     EXPECT_EQ(SoxSamples16(wav), HostSamples16(s));
   }

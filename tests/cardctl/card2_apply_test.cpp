@@ -304,20 +304,29 @@ TEST_F(Card2ApplyTest, TimeCodeInputsSetTheRP188ReadersOfBothChannels) {
   EXPECT_EQ(Text(Settings(card)->timeCodeInput.name), "Embedded  VITC #2 (RP188)");
   EXPECT_FALSE(card.SetTimeCodeInput(4));
 
-  // The RuRovaruv lists the external LTC port but has no reader for it
-  // during capture: choosing it is refused and the choice stays.
-  cards_.clear();
-  cardsim::Reset();
-  Install(BOARD_ID_RUROVARUV);
-  SetRegister(72, kSerialControlBit);
-  CQMX2Card2& ruro = Open();
-  EnterCaptureUse(ruro);
-  ASSERT_TRUE(ruro.SetTimeCodeInput(1));
-  EXPECT_FALSE(ruro.SetTimeCodeInput(4));
-  EXPECT_EQ(LastErrorText(ruro), "External LTC Not Supported");
-  const auto s = Settings(ruro);
-  EXPECT_EQ(Text(s->timeCodeInput.name), "Embedded  LTC (RP188)");
-  EXPECT_EQ(Val(s->timeCodeInputIndex), 1u);
+  // The ZAz and the RuRovaruv list the external LTC port at index 4. The
+  // RuRovaruv turns its port into the RP 188 reader's source (register 95
+  // = 16); neither touches the RP 188 readers' own set-up.
+  for (QMX2BoardID id : {BOARD_ID_ZAZ, BOARD_ID_RUROVARUV}) {
+    SCOPED_TRACE(id);
+    cards_.clear();
+    cardsim::Reset();
+    Install(id);
+    SetRegister(72, kSerialControlBit);
+    CQMX2Card2& c = Open();
+    EnterCaptureUse(c);
+    ASSERT_TRUE(c.SetTimeCodeInput(2));
+    const uint32_t ch1 = cardsim::GetRegister(board_, 29), ch2 = cardsim::GetRegister(board_, 64);
+    ASSERT_TRUE(c.SetTimeCodeInput(4)) << LastErrorText(c);
+    EXPECT_EQ(cardsim::GetRegister(board_, 95), id == BOARD_ID_RUROVARUV ? 16u : 0u);
+    EXPECT_EQ(cardsim::GetRegister(board_, 29), ch1);
+    EXPECT_EQ(cardsim::GetRegister(board_, 64), ch2);
+    const auto s = Settings(c);
+    EXPECT_EQ(Text(s->timeCodeInput.name), "External LTC Port");
+    EXPECT_EQ(Val(s->timeCodeInput.source), uint32_t(QMX2_TIMECODE_RP188));
+    EXPECT_EQ(Val(s->timeCodeInputIndex), 4u);
+    EXPECT_TRUE(c.IsExternalLTCSelected());
+  }
 }
 
 TEST_F(Card2ApplyTest, ColourSpaceSetUpFollowsFormatAndLevel) {

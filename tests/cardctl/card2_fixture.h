@@ -79,14 +79,17 @@ class Card2Test : public ::testing::Test {
   std::vector<std::unique_ptr<CQMX2Card2>> cards_;
 };
 
-// The settings as they stand, changed by `edit`, taken back as the current
-// settings: how a test sets up the choices the lists depend on.
+// The card object's own settings, as its members read them.
+struct Card2SettingsAccess : CQMX2Card2 {
+  static QMX2Card2Settings& Of(CQMX2Card2& card) { return card.*(&Card2SettingsAccess::settings_); }
+};
+
+// The current settings changed in place by `edit`: how a test sets up the
+// choices the lists depend on, also combinations no record from outside
+// may hold (FillQMX2Card2Settings refuses those).
 template <typename Edit>
 void EditSettings(CQMX2Card2& card, Edit&& edit) {
-  auto settings = std::make_unique<QMX2Card2Settings>();
-  ASSERT_TRUE(card.GetQMX2Card2Settings(settings.get()));
-  edit(*settings);
-  ASSERT_TRUE(card.FillQMX2Card2Settings(settings.get()));
+  edit(Card2SettingsAccess::Of(card));
 }
 
 // Chooses row `index` of the primary formats (as the host would have

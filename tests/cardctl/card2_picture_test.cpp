@@ -205,7 +205,7 @@ TEST_F(Card2PictureTest, ReplayedSettingsSendOnlyThisObjectsOwnOverlayFrame) {
   EXPECT_TRUE(other.IsOverlayEnabled());
 
   // A record naming the frame at another size is not the frame either.
-  record->overlayWidth = 1920;
+  record->overlayWidth = 640;
   cardsim::ClearCallLog();
   ASSERT_TRUE(card.SetQMX2Card2Settings(record.get(), false, false));
   EXPECT_EQ(DmaCalls(board_), 0u);

@@ -4,7 +4,9 @@
 // from a record made elsewhere.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -177,36 +179,124 @@ TEST_F(Card2ReplayTest, AStoredRecordReplaysToTheSameCard) {
   }
 }
 
+// Every list a record holds an index of (beside the primary format's): the
+// index, the rows the board offers, and the setter that takes one.
+struct ChosenList {
+  const char* what;
+  size_t index;  // where the record holds it (the record is packed)
+  int (CQMX2Card2::*count)();
+  bool (*set)(CQMX2Card2&, unsigned);
+};
+const ChosenList kChosenLists[] = {
+    {"second input format", offsetof(QMX2Card2Settings, secondVideoInputFormatIndex),
+     &CQMX2Card2::GetNumberofSecondVideoInputFormats,
+     [](CQMX2Card2& c, unsigned i) { return c.SetSecondVideoInputFormat(i, true); }},
+    {"second output format", offsetof(QMX2Card2Settings, secondVideoOutputFormatIndex),
+     &CQMX2Card2::GetNumberofSecondVideoOutputFormats,
+     [](CQMX2Card2& c, unsigned i) { return c.SetSecondVideoOutputFormat(i, true); }},
+    {"conversion mode", offsetof(QMX2Card2Settings, convertVideoModeIndex),
+     &CQMX2Card2::GetNumberofConvertVideoModes,
+     [](CQMX2Card2& c, unsigned i) { return c.SetConvertVideoMode(i); }},
+    {"video input", offsetof(QMX2Card2Settings, videoInputIndex),
+     &CQMX2Card2::GetNumberofVideoInputs,
+     [](CQMX2Card2& c, unsigned i) { return c.SetVideoInput(i); }},
+    {"SDI 1 output", offsetof(QMX2Card2Settings, sdi1OutputIndex),
+     &CQMX2Card2::GetNumberofSDI1Outputs,
+     [](CQMX2Card2& c, unsigned i) { return c.SetSDI1Output(i); }},
+    {"SDI 2 output", offsetof(QMX2Card2Settings, sdi2OutputIndex),
+     &CQMX2Card2::GetNumberofSDI2Outputs,
+     [](CQMX2Card2& c, unsigned i) { return c.SetSDI2Output(i); }},
+    {"analog output", offsetof(QMX2Card2Settings, analogOutputIndex),
+     &CQMX2Card2::GetNumberofAnalogOutputs,
+     [](CQMX2Card2& c, unsigned i) { return c.SetAnalogOutput(i); }},
+    {"sync output", offsetof(QMX2Card2Settings, videoSyncOutputIndex),
+     &CQMX2Card2::GetNumberofVideoSyncOutputs,
+     [](CQMX2Card2& c, unsigned i) { return c.SetVideoSyncOutput(i); }},
+    {"time-code input", offsetof(QMX2Card2Settings, timeCodeInputIndex),
+     &CQMX2Card2::GetNumberofTimeCodeInputs,
+     [](CQMX2Card2& c, unsigned i) { return c.SetTimeCodeInput(i); }},
+    {"audio input", offsetof(QMX2Card2Settings, audioInputIndex),
+     &CQMX2Card2::GetNumberofAudioInputs,
+     [](CQMX2Card2& c, unsigned i) { return c.SetAudioInput(i); }},
+    {"reference", offsetof(QMX2Card2Settings, referenceIndex), &CQMX2Card2::GetNumberofReferences,
+     [](CQMX2Card2& c, unsigned i) { return c.SetReference(i); }},
+    {"video limiter", offsetof(QMX2Card2Settings, videoLimiterIndex),
+     &CQMX2Card2::GetNumberofVideoLimiters,
+     [](CQMX2Card2& c, unsigned i) { return c.SetVideoLimiter(i); }},
+    {"RGB level", offsetof(QMX2Card2Settings, rgbLevelIndex), &CQMX2Card2::GetNumberofRGBLevels,
+     [](CQMX2Card2& c, unsigned i) { return c.SetRGBLevel(i); }},
+    {"audio level", offsetof(QMX2Card2Settings, audioLevelIndex),
+     &CQMX2Card2::GetNumberofAudioLevels,
+     [](CQMX2Card2& c, unsigned i) { return c.SetAudioLevel(i); }},
+    {"overlay foreground", offsetof(QMX2Card2Settings, overlayForegroundIndex),
+     &CQMX2Card2::GetNumberofOverlayVFGOptions,
+     [](CQMX2Card2& c, unsigned i) { return c.SetOverlayVFG(i); }},
+    {"overlay background", offsetof(QMX2Card2Settings, overlayBackgroundIndex),
+     &CQMX2Card2::GetNumberofOverlayVBGOptions,
+     [](CQMX2Card2& c, unsigned i) { return c.SetOverlayVBG(i); }},
+};
+
+void PutIndex(QMX2Card2Settings& s, size_t at, uint32_t index) {
+  std::memcpy(reinterpret_cast<char*>(&s) + at, &index, sizeof index);
+}
+
 // A record the host hands over may come from another board, another
 // version or a damaged project: one that does not fit this board is
-// refused whole, and the settings stay as they were.
+// refused whole, whether taken as it is or replayed, and neither the
+// settings nor the card change.
 TEST_F(Card2ReplayTest, ARecordThatDoesNotFitTheBoardIsRefusedWhole) {
-  CQMX2Card2& card = Use(BOARD_ID_TAVI3);
-  ASSERT_TRUE(card.SetVideoFormat2(FormatRow(card, "1280x720 @ 59.94p"), true));
+  Install(BOARD_ID_TAVI3);
+  SetRegister(RegAudControl, kEmbeddedAudioBit | kAESAudioBit);
+  CQMX2Card2& card = Open();
+  // 1080i with a second output: every list has rows.
+  ASSERT_TRUE(card.SetVideoFormat2(FormatRow(card, "1920x1080 @ 29.97i"), true));
+  ASSERT_TRUE(card.SetSecondVideoOutputFormat(1, true));
   ASSERT_TRUE(card.SetReference(2));
   const auto before = Settings(card);
-  const unsigned formats = static_cast<unsigned>(card.GetNumberofVideoFormats());
+  auto past = [&card](int (CQMX2Card2::*count)()) { return uint32_t((card.*count)()); };
 
   struct Damage {
-    const char* what;
+    std::string what;
     std::function<void(QMX2Card2Settings&)> apply;
   };
-  const Damage damages[] = {
+  std::vector<Damage> damages = {
       // clang-format off
-      {"format index past the list", [&](QMX2Card2Settings& s) { s.videoFormatIndex = formats; }},
+      {"format index past the list",
+       [&](QMX2Card2Settings& s) { s.videoFormatIndex = past(&CQMX2Card2::GetNumberofVideoFormats); }},
       {"another row at the stored index", [](QMX2Card2Settings& s) { s.videoFormatIndex ^= 1; }},
       {"a raster wider than the row's", [](QMX2Card2Settings& s) { s.videoFormat.rasterWidth = 8192; }},
       {"a raster taller than the row's",
        [](QMX2Card2Settings& s) { s.videoFormat.rasterHeight = 8192; }},
       {"a picture of another size", [](QMX2Card2Settings& s) { s.videoFormat.height = 1; }},
-      {"an overlay wider than the raster", [](QMX2Card2Settings& s) { s.overlayWidth = 1281; }},
-      {"an overlay taller than the raster", [](QMX2Card2Settings& s) { s.overlayHeight = 721; }},
-      {"a fourth foreground keying", [](QMX2Card2Settings& s) { s.overlayForegroundIndex = 3; }},
-      {"a fourth background keying", [](QMX2Card2Settings& s) { s.overlayBackgroundIndex = 7; }},
+      {"a clip rate of another row", [](QMX2Card2Settings& s) { s.videoFormat.timeScale = 24000.0; }},
+      {"a frame duration of none", [](QMX2Card2Settings& s) { s.videoFormat.frameDuration = 0.0; }},
+      {"an overlay wider than the raster", [](QMX2Card2Settings& s) { s.overlayWidth = 1921; }},
+      {"an overlay taller than the raster", [](QMX2Card2Settings& s) { s.overlayHeight = 1081; }},
       {"no card frame-buffer format", [](QMX2Card2Settings& s) { s.overlayFrameBufferFormat = 99; }},
       {"no orientation", [](QMX2Card2Settings& s) { s.overlayOrientation = 2; }},
+      {"an input kind past HDMI", [](QMX2Card2Settings& s) { s.videoInput.inputKind = 8; }},
+      {"an input kind of 999", [](QMX2Card2Settings& s) { s.videoInput.inputKind = 999; }},
+      {"an input NTSC-J flag of 2", [](QMX2Card2Settings& s) { s.videoInput.ntscJ = 2; }},
+      {"an SDI 1 kind no output has", [](QMX2Card2Settings& s) { s.sdi1Output.outputKind = 1; }},
+      {"an SDI 1 kind of 999", [](QMX2Card2Settings& s) { s.sdi1Output.outputKind = 999; }},
+      {"an SDI 2 kind past HDMI", [](QMX2Card2Settings& s) { s.sdi2Output.outputKind = 6; }},
+      {"an analog kind past XVGA", [](QMX2Card2Settings& s) { s.analogOutput.analogKind = 5; }},
+      {"an analog kind of 999", [](QMX2Card2Settings& s) { s.analogOutput.analogKind = 999; }},
+      {"an analog NTSC-J flag of 2", [](QMX2Card2Settings& s) { s.analogOutput.ntscJ = 2; }},
+      {"a time-code source of 2", [](QMX2Card2Settings& s) { s.timeCodeInput.source = 2; }},
       // clang-format on
   };
+  // Every chosen index, at 999 and just past its list as this record
+  // shapes it.
+  for (const ChosenList& c : kChosenLists) {
+    const uint32_t count = past(c.count);
+    ASSERT_GT(count, 0u) << c.what;
+    damages.push_back({std::string(c.what) + " at 999",
+                       [c](QMX2Card2Settings& s) { PutIndex(s, c.index, 999); }});
+    damages.push_back({std::string(c.what) + " past its list",
+                       [c, count](QMX2Card2Settings& s) { PutIndex(s, c.index, count); }});
+  }
+
   for (const Damage& damage : damages) {
     SCOPED_TRACE(damage.what);
     auto record = Settings(card);
@@ -215,46 +305,103 @@ TEST_F(Card2ReplayTest, ARecordThatDoesNotFitTheBoardIsRefusedWhole) {
     EXPECT_FALSE(card.FillQMX2Card2Settings(record.get()));
     EXPECT_EQ(LastErrorText(card), "Settings Record Not Valid");
     EXPECT_EQ(std::memcmp(Settings(card).get(), before.get(), sizeof *before), 0);
+    for (bool captureUse : {false, true}) {
+      const auto registers = RegisterDump(board_);
+      EXPECT_FALSE(card.SetQMX2Card2Settings(record.get(), true, captureUse));
+      EXPECT_EQ(LastErrorText(card), "Settings Record Not Valid");
+      EXPECT_EQ(Differences(registers, RegisterDump(board_)), "");
+      EXPECT_EQ(std::memcmp(Settings(card).get(), before.get(), sizeof *before), 0);
+    }
   }
 
   // An overlay as large as the raster, and the record as it was, are taken.
   auto record = Settings(card);
-  record->overlayWidth = 1280;
-  record->overlayHeight = 720;
+  record->overlayWidth = 1920;
+  record->overlayHeight = 1080;
   EXPECT_TRUE(card.FillQMX2Card2Settings(record.get()));
   EXPECT_TRUE(card.FillQMX2Card2Settings(before.get()));
+  EXPECT_TRUE(card.SetQMX2Card2Settings(before.get(), true, false)) << LastErrorText(card);
 }
 
-// Replaying takes each row from the board's own list by its index: sizes
-// written into a record do not reach the settings the transfers read.
+// Whatever the setters record is a record the board takes back: every row
+// of every list, one after the other, under every primary format, on the
+// boards whose lists hang on each other and on boards of each simpler kind.
+TEST_F(Card2ReplayTest, EveryRecordTheSettersMakeFitsTheBoard) {
+  const QMX2BoardID boards[] = {BOARD_ID_TAVI3,     BOARD_ID_TAVI2,   BOARD_ID_ZAZ,
+                                BOARD_ID_RUROVARUV, BOARD_ID_TAVILH,  BOARD_ID_TAVILS,
+                                BOARD_ID_TAVI_HD22, BOARD_ID_TAVI_SD, BOARD_ID_TAVIX};
+  for (QMX2BoardID board : boards) {
+    for (bool captureUse : {false, true}) {
+      SCOPED_TRACE(testing::Message() << std::hex << board << (captureUse ? " capture" : " play"));
+      cards_.clear();
+      cardsim::Reset();
+      cardsim::SetClockMode(cardsim::ClockMode::kStepOnWait);
+      Install(board);
+      SetRegister(RegAudControl, kEmbeddedAudioBit | kAESAudioBit);
+      SetRegister(72, kSerialControlBit);
+      CQMX2Card2& card = Open();
+      // A board without formats has nothing to replay; its defaults fit.
+      if (card.GetNumberofVideoFormats() > 0) {
+        ASSERT_TRUE(card.SetQMX2Card2Settings(Settings(card).get(), true, captureUse))
+            << LastErrorText(card);
+      }
+      auto fits = [&card](const std::string& after) {
+        const auto record = Settings(card);
+        EXPECT_TRUE(card.FillQMX2Card2Settings(record.get())) << "after " << after;
+      };
+      fits("the defaults");
+      const unsigned formats = unsigned(std::max(card.GetNumberofVideoFormats(), 0));
+      for (unsigned f = 0; f < formats; ++f) {
+        card.SetVideoFormat2(f, true);
+        fits("format " + std::to_string(f));
+        for (const ChosenList& list : kChosenLists) {
+          const unsigned rows = unsigned(std::max((card.*list.count)(), 0));
+          for (unsigned i = 0; i < rows; ++i) {
+            list.set(card, i);
+            fits("format " + std::to_string(f) + ", " + list.what + " " + std::to_string(i));
+          }
+        }
+      }
+    }
+  }
+}
+
+// Replaying takes each row from the board's own list by its index: what a
+// record says beside the values the check compares does not reach the
+// settings.
 TEST_F(Card2ReplayTest, AReplayRecordsTheBoardsRowsNotTheRecords) {
   CQMX2Card2& card = Use(BOARD_ID_TAVI3);
   auto record = Settings(card);
   const unsigned row = FormatRow(card, "1920x1080 @ 25.00i");
-  record->videoFormatIndex = row;
-  record->videoFormat.rasterWidth = 8192;
-  record->videoFormat.rasterHeight = 8192;
-  ASSERT_TRUE(card.SetQMX2Card2Settings(record.get(), false, false)) << LastErrorText(card);
   QMX2VideoFormatDescription expected{};
   ASSERT_TRUE(card.GetVideoFormatDescription(row, expected));
+  record->videoFormat = expected;
+  record->videoFormatIndex = row;
+  std::memcpy(record->videoFormat.name, "Renamed by hand\0\0", 17);
+  std::memcpy(record->reference.name, "Somewhere", 10);
+  ASSERT_TRUE(card.SetQMX2Card2Settings(record.get(), false, false)) << LastErrorText(card);
   const auto s = Settings(card);
   EXPECT_EQ(std::memcmp(&s->videoFormat, &expected, sizeof expected), 0);
-  EXPECT_EQ(Val(s->videoFormat.rasterWidth), 1920u);
+  EXPECT_EQ(Text(s->reference.name), "Free Run");
 }
 
+// A record the board takes may still hold a choice a setter turns down:
+// the ZAz without the serial port counts a fourth time-code row that no
+// setter takes. The replay stops there; what follows is not applied.
 TEST_F(Card2ReplayTest, AReplayStopsAtTheFirstSetterThatFails) {
-  CQMX2Card2& card = Use(BOARD_ID_TAVI3);
+  CQMX2Card2& card = Use(BOARD_ID_ZAZ);
+  ASSERT_EQ(card.GetNumberofTimeCodeInputs(), 4);
+  const auto before = Settings(card);
   auto record = Settings(card);
-  record->referenceIndex = 9;     // the Tavi 3 has four references
-  record->videoLimiterIndex = 2;  // the setters after it are not reached
-  record->rgbLevelIndex = 1;
+  record->timeCodeInputIndex = 3;
+  record->rgbLevelIndex = 1;  // the setters after it are not reached
   record->lutEnable = 1;
   record->overlayEnable = 1;
-  EXPECT_FALSE(card.SetQMX2Card2Settings(record.get(), true, false));
-  EXPECT_EQ(LastErrorText(card), "Reference Input Format Not Found");
+  EXPECT_TRUE(card.FillQMX2Card2Settings(record.get()));
+  ASSERT_TRUE(card.FillQMX2Card2Settings(before.get()));
+  EXPECT_FALSE(card.SetQMX2Card2Settings(record.get(), true, true));
   const auto s = Settings(card);
-  EXPECT_EQ(Val(s->referenceIndex), 0u);
-  EXPECT_EQ(Val(s->videoLimiterIndex), 0u);
+  EXPECT_EQ(Val(s->timeCodeInputIndex), 0u);
   EXPECT_EQ(Val(s->rgbLevelIndex), 0u);
   EXPECT_FALSE(card.IsLUTEnabled());
   EXPECT_FALSE(card.IsOverlayEnabled());

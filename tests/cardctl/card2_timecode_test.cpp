@@ -130,7 +130,9 @@ TEST(RP188Text, FieldMarks) {
 }
 
 TEST_F(Card2TimeCodeTest, ExternalLTCIsReadOnlyWhereThereIsAReader) {
-  CQMX2Card2& zaz = Use(BOARD_ID_ZAZ);
+  Install(BOARD_ID_ZAZ);
+  SetRegister(72, kSerialControlBit);  // the port is listed with the serial port
+  CQMX2Card2& zaz = Open();
   SetRegister(29, 0x02020000);
   SetRegister(112, 0x01020304);
   SetRegister(113, 0x00010203);
@@ -147,21 +149,21 @@ TEST_F(Card2TimeCodeTest, ExternalLTCIsReadOnlyWhereThereIsAReader) {
   EditSettings(zaz, [](QMX2Card2Settings& s) { s.timeCodeInputIndex = 4; });
   EXPECT_TRUE(zaz.IsExternalLTCSelected());
 
-  // The RuRovaruv lists the port but has no reader: a stored choice of it
-  // fails the capture activation that selects it, rather than recording
-  // the embedded time code in its place.
+  // The RuRovaruv has no reader of its own: a stored choice of the port
+  // makes the capture activation feed the port into the RP 188 reader, and
+  // the transfers' records are taken as they come.
   cards_.clear();
   cardsim::Reset();
   Install(BOARD_ID_RUROVARUV);
   SetRegister(72, kSerialControlBit);
   CQMX2Card2& ruro = Open();
-  SetRegister(95, 16);
+  EditSettings(ruro, [](QMX2Card2Settings& s) { s.timeCodeInputIndex = 4; });
+  EXPECT_TRUE(ruro.ActivateCapture()) << LastErrorText(ruro);
+  EXPECT_EQ(cardsim::GetRegister(board_, 95), 16u);
+  EXPECT_TRUE(ruro.IsExternalLTCSelected());
   RP188_STRUCT untouched{1, 2, 3};
   EXPECT_FALSE(ruro.FillRP188StructWithExternalLTC(untouched));
   EXPECT_EQ(untouched.DBB, 1u);
-  EditSettings(ruro, [](QMX2Card2Settings& s) { s.timeCodeInputIndex = 4; });
-  EXPECT_FALSE(ruro.ActivateCapture());
-  EXPECT_EQ(LastErrorText(ruro), "External LTC Not Supported");
   EXPECT_TRUE(ruro.DeactivateCapture(false, true));
 
   CQMX2Card2 closed;

@@ -3,13 +3,18 @@
 // signature where the part's family puts it.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -100,3 +105,43 @@ class Unhurried : public Base {
   void SleepMs(int ms) override { slept += ms; }
   long slept = 0;
 };
+
+// Paths that name something other than a regular file: a named pipe that
+// no one writes, a folder and a device. Made in the test's temporary folder
+// and removed with the object.
+class NotRegularFiles {
+ public:
+  struct Case {
+    const char* what;
+    std::string path;
+  };
+  NotRegularFiles() {
+    const std::string base = ::testing::TempDir() + "not_a_bitfile_" + std::to_string(getpid());
+    EXPECT_EQ(mkfifo((base + ".pipe").c_str(), 0600), 0);
+    EXPECT_TRUE(std::filesystem::create_directory(base + ".folder"));
+    cases_ = {{"a named pipe", base + ".pipe"}, {"a folder", base + ".folder"},
+              {"a device", "/dev/null"}};
+  }
+  ~NotRegularFiles() {
+    std::remove(cases_[0].path.c_str());
+    std::filesystem::remove(cases_[1].path);
+  }
+  NotRegularFiles(const NotRegularFiles&) = delete;
+  NotRegularFiles& operator=(const NotRegularFiles&) = delete;
+  const std::vector<Case>& Cases() const { return cases_; }
+
+ private:
+  std::vector<Case> cases_;
+};
+
+// The text `body` threw. A body still blocked on the named pipe `path`
+// after ten seconds (far longer than any open takes) is let go by opening
+// the pipe's other end; its text then begins with "(blocked) ".
+inline std::string ThrownWithoutBlocking(const std::string& path,
+                                         const std::function<void()>& body) {
+  auto thrown = std::async(std::launch::async, [&body] { return Thrown(body); });
+  if (thrown.wait_for(std::chrono::seconds(10)) == std::future_status::ready) return thrown.get();
+  const int writer = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (writer >= 0) close(writer);
+  return "(blocked) " + thrown.get();
+}

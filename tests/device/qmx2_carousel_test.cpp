@@ -690,3 +690,60 @@ TEST(InputSignal, AudioFramesOfOneSecondAddUpToTheSampleRate) {
 }
 
 }  // namespace
+
+// The dual-link 1080p formats keep one link's rate in the rate field and
+// mark themselves in the SMPTE 372 bit; the card's verticals come at the
+// format's own frame rate, on output and input alike.
+TEST_F(CaptureTest, DualLinkFormatsRunAtTheirOwnFrameRate) {
+  struct Case {
+    QMX2VideoFormat format;
+    QMX2FrameRate field;      // what the rate field keeps
+    double periodMicros;      // one frame of the format
+    uint32_t firstSamples;    // audio samples of the first captured frame
+  };
+  const Case cases[] = {
+      {QMX2_FORMAT_1080p_5000_B, QMX2_FRAMERATE_2500, 20000.0, 960},
+      {QMX2_FORMAT_1080p_5994_B, QMX2_FRAMERATE_2997, 1e6 * 1001 / 60000, 800},
+      {QMX2_FORMAT_1080p_6000_B, QMX2_FRAMERATE_3000, 1e6 / 60, 800},
+  };
+  std::vector<uint32_t> video(4);
+  std::vector<int32_t> audio(8 * 2000);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    ASSERT_TRUE(card_.SetVideoFormat(c.format, false));
+    QMX2FrameRate field = QMX2_FRAMERATE_UNKNOWN;
+    unsigned smpte372 = 0;
+    ASSERT_TRUE(card_.GetFrameRate(&field));
+    ASSERT_TRUE(card_.GetSmpte372(&smpte372));
+    EXPECT_EQ(field, c.field);
+    EXPECT_EQ(smpte372, 1u);
+
+    // Two frames out on frame buffers 0 and 1, frames in from buffer 4 on.
+    HostFrame first(0), second(1);
+    ASSERT_TRUE(card_.InitCarousel(QMX2CROSSPOINT_CHANNEL1, 0, 3, false, false, true, true, true,
+                                   false, false, false, false));
+    for (HostFrame* f : {&first, &second}) {
+      CAROUSEL_TRANSFER_STRUCT t = PlayTransfer(QMX2CROSSPOINT_CHANNEL1, *f, 0);
+      CAROUSEL_TRANSFER_STATUS_STRUCT s{};
+      ASSERT_TRUE(card_.TransferWithCarousel(&t, &s));
+    }
+    ASSERT_TRUE(card_.InitCarousel(QMX2Crosspoint(2), 4, 10, true, true, false, false, false,
+                                   false, false, false, false));
+    ASSERT_TRUE(card_.StartCarousel(QMX2CROSSPOINT_CHANNEL1));
+    ASSERT_TRUE(card_.StartCarousel(QMX2Crosspoint(2)));
+    cardsim::StepFrames(board_, 2);
+
+    cardsim::CarouselSlotView out0{}, out1{}, in0{}, in1{};
+    ASSERT_TRUE(cardsim::GetCarouselSlot(board_, 0, 0, &out0));
+    ASSERT_TRUE(cardsim::GetCarouselSlot(board_, 0, 1, &out1));
+    ASSERT_TRUE(cardsim::GetCarouselSlot(board_, 2, 4, &in0));
+    ASSERT_TRUE(cardsim::GetCarouselSlot(board_, 2, 5, &in1));
+    EXPECT_NEAR(double(out1.frameTime - out0.frameTime), c.periodMicros, 1.0);
+    EXPECT_NEAR(double(in1.frameTime - in0.frameTime), c.periodMicros, 1.0);
+    CAROUSEL_TRANSFER_STATUS_STRUCT s{};
+    ASSERT_TRUE(Take(video, audio, s));
+    EXPECT_EQ(s.audioByteCount, c.firstSamples * 8 * 4);
+    card_.StopCarousel(QMX2CROSSPOINT_CHANNEL1);
+    card_.StopCarousel(QMX2Crosspoint(2));
+  }
+}

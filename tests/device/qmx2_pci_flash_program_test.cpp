@@ -157,6 +157,22 @@ TEST_F(FlashTest, SignatureMustEndWithinTheFirst126Bytes) {
   EXPECT_EQ(Thrown([&] { p.SetBitFile(misplaced.path()); }), "Can't Parse Header");
 }
 
+// Only a regular file is opened: anything else is refused at once, never
+// waited on, and a good file opens afterwards.
+TEST_F(FlashTest, OnlyARegularFileIsOpened) {
+  NotRegularFiles others;
+  TempBitfile good(MakeBitfile({}).bytes);
+  Flasher p(0, false, BOARDTYPE_QORTAVI);
+  for (const NotRegularFiles::Case& c : others.Cases()) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(ThrownWithoutBlocking(c.path, [&] { p.SetBitFile(c.path.c_str()); }),
+              "Bit file can't be opened");
+    EXPECT_EQ(Thrown([&] { p.Program(0); }), "Bit File not Open");
+    p.SetBitFile(good.path());
+    EXPECT_TRUE(p.FindSignature());
+  }
+}
+
 TEST_F(FlashTest, FilesThatDoNotMatchTheirCountOrSlotAreRefused) {
   struct Case {
     const char* name;

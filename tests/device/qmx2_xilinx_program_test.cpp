@@ -122,6 +122,22 @@ TEST_F(XilinxTest, BadFilesAreRefusedWithTheirTexts) {
   EXPECT_EQ(cardsim::GetProgramming(board_, 0).stores, 0u);
 }
 
+// Only a regular file is opened: anything else is refused at once, never
+// waited on, and a good file opens afterwards.
+TEST_F(XilinxTest, OnlyARegularFileIsOpened) {
+  NotRegularFiles others;
+  TempBitfile good(MakeBitfile({}).bytes);
+  Programmer p(0, false, BOARDTYPE_QORTAVI, QMX2XilinxFPGA(0));
+  for (const NotRegularFiles::Case& c : others.Cases()) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(ThrownWithoutBlocking(c.path, [&] { p.SetBitFile(c.path.c_str()); }),
+              "Bitfile " + c.path + " can't be opened");
+    EXPECT_EQ(Thrown([&] { p.Program(); }), "Board Can't be opened");
+    p.SetBitFile(good.path());
+    EXPECT_TRUE(p.FindSignature());
+  }
+}
+
 TEST_F(XilinxTest, StreamOfTheWrongLengthIsAbandoned) {
   for (int64_t change : {-1, 1}) {
     SCOPED_TRACE(change);

@@ -11,10 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "cardsim_nub/nub_server.h"
-#include "device/card_fixture.h"
 #include "device/qmx2_nub_client.h"
-#include "device/qmx2_nub_exchange.h"
+#include "nub_fixture.h"
 #include "device/qmx2_status.h"
 #include "device/qmx2_test_pattern.h"
 
@@ -30,30 +28,20 @@ class RemoteStatus : public CQMX2Status {
   int Handle() const { return remoteHandle_; }
 };
 
-class NubLoopbackTest : public CardTest {
+class NubLoopbackTest : public NubTest {
  protected:
   void SetUp() override {
-    CardTest::SetUp();
+    NubTest::SetUp();
     remoteBoard_ = AddBoard();
     localBoard_ = AddBoard();
     cardsim::SetClockMode(cardsim::ClockMode::kStepOnWait);
-    // The nub here draws patterns and steps clocks, slowly in the sanitizer
-    // build on a busy machine: its answers are given a minute, which only
-    // bounds a nub that never answers.
-    QMX2NubSetReplyTimeoutForTests(60000);
   }
   void TearDown() override {
     remote_.reset();
     local_.reset();
-    if (nub_) nub_->Stop();
-    QMX2NubSetReplyTimeoutForTests(0);
-    CardTest::TearDown();
+    NubTest::TearDown();
   }
 
-  void StartNub(cardsim::NubOptions options = {}) {
-    nub_ = std::make_unique<cardsim::NubServer>(std::move(options));
-    ASSERT_TRUE(nub_->Start()) << "cannot bind 127.0.0.1:7474 and :7777";
-  }
   // The nub's board and this machine's twin of it.
   void OpenBoth(cardsim::NubOptions options = {}) {
     StartNub(std::move(options));
@@ -80,7 +68,6 @@ class NubLoopbackTest : public CardTest {
   }
 
   int remoteBoard_ = -1, localBoard_ = -1;
-  std::unique_ptr<cardsim::NubServer> nub_;
   std::unique_ptr<RemoteStatus> remote_, local_;
 };
 

@@ -43,21 +43,21 @@ std::vector<RequestCase> Cases() {
                    }});
   cases.push_back({"read register",
                    Packet(3, 4, "Read1Q", 24, {{0, kHandle}, {4, 10}, {12, 0xFF0}, {16, 4}}),
-                   Packet(3, 5, "Read1R", 24, {{0, kHandle}, {8, 0x5A}, {20, 1}}), [](int s) {
+                   Packet(3, 5, "Read1R", 24, {{0, kHandle}, {4, 10}, {8, 0x5A}, {20, 1}}), [](int s) {
                      unsigned value = 0;
                      EXPECT_EQ(QMX2ReadRegisterRemote(s, kHandle, 3, 10, &value, 0xFF0, 4), 0);
                      EXPECT_EQ(value, 0x5Au);
                    }});
   cases.push_back({"read register in version 2",
                    Packet(2, 4, "Read1Q", 24, {{0, kHandle}, {4, 50}, {12, 0xFFFFFFFF}}),
-                   Packet(2, 5, "Read1R", 24, {{0, kHandle}, {8, 7}, {20, 1}}), [](int s) {
+                   Packet(2, 5, "Read1R", 24, {{0, kHandle}, {4, 50}, {8, 7}, {20, 1}}), [](int s) {
                      unsigned value = 0;
                      EXPECT_EQ(QMX2ReadRegisterRemote(s, kHandle, 2, 50, &value, 0xFFFFFFFF, 0), 0);
                      EXPECT_EQ(value, 7u);
                    }});
   cases.push_back({"read register in version 1 by its own text",
                    Packet(1, 4, "RdRegQ", 24, {{0, kHandle}, {4, 50}, {12, 0xFFFFFFFF}}),
-                   Packet(1, 5, "RdRegR", 24, {{0, kHandle}, {8, 9}, {20, 1}}), [](int s) {
+                   Packet(1, 5, "RdRegR", 24, {{0, kHandle}, {4, 50}, {8, 9}, {20, 1}}), [](int s) {
                      unsigned value = 0;
                      EXPECT_EQ(QMX2ReadRegisterRemote(s, kHandle, 1, 50, &value, 0xFFFFFFFF, 0), 0);
                      EXPECT_EQ(value, 9u);
@@ -65,7 +65,7 @@ std::vector<RequestCase> Cases() {
   cases.push_back(
       {"write register",
        Packet(3, 6, "Write1Q", 24, {{0, kHandle}, {4, 12}, {8, 0xAB}, {12, 0xFF00}, {16, 8}}),
-       Packet(3, 7, "Write1R", 24, {{0, kHandle}, {20, 1}}),
+       Packet(3, 7, "Write1R", 24, {{0, kHandle}, {4, 12}, {20, 1}}),
        [](int s) { EXPECT_EQ(QMX2WriteRegisterRemote(s, kHandle, 3, 12, 0xAB, 0xFF00, 8), 0); }});
   cases.push_back(
       {"read several registers",
@@ -83,7 +83,7 @@ std::vector<RequestCase> Cases() {
        }});
   cases.push_back(
       {"wait for an interrupt", Packet(3, 10, "WaitIntQ", 16, {{0, kHandle}, {8, 2}, {12, 50}}),
-       Packet(3, 11, "WaitIntR", 16, {{0, kHandle}, {4, 1}}), [](int s) {
+       Packet(3, 11, "WaitIntR", 16, {{0, kHandle}, {4, 1}, {8, 2}}), [](int s) {
          EXPECT_EQ(QMX2WaitForInterruptRemote(s, kHandle, 3, QMX2_INTERRUPT_INPUT1_VERTICAL, 50),
                    0);
        }});
@@ -170,6 +170,7 @@ std::vector<RequestCase> Cases() {
                    WithBytes(Packet(3, 13, "GetBFIR", 1036,
                                     {{0, kHandle},
                                      {4, 1},
+                                     {8, 9},
                                      {12, 0x11},
                                      {16, 4},
                                      {20, 1024},
@@ -225,7 +226,7 @@ TEST(NubRequestPackets, EachQueryIsByteExactAndItsReplyIsRead) {
 }
 
 TEST(NubRequestPackets, ReadRegisterOfTheWorkedExampleIs95Bytes) {
-  ScriptedPeer peer({{Packet(3, 5, "Read1R", 24, {{20, 1}})}});
+  ScriptedPeer peer({{Packet(3, 5, "Read1R", 24, {{4, 10}, {20, 1}})}});
   unsigned value = 0;
   QMX2ReadRegisterRemote(peer.ClientSocket(), 3, 3, 10, &value, 0xFF0, 4);
   const std::vector<Bytes> sent = peer.Requests();

@@ -3,6 +3,8 @@
 // the request's, without touching the caller's outputs.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "device/qmx2_card.h"
 #include "device/qmx2_nub_client.h"
 #include "device/qmx2_nub_exchange.h"
@@ -20,7 +22,7 @@ constexpr int kHandle = 5;
 constexpr unsigned kUntouched = 0xDEADBEEF;
 
 Bytes GoodRead(uint32_t value) {
-  return Packet(3, 5, "Read1R", 24, {{0, kHandle}, {8, value}, {20, 1}});
+  return Packet(3, 5, "Read1R", 24, {{0, kHandle}, {4, 1}, {8, value}, {20, 1}});
 }
 
 Bytes Cut(Bytes b, size_t size) {
@@ -75,15 +77,15 @@ TEST(NubReplyFaults, MalformedShortAndOversizedRepliesFailTheRequest) {
        kQMX2NubReadWrongType,
        false},
       {"a payload too short for its fields",
-       {Packet(3, 5, "Read1R", 20, {{8, 1}}), 0, true},
+       {Packet(3, 5, "Read1R", 20, {{4, 1}, {8, 1}}), 0, true},
        kQMX2NubShortReply,
        false},
       {"the nub reports failure",
-       {Packet(3, 5, "Read1R", 24, {{8, 1}}), 0, true},
+       {Packet(3, 5, "Read1R", 24, {{4, 1}, {8, 1}}), 0, true},
        kQMX2NubReadFailed,
        false},
       {"the invalid handle",
-       {Packet(3, 5, "Read1R", 24, {{0, 0xFFFFFFFF}, {8, 0x42}, {20, 1}}), 0, true},
+       {Packet(3, 5, "Read1R", 24, {{0, 0xFFFFFFFF}, {4, 1}, {8, 0x42}, {20, 1}}), 0, true},
        kQMX2NubGotInvalidHandle,
        true},
       {"a reply in two pieces", {good, 30, true}, kQMX2NubSuccess, true},
@@ -123,12 +125,117 @@ TEST(NubReplyFaults, LeftoverAndLateRepliesAreNotTakenForTheNextAnswer) {
   EXPECT_EQ(value, 4u);
 }
 
+// The protocol carries no request number: a reply that comes after its
+// request gave up can arrive after the next request went out, where
+// dropping what is pending cannot catch it. Where a reply says what it
+// answers (the register, the interrupt kind, the bit-file type), one that
+// answers another question is passed over, and the request takes the reply
+// that answers it, or none.
+TEST(NubReplyFaults, ALateReplyToAnotherQuestionIsPassedOver) {
+  unsigned value = 0;
+  QMX2ReadWriteRegisterSingle entries[2] = {};
+  BITFILE_INFO_STRUCT info{};
+  struct Case {
+    const char* name;
+    QMX2NubPktType replyType;
+    Bytes stale;   // answers an earlier request of the same kind
+    Bytes answer;  // answers this one
+    std::function<int(int)> call;
+    int expected;
+    std::function<uint32_t()> output;
+    uint32_t fromAnswer;
+  };
+  const Case cases[] = {
+      {"read register 20", QMX2NubReadRegisterResp,
+       Packet(3, 5, "Read1R", 24, {{0, kHandle}, {4, 10}, {8, 0x1010}, {20, 1}}),
+       Packet(3, 5, "Read1R", 24, {{0, kHandle}, {4, 20}, {8, 0x2020}, {20, 1}}),
+       [&](int s) {
+         value = kUntouched;
+         return QMX2ReadRegisterRemote(s, kHandle, 3, 20, &value, ~0u, 0);
+       },
+       kQMX2NubSuccess, [&] { return value; }, 0x2020},
+      {"write register 20, which fails", QMX2NubWriteRegisterResp,
+       Packet(3, 7, "Write1R", 24, {{0, kHandle}, {4, 10}, {8, 1}, {20, 1}}),
+       Packet(3, 7, "Write1R", 24, {{0, kHandle}, {4, 20}, {8, 1}, {20, 0}}),
+       [](int s) { return QMX2WriteRegisterRemote(s, kHandle, 3, 20, 1, ~0u, 0); },
+       kQMX2NubWriteFailed, [] { return 0u; }, 0},
+      {"wait for input 1, which times out", QMX2NubWaitForInterruptResp,
+       Packet(3, 11, "WaitIntR", 16,
+              {{0, kHandle}, {4, 1}, {8, QMX2_INTERRUPT_INPUT2_VERTICAL}, {12, 100}}),
+       Packet(3, 11, "WaitIntR", 16,
+              {{0, kHandle}, {4, 0}, {8, QMX2_INTERRUPT_INPUT1_VERTICAL}, {12, 100}}),
+       [](int s) {
+         return QMX2WaitForInterruptRemote(s, kHandle, 3, QMX2_INTERRUPT_INPUT1_VERTICAL, 100);
+       },
+       kQMX2NubWaitFailed, [] { return 0u; }, 0},
+      {"bit-file information of another type", QMX2NubBitFileInfoResp,
+       Packet(3, 13, "GetBFIR", 1036,
+              {{0, kHandle}, {4, 1}, {8, QMX2_BITFILE_TAVIHS_SD}, {24, 111}}),
+       Packet(3, 13, "GetBFIR", 1036,
+              {{0, kHandle}, {4, 1}, {8, QMX2_BITFILE_TAVIHS_HD}, {24, 222}}),
+       [&](int s) {
+         info.byteCount = kUntouched;
+         return QMX2DriverGetBitFileInformationRemote(s, kHandle, 3, info,
+                                                      QMX2_BITFILE_TAVIHS_HD);
+       },
+       kQMX2NubSuccess, [&] { return info.byteCount; }, 222},
+      {"several other registers", QMX2NubReadRegisterMultiResp,
+       Packet(3, 17, "ReadMR", 48,
+              {{0, kHandle}, {8, 1}, {12, 2}, {16, 50}, {20, 0x50}, {32, 21}, {36, 0x21}}),
+       Packet(3, 17, "ReadMR", 48,
+              {{0, kHandle}, {8, 1}, {12, 2}, {16, 22}, {20, 0x22}, {32, 23}, {36, 0x23}}),
+       [&](int s) {
+         entries[0] = {22, kUntouched, ~0u, 0};
+         entries[1] = {23, kUntouched, ~0u, 0};
+         unsigned failing = 0;
+         return QMX2ReadRegisterMultiRemote(s, kHandle, 3, 2, &failing, entries);
+       },
+       kQMX2NubSuccess, [&] { return entries[1].registerValue; }, 0x23},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const unsigned ignoredBefore = QMX2NubIgnoredReplies(c.replyType);
+    {
+      // Both come after the request: the stale one first.
+      Bytes both = c.stale;
+      both.insert(both.end(), c.answer.begin(), c.answer.end());
+      ScriptedPeer peer({{both}});
+      EXPECT_EQ(c.call(peer.ClientSocket()), c.expected);
+      EXPECT_EQ(c.output(), c.fromAnswer);
+    }
+    {
+      // Nothing but the stale one before the nub closes: no answer at all.
+      ScriptedPeer peer({{c.stale, 0, true}});
+      EXPECT_EQ(c.call(peer.ClientSocket()), kQMX2NubClosed);
+      if (c.fromAnswer != 0) {
+        EXPECT_EQ(c.output(), kUntouched);
+      }
+    }
+    EXPECT_EQ(QMX2NubIgnoredReplies(c.replyType), ignoredBefore + 2);
+  }
+}
+
+// A nub that does not repeat the question in its reply leaves the word
+// zero: its answers are taken.
+TEST(NubReplyFaults, AReplyThatDoesNotRepeatTheQuestionIsTaken) {
+  unsigned value = 0;
+  ScriptedPeer read({{Packet(3, 5, "Read1R", 24, {{0, kHandle}, {8, 0x2020}, {20, 1}})}});
+  EXPECT_EQ(QMX2ReadRegisterRemote(read.ClientSocket(), kHandle, 3, 20, &value, ~0u, 0),
+            kQMX2NubSuccess);
+  EXPECT_EQ(value, 0x2020u);
+  ScriptedPeer wait({{Packet(3, 11, "WaitIntR", 16, {{0, kHandle}, {4, 1}})}});
+  EXPECT_EQ(QMX2WaitForInterruptRemote(wait.ClientSocket(), kHandle, 3,
+                                       QMX2_INTERRUPT_INPUT1_VERTICAL, 100),
+            kQMX2NubSuccess);
+}
+
 TEST(NubReplyFaults, SeveralRegistersNeedEveryEntryTheyClaim) {
   QMX2ReadWriteRegisterSingle entries[3] = {
       {50, kUntouched, ~0u, 0}, {21, kUntouched, ~0u, 0}, {22, kUntouched, ~0u, 0}};
   unsigned failing = kUntouched;
   // Success with only two of the three entries.
-  ScriptedPeer shortPeer({{Packet(3, 17, "ReadMR", 48, {{8, 1}, {12, 3}}), 0, true}});
+  ScriptedPeer shortPeer(
+      {{Packet(3, 17, "ReadMR", 48, {{8, 1}, {12, 3}, {16, 50}, {32, 21}}), 0, true}});
   EXPECT_EQ(QMX2ReadRegisterMultiRemote(shortPeer.ClientSocket(), kHandle, 3, 3, &failing, entries),
             kQMX2NubShortReply);
   for (const auto& e : entries) EXPECT_EQ(e.registerValue, kUntouched);
@@ -172,7 +279,7 @@ TEST(NubReplyFaults, EveryRequestReportsTheNubsFailure) {
   };
   static CAROUSEL_STATUS_STRUCT status;
   const Case cases[] = {
-      {"write", Packet(3, 7, "Write1R", 24),
+      {"write", Packet(3, 7, "Write1R", 24, {{4, 1}}),
        [](int s) { return QMX2WriteRegisterRemote(s, kHandle, 3, 1, 1, ~0u, 0); },
        kQMX2NubWriteFailed},
       {"wait", Packet(3, 11, "WaitIntR", 16),
@@ -282,8 +389,8 @@ TEST(NubReplyFaults, ACardOnAFailingNubReportsFalse) {
       boardOpened_ = false;
     }
   };
-  ScriptedPeer peer({{Packet(3, 5, "Read1R", 24, {{8, 7}})},
-                     {Packet(3, 7, "Write1R", 24)},
+  ScriptedPeer peer({{Packet(3, 5, "Read1R", 24, {{4, 1}, {8, 7}})},
+                     {Packet(3, 7, "Write1R", 24, {{4, 1}})},
                      {Packet(3, 11, "WaitIntR", 16)},
                      {Packet(3, 21, "ACCtrlR", 8)}});
   PeerCard card;

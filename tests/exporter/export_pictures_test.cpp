@@ -166,6 +166,102 @@ TEST_F(ExportPicturesTest, LittleEndianDpxSequencesReadInImageMagick) {
   }
 }
 
+// DVCPRO HD of a full-raster picture (1920 x 1080, 1280 x 720) is coded at
+// the raster of its system, which ffmpeg decodes and shows at the full
+// raster again.
+TEST_F(ExportPicturesTest, DvcproHdOfFullRasterPicturesIsCodedAtItsSystemsRaster) {
+  REQUIRE_TOOLS("ffmpeg", "ffprobe");
+  struct Case {
+    int32_t resolution, frameRate;
+    int width, height;
+    int64_t rateNumerator, rateDenominator;
+    const char* stored;  // tag, coded raster and aspect as ffprobe reads them
+  };
+  const Case cases[] = {
+      {7, 14, 1920, 1080, 30000, 1001, "dvh6,1280,1080,3:2"},
+      {7, 16, 1920, 1080, 50, 1, "dvh5,1440,1080,4:3"},  // the 50-Hz system
+      {4, 17, 1280, 720, 60000, 1001, "dvhp,960,720,4:3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    const fs::path out = dir_ / ("dvhd-" + std::to_string(c.frameRate) + ".mov");
+    host::SequenceSpec seq = Small(2);
+    seq.width = c.width, seq.height = c.height;
+    seq.rateNumerator = c.rateNumerator, seq.rateDenominator = c.rateDenominator;
+    // clang-format off
+    ASSERT_EQ(Export("MooV", out, {{"ADBEVideoCodec", Code("dvhd")}, {"QORVideoResolution", c.resolution},
+                                   {"QORFrameRate", c.frameRate}, {"QORHdMatrixId", 3}},
+                     seq, true, false),
+              0);
+    // clang-format on
+    const ToolRun probe = RunTool(
+        "ffprobe -v error -count_frames -show_entries "
+        "stream=codec_tag_string,width,height,sample_aspect_ratio,nb_read_frames -of csv=p=0 " +
+        Quote(out.string()));
+    EXPECT_EQ(probe.out, std::string(c.stored) + ",2\n");
+    const auto picture =
+        DecodeRgb(out, "scale=" + std::to_string(c.width) + ":" + std::to_string(c.height) +
+                           ":in_color_matrix=bt709:in_range=tv");
+    EXPECT_GT(Psnr(picture, SourceRgb(c.width, c.height, 0)), 33.0);
+  }
+}
+
+// Every codec the TIFF type offers, either way up: the byte order, depth
+// and samples the header says, read by tiffinfo and ImageMagick, and the
+// picture as ImageMagick decodes it.
+TEST_F(ExportPicturesTest, EveryOfferedTiffCodecIsReadRightByTheImageTools) {
+  REQUIRE_TOOLS("identify", "convert", "tiffinfo");
+  StartInstance("TIFF");
+  std::vector<int32_t> offered;
+  for (const host::StoredChoice& c : Param("ADBEVideoCodec").choices)
+    offered.push_back(c.value.intValue);
+  session_->EndInstance();
+  ASSERT_EQ(offered.size(), 5u);
+  const auto source = SourceRgb(720, 480, 0);
+  for (const int32_t codec : offered) {
+    const std::string name = host::PixelCodeText(uint32_t(codec));
+    const bool bigEndian = name == "rg2b" || name == "rgbb";
+    const bool alpha = name == "rgba" || name == "rgbb";
+    const bool wide = name == "RGB ";
+    for (int bottomToTop : {0, 1}) {
+      SCOPED_TRACE(name + (bottomToTop ? " bottom to top" : " top to bottom"));
+      const fs::path first =
+          dir_ / (std::to_string(codec) + "-" + std::to_string(bottomToTop)) / "clip0000.tif";
+      fs::create_directories(first.parent_path());
+      // clang-format off
+      ASSERT_EQ(Export("TIFF", first, {{"ADBEVideoCodec", codec}, {"QORVideoResolution", 0}, {"QORFrameRate", 14},
+                                       {"QORBottomToTop", bottomToTop}},
+                       Small(1), true, false),
+                0);
+      // clang-format on
+      const ToolRun info = RunTool("tiffinfo " + Quote(first.string()));
+      ASSERT_EQ(info.status, 0) << info.out;
+      EXPECT_NE(info.out.find("Image Width: 720 Image Length: 480"), std::string::npos) << info.out;
+      EXPECT_NE(info.out.find(std::string("Bits/Sample: ") + (wide ? "16" : "8")),
+                std::string::npos)
+          << info.out;
+      EXPECT_NE(info.out.find(std::string("Samples/Pixel: ") + (alpha ? "4" : "3")),
+                std::string::npos)
+          << info.out;
+      EXPECT_NE(info.out.find(bottomToTop ? "row 0 bottom" : "row 0 top"), std::string::npos)
+          << info.out;
+      const ToolRun id =
+          RunTool("identify -format '%[tiff:endian] %z\\n' " + Quote(first.string()));
+      EXPECT_EQ(id.out, std::string(bigEndian ? "msb" : "lsb") + (wide ? " 16\n" : " 8\n"));
+      Compare(ImageRgb(first), source, wide ? 1 : 0, wide ? 1.0 : 0.0, name);
+      if (alpha) {
+        const fs::path raw = dir_ / "alpha.raw";
+        ASSERT_EQ(RunTool("convert " + Quote(first.string()) +
+                          " -alpha extract -depth 8 gray:" + Quote(raw.string()))
+                      .status,
+                  0);
+        const auto a = ReadAll(raw);
+        EXPECT_EQ(std::count(a.begin(), a.end(), uint8_t(255)), 720 * 480) << "opaque";
+      }
+    }
+  }
+}
+
 // '11rQ' promises black at 64 and white at 940 and holds them: each value
 // is the full-range one mapped into 64..940. With "Assume SMPTE RGB" the
 // host's RGB is taken as already in that range and stored as it is.

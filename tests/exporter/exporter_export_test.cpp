@@ -17,6 +17,7 @@
 #include "export_files.h"
 #include "host/host_pixel_formats.h"
 #include "host/synthetic_source.h"
+#include "media/pn_media_tga.h"
 #include "tool_runner.h"
 
 namespace {
@@ -256,6 +257,32 @@ TEST_F(ExportTest, SequenceNamesContinueTheNumberInTheName) {
   }
 }
 
+// A sequence's sound is named as its frames' clip (the name without its
+// number and the "_" before it), where a reader of the frames finds it.
+TEST_F(ExportTest, ASequencesSoundIsNamedAsItsFramesClip) {
+  for (const char* output : {"shot_0000.tga", "shot0000.tga", "shot.tga"}) {
+    SCOPED_TRACE(output);
+    const fs::path folder = dir_ / (std::string("s-") + output);
+    fs::create_directories(folder);
+    host::SequenceSpec seq = Small(3);
+    seq.width = 64, seq.height = 36;
+    ASSERT_EQ(
+        Export("TPIC", folder / output, {{"QORVideoResolution", 0}, {"QORFrameRate", 14}}, seq), 0);
+    EXPECT_TRUE(fs::exists(folder / "shot.wav"));
+    fs::path first;
+    for (const auto& e : fs::directory_iterator(folder))
+      if (e.path().extension() == ".tga" && (first.empty() || e.path() < first)) first = e.path();
+    PnMediaTGA reader;
+    PnMediaReadFormat read{};
+    ASSERT_EQ(reader.OpenMediaFile(first.c_str(), 1, folder.c_str(), &read, kPnAccessOpenExisting,
+                                   kPnMediaWriteFileFlags, 0, 0),
+              0);
+    EXPECT_EQ(+read.mediaType, kPnMediaVideoAudioFiles);
+    EXPECT_EQ(+read.audioLengths[0], SamplesOfFrames(3));
+    reader.Close();
+  }
+}
+
 TEST_F(ExportTest, SoundSizesAndByteOrders) {
   REQUIRE_TOOLS("ffprobe", "ffmpeg");
   struct Case {
@@ -302,6 +329,40 @@ TEST_F(ExportTest, SoundSizesAndByteOrders) {
           v = s / 2147483648.0;
         }
         EXPECT_NEAR(v, host::ToneSample(ch, i, 48000), 1.0 / 32768) << i << " " << ch;
+      }
+    }
+  }
+}
+
+// 96 kHz sound keeps its rate in the movie, and with it the length of the
+// pictures, in every sample size a movie offers.
+TEST_F(ExportTest, SoundAt96kHzKeepsItsRateAndLength) {
+  REQUIRE_TOOLS("ffprobe", "ffmpeg");
+  for (int32_t size : {3, 9, 11}) {
+    SCOPED_TRACE(size);
+    const fs::path out = dir_ / ("96k-" + std::to_string(size) + ".mov");
+    host::SequenceSpec seq = Small(30);
+    seq.width = 64, seq.height = 36;
+    // clang-format off
+    ASSERT_EQ(Export("MooV", out, {{"QORAudioRateId", 96000}, {"QORAudioSizeId", size}, {"QORFrameRate", 14}}, seq), 0);
+    // clang-format on
+    const ToolRun probe = RunTool(
+        "ffprobe -v error -show_entries stream=codec_type,sample_rate,duration -of csv=p=0 " +
+        Quote(out.string()));
+    EXPECT_EQ(probe.out, "video,1.001000\naudio,96000,1.001000\n");
+    // The samples are the tones at 96 kHz.
+    const fs::path raw = dir_ / "sound.raw";
+    ASSERT_EQ(RunTool("ffmpeg -nostdin -v error -y -i " + Quote(out.string()) +
+                      " -f f32le -c:a pcm_f32le " + Quote(raw.string()))
+                  .status,
+              0);
+    const auto bytes = ReadAll(raw);
+    ASSERT_EQ(bytes.size(), size_t(96096) * 2 * 4);
+    for (int64_t i : {int64_t(10), int64_t(50000), int64_t(96095)}) {
+      for (int ch = 0; ch < 2; ++ch) {
+        float v;
+        std::memcpy(&v, &bytes[size_t((i * 2 + ch) * 4)], 4);
+        EXPECT_NEAR(v, host::ToneSample(ch, i, 96000), 1.0 / 16384) << i << " " << ch;
       }
     }
   }

@@ -299,32 +299,53 @@ TEST_F(ExporterTest, ChoicesAndDefaultsFollowTheFileType) {
   }
 }
 
-TEST_F(ExporterTest, TheCodecEnablesItsSettings) {
-  StartInstance("MooV");
+// Each setting is enabled only where it acts: for the codecs it applies
+// to, "Bottom to Top" only for image sequences (movies are stored top row
+// first), the matrices only while the host does not render Y'CbCr itself.
+TEST_F(ExporterTest, SettingsAreEnabledOnlyWhereTheyAct) {
   // clang-format off
   const char* const yuvSettings[] = {"QORRenderYuvId",   "QORSdMatrixId",    "QORSdSuperBlacks",
                                      "QORSdSuperWhites", "QORHdMatrixId",    "QORHdSuperBlacks",
                                      "QORHdSuperWhites"};
   // clang-format on
   struct Case {
+    const char* type;
     const char* codec;
     bool bottomToTop, yuv, smpteRgb;
   };
   const Case cases[] = {
-      {"2vuy", false, true, false},  // the default, as first built
-      {"10rb", true, false, false},  {"11rQ", true, false, true},  {"dvhd", false, true, false},
-      {"argB", false, false, false}, {"bgrA", true, false, false},
+      {"MooV", "2vuy", false, true, false},  // the default, as first built
+      {"MooV", "10rb", false, false, false}, {"MooV", "11rQ", false, false, true},
+      {"MooV", "dvhd", false, true, false},  {"MooV", "argB", false, false, false},
+      {"MooV", "bgrA", false, false, false}, {"MooV", "RGB ", false, false, false},
+      {"DPX ", "11rQ", true, false, true},   {"TIFF", "rgb ", true, false, false},
+      {"TPIC", "bgrA", true, false, false},  {"YUV ", "2vuy", false, true, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.codec);
+    SCOPED_TRACE(std::string(c.type) + " " + c.codec);
+    StartInstance(c.type);
     uint32_t codec = 0;
     host::ParsePixelCode(c.codec, &codec);
-    if (codec != PixelCode("2vuy")) Set("ADBEVideoCodec", int32_t(codec));
+    if (uint32_t(Param("ADBEVideoCodec").values.value.intValue) != codec)
+      Set("ADBEVideoCodec", int32_t(codec));
     EXPECT_EQ(Param("QORBottomToTop").values.disabled, !c.bottomToTop);
     EXPECT_EQ(Param("QORSmpteRgb").values.disabled, !c.smpteRgb);
     for (const char* id : yuvSettings) EXPECT_EQ(Param(id).values.disabled, !c.yuv) << id;
+    if (c.yuv) {
+      // The host's own Y'CbCr comes with its own matrix.
+      Set("QORRenderYuvId", 1);
+      for (const char* id : yuvSettings) {
+        const bool matrix =
+            std::string(id) == "QORSdMatrixId" || std::string(id) == "QORHdMatrixId";
+        EXPECT_EQ(Param(id).values.disabled, matrix) << id << " with Render YUV";
+      }
+      Set("QORRenderYuvId", 0);
+      for (const char* id : yuvSettings) EXPECT_EQ(Param(id).values.disabled, 0) << id;
+    }
+    session_->EndInstance();
   }
-  // Changing anything but the codec leaves the enabling alone.
+  // Changing what no rule reads leaves the enabling alone.
+  StartInstance("MooV");
   host_->Log().Clear();
   Set("QORFrameRate", 14);
   EXPECT_EQ(host_->Log().Count("ChangeParam"), 0);

@@ -172,6 +172,11 @@ TEST_F(QorHostExportFiles, RefusalsSayWhyAndMakeNothing) {
        "qor-host: the export failed: DV25 cannot encode 1920x1080: it encodes only 720x480 and "
        "720x576. "
        "(result 11)\n"},
+      {"--type mov --param ADBEVideoCodec=dvhd --param QORVideoResolution=8 --output " +
+           Quote((out_ / "hd.mov").string()),
+       1,
+       "qor-host: the export failed: DVCPRO HD cannot encode 2048x1080: it encodes only "
+       "1280x1080, 1440x1080, 1920x1080, 1280x720 and 960x720. (result 11)\n"},
       {"--type mov --output " + Quote((out_ / "bad\xff.mov").string()), 2,
        "qor-host: the output path is not valid UTF-8: " + (out_ / "bad\\xFF.mov").string() + "\n"},
   };

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <string>
 
+#include "foundation/pn_failure.h"
+#include "foundation/pn_qor_xml.h"
 #include "foundation/temp_dir.h"
 #include "foundation/xml_tool.h"
 
@@ -199,6 +201,69 @@ TEST_F(PnDataQORTest, OpenFailures) {
     EXPECT_EQ(+m.flags, 0u);
     EXPECT_EQ(q.Close(), kPnErrFailure);  // nothing open
   }
+}
+
+TEST_F(PnDataQORTest, ASideCarLongerThanAnyWeWriteIsRefusedUnread) {
+  // The fullest side-car we write: the longest master clip name that opens
+  // here and every text, each full of a character the document escapes.
+  PnFileMetaData meta = Meta(kPnMetaAllGroups, "", 0);
+  auto fill = [](auto& field) {
+    std::memset(field, '&', sizeof field - 1);
+    field[sizeof field - 1] = '\0';
+  };
+  fill(meta.project);
+  fill(meta.reelName);
+  fill(meta.description);
+  fill(meta.scene);
+  fill(meta.shot);
+  fill(meta.take);
+  fill(meta.hostMetaData.originTimeCode);
+  fill(meta.hostMetaData.alternateTimeCode);
+  fill(meta.hostMetaData.originReelName);
+  fill(meta.hostMetaData.alternateReelName);
+  fill(meta.hostMetaData.comment);
+  const std::wstring name(kPnQORMasterClipChars - 1 - WPath("").size(), L'&');
+  ASSERT_EQ(Create("full.qor", Clip(name.c_str()), &meta), 0);
+  const std::string full = ReadText("full.qor");
+  EXPECT_LT(full.size(), size_t(kPnQORMaxSideCarBytes));
+
+  auto open = [&](const std::string& file, PnQORFileData& d) {
+    PnDataQOR q;
+    PnFileMetaData m;
+    std::memset(&d, 0x5A, sizeof d);
+    const std::wstring p = WPath(file);
+    PnClearLastFailure();
+    const PnErr rc = q.OpenDataFile(p.c_str(), &d, &m, 1, 30, 1);
+    if (rc == 0) q.Close();
+    return rc;
+  };
+  PnQORFileData d;
+  ASSERT_EQ(open("full.qor", d), 0);
+  EXPECT_EQ(std::wstring(d.masterClip), name);
+
+  // Blanks after the document up to the bound are read; one more byte and
+  // the file is not read at all, with the reason for the host to show.
+  WriteText("at.qor", full + std::string(kPnQORMaxSideCarBytes - full.size(), ' '));
+  EXPECT_EQ(open("at.qor", d), 0);
+  EXPECT_EQ(PnLastFailureText(), "");
+  WriteText("over.qor", full + std::string(kPnQORMaxSideCarBytes + 1 - full.size(), ' '));
+  EXPECT_EQ(open("over.qor", d), kPnErrOpenVideoFile);
+  EXPECT_EQ(d.masterClip[0], L'\0');
+  EXPECT_EQ(PnLastFailureText(), "Cannot read the side-car " + Path("over.qor") +
+                                     ": it is 65537 bytes long, and a side-car is never longer "
+                                     "than 64 KiB.");
+
+  // A hostile one: 100,000 attributes on the root element, 1.5 MB.
+  std::string hostile = "<?xml version=\"1.0\"?><QORFileData";
+  for (int i = 0; i < 100000; ++i) hostile += " a" + std::to_string(i) + "=\"x\"";
+  hostile += "><MasterClip>m.dpx</MasterClip></QORFileData>";
+  WriteText("hostile.qor", hostile);
+  EXPECT_EQ(open("hostile.qor", d), kPnErrOpenVideoFile);
+  EXPECT_NE(PnLastFailureText().find(std::to_string(hostile.size()) + " bytes long"),
+            std::string::npos);
+  std::string clip;
+  PnFileMetaData m;
+  EXPECT_EQ(QORXmlreaderMemory(hostile.data(), int(hostile.size()), clip, d, m), kPnErrFailure);
 }
 
 TEST_F(PnDataQORTest, ArgumentsAndStates) {

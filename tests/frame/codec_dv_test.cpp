@@ -343,6 +343,44 @@ TEST(CodecDvEncoder, FullRasterSourcesAreNarrowedToTheCodedWidth) {
   Codec_Copy_DV_To_CbYCrY(back.data(), 2560, coded.data(), n, 1280, 1080);
   EXPECT_NEAR(back[540 * 2560 + 2 * 300 + 1], 30, 4);
   EXPECT_NEAR(back[540 * 2560 + 2 * 1000 + 1], 220, 4);
+
+  // The full rasters themselves are taken as the picture size, and coded
+  // at the raster of their system.
+  struct Case {
+    int width, height;
+    uint32_t flags;
+    int codedWidth;
+    int32_t frameBytes;
+  };
+  const Case cases[] = {
+      {1920, 1080, 1026, 1280, 480000},
+      {1920, 1080, 1090, 1440, 576000},  // the 50-Hz system
+      {1280, 720, 1026, 960, 240000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    const int32_t pitch = c.width * 2;
+    Bytes picture(size_t(pitch) * size_t(c.height));
+    for (size_t i = 0; i < picture.size(); i += 2) {
+      picture[i] = 128;
+      picture[i + 1] = int(i % size_t(pitch)) < c.width ? 30 : 220;
+    }
+    const int32_t bytes =
+        DVCompressBuffer(encoder, picture.data(), pitch, coded.data(), int32_t(coded.size()),
+                         c.width, c.height, c.flags, kDVFourCC_UYVY);
+    ASSERT_EQ(bytes, c.frameBytes);
+    DVFrameInfo info{};
+    info.size = sizeof info;
+    ASSERT_EQ(DVGetInfoEx(coded.data(), bytes, &info, nullptr, nullptr), kDVErrNone);
+    EXPECT_EQ(info.width, c.codedWidth);
+    EXPECT_EQ(info.height, c.height);
+    const int32_t row = c.codedWidth * 2;
+    Bytes decoded(size_t(row) * size_t(c.height));
+    Codec_Copy_DV_To_CbYCrY(decoded.data(), row, coded.data(), bytes, c.codedWidth, c.height);
+    const size_t middle = size_t(c.height / 2) * size_t(row);
+    EXPECT_NEAR(decoded[middle + size_t(c.codedWidth / 4) * 2 + 1], 30, 4);
+    EXPECT_NEAR(decoded[middle + size_t(c.codedWidth * 3 / 4) * 2 + 1], 220, 4);
+  }
   DVDoneEnc(encoder);
 }
 
@@ -357,7 +395,7 @@ TEST(CodecDvEncoder, RefusesWhatItCannotCode) {
     int32_t result;
   } cases[] = {
       {"a raster DV does not have", 720, 486, 1440, 1 << 20, kDVFourCC_UYVY, kDVErrRaster},
-      {"1920x1080 is coded from 1280 or 1440", 1920, 1080, 3840, 1 << 20, kDVFourCC_UYVY,
+      {"a 1080-line raster DVCPRO HD does not have", 2048, 1080, 4096, 1 << 20, kDVFourCC_UYVY,
        kDVErrRaster},
       {"a pitch shorter than a row", 720, 576, 1000, 1 << 20, kDVFourCC_UYVY, kDVErrArgument},
       {"a coded buffer too small", 720, 576, 1440, 100000, kDVFourCC_UYVY, kDVErrArgument},

@@ -1,8 +1,5 @@
 #include "fuzz_clip.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -19,22 +16,6 @@ namespace {
 // files fuzzing gives it: each reader checks what a header declares
 // against the file before it reports it.
 constexpr uint64_t kMaxFrameBytes = 64ull << 20;
-
-struct Scratch {
-  std::string folder;
-  Scratch() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/qor-fuzz-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (!::mkdtemp(buffer.data())) std::abort();
-    folder = buffer.data();
-  }
-  ~Scratch() {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-  }
-};
 
 // The media cache's request: the clip's own layout, size and row order.
 PnImageReadFormat OwnLayout(const PnImageFormatInfo& image, int32_t frame,
@@ -125,25 +106,6 @@ void ReadAudio(PnMediaFileBase& handler, const PnMediaReadFormat& format) {
 }
 
 }  // namespace
-
-const std::string& ScratchFolder() {
-  static const Scratch scratch;
-  return scratch.folder;
-}
-
-std::string PutFile(const std::string& name, const uint8_t* data, size_t size) {
-  const std::string path = ScratchFolder() + "/" + name;
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) std::abort();
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::write(fd, data + done, size - done);
-    if (n <= 0) std::abort();
-    done += static_cast<size_t>(n);
-  }
-  ::close(fd);
-  return path;
-}
 
 std::wstring Wide(const std::string& path) { return std::filesystem::path(path).wstring(); }
 

@@ -14,17 +14,13 @@
 #include <cstdint>
 #include <string>
 
+#include "fuzz_scratch.h"
 #include "media/pn_media_registry.h"
 
 class PnMediaFileBase;
 
 namespace qor_fuzz {
 
-// The scratch folder of this process (made on first use, removed at exit).
-const std::string& ScratchFolder();
-// Puts the bytes into the scratch folder under `name` (replacing what was
-// there) and returns the file's full path.
-std::string PutFile(const std::string& name, const uint8_t* data, size_t size);
 // The same path as wide text.
 std::wstring Wide(const std::string& path);
 

@@ -32,6 +32,7 @@ std::vector<uint8_t> Pattern(size_t n, int seed) {
 struct AudioSpec {
   uint32_t code;
   int channels, bits;
+  int rate = 48000;
 };
 
 class QtAdapterTest : public TempDirTest {
@@ -48,7 +49,7 @@ class QtAdapterTest : public TempDirTest {
       ASSERT_EQ(movie->AddVideoTrack(width, height, 1001, 30000, code, 24), 0);
     }
     for (const auto& a : audio)
-      ASSERT_GE(movie->AddAudioTrack(a.channels, 48000, a.bits, "raw", a.code), 0);
+      ASSERT_GE(movie->AddAudioTrack(a.channels, a.rate, a.bits, "raw", a.code), 0);
     for (int f = 0; f < frames; ++f) {
       auto bytes = Pattern(frameBytes, f);
       ASSERT_EQ(movie->WriteFrame(bytes.data(), int64_t(bytes.size())), 0);
@@ -146,6 +147,67 @@ TEST_F(QtAdapterTest, AudioChunksComeBackAsWritten) {
   EXPECT_EQ(lqt_get_audio_sample_count(nullptr, 0, 0), 0);
   reader.reset();
   EXPECT_TRUE(PnQtNoCodecModuleLoaded());
+}
+
+// A rate the 16.16 field cannot hold (96 kHz) is stored whole, in the
+// description's version 2, and read so by ffprobe and our reader; a 48 kHz
+// track beside it keeps its description byte for byte.
+TEST_F(QtAdapterTest, SoundRatesAbove16Point16AreStoredWhole) {
+  const std::vector<int> chunks = {3203, 3204, 3203};  // 9610 sample frames
+  const std::string both = Path("both.mov"), plain = Path("plain.mov");
+  const AudioSpec high{Code("in24"), 2, 24, 96000}, low{Code("sowt"), 2, 16, 48000};
+  WriteMovie(both, Code("2vuy"), 16, 8, 3, 16 * 8 * 2, {high, low}, chunks, 4096);
+  WriteMovie(plain, Code("2vuy"), 16, 8, 3, 16 * 8 * 2, {low}, chunks);
+
+  qor::qt::QtMovieLayout layout, reference;
+  ASSERT_TRUE(qor::qt::QtReadMovieLayout(both, layout));
+  ASSERT_TRUE(qor::qt::QtReadMovieLayout(plain, reference));
+  const auto* h = layout.Track(Code("soun"), 0);
+  const auto* l = layout.Track(Code("soun"), 1);
+  ASSERT_TRUE(h && l);
+  EXPECT_EQ(h->soundVersion, 2);
+  EXPECT_EQ(h->sampleRate, 96000u);
+  EXPECT_EQ(h->channels, 2);
+  EXPECT_EQ(h->sampleBits, 24);
+  EXPECT_EQ(h->code, Code("in24"));
+  EXPECT_EQ(l->soundVersion, 0);
+  EXPECT_EQ(l->sampleRate, 48000u);
+  // The reservation and the sample tables are still where they belong.
+  EXPECT_EQ(layout.xmpPayload, 4096 + 8);
+  EXPECT_EQ(h->chunkSamples, std::vector<uint32_t>(chunks.begin(), chunks.end()));
+  const auto description = [](const std::string& path, uint64_t codeOffset) {
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(std::streamoff(codeOffset - 4));
+    std::vector<char> bytes(36);
+    in.read(bytes.data(), 36);
+    return bytes;
+  };
+  EXPECT_EQ(description(both, l->codeOffset),
+            description(plain, reference.Track(Code("soun"), 0)->codeOffset));
+
+  if (HaveTool("ffprobe")) {
+    const ToolRun probe = RunTool(
+        "ffprobe -v error -select_streams a -show_entries stream=codec_name,sample_rate,"
+        "channels,duration -of csv=p=0 " +
+        Quote(both));
+    EXPECT_EQ(probe.out, "pcm_s24be,96000,2,0.100104\npcm_s16le,48000,2,0.200208\n");
+  }
+  auto reader = PnMovieReader::Open(std::filesystem::path(both).wstring().c_str());
+  ASSERT_TRUE(reader);
+  EXPECT_EQ(reader->AudioSampleRate(0), 96000);
+  EXPECT_EQ(reader->AudioLength(0), 9610);
+  std::vector<uint8_t> written, read;
+  for (size_t c = 0; c < chunks.size(); ++c) {
+    auto bytes = Pattern(size_t(chunks[c] * 6), 100 + int(c) * 3);
+    written.insert(written.end(), bytes.begin(), bytes.end());
+  }
+  for (int c = 0; c < lqt_get_audio_chunk_count(reader.get(), 0); ++c) {
+    std::vector<uint8_t> got(size_t(lqt_get_audio_sample_count(reader.get(), 0, c) * 6));
+    ASSERT_EQ(reader->ReadAudioChunk(0, c, 6, got.data(), int64_t(got.size())),
+              int64_t(got.size()));
+    read.insert(read.end(), got.begin(), got.end());
+  }
+  EXPECT_EQ(read, written);
 }
 
 // Reading also loads no codec module, and the user's codec file of the

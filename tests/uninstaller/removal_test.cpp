@@ -3,6 +3,7 @@
 // just before it goes, and every failure counted and logged.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -159,34 +160,58 @@ TEST_F(UninstallerRemoval, ChecksEachPathAgainJustBeforeRemovingIt) {
   EXPECT_NE(listed[0].find("%s%n%x"), std::string::npos);
 }
 
-TEST_F(UninstallerRemoval, StaysOnTheFileSystemOfTheListedFolder) {
+// Another mount over a folder inside a listed bundle and over a listed
+// folder itself, for the life of one run of the program: a scratch file
+// system, and folders of the same file system bound there (the device
+// alone does not tell those apart). Neither is entered or removed.
+TEST_F(UninstallerRemoval, NeverEntersAnotherMount) {
   if (!IsRoot() || !HaveTool("unshare"))
     GTEST_SKIP() << "needs root to mount a scratch file system";
-  ScratchTree tree;
-  const std::string bundle =
-      "/Library/Application Support/Adobe/Common/Plug-ins/CS5/MediaCore/QOR/PlayerQOR.bundle";
-  tree.File(bundle + "/Contents/Info.plist");
-  tree.Folder(bundle + "/Contents/Mounted");
-  tree.Folder("/Library/Receipts/QOR Adobe.pkg");
-  tree.File("/Library/Receipts/QOR Photoshop.pkg");
-  // A scratch file system over a folder inside a listed bundle and over a
-  // listed folder itself, for the life of one run of the program.
-  const std::string script =
-      "mount -t tmpfs none \"$1\" && mount -t tmpfs none \"$2\" && echo data > \"$1/file\" && "
-      "echo data > \"$2/file\" && exec \"$3\" --remove --root \"$4\"";
-  const ToolRun run = RunTool("unshare --mount sh -c " + Quote(script) + " sh " +
-                                  Quote(tree.At(bundle + "/Contents/Mounted")) + " " +
-                                  Quote(tree.At("/Library/Receipts/QOR Adobe.pkg")) + " " +
-                                  Quote(Program()) + " " + Quote(tree.Root()),
-                              false);
-  if (run.status == 32 || (run.status == 1 && run.out.empty()))
-    GTEST_SKIP() << "mounting is not allowed here";
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, "Removed 1 of 3 listed items; 2 could not be removed.\n");
-  EXPECT_TRUE(tree.Exists(bundle + "/Contents/Mounted"));
-  EXPECT_FALSE(tree.Exists(bundle + "/Contents/Info.plist"));
-  EXPECT_TRUE(tree.Exists("/Library/Receipts/QOR Adobe.pkg"));
-  EXPECT_FALSE(tree.Exists("/Library/Receipts/QOR Photoshop.pkg"));
+  struct Case {
+    const char* name;
+    const char* mount;  // mounts something on "$1" and on "$2"
+  };
+  const Case cases[] = {
+      {"scratch file systems",
+       "mount -t tmpfs none \"$1\" && mount -t tmpfs none \"$2\" && echo data > \"$1/file\" && "
+       "echo data > \"$2/file\""},
+      {"bind mounts of the same file system",
+       "mount --bind \"$3/inner\" \"$1\" && mount --bind \"$3/receipt\" \"$2\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchTree tree;
+    const std::string bundle =
+        "/Library/Application Support/Adobe/Common/Plug-ins/CS5/MediaCore/QOR/PlayerQOR.bundle";
+    tree.File(bundle + "/Contents/Info.plist");
+    tree.Folder(bundle + "/Contents/Mounted");
+    tree.Folder("/Library/Receipts/QOR Adobe.pkg");
+    tree.File("/Library/Receipts/QOR Photoshop.pkg");
+    fs::create_directories(tree.Outside() / "inner/deeper");
+    std::ofstream(tree.Outside() / "inner/file") << "data";
+    std::ofstream(tree.Outside() / "inner/deeper/file") << "data";
+    fs::create_directories(tree.Outside() / "receipt");
+    std::ofstream(tree.Outside() / "receipt/file") << "data";
+    const auto outsideBefore = Snapshot(tree.Outside());
+
+    const std::string script =
+        std::string(c.mount) + " && exec \"$4\" --remove --root \"$5\"";
+    const ToolRun run = RunTool("unshare --mount sh -c " + Quote(script) + " sh " +
+                                    Quote(tree.At(bundle + "/Contents/Mounted")) + " " +
+                                    Quote(tree.At("/Library/Receipts/QOR Adobe.pkg")) + " " +
+                                    Quote(tree.Outside().string()) + " " + Quote(Program()) +
+                                    " " + Quote(tree.Root()),
+                                false);
+    if (run.status == 32 || (run.status == 1 && run.out.empty()))
+      GTEST_SKIP() << "mounting is not allowed here";
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "Removed 1 of 3 listed items; 2 could not be removed.\n");
+    EXPECT_TRUE(tree.Exists(bundle + "/Contents/Mounted"));
+    EXPECT_FALSE(tree.Exists(bundle + "/Contents/Info.plist"));
+    EXPECT_TRUE(tree.Exists("/Library/Receipts/QOR Adobe.pkg"));
+    EXPECT_FALSE(tree.Exists("/Library/Receipts/QOR Photoshop.pkg"));
+    EXPECT_EQ(Snapshot(tree.Outside()), outsideBefore);
+  }
 }
 
 TEST_F(UninstallerRemoval, WithoutAdministratorRightsNothingIsRemoved) {

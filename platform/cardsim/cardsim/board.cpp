@@ -33,6 +33,7 @@ uint32_t Word(const uint8_t* bytes, size_t offset) {
 void PutWord(uint8_t* bytes, size_t offset, uint32_t v) { std::memcpy(bytes + offset, &v, 4); }
 
 constexpr uint32_t kRegGlobalControl = 0;
+constexpr uint32_t kSmpte372 = 1u << 15;  // register 0
 constexpr uint32_t kRegLineCount = 18;
 constexpr uint32_t kRegBoardId = 50;
 constexpr uint32_t kRegReload = 28;
@@ -84,18 +85,23 @@ uint32_t Board::LinesPerFrame() {
 FrameRate Board::RateLocked() const {
   // Register 0 bits 0-2 with bit 22 as bit 3: the frame-rate code.
   const uint32_t reg = registers_[kRegGlobalControl];
+  FrameRate rate{30000, 1001};
   switch ((reg & 7) | (((reg >> 22) & 1) << 3)) {
-    case 1: return {60, 1};
-    case 2: return {60000, 1001};
-    case 3: return {30, 1};
-    case 5: return {25, 1};
-    case 6: return {24, 1};
-    case 7: return {24000, 1001};
-    case 8: return {50, 1};
-    case 13: return {15, 1};
-    case 14: return {15000, 1001};
-    default: return {30000, 1001};
+    case 1: rate = {60, 1}; break;
+    case 2: rate = {60000, 1001}; break;
+    case 3: rate = {30, 1}; break;
+    case 5: rate = {25, 1}; break;
+    case 6: rate = {24, 1}; break;
+    case 7: rate = {24000, 1001}; break;
+    case 8: rate = {50, 1}; break;
+    case 13: rate = {15, 1}; break;
+    case 14: rate = {15000, 1001}; break;
+    default: break;
   }
+  // A dual-link (SMPTE 372) format keeps the rate of one link in the rate
+  // field and says so in bit 15: its frames come twice as fast.
+  if (reg & kSmpte372) rate.num *= 2;
+  return rate;
 }
 
 double Board::FramePeriodLocked() {

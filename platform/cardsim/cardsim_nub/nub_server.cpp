@@ -43,11 +43,20 @@ void CloseFd(int& fd) {
   fd = -1;
 }
 
-bool SendAll(int fd, const std::vector<uint8_t>& bytes) {
+// Gives a client that does not read two seconds, and a stopping nub none.
+bool SendAll(int fd, const std::vector<uint8_t>& bytes, const std::atomic<bool>& stopping) {
+  constexpr int kSendPolls = 2000 / kPollMs;
   size_t sent = 0;
+  int polls = 0;
   while (sent < bytes.size()) {
     pollfd p{fd, POLLOUT, 0};
-    if (poll(&p, 1, 2000) != 1) return false;
+    const int ready = poll(&p, 1, kPollMs);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0 || stopping) return false;
+    if (ready == 0) {
+      if (++polls >= kSendPolls) return false;
+      continue;
+    }
     const ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
@@ -84,12 +93,12 @@ bool NubServer::Start() {
 void NubServer::Stop() {
   stopping_ = true;
   if (acceptor_.joinable()) acceptor_.join();
-  std::vector<std::thread> sessions;
+  std::vector<std::unique_ptr<Session>> sessions;
   {
     std::lock_guard<std::mutex> lock(sessionsMutex_);
     sessions.swap(sessions_);
   }
-  for (std::thread& t : sessions) t.join();
+  for (auto& s : sessions) s->thread.join();
   CloseFd(listener_);
   CloseFd(unicast_);
   CloseFd(broadcast_);
@@ -103,14 +112,32 @@ void NubServer::Serve() {
     if (p[0].revents & POLLIN) {
       const int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
       std::lock_guard<std::mutex> lock(sessionsMutex_);
+      PruneEndedSessions();
       if (fd >= 0 && sessions_.size() < size_t(kMaxSessions)) {
-        sessions_.emplace_back([this, fd] { RunSession(fd); });
+        auto session = std::make_unique<Session>();
+        Session* s = session.get();
+        s->thread = std::thread([this, s, fd] {
+          RunSession(fd);
+          s->ended = true;
+        });
+        sessions_.push_back(std::move(session));
       } else if (fd >= 0) {
         close(fd);
       }
     }
     if (p[1].revents & POLLIN) AnswerDiscovery(unicast_);
     if (broadcast_ >= 0 && (p[2].revents & POLLIN)) AnswerDiscovery(broadcast_);
+  }
+}
+
+void NubServer::PruneEndedSessions() {
+  for (auto it = sessions_.begin(); it != sessions_.end();) {
+    if ((*it)->ended) {
+      (*it)->thread.join();
+      it = sessions_.erase(it);
+    } else {
+      ++it;
+    }
   }
 }
 
@@ -129,7 +156,7 @@ void NubServer::AnswerDiscovery(int socket) {
 }
 
 void NubServer::RunSession(int socket) {
-  nub::Session session(options_);
+  nub::Session session(options_, stopping_, waiting_);
   std::vector<uint8_t> bytes(nub::kHeader + nub::kMaxData);
   size_t received = 0;
   auto dataLength = [&bytes] {
@@ -154,7 +181,7 @@ void NubServer::RunSession(int socket) {
     received = 0;
     const std::vector<uint8_t> reply = session.Answer(query);
     if (reply.empty()) continue;
-    if (!SendAll(socket, reply)) break;
+    if (!SendAll(socket, reply, stopping_)) break;
     ++served_;
   }
   close(socket);

@@ -5,9 +5,11 @@
 // program on that host.
 //
 // It listens on one address only (a loopback address in tests) and, when
-// asked, for discovery queries broadcast to 127.255.255.255. Every socket
-// wait is short and every loop ends when the server stops; stopping closes
-// every connection and releases every board the nub opened.
+// asked, for discovery queries broadcast to 127.255.255.255. It serves up
+// to 32 connections at a time, for as long as it runs. Every socket wait and
+// every wait for an interrupt is short, and every loop ends when the server
+// stops; stopping closes every connection and releases every board the nub
+// opened.
 #pragma once
 
 #include <atomic>
@@ -45,6 +47,11 @@ struct NubOptions {
   // Renders a pattern on the card the way the card SDK on this host would;
   // without one, test-pattern requests report failure.
   std::function<bool(const NubTestPattern&)> renderTestPattern;
+  // The longest wait for an interrupt a client may ask for; a longer one
+  // is cut to this. A client listens for the answer to a wait for at most
+  // a minute (and the time any answer may take): a longer wait would
+  // answer no one.
+  uint32_t longestWaitMs = 60000;
 };
 
 class NubServer {
@@ -63,22 +70,31 @@ class NubServer {
 
   // Requests answered so far, discovery included.
   uint32_t RequestsServed() const { return served_.load(); }
+  // Waits for an interrupt the nub is in now, on behalf of its clients.
+  uint32_t ClientsWaiting() const { return waiting_.load(); }
 
  private:
-  struct Session;
+  // A connection being served: its thread, and whether it has ended.
+  struct Session {
+    std::thread thread;
+    std::atomic<bool> ended{false};
+  };
   void Serve();
+  // Joins the threads of connections that have ended; with the lock held.
+  void PruneEndedSessions();
   void AnswerDiscovery(int socket);
   void RunSession(int socket);
 
   const NubOptions options_;
   std::atomic<bool> stopping_{false};
   std::atomic<uint32_t> served_{0};
+  std::atomic<uint32_t> waiting_{0};
   int listener_ = -1;
   int unicast_ = -1;
   int broadcast_ = -1;
   std::thread acceptor_;
   std::mutex sessionsMutex_;
-  std::vector<std::thread> sessions_;
+  std::vector<std::unique_ptr<Session>> sessions_;
 };
 
 }  // namespace cardsim

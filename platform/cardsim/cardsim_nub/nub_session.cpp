@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -17,6 +18,11 @@ constexpr uint32_t kServedBoardType = 0x08;  // the one family this driver serve
 constexpr uint32_t kBoardIdRegister = 50;
 constexpr uint32_t kChangeEvent = 11;
 constexpr size_t kMaxBoards = 16;
+// The boards one connection may hold open: as many as discovery reports.
+constexpr size_t kMaxHandles = kMaxBoards;
+// A wait is made of waits this long at most, so that a stopping nub is
+// never held by one.
+constexpr uint32_t kWaitSliceMs = 20;
 
 // clang-format off
 constexpr const char* kShared[4] = {"QMX2DiscQ", "QMX2DiscR", "QMX2OpenQ", "QMX2OpenR"};
@@ -160,12 +166,46 @@ Session::~Session() {
 
 uint32_t Session::Open(uint32_t number, uint32_t type) {
   if (type != kServedBoardType) return kInvalidHandle;
+  // A board opened again on the same connection keeps its handle: a client
+  // that opens again and again holds no more than it uses.
+  for (size_t i = 0; i < boards_.size(); ++i) {
+    if (boards_[i].number == number && boards_[i].type == type) return uint32_t(i + 1);
+  }
+  if (boards_.size() >= kMaxHandles) return kInvalidHandle;
   Board board;
   if (!OpenService(number, &board.port, &board.service, &board.connection)) return kInvalidHandle;
   board.number = number;
   board.type = type;
   boards_.push_back(board);
   return uint32_t(boards_.size());
+}
+
+bool Session::Wait(uint32_t connection, uint32_t kind, uint32_t timeoutMs) {
+  // Counted from before the first slice: an interrupt between two slices
+  // still ends the wait.
+  uint64_t before = 0;
+  if (Call(connection, CARDSIM_METHOD_INTERRUPT_COUNT, {kind}, &before, 1) != CARDSIM_SUCCESS) {
+    return false;
+  }
+  ++waiting_;
+  uint32_t left = std::min(timeoutMs, options_.longestWaitMs);
+  bool came = false;
+  do {
+    const uint32_t slice = std::min(left, kWaitSliceMs);
+    uint64_t result = 0;
+    const cardsim_return_t r =
+        kind == kChangeEvent
+            ? Call(connection, CARDSIM_METHOD_WAIT_CHANGE_EVENT, {slice}, &result, 1)
+            : Call(connection, CARDSIM_METHOD_WAIT_INTERRUPT, {kind, slice}, &result, 1);
+    if (r != CARDSIM_SUCCESS) break;
+    uint64_t now = before;
+    came = result != 0 ||
+           (Call(connection, CARDSIM_METHOD_INTERRUPT_COUNT, {kind}, &now, 1) == CARDSIM_SUCCESS &&
+            now != before);
+    left -= slice;
+  } while (!came && left > 0 && !stopping_);
+  --waiting_;
+  return came;
 }
 
 const Session::Board* Session::Find(uint32_t handle) const {
@@ -236,15 +276,7 @@ std::vector<uint8_t> Session::Answer(const Packet& q) {
     }
     case kWaitQuery: {
       const uint32_t kind = q.Word(8), timeout = q.Word(12);
-      uint64_t came = 0;
-      bool ok = false;
-      if (board && kind == kChangeEvent) {
-        ok = Call(c, CARDSIM_METHOD_WAIT_CHANGE_EVENT, {timeout}, &came, 1) == CARDSIM_SUCCESS &&
-             came != 0;
-      } else if (board) {
-        ok = Call(c, CARDSIM_METHOD_WAIT_INTERRUPT, {kind, timeout}, &came, 1) == CARDSIM_SUCCESS &&
-             came == 1;
-      }
+      const bool ok = board && Wait(c, kind, timeout);
       Reply r(v, kWaitQuery + 1, 16);
       r.Put(0, echo);
       r.Put(4, ok);

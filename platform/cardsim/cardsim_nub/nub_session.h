@@ -3,6 +3,7 @@
 // query. No sockets here.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -66,7 +67,10 @@ class Reply {
 // The boards one connection has opened, by handle; released with it.
 class Session {
  public:
-  explicit Session(const NubOptions& options) : options_(options) {}
+  // `stopping` ends a wait early; `waiting` counts the waits in progress.
+  Session(const NubOptions& options, const std::atomic<bool>& stopping,
+          std::atomic<uint32_t>& waiting)
+      : options_(options), stopping_(stopping), waiting_(waiting) {}
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -80,9 +84,15 @@ class Session {
     uint32_t number = 0, type = 0;
   };
   uint32_t Open(uint32_t number, uint32_t type);
+  // Waits for an interrupt of `kind` (11: the change event) on the board's
+  // connection, at most the shorter of `timeoutMs` and the longest wait,
+  // and no longer once the nub stops; true when it came.
+  bool Wait(uint32_t connection, uint32_t kind, uint32_t timeoutMs);
   const Board* Find(uint32_t handle) const;
 
   const NubOptions& options_;
+  const std::atomic<bool>& stopping_;
+  std::atomic<uint32_t>& waiting_;
   std::vector<Board> boards_;
 };
 

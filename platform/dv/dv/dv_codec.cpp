@@ -246,6 +246,13 @@ bool ChooseTarget(int32_t width, int32_t height, uint32_t flags, EncodeTarget* t
     return true;
   }
   t->format = AV_PIX_FMT_YUV422P;
+  // A full-raster HD picture is coded at the raster of its system: 1080
+  // lines 1280 wide (1440 in the 50-Hz system), 720 lines 960 wide.
+  if (width == 1920 && height == 1080)
+    t->width = (flags & kDVEncField50) ? 1440 : 1280;
+  else if (width == 1280 && height == 720)
+    t->width = 960;
+  width = t->width;
   if (width == 1280 && height == 1080) {
     t->rate = {30000, 1001};
     t->aspect = {3, 2};
@@ -446,7 +453,7 @@ int32_t DVCompressBuffer(DVEncoderHandle encoder, const void* source, int32_t so
   DVEncoderInstance* e = encoder;
   if (!PrepareEncoder(e, t)) return kDVErrCodec;
   if (av_frame_make_writable(e->frame) < 0) return kDVErrCodec;
-  e->planes.Resize(width, height);
+  e->planes.Resize(t.width, t.height);
   Unpack(static_cast<const uint8_t*>(source), sourcePitch, sourceWidth, fourcc, e->planes);
   ToCodecPicture(e->planes, e->frame);
   e->frame->pts = e->pts++;

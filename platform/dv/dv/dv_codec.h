@@ -4,7 +4,9 @@
 // Decoding answers the frame's own raster; the caller's width and height
 // must match it. Encoding picks the coding from the raster and the flags:
 // 720x480 and 720x576 are DV25 unless kDVEncDV50 is set; 1280x1080,
-// 1440x1080 and 960x720 are DVCPRO HD.
+// 1440x1080 and 960x720 are DVCPRO HD, and so are the full rasters
+// 1920x1080 (coded 1280x1080, or 1440x1080 with kDVEncField50) and
+// 1280x720 (coded 960x720), narrowed to the coded width.
 #pragma once
 
 #include <cstdint>
@@ -76,10 +78,10 @@ int32_t DVDecompressBuffer(DVDecoderHandle decoder, const void* data, int32_t le
 void DVDoneDec(DVDecoderHandle decoder);
 
 DVEncoderHandle DVNewEnc(void);
-// Encodes one picture of width x height (the coded raster) read at
-// sourcePitch bytes per row in the byte order fourcc. A DVCPRO HD source
-// whose pitch holds a full 1920- or 1280-pixel row is taken at that full
-// raster and narrowed to the coded width. Answers the coded byte count, or
+// Encodes one picture of width x height (the coded raster, or a DVCPRO HD
+// full raster) read at sourcePitch bytes per row in the byte order fourcc.
+// A DVCPRO HD source whose pitch holds a full 1920- or 1280-pixel row is
+// taken at that full raster and narrowed to the coded width. Answers the coded byte count, or
 // a negative kDVErr value.
 int32_t DVCompressBuffer(DVEncoderHandle encoder, const void* source, int32_t sourcePitch,
                          void* coded, int32_t codedCapacity, int32_t width, int32_t height,

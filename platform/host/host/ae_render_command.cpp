@@ -253,15 +253,28 @@ std::string ExtensionOf(const AEIO_ModuleInfo& info) {
 
 // Chooses the settings in the module's dialog as a user would, then Ok.
 // Runs inside the dialog's modal session; on a value the dialog does not
-// offer it cancels and tells why.
-void ScriptDialog(const std::vector<std::pair<std::string, std::string>>& wanted,
-                  std::string* error) {
+// offer, or a setting the dialog disables for the format chosen, it
+// cancels and tells why. The format goes first: what the dialog enables
+// follows from it.
+void ScriptDialog(std::vector<std::pair<std::string, std::string>> wanted, std::string* error) {
   ui::Window* w = ui::Application::Shared().ModalWindow();
   if (!w) {
     *error = "the module showed no settings dialog";
     return;
   }
+  std::stable_partition(wanted.begin(), wanted.end(),
+                        [](const auto& setting) { return setting.first == "format"; });
   std::vector<ui::test::Event> events;
+  // A change the dialog cannot take: the control is disabled when its
+  // turn comes.
+  const auto change = [&](const std::string& name, int id, ui::test::Event event) {
+    events.push_back(ui::test::Call([w, id, name, error] {
+      auto* control = ui::test::ControlWithTag<ui::Control>(*w, id);
+      if (error->empty() && control && !control->IsEnabled())
+        *error = name + " does nothing for the format chosen (the dialog disables it)";
+    }));
+    events.push_back(std::move(event));
+  };
   for (const auto& [name, text] : wanted) {
     const DialogSetting* s = nullptr;
     for (const auto& d : kSettings) {
@@ -284,7 +297,7 @@ void ScriptDialog(const std::vector<std::pair<std::string, std::string>>& wanted
         *error = "'" + text + "' is not offered for " + name + "; the dialog offers:" + offered;
         break;
       }
-      events.push_back(ui::test::ChoosePopUpItem(s->id, index));
+      change(name, s->id, ui::test::ChoosePopUpItem(s->id, index));
     } else {
       const std::string v = Lower(text);
       const bool on = v == "on" || v == "yes" || v == "1" || v == "true";
@@ -293,10 +306,12 @@ void ScriptDialog(const std::vector<std::pair<std::string, std::string>>& wanted
         break;
       }
       auto* box = ui::test::ControlWithTag<ui::Button>(*w, s->id);
-      if (box && (box->State() != 0) != on) events.push_back(ui::test::Click(s->id));
+      if (box && (box->State() != 0) != on) change(name, s->id, ui::test::Click(s->id));
     }
   }
-  events.push_back(ui::test::Click(error->empty() ? kOkButton : kCancelButton));
+  // Ok or Cancel once every change has had its turn.
+  events.push_back(ui::test::Call(
+      [error] { ui::test::Post(ui::test::Click(error->empty() ? kOkButton : kCancelButton)); }));
   ui::test::Post(events);
 }
 
@@ -379,6 +394,9 @@ void AeRenderHelp(FILE* out) {
                "  --set NAME=VALUE   a setting of the module's dialog; repeatable. NAMEs:\n");
   for (const auto& s : kSettings)
     std::fprintf(out, "                       %-15s %s\n", s.name, s.what);
+  std::fprintf(out,
+               "                     The format is chosen first; a setting the dialog\n"
+               "                     disables for that format is refused.\n");
   std::fprintf(out,
                "  --overwrite        replace files of the output's names; without it an\n"
                "                     output that exists is refused\n"
