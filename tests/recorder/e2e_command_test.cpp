@@ -99,6 +99,7 @@ TEST_F(QorHostCaptureRun, TellsTheTimeCodeOfTheFirstFrameAtEveryRate) {
   SKIP_WITHOUT_TOOL("ffprobe");
   const char* const formats[] = {"720x486 @ 29.97i",     "720x576 @ 25.00i",
                                  "1920x1080 @ 23.976sF", "1920x1080 @ 30.00i",
+                                 "1920x1080 @ 59.94p",
                                  "1280x720 @ 59.94p",    "1280x720 @ 50.00p",
                                  "1280x720 @ 23.976p"};
   int n = 0;

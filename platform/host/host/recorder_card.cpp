@@ -62,9 +62,18 @@ bool InputFormatFor(std::string_view name, InputFormat* format) {
     code = is(30) ? 3 : is(29.97) ? 4 : is(25) ? 5 : is(24) ? 6 : is(23.976) ? 7 : 0;
     if (kind == "i" && code > 5) code = 0;
   }
+  // 1080p at 50, 59.94 and 60 travels on two links (SMPTE 372), each an
+  // interlaced signal of half the rate, on the first and the second input.
+  const bool dualLink = width == 1920 && height == 1080 && kind == "p" &&
+                        (is(50) || is(59.94) || is(60));
+  if (dualLink) {
+    code = is(60) ? 3 : is(59.94) ? 4 : 5;
+    progressive = false;
+  }
   if (geometry == 0 || code == 0) return false;
   InputFormat f;
   f.status = (code & 7) | (geometry & 7) << 4 | (progressive ? 1u : 0u) << 7 | (code >> 3) << 28;
+  if (dualLink) f.status |= f.status << 8;
   f.timeBase = int16_t(std::floor(rate + 0.01));
   // The rate as the card counts it: whole rates over 1, the others over 1001.
   const bool whole = std::fabs(rate - std::round(rate)) < 0.005;
