@@ -466,6 +466,20 @@ class CaptureTest : public CarouselTest {
                                    true, false, false, false, false, false, false, false));
     ASSERT_TRUE(card_.StartCarousel(QMX2Crosspoint(2)));
   }
+  // The RP 188 record of the first frame captured with the rate register
+  // (register 0) and the signal.
+  RP188_STRUCT FirstStamp(uint32_t global, const cardsim::InputSignal& signal) {
+    cardsim::SetRegister(board_, 0, global);
+    cardsim::SetInputSignal(board_, signal);
+    StartCapture();
+    cardsim::StepFrames(board_, 1);
+    std::vector<uint32_t> video(4);
+    std::vector<int32_t> audio(4);
+    CAROUSEL_TRANSFER_STATUS_STRUCT s{};
+    EXPECT_TRUE(Take(video, audio, s));
+    EXPECT_EQ(s.transferredFrame, 0);
+    return s.stamp.rp188;
+  }
   bool Take(std::vector<uint32_t>& video, std::vector<int32_t>& audio,
             CAROUSEL_TRANSFER_STATUS_STRUCT& s) {
     CAROUSEL_TRANSFER_STRUCT t{};
@@ -579,23 +593,15 @@ TEST_F(CaptureTest, TimeCodeCountsAtTheFormatsNominalRate) {
       {1u << 22, 50 * 10 + 7, 0x09000003, 0x00000000},  // 50: frame pairs, odd one in bit 27
       {1, 60 * 59 + 58, 0x05090209, 0x00000000},        // 60: 00:00:59:29, even
   };
-  std::vector<uint32_t> video(4);
-  std::vector<int32_t> audio(4);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.global);
-    cardsim::SetRegister(board_, 0, c.global);
     cardsim::InputSignal signal;
     signal.videoBytes = 16;
     signal.startTimecodeFrame = c.count;
-    cardsim::SetInputSignal(board_, signal);
-    StartCapture();
-    cardsim::StepFrames(board_, 1);
-    CAROUSEL_TRANSFER_STATUS_STRUCT s{};
-    ASSERT_TRUE(Take(video, audio, s));
-    ASSERT_EQ(s.transferredFrame, 0);
-    EXPECT_EQ(s.stamp.rp188.Bits0_31, c.low);
-    EXPECT_EQ(s.stamp.rp188.Bits32_63, c.high);
-    EXPECT_EQ(s.stamp.rp188.DBB, 0x02020000u);
+    const RP188_STRUCT stamp = FirstStamp(c.global, signal);
+    EXPECT_EQ(stamp.Bits0_31, c.low);
+    EXPECT_EQ(stamp.Bits32_63, c.high);
+    EXPECT_EQ(stamp.DBB, 0x02020000u);
   }
 }
 
@@ -616,23 +622,15 @@ TEST_F(CaptureTest, TimeCodeCountOfOneHourIsOneHourAtEveryRate) {
       {1u << 22, {50, 1}, false, 0},       {2, {60000, 1001}, false, 0},
       {2, {60000, 1001}, true, 1u << 10},  {1, {60, 1}, false, 0},
   };
-  std::vector<uint32_t> video(4);
-  std::vector<int32_t> audio(4);
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.rate.num << "/" << c.rate.den << " drop " << c.drop);
-    cardsim::SetRegister(board_, 0, c.global);
     cardsim::InputSignal signal;
     signal.videoBytes = 16;
     signal.dropFrame = c.drop;
     signal.startTimecodeFrame = cardsim::TimecodeCount(1, 0, 0, 0, c.rate, c.drop);
-    cardsim::SetInputSignal(board_, signal);
-    StartCapture();
-    cardsim::StepFrames(board_, 1);
-    CAROUSEL_TRANSFER_STATUS_STRUCT s{};
-    ASSERT_TRUE(Take(video, audio, s));
-    ASSERT_EQ(s.transferredFrame, 0);
-    EXPECT_EQ(s.stamp.rp188.Bits0_31, c.low);
-    EXPECT_EQ(s.stamp.rp188.Bits32_63, 0x00010000u);  // hour 1
+    const RP188_STRUCT stamp = FirstStamp(c.global, signal);
+    EXPECT_EQ(stamp.Bits0_31, c.low);
+    EXPECT_EQ(stamp.Bits32_63, 0x00010000u);  // hour 1
   }
   // Drop-frame labels skip frames 0 and 1 of each minute but every tenth:
   // the count after 00:00:59;29 is 00:01:00;02.
