@@ -22,6 +22,9 @@ constexpr uint32_t kEmbeddedAudioPresent = 1u << 22;
 // The default board's memory as it is laid out for its largest pictures
 // (1920x1080, 10-bit): 32 frame buffers of 8 MiB.
 constexpr uint32_t kFrameBuffers = 32;
+// Carousel channel states: running, and stopping (idle after its verticals).
+constexpr uint32_t kRingRunning = 5;
+constexpr uint32_t kRingStopping = 7;
 
 }  // namespace
 
@@ -149,7 +152,15 @@ void RecorderCard::StartClock(std::chrono::steady_clock::time_point deadline) {
   clock_ = std::thread([this, deadline] {
     while (!clockStop_.load(std::memory_order_acquire) &&
            std::chrono::steady_clock::now() < deadline) {
-      if (cardsim::GetCarouselChannel(board_, kCaptureChannel).level > 1) {
+      // Frames matter only to a ring that runs (or is stopping, which takes
+      // verticals); the rest of the time the clock idles rather than spin.
+      const cardsim::CarouselChannelView ring =
+          cardsim::GetCarouselChannel(board_, kCaptureChannel);
+      if (!ring.initialised || (ring.state != kRingRunning && ring.state != kRingStopping)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        continue;
+      }
+      if (ring.level > 1) {
         std::this_thread::sleep_for(std::chrono::microseconds(100));
         continue;
       }
