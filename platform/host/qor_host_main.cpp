@@ -207,6 +207,22 @@ int ParseExportOptions(int argc, char** argv, ExportOptions* o) {
   return kExitOk;
 }
 
+// The names of an export's take in the output's folder: the movie, or for
+// an image sequence whose first frame the output names ("shot0000.dpx")
+// the run of numbered frames, the side-car of the first and the sound
+// beside them (shot.wav).
+host::TakeNames ExportTakeNames(const fs::path& output, const host::ExporterFileType& type) {
+  const std::string name = output.filename().string();
+  host::TakeNames take = host::TakeNames::File(name);
+  if (type.fileType == 0x4D6F6F56) return take;  // 'MooV': one file
+  if (take.AddRun(name, {".qor"})) {
+    std::string prefix = output.stem().string();
+    while (!prefix.empty() && prefix.back() >= '0' && prefix.back() <= '9') prefix.pop_back();
+    take.files.push_back(prefix + ".wav");
+  }
+  return take;
+}
+
 const host::ExporterFileType* FindType(const std::vector<host::ExporterFileType>& types,
                                        const std::string& wanted) {
   uint32_t code = 0;
@@ -398,7 +414,7 @@ int RunExport(int argc, char** argv) {
     session.OutputSettings(&settings, video, audio);
     const fs::path output = fs::absolute(o.output);
     std::string error;
-    if (!stage.Begin(output, o.overwrite, &error)) {
+    if (!stage.Begin(output, o.overwrite, &error, ExportTakeNames(output, *type))) {
       Fail("%s", error);
       status = kExitFailed;
     } else {

@@ -8,6 +8,9 @@
 #include <new>
 #include <string>
 
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+
 #include "foundation/pn_failure.h"
 #include "foundation/pn_time_code.h"
 #include "frame/dynamic_cineform.h"
@@ -219,6 +222,11 @@ PnErr PnMediaMOV::CreateMediaFile(const void* name, const void*, const void* fol
   if (openRead_ || openWrite_) return kPnErrHandleAlreadyOpen;
   if (!format) return kPnErrInvalidParameter;
   Reset();
+  // Until this create has made its movie there is nothing of it to delete:
+  // the last movie's path, or a file of this name that is someone else's,
+  // is never the deleting's to take.
+  moviePath_.Clear();
+  lastWasCreate_ = false;
   if (!(access & (kPnAccessOpenAlways | kPnAccessCreateNew))) return kPnErrSuccess;
   if (!name) return kPnErrInvalidParameter;
 
@@ -292,7 +300,6 @@ PnErr PnMediaMOV::CreateMediaFile(const void* name, const void*, const void* fol
   if (!moviePath_.Empty() && moviePath_.At(moviePath_.Length() - 1) != U'/') moviePath_.Append("/");
   moviePath_.Append(PnMediaPath(name, wide != 0));
   moviePath_.Append(".mov");
-  lastWasCreate_ = true;
   openAccess_ = access;
   openFileFlags_ = fileFlags;
 
@@ -300,7 +307,8 @@ PnErr PnMediaMOV::CreateMediaFile(const void* name, const void*, const void* fol
   // checked, and refused when it exists unless the access mode replaces),
   // so that an older movie of that name stays whole until this one is.
   PnErr failure = kPnErrSuccess;
-  writeFailed_ = false;
+  writeFailed_ = diskFull_ = false;
+  bytesHandedOver_ = 0;
   {
     PnFile reserved;
     if (moviePath_.BeginWhole(moviePending_, reserved, access, kPnFileWrite | kPnFileRead) != 0)
@@ -352,8 +360,10 @@ PnErr PnMediaMOV::CreateMediaFile(const void* name, const void*, const void* fol
     if (dvEncoder_) DVDoneEnc(dvEncoder_);
     dvEncoder_ = nullptr;
     Reset();
+    moviePath_.Clear();
     return failure;
   }
+  lastWasCreate_ = true;
 
   // Complete the caller's record.
   if (hasVideo_) format->image = write_.image;
@@ -375,12 +385,43 @@ void PnMediaMOV::WriteFailed(int osError) {
   writeFailed_ = true;
 }
 
+namespace {
+// Room a movie needs beyond its frames to be finished: the library's last
+// words, the metadata reservation, and the index, which grows per frame by
+// the entries of the picture, its time code and each sound track (a few
+// dozen bytes; counted generously).
+constexpr int64_t kFinishReserve = 1 << 20;
+constexpr int64_t kIndexPerFrame = 160;
+constexpr int64_t kIndexPerTrack = 64;
+}  // namespace
+
+bool PnMediaMOV::RoomFor(int64_t bytes) {
+  if (diskFull_) return false;
+  const std::string& path = moviePending_.TemporaryPath();
+  struct statvfs disk {};
+  struct stat file {};
+  // A disk that does not say what it holds is written until it fails.
+  if (::statvfs(path.c_str(), &disk) != 0 || ::stat(path.c_str(), &file) != 0) return true;
+  const int64_t free = int64_t(disk.f_bavail) * int64_t(disk.f_frsize);
+  // What the library holds back still has to reach the disk.
+  const int64_t held = std::max<int64_t>(0, bytesHandedOver_ - int64_t(file.st_size));
+  const int64_t tracks = hasAudio_ ? int64_t(write_.audio.tracks) : 0;
+  const int64_t finish = kFinishReserve + metadataSize_ +
+                         (int64_t(framesWritten_) + 1) * (kIndexPerFrame + kIndexPerTrack * tracks);
+  if (free - held - bytes >= finish) return true;
+  diskFull_ = true;
+  PnNoteFileFailure(PnFileStep::kWrite, ENOSPC, moviePending_.FinalPath());
+  return false;
+}
+
 PnErr PnMediaMOV::WriteImageFrame(PnImageWriteFormat* request) {
-  if (!openWrite_ || !request || writeFailed_) return kPnErrFailure;
+  if (!openWrite_ || !request || writeFailed_ || diskFull_) return kPnErrFailure;
   if (!hasVideo_) return kPnErrInvalidParameter;
   const PnImageFormatInfo& image = write_.image;
   const auto* row = pn_mov::FindImageFormat(image.pixelFormat);
   const pn_mov::DVCodec* dv = row->dv;
+  // Room for the whole frame (a coded one takes less), before its time code.
+  if (!RoomFor(image.fileBytes)) return kPnErrFailure;
 
   // The first frame with a time code starts the time-code track; the track
   // counts frames, the request carries packed BCD. A time code that does
@@ -505,12 +546,13 @@ PnErr PnMediaMOV::StoreFrame(const uint8_t* source, int32_t sourcePitch, bool pr
     WriteFailed(errno);
     return kPnErrFailure;
   }
+  bytesHandedOver_ += size;
   ++framesWritten_;
   return kPnErrSuccess;
 }
 
 PnErr PnMediaMOV::WriteAudioSample(PnAudioWriteFormat* request) {
-  if (!openWrite_ || !request || writeFailed_) return kPnErrFailure;
+  if (!openWrite_ || !request || writeFailed_ || diskFull_) return kPnErrFailure;
   if (!hasAudio_ || request->track < 0 || uint32_t(request->track) >= write_.audio.tracks)
     return kPnErrInvalidParameter;
   const int32_t bpf = int32_t(write_.audio.bytesPerSampleFrame);
@@ -519,12 +561,14 @@ PnErr PnMediaMOV::WriteAudioSample(PnAudioWriteFormat* request) {
   // later sample.
   if (!request->samples || request->byteCount < 0 || request->byteCount % bpf != 0)
     return kPnErrInvalidParameter;
+  if (!RoomFor(request->byteCount)) return kPnErrFailure;
   errno = 0;
   const int stored = movie_->WriteAudio(request->track, request->samples, request->byteCount / bpf);
   if (MetWriteFailure(stored, errno)) {
     WriteFailed(errno);
     return kPnErrFailure;
   }
+  bytesHandedOver_ += request->byteCount;
   return kPnErrSuccess;
 }
 
@@ -556,8 +600,11 @@ PnErr PnMediaMOV::Close() {
   }
   if (openWrite_) {
     // Complete: the movie takes its name. Otherwise it is given up and an
-    // older movie of the name stays as it was.
-    if (result == kPnErrSuccess && !writeFailed_) {
+    // older movie of the name stays as it was. A movie a full disk cut
+    // short is finished with what it holds and kept when it takes a name of
+    // its own; one that would replace an older movie is given up.
+    const bool keep = !diskFull_ || (openAccess_ & kPnAccessCreateNew) != 0;
+    if (result == kPnErrSuccess && !writeFailed_ && keep) {
       if (moviePending_.Place() != kPnErrSuccess) result = kPnErrFailure;
     } else {
       moviePending_.Discard();

@@ -111,6 +111,11 @@ class PnMediaMOV : public PnMediaFileBase {
   // Notes that the movie library failed to write (the system's error
   // number as it left it) and stops the writing.
   void WriteFailed(int osError);
+  // Whether `bytes` more can go into the movie and leave room on its disk
+  // to finish it (the index grows with every frame). When not, the disk is
+  // noted as full and the writing stops before anything of the write is
+  // made: the movie is then finished at Close with what it holds.
+  bool RoomFor(int64_t bytes);
   PnErr ReadChunk(int track, int chunk);
 
   // Open state.
@@ -134,6 +139,8 @@ class PnMediaMOV : public PnMediaFileBase {
   // writing and the movie is given up at Close.
   PnPendingFile moviePending_;
   bool writeFailed_ = false;
+  bool diskFull_ = false;         // the writing stopped with room left to finish
+  int64_t bytesHandedOver_ = 0;  // frame and sound bytes given to the library
   PnMediaPath openAudioFolder_;
   uint8_t openAudio_ = 0;
   int32_t openAccess_ = 0, openFileFlags_ = 0, openFlags_ = 0;

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include "device/qmx2_enums.h"
 #include "frame/pixel_format_codes.h"
 #include "hostsdk/four_cc.h"
 #include "media/pn_media_bmp.h"
@@ -42,6 +43,24 @@ int PnMediaFormat::CodecCount() const {
   int n = 0;
   while (n < kMaxCodecs && codecs[n].pixelFormat != 0) ++n;
   return n;
+}
+
+uint32_t PnMediaFormat::CardFormatOf(uint32_t pixelFormat) const {
+  for (const PnMediaCardFormat& f : cardFormats) {
+    if (f.pixelFormat == 0) break;
+    if (f.pixelFormat == pixelFormat) return f.frameBufferFormat;
+  }
+  return kNoCardFormat;
+}
+
+bool PnMediaFormat::WritesHeight(uint32_t pixelFormat, uint32_t height) const {
+  for (const PnMediaCardFormat& f : cardFormats) {
+    if (f.pixelFormat == 0) break;
+    if (f.pixelFormat != pixelFormat) continue;
+    if (f.heights[0] == 0) return true;
+    return f.heights[0] == height || f.heights[1] == height;
+  }
+  return true;
 }
 
 bool PnMediaFormat::HasExtension(const char* extension) const {

@@ -34,9 +34,21 @@ struct PnMediaCodec {
   const wchar_t* label = nullptr;
 };
 
+// One code a format's handler writes, with the card frame-buffer format
+// (QMX2FrameBufferFormat) whose pixels are that code's as they are: a
+// capture in that format goes from the card into the file unchanged.
+struct PnMediaCardFormat {
+  uint32_t pixelFormat = 0;  // 0 ends the list
+  uint32_t frameBufferFormat = 0;
+  // The picture heights the code is written at (its codec takes no
+  // others); none given: any.
+  uint16_t heights[2] = {};
+};
+
 struct PnMediaFormat {
   static constexpr int kMaxExtensions = 4;
   static constexpr int kMaxCodecs = 16;
+  static constexpr uint32_t kNoCardFormat = 0xFFFFFFFF;
 
   PnMediaFormatId id{};
   // The short name, the row's key ("DPX"): what the output module is
@@ -66,12 +78,20 @@ struct PnMediaFormat {
   // Rows stored bottom first unless the user says otherwise (the exporter's
   // default for "Bottom to Top"): the tradition of film scans.
   bool bottomToTopByDefault = false;
+  // Every code the handler writes that a card captures in, with the card's
+  // frame-buffer format for it (the capture plug-in's choice).
+  PnMediaCardFormat cardFormats[kMaxCodecs] = {};
 
   // The extension written.
   constexpr const char* Extension() const { return extensions[0]; }
   // Whether the exporter and the output modules offer the format.
   constexpr bool Exported() const { return fileType != 0; }
   int CodecCount() const;
+  // The card frame-buffer format of a code the handler writes;
+  // kNoCardFormat for a code no card format carries.
+  uint32_t CardFormatOf(uint32_t pixelFormat) const;
+  // Whether the code is written at pictures of this height.
+  bool WritesHeight(uint32_t pixelFormat, uint32_t height) const;
   // Whether a file with this extension (without the dot, any case) is of
   // the format.
   bool HasExtension(const char* extension) const;

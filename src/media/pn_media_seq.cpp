@@ -1,10 +1,14 @@
 #include "media/pn_media_seq.h"
 
+#include <sys/statvfs.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <new>
 
 #include "foundation/pn_data_qor.h"
+#include "foundation/pn_failure.h"
 #include "frame/pn_image_convert.h"
 #include "media/pn_media_io.h"
 #include "media/pn_media_metadata.h"
@@ -283,14 +287,13 @@ PnErr PnMediaSeq::CloseSeq() {
   PnErr result = kPnErrSuccess;
   if (hasVideo_ && baseFile_.GetPnFileHandle()) KeepFirstFailure(&result, baseFile_.ClosePnFile());
   basePending_.Discard();  // a first file whose frame never came
-  if (writeFailed_) {
-    // Writing stopped at the failure: the sound is given up with the rest.
-    result = kPnErrFailure;
-    if (audio_) audio_->Abandon();
-  } else {
-    if (audio_) KeepFirstFailure(&result, audio_->Close());
-    if (openWrite_ && hasVideo_ && framesWritten_ > 0) KeepFirstFailure(&result, WriteSideCar());
-  }
+  // Writing that stopped at a failure keeps what it wrote whole: the frames
+  // before it, the sound that goes with them (the sound of a frame follows
+  // its picture; a sound file whose own write failed gives itself up) and
+  // the side-car that names them.
+  if (writeFailed_) result = kPnErrFailure;
+  if (audio_) KeepFirstFailure(&result, audio_->Close());
+  if (openWrite_ && hasVideo_ && framesWritten_ > 0) KeepFirstFailure(&result, WriteSideCar());
   lastFrameCount_ = framesFound_;
   framesFound_ = framesWritten_ = 0;
   CloseRing(&result);
@@ -574,9 +577,40 @@ PnErr PnMediaSeq::SeqConvertSource(PnImageWriteFormat& r, const PnImageFormatInf
                            r.orientation != clip.orientation ? 1 : 0, &black);
 }
 
+namespace {
+
+// Room a sequence needs beyond its frames to be finished: a frame's sound,
+// the sound file's header and metadata, and the side-car (a few KiB;
+// counted generously).
+constexpr int64_t kSeqFinishReserve = 1 << 20;
+
+// Whether `bytes` more fit beside the file at `path` and leave room to
+// finish; a disk that does not say what it holds is written until it fails.
+bool DiskHasRoom(const PnMediaPath& path, int64_t bytes) {
+  std::string native;
+  if (!path.ToNarrow(native)) return true;
+  const size_t slash = native.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : native.substr(0, slash + 1);
+  struct statvfs disk {};
+  if (::statvfs(folder.c_str(), &disk) != 0) return true;
+  return int64_t(disk.f_bavail) * int64_t(disk.f_frsize) - bytes >= kSeqFinishReserve;
+}
+
+}  // namespace
+
 PnErr PnMediaSeq::SeqWriteFrame(const PnImageWriteFormat& request, const void* header,
                                 uint32_t headerBytes, const void* pixels, uint32_t pixelBytes) {
   if (!openWrite_ || !hasVideo_ || writeFailed_) return kPnErrFailure;
+  // A disk that cannot take the frame and still let the clip be finished
+  // stops the writing before the frame is begun: the frames before it, their
+  // sound and the side-car are kept whole.
+  if (!DiskHasRoom(base_, int64_t(headerBytes) + pixelBytes)) {
+    std::string frame;
+    FramePath(startCounter_ + framesWritten_).ToNarrow(frame);
+    PnNoteFileFailure(PnFileStep::kWrite, ENOSPC, frame);
+    writeFailed_ = true;
+    return kPnErrFailure;
+  }
   PnFile* file = nullptr;
   PnPendingFile framePending;
   PnPendingFile* pending = &framePending;

@@ -13,6 +13,7 @@
 #include <new>
 
 #include "cardctl/qmx2_record_audio.h"
+#include "foundation/pn_failure.h"
 #include "foundation/pn_file.h"
 #include "frame/pn_fast_convert.h"
 #include "frame/pn_image_convert.h"
@@ -31,13 +32,10 @@ constexpr int kDrainTurns = 300;
 constexpr int kDelayMax = 2;
 
 constexpr uint32_t kRGBA = PnFourCC("rgba");
-
-// Keeps the first failure a writer reported.
-void KeepFailure(std::atomic<PnErr>& kept, PnErr result) {
-  if (result == kPnErrSuccess) return;
-  PnErr expected = kPnErrSuccess;
-  kept.compare_exchange_strong(expected, result, std::memory_order_acq_rel);
-}
+// Card frames of a sub-rate 720p input after which a capture that has not
+// found one picture to keep gives up: two seconds of the signal, where a
+// marked input begins a picture every two or three frames.
+constexpr int32_t kUnmarkedFrames = 120;
 
 }  // namespace
 
@@ -218,6 +216,11 @@ void* PnCaptureThreads::CaptureBody(PnPyraCapture* e) {
         keep = KeepSubRate(marker, (m.subRatePhase + produced) % 2);
       }
       if (m.transfers == 0) m.firstMarker = marker;
+      if (m.transfers == 1) {
+        m.keptSeen = m.keptSeen || keep || KeepSubRate(m.firstMarker, m.subRatePhase);
+      } else if (m.transfers > 1) {
+        m.keptSeen = m.keptSeen || keep;
+      }
     }
     slot.keep.store(keep, std::memory_order_relaxed);
 
@@ -225,23 +228,17 @@ void* PnCaptureThreads::CaptureBody(PnPyraCapture* e) {
     char text[PnTimeCodeUtil::kTextSize] = "00:00:00:00";
     bool stamped = false;
     if (kind == 1) {
+      // Every frame is labelled with the input's own time code, whatever
+      // start frame the host named: a frame the clip holds unlabelled would
+      // let the label of a later one stand for it.
       bool drop = false;
       const bool read = CQMX2Card2::GetRP188TCText(record, text, drop);
       if (!read) std::memcpy(text, "00:00:00:00", 12);
-      bool take = true;
-      if (!e->rp188Start_ && !m.rp188Reached) {
-        int32_t order = 0;
-        PnTimeCodeUtil::CompareTCText(text, m.startTCText, order);
-        take = order != 2;  // not before the host's start frame
-        m.rp188Reached = take;
+      if (read && !m.dropSeen) {
+        m.dropSeen = true;
+        m.rp188Drop.store(drop ? 1 : 0, std::memory_order_release);
       }
-      if (take) {
-        if (read && !m.dropSeen) {
-          m.dropSeen = true;
-          m.rp188Drop.store(drop ? 1 : 0, std::memory_order_release);
-        }
-        stamped = true;
-      }
+      stamped = true;
     } else if (m.tcLocked) {
       ++m.tcLockFrame;
       PnTimeCodeUtil::ConvertFrameToTCText(startFrame + m.tcLockFrame, tcBase,
@@ -272,6 +269,15 @@ void* PnCaptureThreads::CaptureBody(PnPyraCapture* e) {
     if (e->frameLimit_ > 0 && count >= e->frameLimit_ + m.videoInputDelay) end = true;
     // A writer that failed ends the capture: nothing more would be kept.
     if (e->GetWriterFailure() != kPnErrSuccess) end = true;
+    // An input whose time code marks no frame as the start of a picture
+    // gives the clip nothing: the capture ends rather than run on empty.
+    if (m.pictureCounting && !m.keptSeen && m.transfers >= kUnmarkedFrames) {
+      e->KeepFailure(kPnErrFailure,
+                     std::string("Nothing was captured: the input's time code marks none of "
+                                 "its frames as the start of a picture of ") +
+                         m.format.name + ".");
+      end = true;
+    }
   }
   m.captureRunning.store(false, std::memory_order_release);
   return nullptr;
@@ -294,18 +300,29 @@ struct PnDiskState {
   int32_t delayFill = 0;
   int32_t delayPos = 0;
   bool seenFilled = false;
+  // Counting pictures: the kept card frames handed on, and whether the
+  // last of them has been counted whole.
+  int32_t pictures = 0;
+  bool lastCounted = true;
   PnImageConvert flipper;
 };
 
 // Hands one slot to the writer: its picture (when kept) through the delay
-// line, its sound track by track. False when the writer failed.
-bool PnCaptureThreads::WriteSlot(PnPyraCapture* e, PnPyraFrameSlot& slot, PnDiskState& d, uint32_t cardChannels, int32_t audioFlags,
-                                 std::atomic<PnErr>& failure) {
+// line, its sound track by track. False when the writer failed; the
+// failure is kept with its words. `handedOn` tells whether the slot's
+// picture went into the clip (or into the delay line).
+bool PnCaptureThreads::WriteSlot(PnPyraCapture* e, PnPyraFrameSlot& slot, PnDiskState& d,
+                                 uint32_t cardChannels, int32_t audioFlags, bool& handedOn) {
+  handedOn = false;
   PnPyraCapture::Impl& m = *e->impl_;
   PnMediaFileBase* writer = m.writer.get();
   const PnMediaWriteFormat& wf = m.writeFormat;
   const int32_t drop = m.rp188Drop.load(std::memory_order_acquire);
   const bool hasTC = slot.hasTimeCode.load(std::memory_order_relaxed);
+  const auto failed = [&](PnErr r) {
+    e->KeepFailure(r, PnLastFailureText(), PnLastFailureOsError());
+    return false;
+  };
   if (e->IsVideoPresent() && slot.keep.load(std::memory_order_relaxed)) {
     PnImageWriteFormat& fr = m.frameRequest;
     uint8_t* picture = slot.buffer + m.imageOffset + m.cardImageOffset;
@@ -349,11 +366,9 @@ bool PnCaptureThreads::WriteSlot(PnPyraCapture* e, PnPyraFrameSlot& slot, PnDisk
       const PnErr r = writer->WriteImageFrame(&fr);
 
       fr.frameMetaData = saved;
-      if (r != kPnErrSuccess) {
-        KeepFailure(failure, r);
-        return false;
-      }
+      if (r != kPnErrSuccess) return failed(r);
     }
+    handedOn = true;
   }
   if (e->IsAudioPresent() && wf.audio.tracks > 0) {
     PnAudioWriteFormat& ar = m.audioRequest;
@@ -378,13 +393,42 @@ bool PnCaptureThreads::WriteSlot(PnPyraCapture* e, PnPyraFrameSlot& slot, PnDisk
       }
       if (samples <= 0) continue;
       const PnErr r = writer->WriteAudioSample(&ar);
-      if (r != kPnErrSuccess) {
-        KeepFailure(failure, r);
-        return false;
-      }
+      if (r != kPnErrSuccess) return failed(r);
     }
   }
   return true;
+}
+
+// One slot of the disk thread. Counting pictures, a kept card frame makes
+// the picture before it whole (the count moves on) and, once the clip has
+// all its pictures, ends the clip before it is written; the sound of the
+// card frames between belongs to the picture they show, none comes before
+// the first. Otherwise every slot counts. False when the clip is complete
+// or the writer failed.
+bool PnCaptureThreads::DiskSlot(PnPyraCapture* e, PnPyraFrameSlot& slot, PnDiskState& d,
+                                uint32_t cardChannels, int32_t audioFlags) {
+  PnPyraCapture::Impl& m = *e->impl_;
+  const int32_t limit = e->frameLimit_ > 0 ? e->frameLimit_ + m.videoInputDelay : 0;
+  bool handedOn = false;
+  if (!m.pictureCounting) {
+    // A slot counts once it is in the clip: a failed write does not.
+    const bool written = WriteSlot(e, slot, d, cardChannels, audioFlags, handedOn);
+    if (written || handedOn) m.frameCount.fetch_add(1, std::memory_order_release);
+    return written && !(limit > 0 && m.frameCount.load(std::memory_order_relaxed) >= limit);
+  }
+  const bool kept = slot.keep.load(std::memory_order_relaxed);
+  if (kept && !d.lastCounted) {
+    m.frameCount.fetch_add(1, std::memory_order_release);
+    d.lastCounted = true;
+  }
+  if (kept && limit > 0 && m.frameCount.load(std::memory_order_relaxed) >= limit) return false;
+  if (!kept && d.pictures == 0) return true;
+  const bool written = WriteSlot(e, slot, d, cardChannels, audioFlags, handedOn);
+  if (handedOn) {
+    ++d.pictures;
+    d.lastCounted = false;
+  }
+  return written;
 }
 
 void* PnCaptureThreads::DiskBody(PnPyraCapture* e) {
@@ -397,6 +441,8 @@ void* PnCaptureThreads::DiskBody(PnPyraCapture* e) {
   int32_t audioFlags = 0;
   if (m.writeFormat.audio.audioFormat == PnFourCC("32af")) audioFlags |= 1;
   if (m.writeFormat.audio.bigEndian) audioFlags |= 2;
+  // The writers note why they failed on this thread.
+  PnClearLastFailure();
   bool end = !d;
 
   const auto next = [&] {
@@ -415,15 +461,8 @@ void* PnCaptureThreads::DiskBody(PnPyraCapture* e) {
       continue;
     }
     d->seenFilled = true;
-    if (!WriteSlot(e, slot, *d, cardChannels, audioFlags, e->writerFailure_)) end = true;
-    next();
-    m.frameCount.fetch_add(1, std::memory_order_release);
-    const int32_t count = m.frameCount.load(std::memory_order_relaxed);
-    // The limit counts card frames for the sub-rate 720p formats as well
-    // (it was doubled for them), so the clip ends at the frames asked for.
-    if (e->frameLimit_ > 0 && count >= e->frameLimit_ + m.videoInputDelay) {
-      end = true;
-    }
+    if (!DiskSlot(e, slot, *d, cardChannels, audioFlags)) end = true;
+    if (!end || !m.pictureCounting) next();
   }
 
   // A stopped capture without a limit writes what the ring still holds,
@@ -436,13 +475,15 @@ void* PnCaptureThreads::DiskBody(PnPyraCapture* e) {
       if (m.written.load(std::memory_order_relaxed) == m.produced.load(std::memory_order_acquire)) {
         break;
       }
-      if (!WriteSlot(e, m.slots[m.readPos], *d, cardChannels, audioFlags, e->writerFailure_)) {
-        break;
-      }
+      if (!DiskSlot(e, m.slots[m.readPos], *d, cardChannels, audioFlags)) break;
       next();
-      m.frameCount.fetch_add(1, std::memory_order_release);
       PnSleepMs(10);
     }
+  }
+  // The last picture handed on is whole as the clip ends.
+  if (d && m.pictureCounting && !d->lastCounted) {
+    m.frameCount.fetch_add(1, std::memory_order_release);
+    d->lastCounted = true;
   }
   m.diskRunning.store(false, std::memory_order_release);
   return nullptr;

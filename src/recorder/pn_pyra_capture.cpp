@@ -299,6 +299,12 @@ PnErr PnPyraCapture::SettingSet(int id, int32_t index) {
   if (ok && id == kAudioInput) {
     SetCaptureFileTypeAFormat(impl_->info.perType[StoredFileType()].audioFormat);
   }
+  // A writer format the board cannot capture in at the new video format is
+  // no longer offered: the choice moves to one that is.
+  if (ok && id == kVideoFormat) {
+    const int32_t stored = impl_->info.perType[StoredFileType()].videoFormat;
+    if (!Offers(stored)) StoreVideoFormat(FirstOffered());
+  }
   return ok ? kPnErrSuccess : kPnErrFailure;
 }
 

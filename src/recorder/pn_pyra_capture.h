@@ -29,6 +29,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "cardctl/qmx2_card2.h"
 #include "device/qmx2_board_scan.h"
@@ -44,6 +45,7 @@
 struct recCapParmsRec8;
 struct PNVideoWindowNode;
 struct PnYUVTable;
+struct PnMediaFormat;
 
 // Which of the two recorder modules the engine serves: QuickTime movies
 // (and the image sequences the movie build also offers) or image
@@ -289,8 +291,16 @@ class PnPyraCapture {
   PnErr GetWriteFormat(PnMediaWriteFormat* format) const;
   // The clip picture size of the selected video format.
   PnErr GetClipPictureSize(int32_t& width, int32_t& height);
-  // The first failure the writer reported during the capture (0: none).
+  // The first failure that ended the capture early (a writer that failed,
+  // an input that gave no frame to keep; 0: none), its words for the user
+  // (empty when it has none) and the operating system's error number behind
+  // it (0 without one).
   PnErr GetWriterFailure() const { return writerFailure_.load(std::memory_order_acquire); }
+  std::string GetFailureText() const;
+  int GetFailureOsError() const;
+  // Whether the clip of the last capture kept no picture (video) or no
+  // sample (sound alone) and so was not kept; valid after the stop.
+  bool WasClipEmpty() const { return clipEmpty_; }
   // The card object, for the time-code and pattern calls of the recorder.
   CQMX2Card2& Card() { return card_; }
 
@@ -312,11 +322,24 @@ class PnPyraCapture {
   PnErr SettingSet(int id, int32_t index);
   // The stored file type, within the table.
   int32_t StoredFileType() const;
-  // Writer helpers (pn_pyra_capture_writer.cpp).
+  // Writer helpers (pn_pyra_capture_writer.cpp): the format of a file
+  // type (null for a type without a writer) and a new writer of it.
+  const PnMediaFormat* WriterFormat(int32_t type) const;
   PnMediaFileBase* NewWriter(int32_t type) const;
   PnErr ImageDescription(int32_t index, PnImageWriteFormatDescription* desc);
+  // The video formats offered (those the board captures in at the selected
+  // format), as indices of the writer's list; the list positions the
+  // dialog sees map onto them.
+  int32_t WriterVideoFormats();
+  int32_t OfferedVideoFormats(int32_t* indices, int32_t capacity);
+  int32_t OfferedVideoFormat(int32_t position);  // -1 past the last
+  bool Offers(int32_t writerIndex);
+  int32_t FirstOffered();
+  void StoreVideoFormat(int32_t writerIndex);
   bool QualityRange(int32_t& minimum, int32_t& def, int32_t& maximum);
   bool CardAudioAt96k();
+  // Keeps the first failure of a capture with its words (thread-safe).
+  void KeepFailure(PnErr result, const std::string& text, int osError = 0);
   // Queue helpers (pn_pyra_capture_queue.cpp).
   PnErr QueueFailed(PnErr result, bool deleteFile);
   void CloseWriter(bool deleteIfEmpty);
@@ -344,6 +367,7 @@ class PnPyraCapture {
   int32_t diskFrameBudget_ = 0;
   std::atomic<int32_t> droppedFrames_{0};
   std::atomic<PnErr> writerFailure_{0};
+  bool clipEmpty_ = false;
   uint32_t appID_ = kPnPyraUnknownAppID;
   CQMX2Card2 card_;
   std::unique_ptr<Impl> impl_;

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "recorder/pn_pyra_capture.h"
@@ -47,7 +48,6 @@ struct PnPyraCapture::Impl {
   RP188_STRUCT firstRP188{};
   bool tcLocked = false;      // capture thread: stamping from the start text
   int32_t tcLockFrame = 0;    // capture thread: frames since the lock
-  bool rp188Reached = false;  // capture thread: start frame met (kind 1)
   bool dropSeen = false;      // capture thread: drop flag taken from RP 188
   int32_t subRatePhase = 0;   // capture thread: c of the 720p keep rule
   int32_t firstMarker = 0;    // capture thread: field marker of the first frame
@@ -66,7 +66,14 @@ struct PnPyraCapture::Impl {
   CAROUSEL_STATUS_STRUCT carouselStatus{};
   CAROUSEL_TRANSFER_STRUCT transfer{};
   CAROUSEL_TRANSFER_STATUS_STRUCT transferStatus{};
-  bool limitDoubled = false;  // 1280-wide sub-rate: the limit counts card frames
+  // 1280 wide in a host time base below 50, the card frames not chosen by
+  // their marks: the limit and the count are of card frames.
+  bool limitDoubled = false;
+  // A sub-rate 720p capture of pictures: the card frames to keep are told
+  // by the marks of their time code, and the count is of kept pictures,
+  // each whole once the next begins.
+  bool pictureCounting = false;
+  bool keptSeen = false;  // capture thread: a card frame was chosen to keep
 
   // ---- Ring ----------------------------------------------------------------------
   int32_t slotCount = 0;
@@ -80,6 +87,11 @@ struct PnPyraCapture::Impl {
   int32_t producerPos = 0;
   int32_t readPos = 0;
   int32_t transfers = 0;  // capture thread: transfers that moved a frame
+
+  // ---- The failure that ended the capture -------------------------------------
+  mutable std::mutex failureMutex;
+  std::string failureText;
+  int failureOsError = 0;
 
   // ---- Threads -------------------------------------------------------------------
   PnThread* captureThread = nullptr;
@@ -104,6 +116,8 @@ class PnCaptureThreads {
   // never cancelled mid-write: the wait goes on until it ends.
   // Hands one slot to the writer; false when the writer failed.
   static bool WriteSlot(PnPyraCapture* e, PnPyraFrameSlot& slot, PnDiskState& d,
-                        uint32_t cardChannels, int32_t audioFlags, std::atomic<PnErr>& failure);
+                        uint32_t cardChannels, int32_t audioFlags, bool& handedOn);
+  static bool DiskSlot(PnPyraCapture* e, PnPyraFrameSlot& slot, PnDiskState& d,
+                       uint32_t cardChannels, int32_t audioFlags);
   static void StopThread(PnThread*& thread, std::atomic<bool>& stop, std::atomic<bool>& running);
 };

@@ -11,8 +11,10 @@
 
 #include "foundation/pn_data_qor.h"
 #include "foundation/pn_dir.h"
+#include "foundation/pn_failure.h"
 #include "foundation/pn_text.h"
 #include "hostsdk/pr_recorder.h"
+#include "media/pn_media_registry.h"
 #include "recorder/pn_pyra_capture.h"
 #include "recorder/pn_pyra_capture_impl.h"
 #include "recorder/pn_pyra_capture_text.h"
@@ -26,24 +28,7 @@ constexpr QMX2Crosspoint kCaptureCrosspoint = QMX2Crosspoint(2);
 
 constexpr uint32_t Code(const char (&c)[5]) { return PnFourCC(c); }
 
-// Card frame-buffer formats by the writer's pixel format.
-struct CardFormatRow {
-  uint32_t pixelFormat;
-  uint32_t cardFormat;
-  bool movieOnly;
-};
-constexpr CardFormatRow kCardFormats[] = {
-    {Code("2vuy"), 1, false},  {Code("2Vuy"), 1, false}, {Code("dv51"), 1, false},
-    {Code("dv26"), 1, false},  {Code("uyv9"), 1, false}, {Code("mjaq"), 1, true},
-    {Code("mjbq"), 1, true},   {Code("v210"), 0, false}, {Code("V210"), 0, false},
-    {Code("argB"), 3, false},  {Code("bgrA"), 2, false}, {Code("rgba"), 6, false},
-    {Code("rgbb"), 6, false},  {Code("10rb"), 7, false}, {Code("11rb"), 7, false},
-    {Code("11rQ"), 7, false},  {Code("10yb"), 8, false}, {Code("10rl"), 15, false},
-    {Code("11rl"), 15, false}, {Code("10RG"), 4, false}, {Code("10RS"), 4, false},
-    {Code("rgb "), 12, false}, {Code("rg2b"), 12, false}, {Code("bgr "), 13, false},
-    {Code("RGB "), 16, false}, {Code("rleq"), 2, false},
-};
-constexpr uint32_t kNoCardFormat = 0xFFFFFFFF;
+constexpr uint32_t kNoCardFormat = PnMediaFormat::kNoCardFormat;
 
 // Whether a folder is given at all: the construction default "C:\" and an
 // empty text are not a folder to write into.
@@ -58,15 +43,16 @@ std::string Narrow(const std::wstring& text) {
 }  // namespace
 
 uint32_t PnPyraCapture::CardFormatFor(uint32_t pixelFormat) const {
-  const bool movie = build_ == PnRecorderBuild::kMovie;
-  if (pixelFormat == Code("dvhd")) {
-    const QMX2VideoFormatDescription& f = impl_->info.settings.videoFormat;
-    return movie && f.height == 1080 && f.timeScale == 25000.0 ? 11 : 9;
+  const PnMediaFormat* row = WriterFormat(StoredFileType());
+  if (!row) return kNoCardFormat;
+  // DVCPRO HD at 1080 lines and 25 frames comes off the card in its HDV
+  // layout (the movie build's only).
+  const QMX2VideoFormatDescription& f = impl_->info.settings.videoFormat;
+  if (pixelFormat == Code("dvhd") && build_ == PnRecorderBuild::kMovie && f.height == 1080 &&
+      f.timeScale == 25000.0) {
+    return QMX2_FBF_8BIT_HDV;
   }
-  for (const CardFormatRow& row : kCardFormats) {
-    if (row.pixelFormat == pixelFormat && (movie || !row.movieOnly)) return row.cardFormat;
-  }
-  return kNoCardFormat;
+  return row->CardFormatOf(pixelFormat);
 }
 
 // A failed queue: the writer closed (its file deleted when one was made),
@@ -115,7 +101,13 @@ PnErr PnPyraCapture::QueueCapture(PnCaptureOwner* owner) {
   startTCGiven_.store(false, std::memory_order_release);
   diskBudgetKnown_ = false;
   diskFrameBudget_ = 0;
-  writerFailure_.store(kPnErrSuccess, std::memory_order_release);
+  {
+    std::lock_guard lock(m.failureMutex);
+    m.failureText.clear();
+    m.failureOsError = 0;
+    writerFailure_.store(kPnErrSuccess, std::memory_order_release);
+  }
+  clipEmpty_ = false;
   m.format = m.info.settings.videoFormat;
   const QMX2VideoFormatDescription& vf = m.format;
 
@@ -155,14 +147,6 @@ PnErr PnPyraCapture::QueueCapture(PnCaptureOwner* owner) {
     rp188Start_ = false;
   }
 
-  // Frame limit, in the ring's units (card frames for the sub-rate 720p).
-  const bool fullRate720 = parms.timeBase == 50 || parms.timeBase == 59 || parms.timeBase == 60;
-  m.limitDoubled = vf.width == 1280 && !fullRate720;
-  frameLimit_ = parms.durationFrames == 2147483647 || parms.durationFrames < 1
-                    ? -1
-                    : parms.durationFrames;
-  if (frameLimit_ > 0 && (parms.timeBase == 23 || parms.timeBase == 24)) ++frameLimit_;
-  if (frameLimit_ > 0 && m.limitDoubled) frameLimit_ *= 2;
 
   // The Carousel transfer of the capture crosspoint.
   unsigned channels = 6;
@@ -220,6 +204,18 @@ PnErr PnPyraCapture::QueueCapture(PnCaptureOwner* owner) {
   videoPresent_ = mediaType != kPnMediaAudio;
   audioPresent_ = mediaType != kPnMediaVideo;
   m.videoInputDelay = videoPresent_ ? std::clamp(card_.GetVideoInputFrameDelay(), 0, 2) : 0;
+
+  // Frame limit, in the units of the count. The pictures of a sub-rate 720p
+  // format are counted as they are kept; other 1280-wide captures in a
+  // slower host time base count card frames, two to the host's frame.
+  m.pictureCounting = vf.subRate != 0 && videoPresent_ && card_.IsRP188TimeCodeSupported();
+  const bool fullRate720 = parms.timeBase == 50 || parms.timeBase == 59 || parms.timeBase == 60;
+  m.limitDoubled = vf.width == 1280 && !fullRate720 && !m.pictureCounting;
+  frameLimit_ = parms.durationFrames == 2147483647 || parms.durationFrames < 1
+                    ? -1
+                    : parms.durationFrames;
+  if (frameLimit_ > 0 && (parms.timeBase == 23 || parms.timeBase == 24)) ++frameLimit_;
+  if (frameLimit_ > 0 && m.limitDoubled) frameLimit_ *= 2;
 
   // The writer's format.
   PnMediaWriteFormat& wf = m.writeFormat;
@@ -301,7 +297,9 @@ PnErr PnPyraCapture::QueueCapture(PnCaptureOwner* owner) {
   const PnErr created = m.writer->CreateMediaFile(m.clipName.c_str(), startText, m.videoDir.c_str(),
                                                   audioDir.c_str(), &wf, kPnAccessCreateNew,
                                                   kPnMediaWriteFileFlags, 1);
-  if (created != kPnErrSuccess) return QueueFailed(created, true);
+  // A writer that could not create the clip made nothing: a file of the
+  // clip's name that is there now is someone else's and stays.
+  if (created != kPnErrSuccess) return QueueFailed(created, false);
   m.clipCreated = true;
 
   // How many frames the volume still takes.
@@ -357,7 +355,7 @@ PnErr PnPyraCapture::StartCapture() {
   m.produced = m.written = m.displayed = m.frameCount = 0;
   m.producerPos = m.readPos = 0;
   m.transfers = 0;
-  m.tcLocked = m.rp188Reached = m.dropSeen = false;
+  m.tcLocked = m.dropSeen = m.keptSeen = false;
   m.tcLockFrame = 0;
   m.subRatePhase = 0;
   droppedFrames_.store(0, std::memory_order_release);
@@ -443,11 +441,10 @@ void PnPyraCapture::CloseWriter(bool deleteIfEmpty) {
       m.writer->GetAudioFileName(0, master);
     }
   }
+  PnClearLastFailure();
   const PnErr closed = m.writer->Close();
-  if (closed != kPnErrSuccess) {
-    PnErr expected = kPnErrSuccess;
-    writerFailure_.compare_exchange_strong(expected, closed);
-  }
+  if (closed != kPnErrSuccess) KeepFailure(closed, PnLastFailureText(), PnLastFailureOsError());
+  clipEmpty_ = empty;
   if (empty && deleteIfEmpty) {
     m.writer->DeleteLastCreateFile();
     if (build_ == PnRecorderBuild::kSequence && videoPresent_) RemoveClipFolder();
@@ -478,12 +475,30 @@ void PnPyraCapture::CloseWriter(bool deleteIfEmpty) {
     data->fieldType = videoPresent_ ? m.writeFormat.image.fieldOrder : 0;
     PnDataQOR qor;
     PnErr r = qor.CreateDataFile(path.c_str(), data.get(), &fileMeta, 4, 30, 1);
+    PnClearLastFailure();
     if (r == kPnErrSuccess) r = qor.Close();
-    if (r != kPnErrSuccess) {
-      PnErr expected = kPnErrSuccess;
-      writerFailure_.compare_exchange_strong(expected, r);
-    }
+    if (r != kPnErrSuccess) KeepFailure(r, PnLastFailureText(), PnLastFailureOsError());
   }
+}
+
+void PnPyraCapture::KeepFailure(PnErr result, const std::string& text, int osError) {
+  if (result == kPnErrSuccess) return;
+  Impl& m = *impl_;
+  std::lock_guard lock(m.failureMutex);
+  if (writerFailure_.load(std::memory_order_relaxed) != kPnErrSuccess) return;
+  m.failureText = text;
+  m.failureOsError = osError;
+  writerFailure_.store(result, std::memory_order_release);
+}
+
+std::string PnPyraCapture::GetFailureText() const {
+  std::lock_guard lock(impl_->failureMutex);
+  return impl_->failureText;
+}
+
+int PnPyraCapture::GetFailureOsError() const {
+  std::lock_guard lock(impl_->failureMutex);
+  return impl_->failureOsError;
 }
 
 // The folder named after the clip inside the video folder: only a folder

@@ -49,12 +49,17 @@ int32_t PnPyraCapture::NumCaptureFileTypes() {
                                            : int32_t(std::size(kSequenceTypes));
 }
 
-PnMediaFileBase* PnPyraCapture::NewWriter(int32_t type) const {
+const PnMediaFormat* PnPyraCapture::WriterFormat(int32_t type) const {
   const FileTypeRow* rows = build_ == PnRecorderBuild::kMovie ? kMovieTypes : kSequenceTypes;
   const int32_t count = build_ == PnRecorderBuild::kMovie ? int32_t(std::size(kMovieTypes))
                                                           : int32_t(std::size(kSequenceTypes));
   if (type < 0 || type >= count || !rows[type].present) return nullptr;
-  return PnMediaFormatOf(rows[type].format).create();
+  return &PnMediaFormatOf(rows[type].format);
+}
+
+PnMediaFileBase* PnPyraCapture::NewWriter(int32_t type) const {
+  const PnMediaFormat* format = WriterFormat(type);
+  return format ? format->create() : nullptr;
 }
 
 PnErr PnPyraCapture::GetCaptureFileTypeName(int32_t type, char* text) {
@@ -105,7 +110,7 @@ PnErr PnPyraCapture::SetCaptureFileType(int32_t type, bool /*internal*/) {
   if (c.style < 0 || c.style >= NumCaptureFileTypeStyles()) c.style = 0;
   const int32_t quality = c.quality;
   const int32_t track = c.audioTrack;
-  SetCaptureFileTypeVFormat(c.videoFormat);
+  StoreVideoFormat(Offers(c.videoFormat) ? c.videoFormat : FirstOffered());
   int32_t minimum = 0, def = 0, maximum = 0;
   if (QualityRange(minimum, def, maximum) && quality >= minimum && quality <= maximum) {
     c.quality = quality;
@@ -178,13 +183,64 @@ PnErr PnPyraCapture::SetCaptureFileTypeStyle(int32_t index) {
 
 // ---- Video formats and quality ------------------------------------------------------
 
-int32_t PnPyraCapture::NumCaptureFileTypeVFormats() {
+// The writer's video formats the board captures in at the selected video
+// format, as indices into the writer's list: those with a card frame-buffer
+// format that the card can fill from this input. The others are not
+// offered: a choice offered is a choice that captures.
+int32_t PnPyraCapture::OfferedVideoFormats(int32_t* indices, int32_t capacity) {
+  const int32_t all = WriterVideoFormats();
+  int32_t count = 0;
+  const QMX2VideoFormatDescription& input = impl_->info.settings.videoFormat;
+  const PnMediaFormat* row = WriterFormat(StoredFileType());
+  for (int32_t i = 0; i < all; ++i) {
+    PnImageWriteFormatDescription d{};
+    if (ImageDescription(i, &d) != kPnErrSuccess) continue;
+    const uint32_t cardFormat = CardFormatFor(d.pixelFormat);
+    // Without the card's answer (not open) every format stands.
+    if (open_ && (cardFormat == PnMediaFormat::kNoCardFormat ||
+                  !card_.CanInputFormat(input.videoFormat, QMX2FrameBufferFormat(cardFormat)) ||
+                  (row && !row->WritesHeight(d.pixelFormat, input.height)))) {
+      continue;
+    }
+    if (count < capacity) indices[count] = i;
+    ++count;
+  }
+  return std::min(count, capacity);
+}
+
+namespace {
+constexpr int32_t kMaxVideoFormats = 64;
+}  // namespace
+
+int32_t PnPyraCapture::OfferedVideoFormat(int32_t position) {
+  int32_t offered[kMaxVideoFormats];
+  const int32_t count = OfferedVideoFormats(offered, kMaxVideoFormats);
+  return position >= 0 && position < count ? offered[position] : -1;
+}
+
+bool PnPyraCapture::Offers(int32_t writerIndex) {
+  int32_t offered[kMaxVideoFormats];
+  const int32_t count = OfferedVideoFormats(offered, kMaxVideoFormats);
+  return std::find(offered, offered + count, writerIndex) != offered + count;
+}
+
+int32_t PnPyraCapture::FirstOffered() {
+  const int32_t first = OfferedVideoFormat(0);
+  return first < 0 ? 0 : first;
+}
+
+int32_t PnPyraCapture::WriterVideoFormats() {
   return impl_->writer ? std::max(0, impl_->writer->GetNumImageWriteFormats()) : 0;
+}
+
+int32_t PnPyraCapture::NumCaptureFileTypeVFormats() {
+  int32_t offered[kMaxVideoFormats];
+  return OfferedVideoFormats(offered, kMaxVideoFormats);
 }
 
 PnErr PnPyraCapture::ImageDescription(int32_t index, PnImageWriteFormatDescription* desc) {
   *desc = {};
-  if (!impl_->writer || index < 0 || index >= NumCaptureFileTypeVFormats()) return kPnErrFailure;
+  if (!impl_->writer || index < 0 || index >= WriterVideoFormats()) return kPnErrFailure;
   return impl_->writer->GetImageWriteFormatDescription(index, desc) == kPnErrSuccess
              ? kPnErrSuccess
              : kPnErrFailure;
@@ -193,7 +249,7 @@ PnErr PnPyraCapture::ImageDescription(int32_t index, PnImageWriteFormatDescripti
 PnErr PnPyraCapture::GetCaptureFileTypeVFormatName(int32_t index, char* text) {
   if (!text) return kPnErrFailure;
   PnImageWriteFormatDescription d{};
-  if (ImageDescription(index, &d) != kPnErrSuccess || !d.name[0]) {
+  if (ImageDescription(OfferedVideoFormat(index), &d) != kPnErrSuccess || !d.name[0]) {
     PnPyraPutText(text, "No Video Formats.");
     return kPnErrFailure;
   }
@@ -202,8 +258,12 @@ PnErr PnPyraCapture::GetCaptureFileTypeVFormatName(int32_t index, char* text) {
 }
 
 PnErr PnPyraCapture::GetCaptureFileTypeVFormat(int32_t& index) {
-  index = impl_->info.perType[StoredFileType()].videoFormat;
-  return open_ ? kPnErrSuccess : kPnErrFailure;
+  const int32_t stored = impl_->info.perType[StoredFileType()].videoFormat;
+  int32_t offered[kMaxVideoFormats];
+  const int32_t count = OfferedVideoFormats(offered, kMaxVideoFormats);
+  const int32_t* at = std::find(offered, offered + count, stored);
+  index = at == offered + count ? -1 : int32_t(at - offered);
+  return open_ && index >= 0 ? kPnErrSuccess : kPnErrFailure;
 }
 
 // The quality record of a format description: minimum, maximum, default
@@ -223,19 +283,24 @@ bool PnPyraCapture::QualityRange(int32_t& minimum, int32_t& def, int32_t& maximu
 
 PnErr PnPyraCapture::SetCaptureFileTypeVFormat(int32_t index) {
   if (Busy()) return kPnErrFailure;
-  PnPyraFileTypeChoice& c = impl_->info.perType[StoredFileType()];
-  if (index < 0 || index >= NumCaptureFileTypeVFormats()) {
-    c.videoFormat = 0;
+  const int32_t writerIndex = OfferedVideoFormat(index);
+  if (writerIndex < 0) {
+    StoreVideoFormat(FirstOffered());
     return kPnErrFailure;
   }
-  c.videoFormat = index;
+  StoreVideoFormat(writerIndex);
+  return kPnErrSuccess;
+}
+
+void PnPyraCapture::StoreVideoFormat(int32_t writerIndex) {
+  PnPyraFileTypeChoice& c = impl_->info.perType[StoredFileType()];
+  c.videoFormat = writerIndex;
   int32_t minimum = 0, def = 0, maximum = 0;
   if (QualityRange(minimum, def, maximum)) {
     if (c.quality < minimum || c.quality > maximum) c.quality = def;
   } else {
     c.quality = -1;
   }
-  return kPnErrSuccess;
 }
 
 bool PnPyraCapture::DoesVideoHaveQuality() {

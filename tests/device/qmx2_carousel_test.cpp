@@ -466,6 +466,20 @@ class CaptureTest : public CarouselTest {
                                    true, false, false, false, false, false, false, false));
     ASSERT_TRUE(card_.StartCarousel(QMX2Crosspoint(2)));
   }
+  // The RP 188 record of the first frame captured with the rate register
+  // (register 0) and the signal.
+  RP188_STRUCT FirstStamp(uint32_t global, const cardsim::InputSignal& signal) {
+    cardsim::SetRegister(board_, 0, global);
+    cardsim::SetInputSignal(board_, signal);
+    StartCapture();
+    cardsim::StepFrames(board_, 1);
+    std::vector<uint32_t> video(4);
+    std::vector<int32_t> audio(4);
+    CAROUSEL_TRANSFER_STATUS_STRUCT s{};
+    EXPECT_TRUE(Take(video, audio, s));
+    EXPECT_EQ(s.transferredFrame, 0);
+    return s.stamp.rp188;
+  }
   bool Take(std::vector<uint32_t>& video, std::vector<int32_t>& audio,
             CAROUSEL_TRANSFER_STATUS_STRUCT& s) {
     CAROUSEL_TRANSFER_STRUCT t{};
@@ -579,24 +593,86 @@ TEST_F(CaptureTest, TimeCodeCountsAtTheFormatsNominalRate) {
       {1u << 22, 50 * 10 + 7, 0x09000003, 0x00000000},  // 50: frame pairs, odd one in bit 27
       {1, 60 * 59 + 58, 0x05090209, 0x00000000},        // 60: 00:00:59:29, even
   };
-  std::vector<uint32_t> video(4);
-  std::vector<int32_t> audio(4);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.global);
-    cardsim::SetRegister(board_, 0, c.global);
     cardsim::InputSignal signal;
     signal.videoBytes = 16;
     signal.startTimecodeFrame = c.count;
-    cardsim::SetInputSignal(board_, signal);
-    StartCapture();
+    const RP188_STRUCT stamp = FirstStamp(c.global, signal);
+    EXPECT_EQ(stamp.Bits0_31, c.low);
+    EXPECT_EQ(stamp.Bits32_63, c.high);
+    EXPECT_EQ(stamp.DBB, 0x02020000u);
+  }
+}
+
+// A signal that starts at 01:00:00:00 reads 01:00:00:00 in its first frame
+// at every rate: counted by whole frames, by frame pairs above 30 frames a
+// second, and by drop-frame labels where asked.
+TEST_F(CaptureTest, TimeCodeCountOfOneHourIsOneHourAtEveryRate) {
+  struct Case {
+    uint32_t global;  // register 0: the rate in bits 0-2 and 22
+    cardsim::FrameRate rate;
+    bool drop;
+    uint32_t low;  // the RP 188 word of 01:00:00:00 (seconds and frames)
+  };
+  const Case cases[] = {
+      {7, {24000, 1001}, false, 0},        {6, {24, 1}, false, 0},
+      {5, {25, 1}, false, 0},              {4, {30000, 1001}, false, 0},
+      {4, {30000, 1001}, true, 1u << 10},  {3, {30, 1}, false, 0},
+      {1u << 22, {50, 1}, false, 0},       {2, {60000, 1001}, false, 0},
+      {2, {60000, 1001}, true, 1u << 10},  {1, {60, 1}, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.rate.num << "/" << c.rate.den << " drop " << c.drop);
+    cardsim::InputSignal signal;
+    signal.videoBytes = 16;
+    signal.dropFrame = c.drop;
+    signal.startTimecodeFrame = cardsim::TimecodeCount(1, 0, 0, 0, c.rate, c.drop);
+    const RP188_STRUCT stamp = FirstStamp(c.global, signal);
+    EXPECT_EQ(stamp.Bits0_31, c.low);
+    EXPECT_EQ(stamp.Bits32_63, 0x00010000u);  // hour 1
+  }
+  // Drop-frame labels skip frames 0 and 1 of each minute but every tenth:
+  // the count after 00:00:59;29 is 00:01:00;02.
+  const cardsim::FrameRate ntsc{30000, 1001};
+  EXPECT_EQ(cardsim::TimecodeCount(0, 1, 0, 2, ntsc, true),
+            cardsim::TimecodeCount(0, 0, 59, 29, ntsc, true) + 1);
+  EXPECT_EQ(cardsim::TimecodeCount(0, 10, 0, 0, ntsc, true), 17982u);
+  EXPECT_EQ(cardsim::TimecodeCount(1, 0, 0, 0, ntsc, true), 107892u);
+}
+
+// Pictures slower than the signal: a 23.976 picture on a 59.94 signal goes
+// out on three frames, then two, and so on; each frame's time code marks
+// which frames of its pair begin a picture (bit 5 the first, bit 4 the
+// second), as a camera of such pictures marks them.
+TEST_F(CaptureTest, SlowerPicturesRepeatAndTheTimeCodeMarksWhereEachBegins) {
+  cardsim::SetRegister(board_, 0, 2);  // 59.94
+  cardsim::InputSignal signal;
+  signal.videoBytes = 16;
+  signal.pictureRate = {24000, 1001};
+  signal.startTimecodeFrame = cardsim::TimecodeCount(1, 0, 0, 0, {60000, 1001}, false);
+  cardsim::SetInputSignal(board_, signal);
+  StartCapture();
+  // Frames 0 to 9: pictures 0 0 0 1 1 2 2 2 3 3; the pairs (0 1) (2 3)
+  // (4 5) (6 7) (8 9) begin a picture at their first, second, second, at
+  // neither, and at their first frame.
+  const uint64_t pictures[] = {0, 0, 0, 1, 1, 2, 2, 2, 3, 3};
+  const uint32_t marks[] = {1, 1, 2, 2, 2, 2, 0, 0, 1, 1};
+  std::vector<uint32_t> video(4);
+  std::vector<int32_t> audio(4);
+  for (uint64_t n = 0; n < 10; ++n) {
+    SCOPED_TRACE(n);
     cardsim::StepFrames(board_, 1);
     CAROUSEL_TRANSFER_STATUS_STRUCT s{};
     ASSERT_TRUE(Take(video, audio, s));
-    ASSERT_EQ(s.transferredFrame, 0);
-    EXPECT_EQ(s.stamp.rp188.Bits0_31, c.low);
-    EXPECT_EQ(s.stamp.rp188.Bits32_63, c.high);
-    EXPECT_EQ(s.stamp.rp188.DBB, 0x02020000u);
+    ASSERT_NE(s.transferredFrame, -1);
+    EXPECT_EQ(cardsim::InputPictureOf(signal, n, {60000, 1001}), pictures[n]);
+    EXPECT_EQ(video[1], cardsim::InputPatternWord(pictures[n], 1));
+    EXPECT_EQ((s.stamp.rp188.Bits0_31 >> 4) & 3, (marks[n] & 1) << 1 | (marks[n] >> 1));
+    EXPECT_EQ((s.stamp.rp188.Bits0_31 >> 27) & 1, n & 1);  // the pair's second frame
   }
+  // 29.97 pictures on the same signal: every pair begins one at its first.
+  EXPECT_EQ(cardsim::InputPictureOf({.pictureRate = {30000, 1001}}, 7, {60000, 1001}), 3u);
 }
 
 TEST(InputSignal, AudioFramesOfOneSecondAddUpToTheSampleRate) {

@@ -235,9 +235,12 @@ TEST_F(WholeFilesTest, ASequenceStopsAtTheFirstFailedWriteAndKeepsOnlyWholeFrame
   }
   EXPECT_EQ(PnLastFailureText(), "Cannot write " + Path("clip.wav") +
                                      ": the file would grow beyond the largest size allowed.");
-  // The frames written stay, each whole; the sound and the side-car, which
-  // could not be finished, are not there at all.
-  const auto files = Files();
+  // The frames written stay, each whole, with the side-car that names them;
+  // the sound, which could not be finished, is not there at all.
+  auto files = Files();
+  const auto sideCar = std::find(files.begin(), files.end(), "clip_000000.qor");
+  ASSERT_NE(sideCar, files.end());
+  files.erase(sideCar);
   ASSERT_EQ(files.size(), size_t(frames));
   for (const auto& name : files) {
     EXPECT_EQ(name.substr(name.size() - 4), ".tst") << name;

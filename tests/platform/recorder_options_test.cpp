@@ -56,7 +56,8 @@ TEST(RecorderOptions, InputStatusCarriesTheFormatsRateGeometryAndScan) {
       {"1920x1080 @ 23.976sF", true, 0x47, 23},
       {"1920x1080 @ 24.00p", true, 0xC6, 24},
       {"1920x1080 @ 59.94i", false, 0, 0},
-      {"1920x1080 @ 59.94p", false, 0, 0},  // needs a 3 Gb/s input
+      {"1920x1080 @ 59.94p", true, 0x4444, 59},  // two links, on inputs 1 and 2
+      {"1920x1080 @ 50.00p", true, 0x4545, 50},
       {"2048x1556 @ 15.00sF", false, 0, 0},
       {"720x486 @ 29.97i trailing", false, 0, 0},
       {"ntsc", false, 0, 0},

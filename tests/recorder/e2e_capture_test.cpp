@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "cardsim/cardsim_hooks.h"
 #include "e2e_fixture.h"
@@ -93,6 +95,28 @@ TEST_P(RecorderModuleTest, CaptureEndsAtTheFrameLimitWithEveryFrameAndItsSoundWr
         RunTool("xmllint --xpath 'string(/QORFileData/MasterClip)' " + Quote(Path(sidecar)));
     EXPECT_EQ(master.out, "clip_000000.dpx\n") << sidecar;
   }
+}
+
+// A file of the clip's name that is there before the capture is the
+// user's: the prepare that cannot create the clip says so and leaves the
+// file as it was, byte for byte.
+TEST_P(RecorderModuleTest, FailedPrepareLeavesAPreciousFileOfTheClipsNameAlone) {
+  const std::string precious = Path(Sequence() ? "clip_000000.dpx" : "clip.mov");
+  const std::string bytes = "a take the user keeps\n";
+  {
+    std::ofstream out(precious, std::ios::binary);
+    out << bytes;
+  }
+  OpenRecorder();
+  ShowOptions({{host::kRecorderPrimaryFormatTag, kFormat}});
+  const host::CaptureRun run = Capture(kFrames);
+  EXPECT_EQ(run.prepare, rmLastErrorSet);
+  EXPECT_EQ(host_->ErrorTexts(),
+            std::vector<std::string>{"Could not create Video File. Please change clip name."});
+  CloseRecorder();
+  ASSERT_TRUE(fs::exists(precious));
+  std::ifstream in(precious, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes);
 }
 
 TEST_P(RecorderModuleTest, CancelledOptionsHandTheHostItsBlobBackByteForByte) {

@@ -1,9 +1,11 @@
 // qor-host capture as a user runs it, for both recorder modules: what it
 // writes (judged by ffprobe and ImageMagick), what it reports, and that it
 // never replaces a clip's files without being told.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
+#include "cardsim/cardsim_hooks.h"
 #include "tool_test.h"
 
 namespace {
@@ -80,6 +82,256 @@ const CommandCase kCommandCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Builds, QorHostCaptureTest, ::testing::ValuesIn(kCommandCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+class QorHostCaptureRun : public ToolTest {
+ protected:
+  ToolRun Capture(const std::string& options) const {
+    return RunTool(std::string(QOR_HOST_PROGRAM) + " capture --output " +
+                   Quote((dir_ / "out").string()) + " " + options);
+  }
+};
+
+// The software card's signal starts at 01:00:00:00 at every rate (frame
+// pairs at 50 and 59.94, the slower 720p pictures on their faster signal),
+// and the recorder tells the host so as the capture starts: qor-host says
+// it, and the movie's time code says it to ffprobe.
+TEST_F(QorHostCaptureRun, TellsTheTimeCodeOfTheFirstFrameAtEveryRate) {
+  SKIP_WITHOUT_TOOL("ffprobe");
+  const char* const formats[] = {"720x486 @ 29.97i",     "720x576 @ 25.00i",
+                                 "1920x1080 @ 23.976sF", "1920x1080 @ 30.00i",
+                                 "1920x1080 @ 59.94p",
+                                 "1280x720 @ 59.94p",    "1280x720 @ 50.00p",
+                                 "1280x720 @ 23.976p"};
+  int n = 0;
+  for (const char* format : formats) {
+    SCOPED_TRACE(format);
+    const std::string name = "tc" + std::to_string(n++);
+    const ToolRun run = Capture("--name " + name + " --frames 2 --format '" + format + "'");
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("Time code of the first frame: 01:00:00:00\n"), std::string::npos)
+        << run.out;
+    const ToolRun probe = RunTool("ffprobe -v error -select_streams v:0 -show_entries "
+                                  "stream_tags=timecode -of default=nw=1:nk=1 " +
+                                  Quote((dir_ / "out" / (name + ".mov")).string()));
+    EXPECT_EQ(probe.out, "01:00:00:00\n");
+  }
+}
+
+// 1280x720 below 50 frames a second travels on a 50, 59.94 or 60 frame
+// signal that shows each picture on two or three frames: the clip holds
+// each picture once, as many as asked for, at its own rate, the first the
+// one the capture began on, with the sound of the frames it spans.
+TEST_F(QorHostCaptureRun, SlowerThan50Rates720pCaptureEveryPictureOnce) {
+  SKIP_WITHOUT_TOOL("ffprobe");
+  SKIP_WITHOUT_TOOL("ffmpeg");
+  struct Case {
+    const char* format;
+    const char* rate;  // ffprobe's
+    double cardFrame;  // seconds of one frame of the signal
+  };
+  const Case cases[] = {{"1280x720 @ 23.976p", "24000/1001", 1001.0 / 60000},
+                        {"1280x720 @ 24.00p", "24/1", 1.0 / 60},
+                        {"1280x720 @ 25.00p", "25/1", 1.0 / 50},
+                        {"1280x720 @ 29.97p", "30000/1001", 1001.0 / 60000},
+                        {"1280x720 @ 30.00p", "30/1", 1.0 / 60}};
+  constexpr int kFrames = 5;
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    const std::string name = "slow" + std::to_string(n++);
+    const ToolRun run = Capture("--name " + name + " --frames " + std::to_string(kFrames) +
+                                " --video-format 2vuy --format '" + c.format + "'");
+    ASSERT_EQ(run.status, 0) << run.out;
+    const std::string movie = (dir_ / "out" / (name + ".mov")).string();
+    ASSERT_TRUE(fs::exists(movie)) << run.out;
+    const int frames = std::string(c.format).find("23.976") != std::string::npos ||
+                               std::string(c.format).find("24.00") != std::string::npos
+                           ? kFrames + 1  // the host's 24-frame time base asks one more
+                           : kFrames;
+    EXPECT_NE(run.out.find("Captured " + std::to_string(frames) + " frames"), std::string::npos)
+        << run.out;
+    const ToolRun probe =
+        RunTool("ffprobe -v error -count_frames -show_entries "
+                "stream=codec_type,nb_read_frames,r_frame_rate,duration -of default " +
+                Quote(movie));
+    EXPECT_EQ(StreamValue(probe.out, 0, "nb_read_frames"), std::to_string(frames)) << probe.out;
+    EXPECT_EQ(StreamValue(probe.out, 0, "r_frame_rate"), c.rate) << probe.out;
+    const double video = std::atof(StreamValue(probe.out, 0, "duration").c_str());
+    const double sound = std::atof(StreamValue(probe.out, 1, "duration").c_str());
+    EXPECT_NEAR(sound, video, c.cardFrame) << probe.out;
+    // Picture k is the signal's picture k, each once.
+    const std::string raw =
+        RunTool("ffmpeg -v error -i " + Quote(movie) + " -f rawvideo -pix_fmt uyvy422 -", false)
+            .out;
+    const size_t frameBytes = 1280 * 720 * 2;
+    ASSERT_EQ(raw.size(), frames * frameBytes);
+    for (int k = 0; k < frames; ++k) {
+      for (size_t at : {size_t(0), size_t(5), frameBytes - 4}) {
+        const uint32_t word = cardsim::InputPatternWord(uint64_t(k), uint32_t(at / 4));
+        EXPECT_EQ(uint8_t(raw[k * frameBytes + at]), uint8_t(word >> (8 * (at % 4))))
+            << "picture " << k << " byte " << at;
+      }
+    }
+  }
+}
+
+// The clip's files are known by their names before anything is captured: a
+// lone frame of an older take refuses the capture before it begins, and
+// --overwrite replaces the older take whole, once the new one is complete:
+// a shorter take without sound leaves no frame and no sound of the older.
+TEST_F(QorHostCaptureRun, AClipIsRefusedBeforeTheCaptureOrReplacedWhole) {
+  SKIP_WITHOUT_TOOL("identify");
+  const fs::path out = dir_ / "out";
+  ASSERT_EQ(Capture("--module seq --name take --frames 8 --quiet").status, 0);
+  std::vector<std::string> older;
+  for (const auto& e : fs::directory_iterator(out)) older.push_back(e.path().filename().string());
+  std::sort(older.begin(), older.end());
+  EXPECT_EQ(older, (std::vector<std::string>{
+                       "take.qor", "take.wav", "take_000000.dpx", "take_000000.qor",
+                       "take_000001.dpx", "take_000002.dpx", "take_000003.dpx", "take_000004.dpx",
+                       "take_000005.dpx", "take_000006.dpx", "take_000007.dpx"}));
+
+  // One frame of the older take left alone is enough to refuse, by name,
+  // and nothing is captured.
+  for (const std::string& name : older)
+    if (name != "take_000007.dpx") fs::remove(out / name);
+  const ToolRun refused = Capture("--module seq --name take --frames 4");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.out.find((out / "take_000007.dpx").string() + " exists; --overwrite replaces it"),
+            std::string::npos)
+      << refused.out;
+  EXPECT_EQ(refused.out.find("capturing"), std::string::npos) << refused.out;
+  // So does a movie of the clip's name, for the other build.
+  std::ofstream(out / "take.mov") << "a movie";
+  EXPECT_NE(Capture("--module seq --name take --frames 4").out.find("take.mov exists"),
+            std::string::npos);
+
+  ASSERT_EQ(Capture("--module seq --name take --frames 8 --overwrite --quiet").status, 0);
+  const ToolRun shorter = Capture("--module seq --name take --frames 3 --no-audio --overwrite");
+  ASSERT_EQ(shorter.status, 0) << shorter.out;
+  std::vector<std::string> now;
+  for (const auto& e : fs::directory_iterator(out)) now.push_back(e.path().filename().string());
+  std::sort(now.begin(), now.end());
+  EXPECT_EQ(now, (std::vector<std::string>{"take.qor", "take_000000.dpx", "take_000000.qor",
+                                           "take_000001.dpx", "take_000002.dpx"}));
+  const ToolRun identify = RunTool("identify " + Quote((out / "take_000002.dpx").string()));
+  EXPECT_EQ(identify.status, 0) << identify.out;
+}
+
+// A capture killed on its way leaves nothing for the user to find: neither
+// the hidden folder it wrote into nor the folders it made for its output.
+TEST_F(QorHostCaptureRun, AKilledCaptureLeavesNothingBehind) {
+  const fs::path made = dir_ / "made";
+  const std::string folder = Quote((made / "out").string());
+  const ToolRun run = RunTool(
+      std::string(QOR_HOST_PROGRAM) + " capture --quiet --frames 100000 --output " + folder +
+      " & pid=$!; "
+      // Until the capture writes into its stage (a bounded wait).
+      "for i in $(seq 600); do ls -A " + folder + " 2>/dev/null | grep -q . && "
+      "[ -n \"$(ls -A " + folder + "/.qor-host-* 2>/dev/null)\" ] && break; sleep 0.05; done; "
+      "kill -9 $pid; wait $pid; echo killed $?; "
+      // The watcher's clean-up, also bounded.
+      "for i in $(seq 600); do [ -e " + Quote(made.string()) + " ] || break; sleep 0.05; done; "
+      "ls -A " + Quote(dir_.string()));
+  EXPECT_NE(run.out.find("killed 137"), std::string::npos) << run.out;
+  EXPECT_FALSE(fs::exists(made)) << run.out;
+}
+
+// The options of the recorder's dialog, chosen and listed as they stand
+// with the choices given: a type's own video and audio formats, tracks and
+// the time-code input; a choice of the other build said plainly.
+TEST_F(QorHostCaptureRun, ListsTheChoicesAsTheOptionsGivenLeaveThem) {
+  const ToolRun tiff = Capture("--module seq --list-options --type TIFF --audio-tracks 2 "
+                               "--timecode-input 'VITC #1' --format '1280x720 @ 59.94p'");
+  ASSERT_EQ(tiff.status, 0) << tiff.out;
+  EXPECT_NE(tiff.out.find("  * 1280x720 @ 59.94p\n"), std::string::npos) << tiff.out;
+  EXPECT_NE(tiff.out.find("--type:\n    DPX Sequence\n"), std::string::npos) << tiff.out;
+  EXPECT_NE(tiff.out.find("  * TIFF Sequence\n"), std::string::npos) << tiff.out;
+  EXPECT_NE(tiff.out.find("--video-format:\n  * 8-bit RGB 4:4:4(LE) - B2T\n"), std::string::npos)
+      << tiff.out;
+  // TIFF's own sound format, and no 16-bit TIFF at 720 lines.
+  EXPECT_NE(tiff.out.find("--audio-format:\n  * 48kHz 16-bit PCM Mono\n"), std::string::npos)
+      << tiff.out;
+  EXPECT_EQ(tiff.out.find("16-bit RGB"), std::string::npos) << tiff.out;
+  EXPECT_NE(tiff.out.find("--audio-tracks:\n    1\n  * 2\n"), std::string::npos) << tiff.out;
+  EXPECT_NE(tiff.out.find("--timecode-input:\n"), std::string::npos) << tiff.out;
+  EXPECT_NE(tiff.out.find("  * Embedded  VITC #1 (RP188)\n"), std::string::npos) << tiff.out;
+  // Formats the software card's input cannot carry say so.
+  EXPECT_NE(tiff.out.find("2048x1080 @ 24.00p  (cannot be captured here: "), std::string::npos)
+      << tiff.out;
+
+  const ToolRun movie = Capture("--type DPX --name x");
+  EXPECT_EQ(movie.status, 2);
+  EXPECT_NE(movie.out.find("--type chooses the file type of the sequence build (--module seq)"),
+            std::string::npos)
+      << movie.out;
+  EXPECT_FALSE(fs::exists(dir_ / "out"));
+}
+
+// A disk that fills up (a file system of the test's own, in a mount
+// namespace of its own: root, or a user allowed one; skipped otherwise):
+// the recorder keeps 500 MiB free, so on a disk of 560 MiB the capture ends
+// part-way. qor-host says the disk is full and keeps what was captured, the
+// movie finished and readable with every frame it reports, the sequence's
+// frames with their sound and side-car.
+TEST_F(QorHostCaptureRun, AFullDiskEndsTheCaptureAndKeepsWhatItTook) {
+  SKIP_WITHOUT_TOOL("ffprobe");
+  SKIP_WITHOUT_TOOL("soxi");
+  const fs::path disk = dir_ / "disk";
+  fs::create_directories(disk);
+  if (RunTool("unshare -rm sh -c 'mount -t tmpfs -o size=1m tmpfs " + Quote(disk.string()) + "'")
+          .status != 0)
+    GTEST_SKIP() << "no small file system can be mounted here";
+  struct Case {
+    const char* module;
+    const char* options;
+  };
+  for (const Case& c : {Case{"mov", "--video-format 2vuy"}, Case{"seq", "--type DPX"}}) {
+    SCOPED_TRACE(c.module);
+    const fs::path out = disk / "out";
+    const std::string capture = std::string(QOR_HOST_PROGRAM) + " capture --module " + c.module +
+                                " --output " + Quote(out.string()) + " --name full --frames 400 " +
+                                c.options;
+    std::string check;
+    if (std::string(c.module) == "mov") {
+      check = "ffprobe -v error -count_frames -show_entries stream=nb_read_frames,duration -of "
+              "default " + Quote((out / "full.mov").string());
+    } else {
+      check = "ls " + Quote(out.string()) + " | grep -c '^full_[0-9]*\\.dpx$'; soxi -D " +
+              Quote((out / "full.wav").string()) + "; ls " + Quote(out.string()) +
+              " | grep -c '^full\\.qor$'";
+    }
+    const std::string script = "mount -t tmpfs -o size=560m tmpfs " + Quote(disk.string()) +
+                               " && { " + capture + "; echo status $?; " + check + "; }";
+    std::string quoted;
+    for (char ch : script) quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+    const ToolRun r = RunTool("unshare -rm sh -c '" + quoted + "'");
+    EXPECT_NE(r.out.find("status 1\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("qor-host: the disk is full: the capture ended early\n  The disk is full: "),
+              std::string::npos)
+        << r.out;
+    const size_t at = r.out.find("Captured ");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    const int frames = std::atoi(r.out.c_str() + at + 9);
+    EXPECT_GT(frames, 10) << r.out;
+    EXPECT_LT(frames, 400) << r.out;
+    EXPECT_NE(r.out.find(" of 400 frames"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("The clip keeps the " + std::to_string(frames) + " frames captured before."),
+              std::string::npos)
+        << r.out;
+    if (std::string(c.module) == "mov") {
+      EXPECT_NE(r.out.find("nb_read_frames=" + std::to_string(frames) + "\n"), std::string::npos)
+          << r.out;
+    } else {
+      // After the status: the frame files, the sound's seconds, the side-car.
+      const std::string counts = r.out.substr(r.out.find("status 1\n") + 9);
+      EXPECT_EQ(std::atoi(counts.c_str()), frames) << counts;
+      const double seconds = std::atof(counts.substr(counts.find('\n') + 1).c_str());
+      EXPECT_NEAR(seconds, frames * 1001.0 / 30000, 1001.0 / 30000) << counts;
+      EXPECT_NE(counts.find("\n1\n"), std::string::npos) << counts;  // the side-car
+    }
+  }
+}
 
 TEST(QorHostCapture, RefusesBadUsageBeforeLoadingAnything) {
   const std::string host = QOR_HOST_PROGRAM;

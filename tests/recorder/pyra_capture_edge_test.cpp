@@ -13,9 +13,9 @@ int32_t FrameOf(const char* text) {
   return frame;
 }
 
-// The four ways frames get their time code: the input's RP 188 from the
-// first frame or from the host's start frame on, and for the deck's kind
-// the host's start frame or the default start.
+// The ways frames get their time code: the input's RP 188 on every frame,
+// whatever start frame the host names (later or earlier than the input's),
+// and for the deck's kind the host's start frame or the default start.
 TEST_F(PyraCaptureTest, TimeCodeOfEachStampingMode) {
   SKIP_WITHOUT_TOOL("ffprobe");
   struct Case {
@@ -26,7 +26,8 @@ TEST_F(PyraCaptureTest, TimeCodeOfEachStampingMode) {
   };
   const Case cases[] = {
       {"input, from the first frame", 1, -1, "01:02:03:04"},
-      {"input, from the host's start", 1, FrameOf("01:02:03:10"), "01:02:03:10"},
+      {"input, the host's start later", 1, FrameOf("01:02:03:10"), "01:02:03:04"},
+      {"input, the host's start earlier", 1, FrameOf("01:02:02:00"), "01:02:03:04"},
       {"deck kind, the host's start", 0, FrameOf("10:00:00:00"), "10:00:00:00"},
       {"deck kind, the default start", 0, -1, "00:00:00:00"},
   };
@@ -35,7 +36,7 @@ TEST_F(PyraCaptureTest, TimeCodeOfEachStampingMode) {
     SCOPED_TRACE(c.what);
     PnPyraCapture& e = Engine(PnRecorderBuild::kMovie, "720x486 @ 29.97i", 0x14,
                               "tc" + std::to_string(n++));
-    Choose(0, "Video Only", 9);
+    Choose(0, "Video Only", "'2vuy'");
     ChooseTimeCodeKind(c.kind);
     owner_.parms.startFrame = c.startFrame;
     owner_.parms.durationFrames = 12;
@@ -92,7 +93,7 @@ TEST_F(PyraCaptureTest, StopWithoutFramesLeavesNothing) {
 TEST_F(PyraCaptureTest, DroppedFramesAreCountedAndTheClipKeepsWhatWasTaken) {
   SKIP_WITHOUT_TOOL("ffprobe");
   PnPyraCapture& e = Engine(PnRecorderBuild::kMovie);
-  Choose(0, "Video Only", 9);
+  Choose(0, "Video Only", "'2vuy'");
   owner_.parms.durationFrames = 0;  // no limit
   owner_.parms.abortOnDrops = 1;
   ASSERT_EQ(e.QueueCapture(&owner_), kPnErrSuccess);
@@ -152,7 +153,7 @@ TEST_F(PyraCaptureTest, FrameDelayLineOfTwo) {
   }
   ASSERT_EQ(e.Card().GetVideoInputFrameDelay(), 2);
   ASSERT_NE(DetectionFor(e, board_), 0u);
-  Choose(0, "Video Only", 9);
+  Choose(0, "Video Only", "'2vuy'");
   ChooseTimeCodeKind(1);
   owner_.parms.timeBase = 59;
   Capture(100);
@@ -193,7 +194,7 @@ TEST_F(PyraCaptureTest, SubRate720pKeepsOneFrameOfEachPair) {
                               "marks" + std::to_string(c.marks));
     ASSERT_NE(DetectionFor(e, board_), 0u);
     signal_.fieldMarks = c.marks;
-    Choose(0, "Video Only", 9);
+    Choose(0, "Video Only", "'2vuy'");
     owner_.parms.timeBase = 29;
     owner_.parms.durationFrames = 10;
     Capture(10);
@@ -213,6 +214,33 @@ TEST_F(PyraCaptureTest, SubRate720pKeepsOneFrameOfEachPair) {
           << f;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A sub-rate 720p input whose time code marks no frame as the start of a
+// picture gives the clip nothing: the capture ends by itself as a failure
+// that says why, and leaves no file, rather than count frames it never
+// kept and report them captured.
+TEST_F(PyraCaptureTest, SubRate720pInputWithoutMarksEndsAsAFailureThatSaysWhy) {
+  PnPyraCapture& e = Engine(PnRecorderBuild::kMovie, "1280x720 @ 29.97p", 0x32, "unmarked");
+  ASSERT_NE(DetectionFor(e, board_), 0u);
+  Choose(0, "Video Only", "'2vuy'");
+  owner_.parms.timeBase = 29;
+  owner_.parms.durationFrames = 10;
+  ASSERT_EQ(e.QueueCapture(&owner_), kPnErrSuccess);
+  ASSERT_EQ(e.StartCapture(), kPnErrSuccess);
+  Drive([&] { return e.GetWriterFailure() != kPnErrSuccess; }, 400);
+  EXPECT_EQ(e.GetFrameCount(), 0);
+  ASSERT_NE(e.GetWriterFailure(), kPnErrSuccess);
+  EXPECT_EQ(e.GetFailureText(),
+            "Nothing was captured: the input's time code marks none of its frames as the start "
+            "of a picture of 1280x720 @ 29.97p.");
+  ASSERT_EQ(e.StopCapture(), kPnErrSuccess);
+  EXPECT_TRUE(e.WasClipEmpty());
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "clip.mov"));
 }
 
 }  // namespace

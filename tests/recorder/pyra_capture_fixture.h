@@ -160,6 +160,20 @@ class PyraCaptureTest : public ToolTest {
     ASSERT_EQ(e.SetCaptureFileTypeStyle(found), kPnErrSuccess);
     ASSERT_EQ(e.SetCaptureFileTypeVFormat(videoFormat), kPnErrSuccess);
   }
+  // The same, the video format by a part of its name ("'2vuy'").
+  void Choose(int32_t type, const char* style, const char* videoFormat) {
+    Choose(type, style, 0);
+    PnPyraCapture& e = *engine_;
+    char text[kPnPyraTextChars];
+    for (int32_t i = 0; i < e.NumCaptureFileTypeVFormats(); ++i) {
+      if (e.GetCaptureFileTypeVFormatName(i, text) == kPnErrSuccess &&
+          std::string(text).find(videoFormat) != std::string::npos) {
+        ASSERT_EQ(e.SetCaptureFileTypeVFormat(i), kPnErrSuccess);
+        return;
+      }
+    }
+    FAIL() << "no video format " << videoFormat;
+  }
 
   // Queues and starts, then steps the clock a frame at a time until the
   // engine reports `frames` frames or the capture thread stops taking them.

@@ -103,11 +103,12 @@ TEST_F(PyraCaptureTest, DecodedPicturesAreTheInputsFrames) {
   if (convert.empty()) GTEST_SKIP() << "ImageMagick is not installed";
   struct Case {
     PnRecorderBuild build;
-    int32_t type, videoFormat;
+    int32_t type;
+    const char* videoFormat;
     uint32_t bytesPerPixel;
   };
-  const Case cases[] = {{PnRecorderBuild::kMovie, 0, 9, 2},
-                        {PnRecorderBuild::kSequence, 4, 0, 3}};
+  const Case cases[] = {{PnRecorderBuild::kMovie, 0, "'2vuy'", 2},
+                        {PnRecorderBuild::kSequence, 4, "8-bit RGB 4:4:4(LE) - B2T", 3}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytesPerPixel);
     PnPyraCapture& e = Engine(c.build, "720x486 @ 29.97i", 0x14,
@@ -136,6 +137,98 @@ TEST_F(PyraCaptureTest, DecodedPicturesAreTheInputsFrames) {
       }
       EXPECT_EQ(mismatches, 0u);
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The 10-bit sample at position `sample` of a v210 row (groups of six
+// pixels in four words; each word holds three samples, Cb Y Cr Y ... in
+// order), from the card's words.
+uint32_t V210Sample(const std::vector<uint32_t>& words, size_t sample) {
+  return (words[sample / 3] >> (10 * (sample % 3))) & 0x3FF;
+}
+
+// Every 4:2:2 and 16-bit writer format of the movie build captures: the
+// movie holds the card's frames as the card delivered them, which ffprobe
+// names and ffmpeg decodes to the card's own samples.
+TEST_F(PyraCaptureTest, MovieFormatsOfTheCardsOwnLayoutsDecodeToItsSamples) {
+  SKIP_WITHOUT_TOOL("ffprobe");
+  SKIP_WITHOUT_TOOL("ffmpeg");
+  constexpr int kWidth = 1920, kHeight = 1080, kFrames = 4, kPicture = 2;
+  struct Case {
+    const char* videoFormat;
+    const char* codec;    // ffprobe's codec and pixel format
+    const char* pixFmt;
+  };
+  const Case cases[] = {{"'v210'", "v210", "yuv422p10le"},
+                        {"'yuy2'", "rawvideo", "yuyv422"},
+                        {"'b48r'", "rawvideo", "rgb48be"}};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.videoFormat);
+    PnPyraCapture& e =
+        Engine(PnRecorderBuild::kMovie, "1920x1080 @ 29.97i", 0x44, "fmt" + std::to_string(n++));
+    Choose(0, "Video Only", c.videoFormat);
+    signal_.videoBytes = kWidth * kHeight * 6;  // the largest of the frames
+    owner_.parms.durationFrames = kFrames;
+    Capture(kFrames);
+    ASSERT_EQ(e.StopCapture(), kPnErrSuccess);
+    ASSERT_EQ(e.GetWriterFailure(), kPnErrSuccess) << e.GetFailureText();
+    const std::string movie = (folder_ / "clip.mov").string();
+    const auto probe = KeyValues(RunTool("ffprobe -v error -count_frames -show_entries "
+                                         "stream=codec_name,pix_fmt,nb_read_frames -of "
+                                         "default=nw=1 " +
+                                         Quote(movie))
+                                     .out);
+    EXPECT_EQ(probe.at("codec_name"), c.codec);
+    EXPECT_EQ(probe.at("pix_fmt"), c.pixFmt);
+    EXPECT_EQ(probe.at("nb_read_frames"), std::to_string(kFrames));
+    const std::string raw =
+        RunTool("ffmpeg -v error -i " + Quote(movie) + " -vf 'select=eq(n\\," +
+                    std::to_string(kPicture) + ")' -frames:v 1 -f rawvideo -pix_fmt " + c.pixFmt +
+                    " -",
+                false)
+            .out;
+    const std::string format = c.pixFmt;
+    if (format == "yuv422p10le") {
+      // Planes of 16-bit samples; the card's rows are 1920 pixels in 320
+      // groups of 16 bytes (5120 bytes).
+      ASSERT_EQ(raw.size(), size_t(kWidth) * kHeight * 2 * 2);
+      const auto plane = [&](size_t offset, size_t i) {
+        return uint32_t(uint8_t(raw[offset + 2 * i])) | uint32_t(uint8_t(raw[offset + 2 * i + 1])) << 8;
+      };
+      const size_t yPlane = 0, cbPlane = size_t(kWidth) * kHeight * 2,
+                   crPlane = cbPlane + size_t(kWidth / 2) * kHeight * 2;
+      uint64_t mismatches = 0;
+      for (int y : {0, 1, 539, 1079}) {
+        std::vector<uint32_t> row(5120 / 4);
+        for (size_t w = 0; w < row.size(); ++w)
+          row[w] = cardsim::InputPatternWord(kPicture, uint32_t(y * row.size() + w));
+        for (int x = 0; x < kWidth; x += 7) {
+          // Sample order along the row: Cb0 Y0 Cr0 Y1 Cb1 Y2 Cr1 Y3 ...
+          mismatches += plane(yPlane, size_t(y) * kWidth + x) != V210Sample(row, size_t(2 * x + 1));
+          if (x % 2 == 0) {
+            mismatches += plane(cbPlane, size_t(y) * kWidth / 2 + x / 2) != V210Sample(row, size_t(2 * x));
+            mismatches += plane(crPlane, size_t(y) * kWidth / 2 + x / 2) != V210Sample(row, size_t(2 * x + 2));
+          }
+        }
+      }
+      EXPECT_EQ(mismatches, 0u);
+      continue;
+    }
+    // Bytes as the card sent them; 16-bit RGB's words go big-endian into
+    // the movie.
+    const size_t bytesPerPixel = format == "rgb48be" ? 6 : 2;
+    ASSERT_EQ(raw.size(), size_t(kWidth) * kHeight * bytesPerPixel);
+    uint64_t mismatches = 0;
+    for (size_t k = 0; k < raw.size(); k += 97) {
+      const size_t card = bytesPerPixel == 6 ? k ^ 1 : k;
+      mismatches += uint8_t(raw[k]) != GeneratorByte(kPicture, card);
+    }
+    EXPECT_EQ(mismatches, 0u);
   }
 }
 

@@ -168,19 +168,64 @@ TEST_F(PyraCaptureTest, FileTypeAndStyleListsOfBothBuilds) {
   }
 }
 
+// The writer's video formats that the board captures in at the selected
+// video format, in the writer's order: 16-bit RGB only at 1080 lines (the
+// board has 48-bit frame buffers for those formats alone), the DV codecs
+// only at the sizes they encode. A choice that could not capture is not
+// offered, and one made at 1080 moves to one that can when the format
+// changes.
+TEST_F(PyraCaptureTest, VideoFormatsOfferedAreThoseTheBoardCapturesIn) {
+  PnPyraCapture& e = Engine(PnRecorderBuild::kMovie, "1920x1080 @ 29.97i");
+  ASSERT_EQ(e.SetCaptureFileType(0, false), kPnErrSuccess);
+  std::unique_ptr<PnMediaFileBase> writer(PnMediaFormatOf(PnMediaFormatId::MOV).create());
+  std::vector<std::string> names;
+  for (int32_t i = 0; i < writer->GetNumImageWriteFormats(); ++i) {
+    PnImageWriteFormatDescription d{};
+    writer->GetImageWriteFormatDescription(i, &d);
+    names.push_back(d.name);
+  }
+  const auto without = [&](std::initializer_list<const char*> gone) {
+    std::vector<std::string> out;
+    for (const std::string& n : names)
+      if (std::find(gone.begin(), gone.end(), n) == gone.end()) out.push_back(n);
+    return out;
+  };
+  const auto offered = [&] {
+    std::vector<std::string> out;
+    for (int32_t i = 0; i < e.NumCaptureFileTypeVFormats(); ++i)
+      out.push_back(Text(&PnPyraCapture::GetCaptureFileTypeVFormatName, e, i));
+    return out;
+  };
+  const std::vector<std::string> at1080 = without({"8-bit YUV 4:2:2 - 'dv25'", "QOR DV50"});
+  ASSERT_EQ(offered(), at1080);
+  const auto b48r = std::find(at1080.begin(), at1080.end(), "16-bit RGB 4:4:4 - 'b48r'");
+  ASSERT_NE(b48r, at1080.end());
+  ASSERT_EQ(e.SetCaptureFileTypeVFormat(int32_t(b48r - at1080.begin())), kPnErrSuccess);
+
+  ASSERT_EQ(e.SetVideoFormat(FormatRow("720x486 @ 29.97i")), kPnErrSuccess);
+  EXPECT_EQ(offered(), without({"16-bit RGB 4:4:4 - 'b48r'", "8-bit YUV 4:2:2 - 'dv25'",
+                                "QOR DV50", "QOR DVCProHD"}));
+  int32_t stored = -1;
+  EXPECT_EQ(e.GetCaptureFileTypeVFormat(stored), kPnErrSuccess);
+  EXPECT_EQ(stored, 0);
+  ASSERT_EQ(e.SetVideoFormat(FormatRow("720x480 @ 29.97i")), kPnErrSuccess);
+  EXPECT_EQ(offered(), without({"16-bit RGB 4:4:4 - 'b48r'", "QOR DVCProHD"}));
+}
+
 // The video formats, audio formats (one half of the writer's list per
 // input rate), tracks and quality of the movie writer.
 TEST_F(PyraCaptureTest, FormatTrackAndQualityLists) {
-  PnPyraCapture& e = Engine(PnRecorderBuild::kMovie);
+  PnPyraCapture& e = Engine(PnRecorderBuild::kMovie, "720x480 @ 29.97i");
   ASSERT_EQ(e.SetCaptureFileType(0, false), kPnErrSuccess);
   std::unique_ptr<PnMediaFileBase> writer(PnMediaFormatOf(PnMediaFormatId::MOV).create());
-  ASSERT_EQ(e.NumCaptureFileTypeVFormats(), writer->GetNumImageWriteFormats());
   int32_t dvRow = -1;
   for (int32_t i = 0; i < e.NumCaptureFileTypeVFormats(); ++i) {
-    PnImageWriteFormatDescription d{};
-    writer->GetImageWriteFormatDescription(i, &d);
-    EXPECT_EQ(Text(&PnPyraCapture::GetCaptureFileTypeVFormatName, e, i), d.name);
-    if (d.group2Flag && dvRow < 0) dvRow = i;
+    const std::string name = Text(&PnPyraCapture::GetCaptureFileTypeVFormatName, e, i);
+    for (int32_t w = 0; w < writer->GetNumImageWriteFormats(); ++w) {
+      PnImageWriteFormatDescription d{};
+      writer->GetImageWriteFormatDescription(w, &d);
+      if (name == d.name && d.group2Flag && dvRow < 0) dvRow = i;
+    }
   }
   PnErr r = 0;
   EXPECT_EQ(Text(&PnPyraCapture::GetCaptureFileTypeVFormatName, e, 99, &r), "No Video Formats.");

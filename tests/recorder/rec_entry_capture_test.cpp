@@ -169,7 +169,10 @@ TEST_P(CaptureEntryTest, StartWritesOnlyWithinTheStartRecord) {
     Engine(*recorder).GetStartTimeCodeText(engineText);
     EXPECT_STREQ(engineText, "00:01:00:00");
   }
-  EXPECT_EQ(session_->Stop(), rmNoErr);
+  // Stopped before the card gave it a frame: no clip, and the host is told.
+  EXPECT_EQ(session_->Stop(), rmCapturedNoFrames);
+  EXPECT_EQ(host_->ErrorTexts(),
+            std::vector<std::string>{"No frame was captured before the capture was stopped."});
   ExpectStopped(*recorder);
 }
 
@@ -313,9 +316,13 @@ TEST_P(CaptureEntryTest, WriterFailureStopsAndTellsTheUser) {
     EXPECT_EQ(session_->Service(), rmLastErrorSet);
   }
   ExpectStopped(*recorder);
-  char text[kPnErrorStringSize];
-  PnGetErrorString(engine.GetWriterFailure(), text);
-  EXPECT_EQ(host_->ErrorTexts(), std::vector<std::string>{text});
+  // In words: what could not be written and why, and what the clip kept.
+  ASSERT_EQ(host_->ErrorTexts().size(), 1u);
+  const std::string told = host_->ErrorTexts()[0];
+  EXPECT_EQ(told.rfind("Cannot write " + dir_.string() + "/clip0.mov", 0), 0u) << told;
+  EXPECT_NE(told.find(": the file would grow beyond the largest size allowed."), std::string::npos)
+      << told;
+  EXPECT_NE(told.find(" Nothing was kept."), std::string::npos) << told;
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, SequenceEntryTest, ::testing::Values(kEntryBuilds[1]),

@@ -176,22 +176,33 @@ struct FrameRate {
 };
 
 // The test signal on the board's inputs. Frame n of a capture (counted
-// from the first vertical after the ring starts) carries: picture words
-// InputPatternWord(n, i); the time code startTimecodeFrame + n at the
-// nominal whole rate of the board's format (29.97 counts as 30, no drop
-// frames); and the samples from AudioSamplesBefore(n) on, interleaved,
-// channel c at InputAudioSample(c, sample).
+// from the first vertical after the ring starts) carries: the picture
+// words InputPatternWord(InputPictureOf(signal, n, rate), i); the time code
+// startTimecodeFrame + n at the nominal whole rate of the board's format
+// (29.97 counts as 30); and the samples from AudioSamplesBefore(n) on,
+// interleaved, channel c at InputAudioSample(c, sample).
 struct InputSignal {
   bool present = true;
   uint32_t videoBytes = 0;  // picture bytes per frame; 0: the whole frame buffer
   uint32_t audioChannels = 8;
   uint32_t audioRate = 48000;
-  uint32_t startTimecodeFrame = 0;  // time code of frame 0, in frames since midnight
-  uint32_t timecodeSource = 0x02;   // RP 188 source byte (DBB bits 24-31)
-  // The field marks every frame's RP 188 time code carries (bits 5 and 4
-  // of its low word): 0 none, 1 the first, 2 the second, 3 both. A
-  // progressive picture sent twice on a signal of twice its rate marks the
-  // frame that starts it.
+  // Time code of frame 0, in frames since midnight as the signal counts
+  // them (TimecodeCount gives the count of a time code).
+  uint32_t startTimecodeFrame = 0;
+  uint32_t timecodeSource = 0x02;  // RP 188 source byte (DBB bits 24-31)
+  // Drop-frame time code at 29.97 and 59.94 (flag bit 10 set): the labels
+  // of frames 0 and 1 of every minute but each tenth are skipped.
+  bool dropFrame = false;
+  // The rate of the pictures the signal carries when they are slower than
+  // the signal ({0, 1}: a new picture every frame). A 1280x720 picture of
+  // 23.976 to 30 frames a second goes out on a 720p signal of 59.94, 60 or
+  // 50: each picture on two or three frames in a row. Every frame's time
+  // code then marks which frames of its pair (the two frames that share the
+  // time code's digits) begin a picture: bit 5 of its low word the first,
+  // bit 4 the second.
+  FrameRate pictureRate{0, 1};
+  // Field marks every frame carries besides (bits 5 and 4 of the low word):
+  // 0 none, 1 the first, 2 the second, 3 both.
   uint32_t fieldMarks = 0;
 };
 CARDSIM_API void SetInputSignal(int board, const InputSignal& signal);
@@ -200,6 +211,16 @@ CARDSIM_API void SetInputSignal(int board, const InputSignal& signal);
 // time clock steps the board at it.
 CARDSIM_API FrameRate OutputFrameRate(int board);
 CARDSIM_API uint32_t InputPatternWord(uint64_t frame, uint32_t index);
+// The picture frame n of a capture carries at a signal rate: n itself, or
+// for a signal of slower pictures the number of the picture (counted from
+// the one frame 0 shows).
+CARDSIM_API uint64_t InputPictureOf(const InputSignal& signal, uint64_t frame, FrameRate rate);
+// The count of the time code hh:mm:ss:ff on a signal of the rate, in the
+// unit of startTimecodeFrame: frames at the nominal whole rate, without
+// the dropped labels when dropFrame; above 30 frames a second the frame
+// digits count frame pairs, and ff names the first frame of its pair.
+CARDSIM_API uint32_t TimecodeCount(uint32_t hours, uint32_t minutes, uint32_t seconds,
+                                   uint32_t frames, FrameRate rate, bool dropFrame);
 // A 32-bit sample: channel c carries a (c + 1) kHz tone at half scale, 24
 // bits left-justified.
 CARDSIM_API int32_t InputAudioSample(uint32_t channel, uint64_t sample, uint32_t sampleRate);

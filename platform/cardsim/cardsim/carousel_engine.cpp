@@ -35,6 +35,12 @@ constexpr size_t kSize = 92;
 
 constexpr uint32_t kInit = 0, kStart = 1, kStop = 2, kPause = 3, kFlush = 6, kPreroll = 7,
                    kTransfer = 8, kAbort = 9, kTransferRouting = 11, kTransferRoutingTask = 12;
+// Channel 1's control register holds its frame-buffer format (bits 1-4,
+// the fifth bit in bit 6). In 48-bit RGB a frame takes two frame buffers:
+// frame n of a ring lies where buffers 2n and 2n+1 are.
+constexpr uint32_t kChannel1Control = 1;
+constexpr uint32_t kFormat48BitRGB = 16;
+
 constexpr size_t kLutWords = 3 * 512;
 constexpr uint32_t kLutFirstRegister = 512;
 constexpr size_t kRoutingBytes = 244;
@@ -262,9 +268,8 @@ cardsim_return_t CarouselEngine::Take(Channel& c, const uint8_t* t, uint8_t* out
   c.queue.pop_front();
   const SlotRecord& slot = c.At(frame);
   const uint32_t bytes = std::min(videoSize, slot.videoBytes);
-  if (bytes) {
-    std::memcpy(At<uint8_t>(video), card_->FrameBuffer(static_cast<uint32_t>(frame)), bytes);
-  }
+  uint8_t* buffer = card_->FrameBuffer(static_cast<uint32_t>(frame) * CaptureSpan());
+  if (bytes && buffer) std::memcpy(At<uint8_t>(video), buffer, bytes);
   const auto audioBytes = static_cast<uint32_t>(std::min<size_t>(audioSize, slot.audio.size()));
   if (audioBytes) std::memcpy(At<uint8_t>(audio), slot.audio.data(), audioBytes);
 
@@ -334,14 +339,16 @@ void CarouselEngine::Capture(Channel& c) {
     return;
   }
   const int32_t frame = c.next;
-  uint8_t* buffer = card_->FrameBuffer(static_cast<uint32_t>(frame));
+  const uint32_t span = CaptureSpan();
+  if ((static_cast<uint64_t>(frame) + 1) * span > card_->FrameCount()) return;
+  uint8_t* buffer = card_->FrameBuffer(static_cast<uint32_t>(frame) * span);
   if (!buffer) return;
   SlotRecord& slot = c.At(frame);
   slot = SlotRecord{};
   slot.filled = true;
-  slot.videoBytes =
-      input_.videoBytes ? std::min(input_.videoBytes, card_->FrameSize()) : card_->FrameSize();
-  GeneratePicture(input_, n, buffer, slot.videoBytes);
+  const uint32_t frameBytes = card_->FrameSize() * span;
+  slot.videoBytes = input_.videoBytes ? std::min(input_.videoBytes, frameBytes) : frameBytes;
+  GeneratePicture(input_, InputPictureOf(input_, n, card_->Rate()), buffer, slot.videoBytes);
   if (c.audio) slot.audio = GenerateAudio(input_, n, card_->Rate());
   slot.stamp.frameTime = card_->ClockMicros();
   slot.stamp.audioClock = AudioSamplesBefore(n, card_->Rate(), input_.audioRate);
@@ -350,6 +357,15 @@ void CarouselEngine::Capture(Channel& c) {
   c.next = c.Advance(frame);
   c.active = frame;
   ++c.processed;
+}
+
+uint32_t CarouselEngine::CaptureSpan() {
+  size_t count = 0;
+  const uint32_t* registers = card_->Registers(&count);
+  if (!registers || count <= kChannel1Control) return 1;
+  const uint32_t control = registers[kChannel1Control];
+  const uint32_t format = ((control >> 1) & 0xF) | ((control >> 6) & 1) << 4;
+  return format == kFormat48BitRGB ? 2 : 1;
 }
 
 void CarouselEngine::OutputVertical() {

@@ -113,6 +113,8 @@ class CarouselEngine {
   bool StepStop(Channel& c);
   void PlayOut(uint32_t channel, Channel& c);
   void Capture(Channel& c);
+  // Frame buffers one captured frame takes: 2 in 48-bit RGB, else 1.
+  uint32_t CaptureSpan();
 
   CarouselCard* card_;
   std::array<Channel, kChannels> channels_;

@@ -25,31 +25,91 @@ uint64_t AudioSamplesBefore(uint64_t frame, FrameRate rate, uint32_t sampleRate)
   return frame * sampleRate * rate.den / rate.num;
 }
 
-void GeneratePicture(const InputSignal&, uint64_t frame, uint8_t* out, uint32_t bytes) {
+namespace {
+
+// 29.97 counts as 30, 59.94 as 60.
+uint64_t NominalRate(FrameRate rate) { return (uint64_t{rate.num} + rate.den / 2) / rate.den; }
+
+// Drop-frame labels of the 30-frame count: ten minutes hold 17982 frames,
+// every minute but each tenth 1798.
+constexpr uint64_t kDropTenMinutes = 17982;
+constexpr uint64_t kDropMinute = 1798;
+
+bool SlowPictures(const InputSignal& signal, FrameRate rate) {
+  const FrameRate p = signal.pictureRate;
+  return p.num != 0 && p.den != 0 && uint64_t{p.num} * rate.den < uint64_t{rate.num} * p.den;
+}
+
+// The picture on the frame of time-code count `count`, counted from
+// midnight: pictures keep their cadence with the time code, as a camera
+// that starts each second on a new picture does.
+uint64_t PictureAt(const InputSignal& signal, uint64_t count, FrameRate rate) {
+  return count * signal.pictureRate.num * rate.den /
+         (uint64_t{signal.pictureRate.den} * rate.num);
+}
+
+bool BeginsPicture(const InputSignal& signal, uint64_t count, FrameRate rate) {
+  return count == 0 || PictureAt(signal, count, rate) != PictureAt(signal, count - 1, rate);
+}
+
+}  // namespace
+
+uint64_t InputPictureOf(const InputSignal& signal, uint64_t frame, FrameRate rate) {
+  if (!SlowPictures(signal, rate)) return frame;
+  const uint64_t start = signal.startTimecodeFrame;
+  return PictureAt(signal, start + frame, rate) - PictureAt(signal, start, rate);
+}
+
+uint32_t TimecodeCount(uint32_t hours, uint32_t minutes, uint32_t seconds, uint32_t frames,
+                       FrameRate rate, bool dropFrame) {
+  const uint64_t fps = NominalRate(rate);
+  const bool pairs = fps > 30;
+  const uint64_t digitRate = pairs ? fps / 2 : fps;
+  uint64_t count = ((uint64_t{hours} * 60 + minutes) * 60 + seconds) * digitRate + frames;
+  if (dropFrame && digitRate == 30) {
+    const uint64_t totalMinutes = uint64_t{hours} * 60 + minutes;
+    count -= 2 * (totalMinutes - totalMinutes / 10);
+  }
+  return static_cast<uint32_t>(pairs ? 2 * count : count);
+}
+
+void GeneratePicture(const InputSignal&, uint64_t picture, uint8_t* out, uint32_t bytes) {
   const uint32_t words = bytes / 4;
   for (uint32_t i = 0; i < words; ++i) {
-    const uint32_t w = InputPatternWord(frame, i);
+    const uint32_t w = InputPatternWord(picture, i);
     std::memcpy(out + 4ull * i, &w, 4);
   }
 }
 
 void GenerateTimecode(const InputSignal& signal, uint64_t frame, FrameRate rate, uint32_t out[3]) {
-  const uint64_t fps = (rate.num + rate.den / 2) / rate.den;  // nominal: 29.97 counts as 30
+  const uint64_t fps = NominalRate(rate);
   const uint64_t count = signal.startTimecodeFrame + frame;
   // Rates above 30 count frame pairs in the digits and the odd one in the
   // field bit.
   const bool pairs = fps > 30;
   const uint64_t digitRate = pairs ? fps / 2 : fps;
-  const uint64_t digitCount = pairs ? count / 2 : count;
+  uint64_t digitCount = pairs ? count / 2 : count;
+  const bool drop = signal.dropFrame && digitRate == 30;
+  if (drop) {
+    const uint64_t tens = digitCount / kDropTenMinutes, rest = digitCount % kDropTenMinutes;
+    digitCount += 18 * tens + (rest >= 2 ? 2 * ((rest - 2) / kDropMinute) : 0);
+  }
   const uint32_t ff = static_cast<uint32_t>(digitCount % digitRate);
   const uint64_t seconds = digitCount / digitRate;
   const uint32_t ss = static_cast<uint32_t>(seconds % 60);
   const uint32_t mm = static_cast<uint32_t>(seconds / 60 % 60);
   const uint32_t hh = static_cast<uint32_t>(seconds / 3600 % 24);
   uint32_t low = (ff % 10) | (ff / 10) << 8 | (ss % 10) << 16 | (ss / 10) << 24;
+  if (drop) low |= 1u << 10;
   if (pairs && (count & 1)) low |= 1u << 27;
-  if (signal.fieldMarks & 1) low |= 1u << 5;
-  if (signal.fieldMarks & 2) low |= 1u << 4;
+  uint32_t marks = signal.fieldMarks;
+  if (SlowPictures(signal, rate)) {
+    const uint64_t first = count & ~uint64_t{1};
+    if (BeginsPicture(signal, first, rate)) marks |= 1;
+    if (BeginsPicture(signal, first + 1, rate)) marks |= 2;
+  }
+  if (marks & 1) low |= 1u << 5;
+  if (marks & 2) low |= 1u << 4;
   const uint32_t high = (mm % 10) | (mm / 10) << 8 | (hh % 10) << 16 | (hh / 10) << 24;
   out[0] = signal.timecodeSource << 24 | 1u << 17;  // source byte, time code present
   out[1] = low;

@@ -344,6 +344,25 @@ int ListModules(LoadedModule& bundle, AeOutputHost& host) {
   return status;
 }
 
+// The names of a render's take in the output's folder: the file itself, or
+// for a module that writes a file per frame the run of numbered frames
+// with their side-cars, and the sound beside them (named after the frames,
+// with or without the run's marks).
+TakeNames AeTakeNames(const fs::path& output, bool perFrame) {
+  const std::string name = output.filename().string();
+  if (!perFrame) return TakeNames::File(name);
+  TakeNames take;
+  take.AddRun(fs::path(AeFramePath(output.string(), 0)).filename().string(), {".qor"});
+  const std::string stem = output.stem().string();
+  take.files.push_back(stem + ".wav");
+  std::string plain = stem;
+  const size_t open = plain.find("[#");
+  const size_t close = open == std::string::npos ? open : plain.find(']', open);
+  if (close != std::string::npos) plain.erase(open, close - open + 1);
+  if (plain != stem) take.files.push_back(plain + ".wav");
+  return take;
+}
+
 }  // namespace
 
 void AeRenderHelp(FILE* out) {
@@ -430,13 +449,12 @@ int RunAeRender(int argc, char** argv) {
   AEIO_BasicData basic = host.BasicData(*module);
 
   // The module writes into a stage beside the output; its files are put in
-  // place once the render succeeded. The first file it makes must be new
-  // unless it is to be replaced.
+  // place once the render succeeded. The take's files (a sequence's frames,
+  // side-cars and sound) must be new unless they are to be replaced.
   const fs::path output = fs::absolute(o.output);
   const bool perFrame = module->WritesOneFilePerFrame();
   OutputStage stage;
-  if (!stage.Begin(output, o.overwrite, &error,
-                   {perFrame ? fs::path(AeFramePath(output.string(), 0)) : output})) {
+  if (!stage.Begin(output, o.overwrite, &error, AeTakeNames(output, perFrame))) {
     Fail(error);
     return kExitFailed;
   }

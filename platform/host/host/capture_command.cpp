@@ -1,5 +1,6 @@
 #include "host/capture_command.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -32,9 +33,11 @@ struct CaptureOptions {
   std::string output;
   std::string name = "capture";
   std::string format = kDefaultFormat;
-  std::string type;         // the sequence build's file type
-  std::string videoFormat;  // the writer's video format
-  std::string audioFormat;  // the writer's audio format
+  std::string type;           // the sequence build's file type
+  std::string videoFormat;    // the writer's video format
+  std::string audioFormat;    // the writer's audio format
+  std::string audioTracks;    // the number of the writer's audio tracks
+  std::string timecodeInput;  // where the time code comes from
   int64_t frames = 30;
   bool audio = true;
   bool listOptions = false;
@@ -46,6 +49,35 @@ std::string ModulePath(const std::string& module) {
   if (module == "mov") return DefaultModulePath("recorder", "RecorderQORMOV.so");
   if (module == "seq") return DefaultModulePath("recorder", "RecorderQORSeq.so");
   return module;
+}
+
+// Why the 2048-wide formats cannot be captured here.
+constexpr char kNo2K[] =
+    "the software card's input and frame buffers model pictures up to 1920x1080, not the "
+    "card's 2K frame layout";
+
+// Why the software card's input cannot carry a format, in words.
+std::string CannotCarry(const std::string& format) {
+  if (format.rfind("2048x", 0) == 0) {
+    return "the software card's input cannot carry '" + format + "': " + kNo2K +
+           " (formats such as \"720x486 @ 29.97i\", \"1920x1080 @ 25.00i\", "
+           "\"1280x720 @ 59.94p\")";
+  }
+  return "the software card's input cannot carry '" + format +
+         "' (formats such as \"720x486 @ 29.97i\", \"1920x1080 @ 25.00i\", "
+         "\"1280x720 @ 59.94p\")";
+}
+
+// The names of the clip's take in the output's folder: the movie, the sound
+// and the side-car, and the numbered frames of every file type the
+// recorders write (with the side-car of the first frame). A clip of the
+// name is one take, whichever build or type made it.
+TakeNames ClipTakeNames(const std::string& name) {
+  TakeNames take;
+  take.files = {name + ".mov", name + ".wav", name + ".qor"};
+  for (const char* extension : {".dpx", ".cin", ".tga", ".bmp", ".tif", ".yuv", ".qor"})
+    take.runs.push_back({name + "_", 6, extension});
+  return take;
 }
 
 int ParseCaptureOptions(int argc, char** argv, CaptureOptions* o) {
@@ -85,6 +117,10 @@ int ParseCaptureOptions(int argc, char** argv, CaptureOptions* o) {
       if (!value(&o->videoFormat)) return kExitUsage;
     } else if (arg == "--audio-format") {
       if (!value(&o->audioFormat)) return kExitUsage;
+    } else if (arg == "--audio-tracks") {
+      if (!value(&o->audioTracks)) return kExitUsage;
+    } else if (arg == "--timecode-input") {
+      if (!value(&o->timecodeInput)) return kExitUsage;
     } else if (arg == "--list-options") {
       o->listOptions = true;
     } else if (arg == "--overwrite") {
@@ -99,10 +135,7 @@ int ParseCaptureOptions(int argc, char** argv, CaptureOptions* o) {
   uint32_t status;
   int16_t timeBase;
   if (!InputStatusForFormat(o->format, &status, &timeBase)) {
-    Fail(
-        "the software card's input cannot carry '%s' (formats such as \"720x486 @ 29.97i\", "
-        "\"1920x1080 @ 25.00i\", \"1280x720 @ 59.94p\")",
-        o->format);
+    Fail("%s", CannotCarry(o->format));
     return kExitUsage;
   }
   if (!o->listOptions && o->output.empty()) {
@@ -126,7 +159,14 @@ class CaptureRunner {
  private:
   bool PickOptions();
   void ListOptions() const;
-  int Capture();
+  // The writer's choices in words ("DPX Sequence, 10-bit ..., with 48kHz
+  // 32-bit PCM Stereo").
+  std::string Chosen() const;
+  int Capture(OutputStage& stage);
+  // What the capture wrote, checked: the clip's movie, or its frames and
+  // sound; false with the reason when it is not what was reported.
+  bool CheckWritten(const std::vector<WrittenFile>& written, int32_t frames,
+                    std::string* error) const;
 
   const CaptureOptions& options_;
   RecorderCard card_;
@@ -134,7 +174,20 @@ class CaptureRunner {
   RecorderHost host_;
   std::unique_ptr<RecorderSession> session_;
   std::shared_ptr<RecorderOptionsScript> script_;
+  bool movieBuild_ = true;
 };
+
+constexpr uint32_t kMovieFileType = 0x4D6F6F56;  // 'MooV'
+
+// The entry a pop-up shows selected once the dialog closed ("" for none).
+std::string Selected(const RecorderOptionsScript& script, int tag) {
+  auto list = script.finalLists.find(tag);
+  auto at = script.finalSelected.find(tag);
+  if (list == script.finalLists.end() || at == script.finalSelected.end() || at->second < 0 ||
+      size_t(at->second) >= list->second.size())
+    return "";
+  return list->second[size_t(at->second)];
+}
 
 int CaptureRunner::Run() {
   std::string error;
@@ -167,11 +220,26 @@ int CaptureRunner::Run() {
     Fail("the recorder did not activate: %s", RecorderResultName(r));
     return kExitFailed;
   }
+  movieBuild_ = facts.fileType == kMovieFileType;
+  if (movieBuild_ && !options_.type.empty()) {
+    Fail("--type chooses the file type of the sequence build (--module seq); %s writes "
+         "QuickTime movies only",
+         facts.name);
+    return kExitUsage;
+  }
   if (!PickOptions()) return options_.listOptions ? kExitOk : kExitUsage;
+  // Every file of the clip's name is checked before the capture begins.
+  OutputStage stage;
+  const fs::path output = fs::path(options_.output) / options_.name;
+  if (!stage.Begin(output, options_.overwrite, &error, ClipTakeNames(options_.name))) {
+    Fail("%s", error);
+    return kExitFailed;
+  }
   if (!options_.quiet)
-    std::printf("%s: capturing %lld frames of %s\n", facts.name.c_str(),
-                static_cast<long long>(options_.frames), options_.format.c_str());
-  const int result = Capture();
+    std::printf("%s: capturing %lld frames of %s as %s\n", facts.name.c_str(),
+                static_cast<long long>(options_.frames), options_.format.c_str(),
+                Chosen().c_str());
+  const int result = Capture(stage);
   session_->SetActive(false);
   session_->Close();
   session_->Shutdown();
@@ -191,7 +259,10 @@ bool CaptureRunner::PickOptions() {
     script_->choices.push_back({kRecorderVideoFormatTag, options_.videoFormat});
   if (!options_.audioFormat.empty())
     script_->choices.push_back({kRecorderAudioFormatTag, options_.audioFormat});
-  if (options_.listOptions) script_->choices.clear();
+  if (!options_.audioTracks.empty())
+    script_->choices.push_back({kRecorderAudioTracksTag, options_.audioTracks});
+  if (!options_.timecodeInput.empty())
+    script_->choices.push_back({kRecorderTimeCodeInputTag, options_.timecodeInput});
   PostRecorderOptionsScript(script_);
   const int32_t r = session_->ShowOptions();
   if (r != rmNoErr) {
@@ -209,31 +280,56 @@ bool CaptureRunner::PickOptions() {
   return true;
 }
 
+// The recorder's lists as they stand with the choices given (the list
+// options choose before they list), the chosen entries marked; formats the
+// software card's input cannot carry are marked with why.
 void CaptureRunner::ListOptions() const {
   const std::pair<int, const char*> lists[] = {
       {kRecorderPrimaryFormatTag, "--format"},
       {kRecorderSequenceTypeTag, "--type"},
       {kRecorderVideoFormatTag, "--video-format"},
       {kRecorderAudioFormatTag, "--audio-format"},
+      {kRecorderAudioTracksTag, "--audio-tracks"},
+      {kRecorderTimeCodeInputTag, "--timecode-input"},
   };
   for (const auto& [tag, option] : lists) {
-    auto it = script_->lists.find(tag);
-    if (it == script_->lists.end()) continue;
+    auto it = script_->finalLists.find(tag);
+    if (it == script_->finalLists.end()) continue;
     std::printf("%s:\n", option);
-    const int selected = script_->selected.count(tag) ? script_->selected.at(tag) : -1;
-    for (size_t i = 0; i < it->second.size(); ++i)
-      std::printf("  %s %s\n", int(i) == selected ? "*" : " ", it->second[i].c_str());
+    const int selected = script_->finalSelected.count(tag) ? script_->finalSelected.at(tag) : -1;
+    for (size_t i = 0; i < it->second.size(); ++i) {
+      const std::string& entry = it->second[i];
+      uint32_t status;
+      int16_t timeBase;
+      const bool carried =
+          tag != kRecorderPrimaryFormatTag || InputStatusForFormat(entry, &status, &timeBase);
+      std::printf("  %s %s%s\n", int(i) == selected ? "*" : " ", entry.c_str(),
+                  (carried ? std::string()
+                  : entry.rfind("2048x", 0) == 0
+                      ? "  (cannot be captured here: " + std::string(kNo2K) + ")"
+                      : std::string("  (the software card's input cannot carry it)"))
+                      .c_str());
+    }
   }
 }
 
-int CaptureRunner::Capture() {
-  OutputStage stage;
-  std::string error;
-  const fs::path output = fs::path(options_.output) / options_.name;
-  if (!stage.Begin(output, options_.overwrite, &error)) {
-    Fail("%s", error);
-    return kExitFailed;
+std::string CaptureRunner::Chosen() const {
+  std::string text = movieBuild_ ? "QuickTime Movie" : Selected(*script_, kRecorderSequenceTypeTag);
+  const std::string video = Selected(*script_, kRecorderVideoFormatTag);
+  if (!video.empty()) text += ", " + video;
+  const std::string audio = Selected(*script_, kRecorderAudioFormatTag);
+  if (options_.audio && !audio.empty()) {
+    const std::string tracks = Selected(*script_, kRecorderAudioTracksTag);
+    text += ", with " + audio;
+    if (!tracks.empty() && tracks != "1") text += " in " + tracks + " tracks";
   }
+  const std::string timecode = Selected(*script_, kRecorderTimeCodeInputTag);
+  if (!timecode.empty()) text += ", time code from " + timecode;
+  return text;
+}
+
+int CaptureRunner::Capture(OutputStage& stage) {
+  std::string error;
   card_.StartSignal(options_.audio);
   const std::string folder = stage.WritePath().parent_path().string();
   host_.SetCaptureFolders(folder, folder);
@@ -242,47 +338,95 @@ int CaptureRunner::Capture() {
       host_.CaptureParms(Utf16FromUtf8(stage.WritePath().string()), true, options_.audio,
                          int32_t(options_.frames), card_.TimeBase());
 
-  // The card's clock moves a frame on whenever the capture has taken what
-  // the ring holds, so no frame is missed however fast the machine. The
-  // real-time limit only ends a capture that stopped taking frames.
+  // The card's clock runs as a live input's does, from before the start:
+  // it moves a frame on whenever the capture has taken what the ring holds,
+  // so no frame is missed however fast the machine. Prerolling, the host
+  // waits for the input to reach the capture, so the recorder can tell the
+  // time code of the first frame as it starts. The real-time limit only
+  // ends a capture that stopped taking frames.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60) +
                         std::chrono::milliseconds(500) * options_.frames;
-  const CaptureRun run = session_->Capture(parms, INT64_MAX, [&] { return card_.Step(deadline); });
+  host_.SetPrerollWait([&] { card_.WaitForFirstTake(deadline); });
+  card_.StartClock(deadline);
+  const CaptureRun run = session_->Capture(parms, INT64_MAX, [&] { return card_.Tick(deadline); });
+  card_.StopClock();
+  host_.SetPrerollWait(nullptr);
 
   const std::vector<RecorderStatus> statuses = host_.Statuses();
   const int32_t frames = statuses.empty() ? 0 : statuses.back().frames;
+  std::string words;
+  for (const std::string& text : host_.ErrorTexts()) words += "\n  " + stage.UserPaths(text);
   auto failed = [&](const char* what, int32_t result) {
-    std::string why = std::string(what) + ": " + RecorderResultName(result);
-    for (const std::string& text : host_.ErrorTexts()) why += "\n  " + stage.UserPaths(text);
-    Fail("%s", why);
+    Fail("%s", std::string(what) + ": " + RecorderResultName(result) + words);
     return kExitFailed;
   };
   if (run.prepare != rmNoErr)
     return failed("the recorder could not prepare the capture", run.prepare);
   if (run.start != rmNoErr) return failed("the capture did not start", run.start);
+  // A full disk ends the capture with what it took: the clip is kept.
+  const bool diskFull = run.service == rmDiskFullError;
   if (!run.ended) {
     Fail("%s", "the capture stopped taking frames; it was stopped after " + std::to_string(frames) +
-                   " frames");
+                   " frames" + words);
     return kExitFailed;
   }
-  if (run.service != rmStatusCaptureDone) return failed("the capture ended early", run.service);
+  if (run.service != rmStatusCaptureDone && !diskFull)
+    return failed("the capture ended early", run.service);
 
   std::vector<WrittenFile> written;
   if (!stage.Finish(&written, &error)) {
     Fail("%s", error);
     return kExitFailed;
   }
-  if (!options_.quiet) {
-    std::printf("Captured %d frames (%u dropped) into %s:\n", frames, card_.Dropped(),
-                stage.Folder().string().c_str());
-    for (const WrittenFile& f : written)
-      std::printf("  %-32s %s\n", f.name.c_str(), SizeText(f.size).c_str());
+  if (!CheckWritten(written, frames, &error)) {
+    Fail("%s", error);
+    return kExitFailed;
+  }
+  if (diskFull) Fail("%s", "the disk is full: the capture ended early" + words);
+  if (!options_.quiet || diskFull) {
+    std::printf("Captured %d %sframes (%u dropped) into %s:\n", frames,
+                diskFull ? ("of " + std::to_string(options_.frames) + " ").c_str() : "",
+                card_.Dropped(), stage.Folder().string().c_str());
+    for (const std::string& line : WrittenLines(stage.Folder(), written))
+      std::printf("  %s\n", line.c_str());
     const std::string timecode(run.startRecord.timecode,
                                strnlen(run.startRecord.timecode, sizeof run.startRecord.timecode));
     std::printf("Time code of the first frame: %s\n",
                 timecode.empty() ? "not reported by the recorder" : timecode.c_str());
   }
-  return kExitOk;
+  return diskFull ? kExitFailed : kExitOk;
+}
+
+bool CaptureRunner::CheckWritten(const std::vector<WrittenFile>& written, int32_t frames,
+                                 std::string* error) const {
+  const std::string& name = options_.name;
+  const std::string where = " in " + (fs::path(options_.output)).string();
+  auto has = [&](const std::string& file) {
+    return std::any_of(written.begin(), written.end(),
+                       [&](const WrittenFile& f) { return f.name == file && f.size > 0; });
+  };
+  if (movieBuild_) {
+    if (has(name + ".mov")) return true;
+    *error = "the recorder reported " + std::to_string(frames) + " frames captured but wrote no " +
+             name + ".mov" + where;
+    return false;
+  }
+  TakeNames frameFiles;
+  for (const char* extension : {".dpx", ".cin", ".tga", ".bmp", ".tif", ".yuv"})
+    frameFiles.runs.push_back({name + "_", 6, extension});
+  const auto count = std::count_if(written.begin(), written.end(), [&](const WrittenFile& f) {
+    return frameFiles.Holds(f.name) && f.size > 0;
+  });
+  if (count != frames) {
+    *error = "the recorder reported " + std::to_string(frames) + " frames captured but wrote " +
+             std::to_string(count) + " frame files" + where;
+    return false;
+  }
+  if (options_.audio && !has(name + ".wav")) {
+    *error = "the recorder wrote no sound (" + name + ".wav)" + where;
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -310,15 +454,22 @@ void CaptureHelp(FILE* out) {
                "  --type TYPE        the sequence build's file type (DPX, TIFF, ...)\n"
                "  --video-format F   the writer's video format, as the recorder lists it\n"
                "  --audio-format F   the writer's audio format, as the recorder lists it\n"
-               "  --list-options     list the recorder's formats and file types and stop\n"
-               "  --overwrite        replace files of the clip's names in DIR; without it\n"
-               "                     a capture that would replace one is refused\n"
+               "                     (each file type keeps its own choices)\n"
+               "  --audio-tracks N   the number of the writer's audio tracks\n"
+               "  --timecode-input T where the time code comes from, as the recorder\n"
+               "                     lists it (the input's own, or the deck's)\n"
+               "  --list-options     list the recorder's choices as they stand with the\n"
+               "                     options given (the chosen ones marked) and stop\n"
+               "  --overwrite        replace the clip of that name in DIR whole (its\n"
+               "                     movie, frames, sound and side-cars); without it a\n"
+               "                     capture whose clip exists is refused before it begins\n"
                "  --quiet            print nothing but errors\n"
                "\n"
                "Choices are made in the recorder's settings dialog, by an entry's text or\n"
                "a part of it that only that entry holds.\n"
                "The files appear once the capture has succeeded; a failed capture\n"
-               "leaves the folder as it was.\n"
+               "leaves the folder as it was. A capture that fills the disk keeps the\n"
+               "frames it took, says so and exits with 1.\n"
                "Exit status: 0 captured, 1 the recorder or the capture failed, 2 bad usage.\n");
 }
 

@@ -1,7 +1,11 @@
 #include "host/output_stage.h"
 
+#include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +15,8 @@
 #include <cstring>
 #include <random>
 #include <tuple>
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -72,23 +78,74 @@ NameParts Split(const std::string& name) {
 
 }  // namespace
 
+TakeNames TakeNames::File(const std::string& name) {
+  TakeNames take;
+  take.files.push_back(name);
+  return take;
+}
+
+bool TakeNames::AddRun(const std::string& first, const std::vector<std::string>& extensions) {
+  const NameParts p = Split(first);
+  if (!p.numbered) return false;
+  const size_t digits = first.size() - p.prefix.size() - p.extension.size();
+  runs.push_back({p.prefix, digits, p.extension});
+  if (this->first.empty()) this->first = first;
+  for (const std::string& e : extensions) runs.push_back({p.prefix, digits, e});
+  return true;
+}
+
+bool TakeNames::Holds(const std::string& name) const {
+  for (const std::string& f : files)
+    if (f == name) return true;
+  for (const Run& r : runs) {
+    if (name.size() < r.prefix.size() + r.digits + r.extension.size() ||
+        name.compare(0, r.prefix.size(), r.prefix) != 0 || !EndsWith(name, r.extension))
+      continue;
+    const size_t end = name.size() - r.extension.size();
+    bool digits = true;
+    for (size_t i = r.prefix.size(); i < end && digits; ++i)
+      digits = name[i] >= '0' && name[i] <= '9';
+    if (digits) return true;
+  }
+  return false;
+}
+
 OutputStage::~OutputStage() { Abandon(); }
 
 bool OutputStage::Begin(const fs::path& output, bool replace, std::string* error,
-                        const std::vector<fs::path>& mustBeNew) {
+                        const TakeNames& take) {
   output_ = output;
   folder_ = output.parent_path();
   replace_ = replace;
+  take_ = take.files.empty() && take.runs.empty() ? TakeNames::File(output.filename().string())
+                                                  : take;
   std::error_code ec;
-  struct stat st;
-  for (const fs::path& file : mustBeNew.empty() ? std::vector<fs::path>{output} : mustBeNew) {
-    if (!replace && ::lstat(file.c_str(), &st) == 0) {
-      *error = file.string() + " exists; --overwrite replaces it";
+  if (!replace) {
+    // The first of the take's files that is there already, by name.
+    std::vector<std::string> found;
+    for (const auto& e : fs::directory_iterator(folder_, ec)) {
+      const std::string name = e.path().filename().string();
+      if (take_.Holds(name)) found.push_back(name);
+    }
+    if (!found.empty()) {
+      // The output itself or the take's first file when it is there, else
+      // the first by name.
+      std::string told = *std::min_element(found.begin(), found.end());
+      for (const std::string& name : {take_.first, output.filename().string()})
+        if (std::find(found.begin(), found.end(), name) != found.end()) told = name;
+      *error = (folder_ / told).string() + " exists; --overwrite replaces it";
       return false;
     }
   }
+  // The folders this run makes, so that a run that fails leaves none.
+  made_.clear();
+  for (fs::path at = folder_; !at.empty() && !fs::exists(at, ec); at = at.parent_path()) {
+    made_.insert(made_.begin(), at);
+    if (at == at.parent_path()) break;
+  }
   if (!fs::create_directories(folder_, ec) && ec) {
     *error = "cannot make the folder " + folder_.string() + ": " + ec.message();
+    made_.clear();
     return false;
   }
   RemoveStaleStages(folder_);
@@ -100,14 +157,17 @@ bool OutputStage::Begin(const fs::path& output, bool replace, std::string* error
         folder_ / (kStagePrefix + std::to_string(::getpid()) + "-" + Tag() + keep);
     if (::mkdir(stage.c_str(), 0700) == 0) {
       stage_ = stage;
+      StartWatcher();
       return true;
     }
     if (errno != EEXIST) {
       *error = "cannot make a folder in " + folder_.string() + ": " + std::strerror(errno);
+      Abandon();
       return false;
     }
   }
   *error = "cannot make a folder in " + folder_.string();
+  Abandon();
   return false;
 }
 
@@ -130,6 +190,19 @@ bool OutputStage::Finish(std::vector<WrittenFile>* written, std::string* error) 
       }
     }
   }
+  // The older take's files that the new one does not write again: they go
+  // once the new take is complete, as it takes its place.
+  std::vector<fs::path> older;
+  if (replace_) {
+    for (const auto& e : fs::directory_iterator(folder_, ec)) {
+      const std::string name = e.path().filename().string();
+      std::error_code ec2;
+      if (!take_.Holds(name) || e.is_directory(ec2)) continue;
+      const bool again = std::any_of(files.begin(), files.end(),
+                                     [&](const WrittenFile& f) { return f.name == name; });
+      if (!again) older.push_back(e.path());
+    }
+  }
   for (const auto& f : files) {
     // A rename replaces the older file whole, in one step.
     if (std::rename((stage_ / f.name).c_str(), (folder_ / f.name).c_str()) != 0) {
@@ -138,15 +211,90 @@ bool OutputStage::Finish(std::vector<WrittenFile>* written, std::string* error) 
     }
     written->push_back(f);
   }
+  for (const fs::path& file : older) {
+    std::error_code ec2;
+    fs::remove(file, ec2);
+  }
+  // The folders made now hold the take: they stay.
+  made_.clear();
   Abandon();
   return true;
 }
 
 void OutputStage::Abandon() {
-  if (stage_.empty()) return;
-  std::error_code ec;
-  fs::remove_all(stage_, ec);
-  stage_.clear();
+  if (!stage_.empty()) {
+    std::error_code ec;
+    fs::remove_all(stage_, ec);
+    stage_.clear();
+  }
+  // Innermost first; a folder that holds anything stays.
+  for (auto it = made_.rbegin(); it != made_.rend(); ++it) ::rmdir(it->c_str());
+  made_.clear();
+  StopWatcher();
+}
+
+// The watcher is a shell of its own process group (the terminal's Ctrl-C
+// and hang-up do not reach it, and it ignores them and a plain kill), whose
+// standard input is a pipe only this process writes. When this process
+// ends, by any means, the pipe closes: without the word "done" first, the
+// watcher removes the stage and the folders made that hold nothing.
+void OutputStage::StartWatcher() {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return;
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attr;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawnattr_init(&attr);
+  posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+  posix_spawnattr_setpgroup(&attr, 0);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK);
+  static constexpr char kScript[] =
+      "trap '' INT HUP TERM QUIT PIPE; read -r word; [ \"$word\" = done ] && exit 0; "
+      "rm -rf -- \"$1\"; shift; for d in \"$@\"; do rmdir -- \"$d\" 2>/dev/null; done; exit 0";
+  std::vector<std::string> args = {"sh", "-c", kScript, "qor-host-stage-watcher", stage_.string()};
+  for (auto it = made_.rbegin(); it != made_.rend(); ++it) args.push_back(it->string());
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  const int r = posix_spawn(&pid, "/bin/sh", &actions, &attr, argv.data(), ::environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  ::close(fds[0]);
+  if (r != 0) {
+    ::close(fds[1]);
+    return;
+  }
+  watcherPipe_ = fds[1];
+  watcherPid_ = pid;
+}
+
+void OutputStage::StopWatcher() {
+  if (watcherPipe_ >= 0) {
+    static constexpr char kDone[] = "done\n";
+    // A watcher someone else ended leaves the pipe without a reader: the
+    // signal that writing then raises is taken here, not left to end us.
+    sigset_t pipe, old;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, &old);
+    if (::write(watcherPipe_, kDone, sizeof kDone - 1) < 0 && errno == EPIPE) {
+      const timespec none{0, 0};
+      sigtimedwait(&pipe, nullptr, &none);
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    ::close(watcherPipe_);
+    watcherPipe_ = -1;
+  }
+  if (watcherPid_ > 0) {
+    int status = 0;
+    while (::waitpid(pid_t(watcherPid_), &status, 0) < 0 && errno == EINTR) {
+    }
+    watcherPid_ = -1;
+  }
 }
 
 std::string OutputStage::UserPaths(std::string text) const {

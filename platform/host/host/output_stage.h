@@ -5,9 +5,13 @@
 // the output's own folder, so that moving out of it is a rename). Once the
 // export has succeeded the files it made are moved into the output's
 // folder; an export that fails or is killed never touches the files there.
-// Files of those names that exist already are refused, naming the first,
-// unless the command replaces: then each is replaced whole by its new file.
-// A stage that a killed command left behind is removed by the next one.
+// A take's files are known by their names (TakeNames): when one of them is
+// there already the command is refused before it begins, naming it, unless
+// the command replaces; then the new take replaces the old one whole once
+// it is complete (files of the old take it did not write again go too).
+// Nothing of a run is left behind for the user to find: a failed run
+// removes its stage and the folders it made; a small watcher process, of
+// its own process group, does the same when the command is killed.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +26,29 @@ struct WrittenFile {
   uintmax_t size = 0;
 };
 
+// The names of one take's files: names of files of their own, and numbered
+// runs (a prefix, a number of at least `digits` digits, an extension).
+struct TakeNames {
+  struct Run {
+    std::string prefix;
+    size_t digits = 0;
+    std::string extension;  // with its dot
+  };
+  std::vector<std::string> files;
+  std::vector<Run> runs;
+  // The name a refusal tells first when it is there (a sequence's first
+  // frame); otherwise the first by name.
+  std::string first;
+
+  // A take of one file.
+  static TakeNames File(const std::string& name);
+  // Adds the run whose first file is `first` ("x0000.dpx": "x", 4 digits,
+  // ".dpx"), and the same run with each further extension (".qor"). False
+  // when `first` has no number before its extension.
+  bool AddRun(const std::string& first, const std::vector<std::string>& extensions = {});
+  bool Holds(const std::string& name) const;
+};
+
 class OutputStage {
  public:
   OutputStage() = default;
@@ -31,29 +58,42 @@ class OutputStage {
   OutputStage& operator=(const OutputStage&) = delete;
 
   // Makes the output's folder when missing and the stage in it. False with
-  // the reason for an output that exists (unless replace; the reason then
-  // says that --overwrite replaces it) or a folder that cannot be made.
-  // mustBeNew: the files to refuse when they exist (default: the output).
+  // the reason for a file of the take that exists (unless replace; the
+  // reason then says that --overwrite replaces it) or a folder that cannot
+  // be made. take: the take's names in the output's folder (default: the
+  // output's name alone).
   bool Begin(const std::filesystem::path& output, bool replace, std::string* error,
-             const std::vector<std::filesystem::path>& mustBeNew = {});
+             const TakeNames& take = {});
   // The path to give the plug-in: the output's name in the stage.
   std::filesystem::path WritePath() const { return stage_ / output_.filename(); }
   const std::filesystem::path& Folder() const { return folder_; }
   // Moves every file the export made into the output's folder and lists
-  // them. False with the reason, when one of the names exists and this
-  // stage does not replace (nothing is moved then), or a move fails.
+  // them; replacing, removes the files of the older take that the new one
+  // did not write again. False with the reason, when one of the names
+  // exists and this stage does not replace (nothing is moved then), or a
+  // move fails.
   bool Finish(std::vector<WrittenFile>* written, std::string* error);
-  // Removes the stage and what is in it.
+  // Removes the stage and what is in it, and the folders Begin made when
+  // they hold nothing.
   void Abandon();
   // A plug-in's words with the paths in the stage told as the paths the
   // user gave.
   std::string UserPaths(std::string text) const;
 
  private:
+  // The watcher that removes the stage (and the folders made) should this
+  // process die before it is done; told "done" when it has nothing to do.
+  void StartWatcher();
+  void StopWatcher();
+
   std::filesystem::path output_;
   std::filesystem::path folder_;
   std::filesystem::path stage_;
+  std::vector<std::filesystem::path> made_;  // folders Begin made, outermost first
+  TakeNames take_;
   bool replace_ = false;
+  int watcherPipe_ = -1;
+  int watcherPid_ = -1;
 };
 
 // Sizes as people read them: bytes, KiB or MiB with one decimal.

@@ -1,5 +1,6 @@
 #include "host/recorder_card.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <thread>
@@ -21,10 +22,13 @@ constexpr uint32_t kEmbeddedAudioPresent = 1u << 22;
 // The default board's memory as it is laid out for its largest pictures
 // (1920x1080, 10-bit): 32 frame buffers of 8 MiB.
 constexpr uint32_t kFrameBuffers = 32;
+// Carousel channel states: running, and stopping (idle after its verticals).
+constexpr uint32_t kRingRunning = 5;
+constexpr uint32_t kRingStopping = 7;
 
 }  // namespace
 
-bool InputStatusForFormat(std::string_view name, uint32_t* status, int16_t* timeBase) {
+bool InputFormatFor(std::string_view name, InputFormat* format) {
   int width = 0, height = 0;
   double rate = 0;
   char scan[4] = {};
@@ -61,19 +65,48 @@ bool InputStatusForFormat(std::string_view name, uint32_t* status, int16_t* time
     code = is(30) ? 3 : is(29.97) ? 4 : is(25) ? 5 : is(24) ? 6 : is(23.976) ? 7 : 0;
     if (kind == "i" && code > 5) code = 0;
   }
+  // 1080p at 50, 59.94 and 60 travels on two links (SMPTE 372), each an
+  // interlaced signal of half the rate, on the first and the second input.
+  const bool dualLink = width == 1920 && height == 1080 && kind == "p" &&
+                        (is(50) || is(59.94) || is(60));
+  if (dualLink) {
+    code = is(60) ? 3 : is(59.94) ? 4 : 5;
+    progressive = false;
+  }
   if (geometry == 0 || code == 0) return false;
-  *status = (code & 7) | (geometry & 7) << 4 | (progressive ? 1u : 0u) << 7 | (code >> 3) << 28;
-  *timeBase = int16_t(std::floor(rate + 0.01));
+  InputFormat f;
+  f.status = (code & 7) | (geometry & 7) << 4 | (progressive ? 1u : 0u) << 7 | (code >> 3) << 28;
+  if (dualLink) f.status |= f.status << 8;
+  f.timeBase = int16_t(std::floor(rate + 0.01));
+  // The rate as the card counts it: whole rates over 1, the others over 1001.
+  const bool whole = std::fabs(rate - std::round(rate)) < 0.005;
+  const uint32_t rateNum = whole ? uint32_t(std::lround(rate)) : uint32_t(std::lround(rate * 1.001)) * 1000;
+  const uint32_t rateDen = whole ? 1 : 1001;
+  f.signalNum = rateNum, f.signalDen = rateDen;
+  if (geometry == 3 && rate < 49) {
+    f.pictureNum = rateNum, f.pictureDen = rateDen;
+    f.signalNum = code == 8 ? 50 : whole ? 60 : 60000;
+    f.signalDen = code == 8 || whole ? 1 : 1001;
+  }
+  *format = f;
+  return true;
+}
+
+bool InputStatusForFormat(std::string_view name, uint32_t* status, int16_t* timeBase) {
+  InputFormat f;
+  if (!InputFormatFor(name, &f)) return false;
+  *status = f.status;
+  *timeBase = f.timeBase;
   return true;
 }
 
 RecorderCard::~RecorderCard() {
+  StopClock();
   if (board_ >= 0) cardsim::Reset();
 }
 
 bool RecorderCard::Install(std::string_view format, std::string* error) {
-  uint32_t status = 0;
-  if (!InputStatusForFormat(format, &status, &timeBase_)) {
+  if (!InputFormatFor(format, &input_)) {
     *error = "the software card's input cannot carry '" + std::string(format) + "'";
     return false;
   }
@@ -86,7 +119,8 @@ bool RecorderCard::Install(std::string_view format, std::string* error) {
     *error = "the software card refused its board";
     return false;
   }
-  cardsim::SetRegister(board_, kInputStatusRegister, status);
+  timeBase_ = input_.timeBase;
+  cardsim::SetRegister(board_, kInputStatusRegister, input_.status);
   StartSignal(true);
   return true;
 }
@@ -95,7 +129,9 @@ void RecorderCard::StartSignal(bool audio) {
   const uint32_t control = cardsim::GetRegister(board_, kAudioControlRegister);
   cardsim::InputSignal signal;
   signal.audioChannels = control & kSixteenChannels ? 16 : control & kEightChannels ? 8 : 6;
-  signal.startTimecodeFrame = kStartTimecodeFrame;
+  const cardsim::FrameRate rate{input_.signalNum, input_.signalDen};
+  signal.startTimecodeFrame = cardsim::TimecodeCount(1, 0, 0, 0, rate, false);
+  signal.pictureRate = {input_.pictureNum, input_.pictureDen};
   cardsim::SetInputSignal(board_, signal);
   cardsim::SetRegister(board_, kAudioControlRegister,
                        audio ? control | kEmbeddedAudioPresent : control & ~kEmbeddedAudioPresent);
@@ -108,6 +144,53 @@ bool RecorderCard::Step(std::chrono::steady_clock::time_point deadline) {
   }
   cardsim::StepFrames(board_, 1);
   return true;
+}
+
+void RecorderCard::StartClock(std::chrono::steady_clock::time_point deadline) {
+  StopClock();
+  clockStop_ = false;
+  clock_ = std::thread([this, deadline] {
+    while (!clockStop_.load(std::memory_order_acquire) &&
+           std::chrono::steady_clock::now() < deadline) {
+      // Frames matter only to a ring that runs (or is stopping, which takes
+      // verticals); the rest of the time the clock idles rather than spin.
+      const cardsim::CarouselChannelView ring =
+          cardsim::GetCarouselChannel(board_, kCaptureChannel);
+      if (!ring.initialised || (ring.state != kRingRunning && ring.state != kRingStopping)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        continue;
+      }
+      if (ring.level > 1) {
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+        continue;
+      }
+      cardsim::StepFrames(board_, 1);
+      clockFrames_.fetch_add(1, std::memory_order_release);
+    }
+  });
+}
+
+void RecorderCard::StopClock() {
+  clockStop_ = true;
+  if (clock_.joinable()) clock_.join();
+}
+
+bool RecorderCard::Tick(std::chrono::steady_clock::time_point deadline) {
+  const uint64_t before = clockFrames_.load(std::memory_order_acquire);
+  const auto until = std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(5));
+  while (clockFrames_.load(std::memory_order_acquire) == before &&
+         std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  return std::chrono::steady_clock::now() < deadline;
+}
+
+bool RecorderCard::WaitForFirstTake(std::chrono::steady_clock::time_point deadline) const {
+  for (;;) {
+    const cardsim::CarouselChannelView ring = cardsim::GetCarouselChannel(board_, kCaptureChannel);
+    if (ring.initialised && ring.processed > ring.level) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
 }
 
 uint32_t RecorderCard::Dropped() const {

@@ -7,24 +7,34 @@
 // fast the machine.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace host {
 
-// What the software card's first input reports (its status word) when it
-// carries a video format named as the recorder names formats ("720x486 @
-// 29.97i", "1920x1080 @ 23.976sF", "1280x720 @ 59.94p"), and the host's
-// whole-number time base of the format (29 for 29.97). False for a name
-// the card's first input cannot carry.
+// What the software card's first input carries for a video format named
+// as the recorder names formats ("720x486 @ 29.97i", "1920x1080 @
+// 23.976sF", "1280x720 @ 59.94p").
+struct InputFormat {
+  uint32_t status = 0;   // what the input reports: its status word
+  int16_t timeBase = 0;  // the host's whole-number time base (29 for 29.97)
+  // The signal's frame rate, and the rate of its pictures when slower (a
+  // 1280x720 picture at 23.976 to 30 frames travels on a 59.94, 60 or 50
+  // frame signal); {0, 1} when every frame is a picture of its own.
+  uint32_t signalNum = 0, signalDen = 1;
+  uint32_t pictureNum = 0, pictureDen = 1;
+};
+// False for a name the card's first input cannot carry.
+bool InputFormatFor(std::string_view name, InputFormat* format);
+// The status word and time base alone.
 bool InputStatusForFormat(std::string_view name, uint32_t* status, int16_t* timeBase);
 
 class RecorderCard {
  public:
-  // The signal's time code starts at 01:00:00:00 (counted at 30 frames).
-  static constexpr uint32_t kStartTimecodeFrame = 3600 * 30;
   // The Carousel channel a capture fills.
   static constexpr uint32_t kCaptureChannel = 2;
 
@@ -49,12 +59,29 @@ class RecorderCard {
   // One frame on, once the capture has taken what the ring holds; false
   // when it has not by the deadline.
   bool Step(std::chrono::steady_clock::time_point deadline);
+
+  // The input as a live one runs: from StartClock to StopClock (or the
+  // deadline) a thread of the card's own moves the clock a frame on
+  // whenever the capture has taken what the ring holds, so that the
+  // recorder sees frames arrive while it is inside a selector too.
+  void StartClock(std::chrono::steady_clock::time_point deadline);
+  void StopClock();
+  // Waits a little for the clock to move on; false once the deadline has
+  // passed.
+  bool Tick(std::chrono::steady_clock::time_point deadline);
+  // Waits until the capture has taken its first frame from the card;
+  // false when it has not by the deadline.
+  bool WaitForFirstTake(std::chrono::steady_clock::time_point deadline) const;
   // Frames the card dropped in its capture ring.
   uint32_t Dropped() const;
 
  private:
   int board_ = -1;
   int16_t timeBase_ = 30;
+  InputFormat input_;
+  std::thread clock_;
+  std::atomic<bool> clockStop_{false};
+  std::atomic<uint64_t> clockFrames_{0};
 };
 
 }  // namespace host

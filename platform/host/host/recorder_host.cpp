@@ -268,12 +268,15 @@ int32_t RecorderHost::Preroll(void* callbackID) {
   RecorderHost* self = Current();
   if (!self) return -1;
   int32_t answer;
+  std::function<void()> wait;
   {
     std::lock_guard lock(self->mutex_);
     if (!self->OwnID(callbackID)) return -1;
     ++self->prerollCalls_;
     answer = self->prerollAnswer_;
+    wait = self->prerollWait_;
   }
+  if (wait) wait();
   self->Record(kCallbacks, "Preroll", "", answer);
   return answer;
 }

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -89,6 +90,10 @@ class RecorderHost {
 
   // Scripted answers of the capture callbacks.
   void SetPrerollAnswer(int32_t answer) { prerollAnswer_ = answer; }
+  // What the host does while it prerolls, before it answers: a host with a
+  // live input waits for the input to reach the capture (none: answers at
+  // once).
+  void SetPrerollWait(std::function<void()> wait) { prerollWait_ = std::move(wait); }
   void SetDeckTimecode(int32_t frame, recTimeRec time, int32_t dropFrame) {
     deckFrame_ = frame, deckTime_ = time, deckDropFrame_ = dropFrame;
   }
@@ -156,6 +161,7 @@ class RecorderHost {
   std::vector<RecorderStatus> statuses_;
   std::vector<RecorderFormat> formats_;
   int32_t prerollAnswer_ = 0;
+  std::function<void()> prerollWait_;
   int prerollCalls_ = 0;
   int32_t deckFrame_ = 0;
   recTimeRec deckTime_{0, 30000, 1001};

@@ -35,6 +35,18 @@ std::string Quoted(const std::vector<std::string>& entries) {
   return out.empty() ? "none" : out;
 }
 
+// The shown pop-ups the host works, their entries and selections.
+void Look(ui::Window* window, std::map<int, std::vector<std::string>>& lists,
+          std::map<int, int>& selected) {
+  for (int tag : {kRecorderPrimaryFormatTag, kRecorderSequenceTypeTag, kRecorderVideoFormatTag,
+                  kRecorderAudioFormatTag, kRecorderAudioTracksTag, kRecorderTimeCodeInputTag}) {
+    if (ui::PopUpButton* popup = ShownPopUp(window, tag)) {
+      lists[tag] = Entries(*popup);
+      selected[tag] = popup->IndexOfSelectedItem();
+    }
+  }
+}
+
 // Step `index` of the script: make choice `index`, or close the dialog.
 void Step(const std::shared_ptr<RecorderOptionsScript>& script, size_t index) {
   ui::Window* window = ui::test::FindWindow(kRecorderDialogTitle);
@@ -44,13 +56,7 @@ void Step(const std::shared_ptr<RecorderOptionsScript>& script, size_t index) {
   }
   if (index == 0) {
     script->dialogSeen = true;
-    for (int tag : {kRecorderPrimaryFormatTag, kRecorderVideoFormatTag, kRecorderAudioFormatTag,
-                    kRecorderSequenceTypeTag}) {
-      if (ui::PopUpButton* popup = ShownPopUp(window, tag)) {
-        script->lists[tag] = Entries(*popup);
-        script->selected[tag] = popup->IndexOfSelectedItem();
-      }
-    }
+    Look(window, script->lists, script->selected);
   }
   if (index < script->choices.size() && script->failure.empty()) {
     const RecorderChoice& choice = script->choices[index];
@@ -65,6 +71,7 @@ void Step(const std::shared_ptr<RecorderOptionsScript>& script, size_t index) {
       return;
     }
   }
+  Look(window, script->finalLists, script->finalSelected);
   const bool ok = script->ok && script->failure.empty();
   ui::test::Post(ui::test::Click(ok ? kRecorderOkTag : kRecorderCancelTag));
 }

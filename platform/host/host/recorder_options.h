@@ -16,8 +16,10 @@ namespace host {
 // The dialog's window title and the tags of the controls the host works.
 inline constexpr char kRecorderDialogTitle[] = "QOR Capture Settings";
 inline constexpr int kRecorderPrimaryFormatTag = 5006;
+inline constexpr int kRecorderTimeCodeInputTag = 5026;
 inline constexpr int kRecorderVideoFormatTag = 5040;
 inline constexpr int kRecorderAudioFormatTag = 5042;
+inline constexpr int kRecorderAudioTracksTag = 5044;
 inline constexpr int kRecorderSequenceTypeTag = 5048;
 inline constexpr int kRecorderOkTag = 5051;
 inline constexpr int kRecorderCancelTag = 5052;
@@ -35,6 +37,9 @@ struct RecorderOptionsScript {
   // Every shown pop-up's entries and selection as the dialog opened, by tag.
   std::map<int, std::vector<std::string>> lists;
   std::map<int, int> selected;
+  // The same once the choices were made, as the dialog closed.
+  std::map<int, std::vector<std::string>> finalLists;
+  std::map<int, int> finalSelected;
   // Why a choice was not made (empty when all were).
   std::string failure;
 };

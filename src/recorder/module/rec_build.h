@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "hostsdk/pr_recorder.h"
 #include "recorder/pn_pro_capture.h"
@@ -35,6 +36,8 @@ int32_t RecStopRecord(PnPProCapture* recorder);
 // Shows a failure's text through the host's error suite: rmLastErrorSet, or
 // rmVideoRecordError when no error suite is held.
 int32_t ReportFailure(PnPProCapture& recorder, int32_t code);
+// The same with words of the recorder's own.
+int32_t ReportFailureText(PnPProCapture& recorder, const std::string& text);
 // Ends a capture: display thread suspended, engine stopped, display thread
 // stopped, colour table freed, logo drawn, not prepared.
 void StopRecording(PnPProCapture& recorder, PnPyraCapture& engine);

@@ -2,11 +2,13 @@
 // (with the start time code handed back to the host), service (progress and
 // the reasons a capture ends) and stop.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "foundation/pn_err_text.h"
 #include "foundation/pn_text.h"
@@ -144,6 +146,57 @@ int32_t ReportFailure(PnPProCapture& recorder, int32_t code) {
   return rmLastErrorSet;
 }
 
+int32_t ReportFailureText(PnPProCapture& recorder, const std::string& text) {
+  PrErrorSuite* errors = recorder.GetErrorSuite();
+  if (!errors || !errors->SetErrorString) return rmVideoRecordError;
+  errors->SetErrorString(text.c_str(), CallbackId(recorder.GetRecCapParms().callbackID));
+  return rmLastErrorSet;
+}
+
+namespace {
+
+// What the stopped capture's clip holds, in words.
+std::string KeptWords(PnPyraCapture& engine) {
+  if (engine.WasClipEmpty()) return " Nothing was kept.";
+  if (!engine.IsVideoPresent()) return " The sound captured before is kept.";
+  const int32_t frames = engine.GetFrameCount();
+  return " The clip keeps the " + std::to_string(frames) + (frames == 1 ? " frame" : " frames") +
+         " captured before.";
+}
+
+// Stops a capture that ends early and tells the host's status the frames
+// the clip holds now that it is closed (the disk thread may have handed on
+// more since the last status).
+void StopEarly(PnPProCapture& recorder, PnPyraCapture& engine) {
+  StopRecording(recorder, engine);
+  const recCapParmsRec8& parms = recorder.GetRecCapParms();
+  if (parms.statusDisp) {
+    char status[kPnPyraTextChars] = {};
+    engine.GetCaptureStatus(status);
+    parms.statusDisp(parms.callbackID, status, engine.GetFrameCount());
+  }
+}
+
+// A capture the engine ended early (a writer that failed, an input that
+// gave nothing to keep), stopped and told in words: the engine's own, or
+// the text of its result. A full disk is the host's disk-full result.
+int32_t EndFailedCapture(PnPProCapture& recorder, PnPyraCapture& engine, PnErr failure) {
+  StopEarly(recorder, engine);
+  std::string words = engine.GetFailureText();
+  if (words.empty()) {
+    char text[kPnErrorStringSize] = {};
+    PnGetErrorString(failure, text, sizeof text);
+    words = text;
+  }
+  const int osError = engine.GetFailureOsError();
+  const bool diskFull = osError == ENOSPC || osError == EDQUOT;
+  if (diskFull) words = "The disk is full. " + words;
+  const int32_t told = ReportFailureText(recorder, words + KeptWords(engine));
+  return diskFull && told == rmLastErrorSet ? int32_t(rmDiskFullError) : told;
+}
+
+}  // namespace
+
 void StopRecording(PnPProCapture& recorder, PnPyraCapture& engine) {
   recorder.SuspendDisplayThread();
   engine.StopCapture();
@@ -270,8 +323,7 @@ int32_t RecServiceRecord(PnPProCapture* recorder) {
   // A writer that failed takes no more frames: what it lost is the user's
   // to know at once.
   if (const PnErr failure = engine->GetWriterFailure(); failure != 0) {
-    StopRecording(*recorder, *engine);
-    return ReportFailure(*recorder, failure);
+    return EndFailedCapture(*recorder, *engine, failure);
   }
   const int32_t limit = engine->GetFrameLimit();
   if (limit >= 0 && frames >= limit) {
@@ -283,7 +335,10 @@ int32_t RecServiceRecord(PnPProCapture* recorder) {
     return rmFramesDropped;
   }
   if (engine->IsDiskBudgetKnown() && frames >= engine->GetDiskFrameBudget()) {
-    StopRecording(*recorder, *engine);
+    StopEarly(*recorder, *engine);
+    ReportFailureText(*recorder, "The disk is full: it takes no more than " +
+                                     std::to_string(engine->GetDiskFrameBudget()) +
+                                     " frames while keeping 500 MiB free." + KeptWords(*engine));
     return rmDiskFullError;
   }
   return rmNoErr;
@@ -295,7 +350,18 @@ int32_t RecStopRecord(PnPProCapture* recorder) {
   if (!engine) return rmMemoryError;
   if (!engine->IsActive() || (!recorder->IsPrepared() && !engine->IsCapturing())) return rmNoErr;
   const int32_t dropped = engine->GetDropFrameCount();
+  const PnErr failure = engine->GetWriterFailure();
+  if (failure != 0) return EndFailedCapture(*recorder, *engine, failure);
+  const bool started = engine->IsCapturing();
   StopRecording(*recorder, *engine);
+  // A capture that ran and kept nothing made no clip: the host must not
+  // take it for one. (A prepared capture never started was only called off.)
+  if (started && engine->WasClipEmpty()) {
+    ReportFailureText(*recorder, engine->IsVideoPresent()
+                                     ? "No frame was captured before the capture was stopped."
+                                     : "No sound was captured before the capture was stopped.");
+    return rmCapturedNoFrames;
+  }
   return dropped > 0 && recorder->GetRecCapParms().reportDrops ? rmVideoDataError : rmNoErr;
 }
 

@@ -1,0 +1,97 @@
+// A disk that fills up in the middle of a capture (a small file system of
+// the test's own, mounted where the clip goes; root only): the clip keeps
+// what was captured up to the failure, whole and readable, and the failure
+// says the disk is full.
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <filesystem>
+#include <optional>
+
+#include "pyra_capture_fixture.h"
+
+namespace {
+
+class PyraCaptureDiskTest : public PyraCaptureTest {
+ protected:
+  void TearDown() override {
+    engine_.reset();
+    if (mounted_) ::umount2(mounted_->c_str(), MNT_DETACH);
+    PyraCaptureTest::TearDown();
+  }
+  // A file system of `megabytes` on the clip's folder; false when none can
+  // be mounted here.
+  bool MountSmallDisk(int megabytes) {
+    if (::geteuid() != 0) return false;
+    const std::string options = "size=" + std::to_string(megabytes) + "m";
+    if (::mount("tmpfs", folder_.c_str(), "tmpfs", 0, options.c_str()) != 0) return false;
+    mounted_ = folder_;
+    return true;
+  }
+  std::optional<std::filesystem::path> mounted_;
+};
+
+struct DiskCase {
+  const char* name;
+  PnRecorderBuild build;
+  const char* style;
+};
+
+class DiskFills : public PyraCaptureDiskTest, public ::testing::WithParamInterface<DiskCase> {};
+
+TEST_P(DiskFills, ClipKeepsWhatWasCapturedAndTheFailureSaysTheDiskIsFull) {
+  SKIP_WITHOUT_TOOL("ffprobe");
+  SKIP_WITHOUT_TOOL("soxi");
+  SKIP_WITHOUT_TOOL("xmllint");
+  const DiskCase& c = GetParam();
+  PnPyraCapture& e = Engine(c.build, "720x486 @ 29.97i", 0x14, "disk");
+  if (!MountSmallDisk(24)) GTEST_SKIP() << "no small file system can be mounted here (root only)";
+  if (c.build == PnRecorderBuild::kMovie)
+    Choose(0, c.style, "'2vuy'");
+  else
+    Choose(0, c.style);
+  owner_.parms.durationFrames = 1000;
+  Capture(1000, 400);
+  ASSERT_NE(e.GetWriterFailure(), kPnErrSuccess) << "the disk never filled";
+  EXPECT_EQ(e.GetFailureOsError(), ENOSPC);
+  EXPECT_NE(e.GetFailureText().find(": there is no space left on the disk."), std::string::npos)
+      << e.GetFailureText();
+  ASSERT_EQ(e.StopCapture(), kPnErrSuccess);
+  EXPECT_FALSE(e.WasClipEmpty());
+  const int32_t frames = e.GetFrameCount();
+  ASSERT_GT(frames, 5);
+  // The sound covers the frames kept.
+  const double samplesPerFrame = 48000.0 * 1001 / 30000;
+  if (c.build == PnRecorderBuild::kMovie) {
+    const std::string movie = (folder_ / "clip.mov").string();
+    const ToolRun probe = RunTool(
+        "ffprobe -v error -count_frames -show_entries stream=codec_type,nb_read_frames,duration "
+        "-of default " +
+        Quote(movie));
+    ASSERT_EQ(probe.status, 0) << probe.out;
+    EXPECT_EQ(StreamValue(probe.out, 0, "nb_read_frames"), std::to_string(frames)) << probe.out;
+    const double sound = std::atof(StreamValue(probe.out, 1, "duration").c_str());
+    EXPECT_NEAR(sound * 48000, frames * samplesPerFrame, samplesPerFrame) << probe.out;
+    return;
+  }
+  EXPECT_EQ(Files(".dpx").size(), size_t(frames));
+  const auto wavs = Files(".wav");
+  ASSERT_EQ(wavs.size(), 1u);
+  const ToolRun samples = RunTool("soxi -s " + Quote(wavs[0]));
+  ASSERT_EQ(samples.status, 0) << samples.out;
+  EXPECT_NEAR(std::atof(samples.out.c_str()), frames * samplesPerFrame, samplesPerFrame);
+  const std::string sideCar = (folder_ / "clip.qor").string();
+  ASSERT_TRUE(std::filesystem::exists(sideCar));
+  EXPECT_EQ(RunTool("xmllint --noout " + Quote(sideCar)).status, 0);
+  EXPECT_EQ(RunTool("xmllint --xpath 'string(/QORFileData/MasterClip)' " + Quote(sideCar)).out,
+            "clip_000000.dpx\n");
+}
+
+const DiskCase kDiskCases[] = {{"Movie", PnRecorderBuild::kMovie, "Video + Audio"},
+                               {"Sequence", PnRecorderBuild::kSequence, "Video - Audio"}};
+INSTANTIATE_TEST_SUITE_P(PyraCapture, DiskFills, ::testing::ValuesIn(kDiskCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
