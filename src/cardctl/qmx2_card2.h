@@ -84,6 +84,12 @@ class CQMX2Card2 : public CQMX2Card {
   bool SetQMX2Card2Settings(const QMX2Card2Settings* settings, bool applyAudio, bool captureUse);
   // The board's default choices, each computed from the current settings.
   bool FillDefaultQMX2Card2Settings(QMX2Card2Settings& settings);
+  // The check of a record from outside, behind FillQMX2Card2Settings and
+  // SetQMX2Card2Settings: the primary format row is the board's row at its
+  // index, every other chosen index lies in its list as the record's own
+  // choices shape it, and the kinds and the overlay are ones the card has.
+  // Changes nothing, the last-error text included.
+  bool RecordFitsBoard(const QMX2Card2Settings& record);
 
   // Copies the last-error text (at most 256 bytes with its NUL); "Board Not
   // Opened" on a closed board. Always true.
@@ -583,11 +589,6 @@ class CQMX2Card2 : public CQMX2Card {
   bool RouteOverlay(bool enabled);
   void OverlayCrosspoints(bool background);
   void PlainCrosspoints();
-  // The check of a record from outside, behind FillQMX2Card2Settings and
-  // SetQMX2Card2Settings: the primary format row is the board's row at its
-  // index, every other chosen index lies in its list as the record's own
-  // choices shape it, and the kinds and the overlay are ones the card has.
-  bool RecordFitsBoard(const QMX2Card2Settings& record);
   bool FormatFitsBoard(const QMX2Card2Settings& record);
   static bool KindsAreTheCards(const QMX2Card2Settings& record);
   bool IndexesFitLists(const QMX2Card2Settings& record);

@@ -53,7 +53,11 @@ bool RecordFitsEngine(const PnPyraCaptureInfo& record, PnPyraCapture& engine) {
   const auto same = [&](const char (&stored)[128]) {
     return strnlen(stored, sizeof stored) < sizeof stored && std::strcmp(stored, name) == 0;
   };
-  return same(record.identity.displayName) || same(record.identity.displayName2);
+  // A record of this board the card would refuse (damaged, or made by
+  // another version of the board's lists) is as good as none: the card
+  // could never be set up from it.
+  return (same(record.identity.displayName) || same(record.identity.displayName2)) &&
+         engine.CardSettingsFit(record);
 }
 
 // The default video format of a fresh blob: the first 480-line format of

@@ -380,6 +380,10 @@ PnErr PnPyraCapture::GetBoardName(char* text) {
   return CardName(open_, card_, &CQMX2Card2::GetBoardName, text);
 }
 
+bool PnPyraCapture::CardSettingsFit(const PnPyraCaptureInfo& record) {
+  return open_ && card_.RecordFitsBoard(record.settings);
+}
+
 PnErr PnPyraCapture::GetBoardTypeName(char* text) {
   return CardName(open_, card_, &CQMX2Card2::GetBoardTypeName, text);
 }

@@ -176,6 +176,8 @@ class PnPyraCapture {
 
   // ==== Status texts ============================================================
   PnErr GetBoardName(char* text);
+  // Whether the card would take the settings a stored record holds.
+  bool CardSettingsFit(const PnPyraCaptureInfo& record);
   PnErr GetBoardTypeName(char* text);
   PnErr GetSerialNumber(char* text);
   PnErr GetPyraStatus(char* text);

@@ -192,6 +192,11 @@ TEST_F(RecorderTest, PerBoardRecordIsReusedOnlyForItsBoard) {
        [](PnPyraCaptureInfo& r, const std::string&) { r.identity.version = 136; }, false},
       {"settings version old",
        [](PnPyraCaptureInfo& r, const std::string&) { r.settings.version = 136; }, false},
+      {"a video input past the board's list",
+       [](PnPyraCaptureInfo& r, const std::string&) { r.settings.videoInputIndex = 999; }, false},
+      {"a primary format row of other values",
+       [](PnPyraCaptureInfo& r, const std::string&) { r.settings.videoFormat.height += 2; },
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
