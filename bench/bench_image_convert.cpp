@@ -84,6 +84,7 @@ struct Pair {
   YuvFn yuv;                                // empty: libyuv has no such conversion
   AVPixelFormat yuvFrom = AV_PIX_FMT_NONE;  // the layout libyuv's source is in
   int factor = 1;                           // 2 or 4: a preview pair
+  bool preview = false;                     // a preview pair even at the full size
 };
 
 // Planar 10-bit 4:2:2 in one buffer: Y, then Cb, then Cr.
@@ -143,6 +144,15 @@ std::vector<Pair> Pairs() {
       {"bgrA->10rb", kPixFmt_bgrA, kPixFmt_10rb, AV_PIX_FMT_BGRA, AV_PIX_FMT_X2RGB10LE, true, packed(ARGBToAR30, 4, 4)},
       // clang-format on
   };
+  // The preview of a DPX capture: the card's big-endian 10-bit words to
+  // 'rgba' at the full size. The peers know the little-endian 2:10:10:10
+  // word only.
+  {
+    Pair dpx{"10rb->rgba", kPixFmt_10rb, kPixFmt_rgba, AV_PIX_FMT_X2RGB10LE, AV_PIX_FMT_RGBA, true,
+             packed(libyuv::AR30ToABGR, 4, 4)};
+    dpx.preview = true;
+    v.push_back(dpx);
+  }
   // The capture preview: v210 or 2vuy to 'rgba' at a half and a quarter.
   // libyuv reduces the planes first (no filter) and converts the small
   // picture.
@@ -190,7 +200,7 @@ void Ours(benchmark::State& state, const Pair& p) {
   m.type = kPnYUV709Video;
   PnYUVTable table;
   table.type = kPnYUV709Video;
-  const bool preview = p.factor > 1;
+  const bool preview = p.factor > 1 || p.preview;
   if (preview) BuildYUVTable(p.from == kPixFmt_v210 ? 10 : 8, &table, kPnYUVTableDecode);
   for (auto _ : state) {
     int r;
@@ -319,7 +329,7 @@ void PrintRatios(const std::vector<Pair>& pairs, const RatioReporter& r) {
 int main(int argc, char** argv) {
   const std::vector<Pair> pairs = Pairs();
   for (const Pair& p : pairs) {
-    const std::string base = (p.factor > 1 ? "Preview/" : "Convert/") + p.name;
+    const std::string base = (p.factor > 1 || p.preview ? "Preview/" : "Convert/") + p.name;
     benchmark::RegisterBenchmark((base + "/ours").c_str(), [&p](benchmark::State& s) {
       Ours(s, p);
     })->Unit(benchmark::kMillisecond);
@@ -346,7 +356,7 @@ int main(int argc, char** argv) {
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::vector<Pair> named = pairs;
-  for (Pair& p : named) p.name = (p.factor > 1 ? "Preview/" : "Convert/") + p.name;
+  for (Pair& p : named) p.name = (p.factor > 1 || p.preview ? "Preview/" : "Convert/") + p.name;
   PrintRatios(named, reporter);
   benchmark::Shutdown();
   return 0;

@@ -1,7 +1,11 @@
 #include "frame/pn_convert_rows.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <type_traits>
 
 #include "frame/ip_rows.h"
 
@@ -393,6 +397,134 @@ PN_ROW_CLONES void PackWords10(uint8_t* __restrict d, int n, const int32_t* __re
   }
 }
 
+// --- RGB pixels straight from one packing into another --------------------
+
+// Where a packing keeps its components: a little-endian word W (read from
+// kBytes bytes; byte-swapped first for the big-endian DPX word) whose
+// fields lie at the given shifts under the given masks. A missing alpha
+// has mask 0.
+struct RgbFields {
+  int rs, gs, bs, as;
+  uint32_t mask, alphaMask;
+};
+
+template <typename W, int kBytes, bool kSwap>
+struct RgbWord {
+  using Word = W;
+  static W Load(const uint8_t* p) {
+    if constexpr (kBytes == sizeof(W)) {
+      W w = LoadWord<W>(p);
+      if constexpr (kSwap) w = W(__builtin_bswap32(uint32_t(w)));
+      return w;
+    } else if constexpr (kBytes == 3) {
+      return W(p[0]) | W(p[1]) << 8 | W(p[2]) << 16;
+    } else {
+      return W(Load16(p)) | W(Load16(p + 2)) << 16 | W(Load16(p + 4)) << 32;
+    }
+  }
+  static void Store(uint8_t* p, W w) {
+    if constexpr (kBytes == sizeof(W)) {
+      if constexpr (kSwap) w = W(__builtin_bswap32(uint32_t(w)));
+      StoreWord<W>(p, w);
+    } else if constexpr (kBytes == 3) {
+      p[0] = uint8_t(w), p[1] = uint8_t(w >> 8), p[2] = uint8_t(w >> 16);
+    } else {
+      Store16(p, uint16_t(w)), Store16(p + 2, uint16_t(w >> 16)), Store16(p + 4, uint16_t(w >> 32));
+    }
+  }
+};
+using Word32 = RgbWord<uint32_t, 4, false>;
+using Word32BE = RgbWord<uint32_t, 4, true>;
+using Word24 = RgbWord<uint32_t, 3, false>;
+using Word64 = RgbWord<uint64_t, 8, false>;
+using Word48 = RgbWord<uint64_t, 6, false>;
+
+inline uint32_t Map(uint32_t v, uint32_t m, uint32_t c, int shift, uint32_t max) {
+  const uint32_t x = (v * m + c) >> shift;
+  return x > max ? max : x;
+}
+
+template <typename S, typename D, bool kStep>
+PN_ROW_CLONES void RgbPixelsLoop(const uint8_t* __restrict s, int step, uint8_t* __restrict d,
+                                 int n, RgbFields sf, RgbFields df, PnRescaleFit colour,
+                                 PnRescaleFit alpha) {
+  constexpr int kIn = sizeof(typename S::Word) == 8 ? (std::is_same_v<S, Word48> ? 6 : 8)
+                                                    : (std::is_same_v<S, Word24> ? 3 : 4);
+  constexpr int kOut = sizeof(typename D::Word) == 8 ? (std::is_same_v<D, Word48> ? 6 : 8)
+                                                     : (std::is_same_v<D, Word24> ? 3 : 4);
+  using DW = typename D::Word;
+  const uint32_t cm = colour.m, cc = colour.c, cmax = colour.max, am = alpha.m, ac = alpha.c,
+                 amax = alpha.max;
+  const int cs = colour.shift, ash = alpha.shift;
+  for (int i = 0; i < n; ++i) {
+    const auto w = S::Load(s + ptrdiff_t(kStep ? i * step : i) * kIn);
+    const uint32_t r = Map(uint32_t(w >> sf.rs) & sf.mask, cm, cc, cs, cmax);
+    const uint32_t g = Map(uint32_t(w >> sf.gs) & sf.mask, cm, cc, cs, cmax);
+    const uint32_t b = Map(uint32_t(w >> sf.bs) & sf.mask, cm, cc, cs, cmax);
+    const uint32_t a = Map(uint32_t(w >> sf.as) & sf.alphaMask, am, ac, ash, amax) & df.alphaMask;
+    D::Store(d + ptrdiff_t(i) * kOut, DW(r) << df.rs | DW(g) << df.gs | DW(b) << df.bs |
+                                          DW(a) << df.as);
+  }
+}
+
+enum class RgbWordKind { kNone, k32, k32BE, k24, k64, k48 };
+
+RgbWordKind WordKind(const PnPixelLayout& l, RgbFields& f) {
+  switch (l.packing) {
+    case PnRgbPacking::kBytes:
+      if (l.bytesPerPixel == 4 && l.a >= 0) {
+        f = {8 * l.r, 8 * l.g, 8 * l.b, 8 * l.a, 0xFF, 0xFF};
+        return RgbWordKind::k32;
+      }
+      if (l.bytesPerPixel == 3 && l.a < 0) {
+        f = {8 * l.r, 8 * l.g, 8 * l.b, 0, 0xFF, 0};
+        return RgbWordKind::k24;
+      }
+      return RgbWordKind::kNone;
+    case PnRgbPacking::kWords16LE:
+      if (l.bytesPerPixel == 8 && l.a >= 0) {
+        f = {16 * l.r, 16 * l.g, 16 * l.b, 16 * l.a, 0xFFFF, 0xFFFF};
+        return RgbWordKind::k64;
+      }
+      if (l.bytesPerPixel == 6 && l.a < 0) {
+        f = {16 * l.r, 16 * l.g, 16 * l.b, 0, 0xFFFF, 0};
+        return RgbWordKind::k48;
+      }
+      return RgbWordKind::kNone;
+    case PnRgbPacking::kWord10RG: f = {0, 10, 20, 0, 0x3FF, 0}; return RgbWordKind::k32;
+    case PnRgbPacking::kWordDpxBE: f = {22, 12, 2, 0, 0x3FF, 0}; return RgbWordKind::k32BE;
+    case PnRgbPacking::kWordDpxLE: f = {22, 12, 2, 0, 0x3FF, 0}; return RgbWordKind::k32;
+    default: return RgbWordKind::kNone;
+  }
+}
+
+using RgbPixelsFn = void (*)(const uint8_t*, int, uint8_t*, int, RgbFields, RgbFields,
+                             PnRescaleFit, PnRescaleFit);
+
+template <typename S, bool kStep>
+RgbPixelsFn PickRgbDestination(RgbWordKind d) {
+  switch (d) {
+    case RgbWordKind::k32: return RgbPixelsLoop<S, Word32, kStep>;
+    case RgbWordKind::k32BE: return RgbPixelsLoop<S, Word32BE, kStep>;
+    case RgbWordKind::k24: return RgbPixelsLoop<S, Word24, kStep>;
+    case RgbWordKind::k64: return RgbPixelsLoop<S, Word64, kStep>;
+    case RgbWordKind::k48: return RgbPixelsLoop<S, Word48, kStep>;
+    default: return nullptr;
+  }
+}
+
+template <bool kStep>
+RgbPixelsFn PickRgbPixels(RgbWordKind s, RgbWordKind d) {
+  switch (s) {
+    case RgbWordKind::k32: return PickRgbDestination<Word32, kStep>(d);
+    case RgbWordKind::k32BE: return PickRgbDestination<Word32BE, kStep>(d);
+    case RgbWordKind::k24: return PickRgbDestination<Word24, kStep>(d);
+    case RgbWordKind::k64: return PickRgbDestination<Word64, kStep>(d);
+    case RgbWordKind::k48: return PickRgbDestination<Word48, kStep>(d);
+    default: return nullptr;
+  }
+}
+
 PN_ROW_CLONES void RescaleLoop(int32_t* __restrict v, int n, uint32_t m, uint32_t c, int shift,
                                uint32_t max) {
   for (int i = 0; i < n; ++i) {
@@ -457,6 +589,56 @@ bool PnPackRgbRow(const PnPixelLayout& l, uint8_t* dst, int n, const int32_t* r,
     case PnRgbPacking::kWordDpxLE: PackWords10<2>(dst, n, r, g, b); return true;
     default: return false;
   }
+}
+
+bool PnConvertRgbPixels(const PnPixelLayout& s, const PnPixelLayout& d, const uint8_t* src, int step,
+                        uint8_t* dst, int n, const PnRescaleFit& colour, const PnRescaleFit& alpha) {
+  if (!colour.exact || !alpha.exact) return false;
+  RgbFields sf{}, df{};
+  const RgbWordKind sk = WordKind(s, sf), dk = WordKind(d, df);
+  if (sk == RgbWordKind::kNone || dk == RgbWordKind::kNone) return false;
+  const RgbPixelsFn f = step == 1 ? PickRgbPixels<false>(sk, dk) : PickRgbPixels<true>(sk, dk);
+  if (n > 0) f(src, step, dst, n, sf, df, colour, alpha);
+  return true;
+}
+
+int32_t PnFieldMax(const PnPixelLayout& l) {
+  switch (l.packing) {
+    case PnRgbPacking::kBytes: return 255;
+    case PnRgbPacking::kWord10RG:
+    case PnRgbPacking::kWordDpxBE:
+    case PnRgbPacking::kWordDpxLE:
+    case PnRgbPacking::kBits40BE: return 1023;
+    default: return 65535;
+  }
+}
+
+PnRescaleFit PnIdentityMap(const PnPixelLayout& d) {
+  PnRescaleFit f;
+  f.m = 1, f.c = 0, f.shift = 0, f.max = uint32_t(PnFieldMax(d)), f.exact = true;
+  return f;
+}
+
+PnRescaleFit PnConstantMap(uint32_t value) {
+  PnRescaleFit f;
+  f.m = 0, f.c = value, f.shift = 0, f.max = value, f.exact = true;
+  return f;
+}
+
+const PnRescaleTable* PnSharedRescale(int32_t fieldMax, int32_t fromMax, int32_t fromMin,
+                                      int32_t toMax, int32_t toMin) {
+  static std::mutex lock;
+  static std::map<std::array<int32_t, 5>, PnRescaleTable> tables;
+  const std::array<int32_t, 5> key{fieldMax, fromMax, fromMin, toMax, toMin};
+  std::lock_guard<std::mutex> hold(lock);
+  auto [it, fresh] = tables.try_emplace(key);
+  if (fresh) {
+    PnRescaleTable& r = it->second;
+    r.table.resize(size_t(fieldMax) + 1);
+    for (int32_t v = 0; v <= fieldMax; ++v) r.table[v] = PnRescale(v, fromMax, fromMin, toMax, toMin);
+    r.fit = PnFitRescale(r.table.data(), int(r.table.size()));
+  }
+  return &it->second;
 }
 
 PnRescaleFit PnFitRescale(const int32_t* table, int count) {

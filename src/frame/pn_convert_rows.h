@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "frame/pn_pixel_layout.h"
 
@@ -138,6 +139,35 @@ struct PnRescaleFit {
 PnRescaleFit PnFitRescale(const int32_t* table, int count);
 // v = min((v x m + c) >> shift, max) in place; v must lie within the table.
 void PnRescaleRow(const PnRescaleFit& f, int32_t* v, int n);
+
+// One RGB line straight into another, pixel by pixel, without arrays in
+// between: each colour component goes through `colour` and the alpha
+// through `alpha`, both in the form min((v x m + c) >> shift, max) (a map
+// with m = 0 gives the constant c, the alpha of a layout that has none).
+// Source pixel i is pixel i x step of src. Covers the 4-byte layouts
+// (bytes, the 10-bit words), the 3-byte ones and the 16-bit little-endian
+// ones of 6 and 8 bytes; false, with nothing done, for another packing or
+// a map that is not exact.
+bool PnConvertRgbPixels(const PnPixelLayout& s, const PnPixelLayout& d, const uint8_t* src, int step,
+                        uint8_t* dst, int n, const PnRescaleFit& colour, const PnRescaleFit& alpha);
+
+// The maps PnConvertRgbPixels takes: leaving values as they are (within
+// the destination's field), and a constant.
+PnRescaleFit PnIdentityMap(const PnPixelLayout& d);
+PnRescaleFit PnConstantMap(uint32_t value);
+
+// Largest value a component field of the layout can hold.
+int32_t PnFieldMax(const PnPixelLayout& l);
+
+// A range change as a table over every value a field can hold (what
+// PnRescale gives for each), and the same as arithmetic where the table
+// allows it. Built once per process for its five numbers and kept.
+struct PnRescaleTable {
+  std::vector<int32_t> table;
+  PnRescaleFit fit;
+};
+const PnRescaleTable* PnSharedRescale(int32_t fieldMax, int32_t fromMax, int32_t fromMin,
+                                      int32_t toMax, int32_t toMin);
 
 // 4-byte pixels with their bytes reordered: destination byte k takes source
 // byte order[k] (0..3), or 255 where order[k] is 4.

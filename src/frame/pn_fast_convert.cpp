@@ -54,6 +54,8 @@ struct Job {
   PnRowDecoder decoder;
   std::vector<uint16_t> stream;
   std::vector<uint8_t> words;
+  // The straight RGB row's maps.
+  PnRescaleFit colourMap, alphaMap;
 
   int SrcPairs() const { return PnPairCount(srcWidth); }
   int DstPairs() const { return PnPairCount(dstWidth); }
@@ -486,6 +488,29 @@ inline int32_t LutIndex(const PnPixelLayout& l, int32_t v) {
   }
 }
 
+// RgbToRgbRow without a LUT and without repeats, straight from pixel to
+// pixel (PlanRgbPixels worked out the maps the plain row's rescales are).
+void RgbPixelsRow(Job& j, const uint8_t* src, uint8_t* dst) {
+  PnConvertRgbPixels(*j.s, *j.d, src, j.hdec, dst, j.dstWidth, j.colourMap, j.alphaMap);
+}
+
+bool PlanRgbPixels(Job& j) {
+  const PnPixelLayout &s = *j.s, &d = *j.d;
+  if (j.lut || j.hrep != 1) return false;
+  const int32_t top = PnFieldMax(d);
+  j.colourMap = s.max == d.max && s.min == d.min
+                    ? PnIdentityMap(d)
+                    : PnSharedRescale(PnFieldMax(s), s.max, s.min, d.max, d.min)->fit;
+  if (s.a < 0)
+    j.alphaMap = PnConstantMap(uint32_t(std::min(j.alphaValue, top)));
+  else
+    j.alphaMap = s.max == d.max ? PnIdentityMap(d)
+                                : PnSharedRescale(PnFieldMax(s), s.max, 0, d.max, 0)->fit;
+  if (j.colourMap.max > uint32_t(top) || j.alphaMap.max > uint32_t(top)) return false;
+  // Only the packings the straight row covers; it answers for itself.
+  return PnConvertRgbPixels(s, d, nullptr, 1, nullptr, 0, j.colourMap, j.alphaMap);
+}
+
 void RgbToRgbRow(Job& j, const uint8_t* src, uint8_t* dst) {
   int32_t *sr = j.a0.data(), *sg = j.a1.data(), *sb = j.a2.data(), *sa = j.a3.data();
   int32_t *r = j.b0.data(), *g = j.b1.data(), *b = j.b2.data(), *a = j.b3.data();
@@ -600,6 +625,7 @@ int Run(const uint8_t* src, int srcWidth, int srcHeight, uint32_t srcCode, int s
   const size_t n = size_t(std::max(srcWidth, dstWidth)) + 2;
   for (auto* v : {&j.a0, &j.a1, &j.a2, &j.a3, &j.b0, &j.b1, &j.b2, &j.b3}) v->resize(n);
   if (!referenceRows && road.row == YuvToRgbRow && PlanPreviewDecoder(j)) road.row = PreviewRowFast;
+  if (!referenceRows && road.row == RgbToRgbRow && PlanRgbPixels(j)) road.row = RgbPixelsRow;
 
   auto dstRow = [&](int i) { return dst + ptrdiff_t(flip ? dstHeight - 1 - i : i) * dstPitch; };
   auto srcRow = [&](int i) { return src + ptrdiff_t(i) * srcPitch; };

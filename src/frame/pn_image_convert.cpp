@@ -120,8 +120,8 @@ struct LinePlan {
   int decMult = 1;
   int rgbMax = 255;
   // Range changes by table, indexed by the value read (null: unchanged).
-  const struct Rescale* colour = nullptr;
-  const struct Rescale* alpha = nullptr;
+  const PnRescaleTable* colour = nullptr;
+  const PnRescaleTable* alpha = nullptr;
 
   // RGB -> Y'CbCr with the encoding coefficients on the source's scale:
   // normalised = (value - min) * norm, result = formula * k.
@@ -143,6 +143,8 @@ struct LinePlan {
   // The decoded values' way to the destination, computed instead of looked
   // up where the table allows.
   PnRescaleFit colourFit;
+  // An RGB line's maps for the straight pixel row (see PnConvertRgbPixels).
+  PnRescaleFit colourMap, alphaMap;
   std::vector<uint16_t> stream;  // a 10-bit line's components
   std::vector<uint8_t> words;    // 32-bit pixels on their way to or from 3-byte ones
 };
@@ -188,43 +190,9 @@ void SetUpEncode(LinePlan& p, const PnYUVMatrix& m, int sourceBits, const PnPixe
   p.yuvMax = dst.family == F::kYuv8 ? 255 : 1023;
 }
 
-// Largest value a component field of the layout can hold.
-int32_t FieldMax(const PnPixelLayout& l) {
-  switch (l.packing) {
-    case PnRgbPacking::kBytes: return 255;
-    case PnRgbPacking::kWord10RG:
-    case PnRgbPacking::kWordDpxBE:
-    case PnRgbPacking::kWordDpxLE:
-    case PnRgbPacking::kBits40BE: return 1023;
-    default: return 65535;
-  }
-}
-
-// A range change as a table over every value a field can hold, and the
-// same as arithmetic where the table allows it.
-struct Rescale {
-  std::vector<int32_t> table;
-  PnRescaleFit fit;
-};
-
-// The tables depend only on five numbers, and a 16-bit one is large: each
-// is built once per process and kept, so no conversion allocates or fills
-// one per frame.
-const Rescale* SharedRescale(int32_t fieldMax, int32_t fromMax, int32_t fromMin,
-                             const PnPixelLayout& to, int32_t toMin) {
-  static std::mutex lock;
-  static std::map<std::array<int32_t, 5>, Rescale> tables;
-  const std::array<int32_t, 5> key{fieldMax, fromMax, fromMin, to.max, toMin};
-  std::lock_guard<std::mutex> hold(lock);
-  auto [it, fresh] = tables.try_emplace(key);
-  if (fresh) {
-    Rescale& r = it->second;
-    r.table.resize(size_t(fieldMax) + 1);
-    for (int32_t v = 0; v <= fieldMax; ++v)
-      r.table[v] = PnRescale(v, fromMax, fromMin, to.max, toMin);
-    r.fit = PnFitRescale(r.table.data(), int(r.table.size()));
-  }
-  return &it->second;
+const PnRescaleTable* SharedRescale(int32_t fieldMax, int32_t fromMax, int32_t fromMin,
+                                    const PnPixelLayout& to, int32_t toMin) {
+  return PnSharedRescale(fieldMax, fromMax, fromMin, to.max, toMin);
 }
 
 // The fit of a table the plan composes; found once per process for its key.
@@ -308,8 +276,8 @@ void BuildPlan(LinePlan& p, const PnPixelLayout* s, const PnPixelLayout* d, int 
     SetUpEncode(p, matrix, PnYUVOffsetBits(s->code), *s, *d);
   } else if (s->code != d->code) {
     if (s->max != d->max || s->min != d->min)
-      p.colour = SharedRescale(FieldMax(*s), s->max, s->min, *d, d->min);
-    if (s->max != d->max) p.alpha = SharedRescale(FieldMax(*s), s->max, 0, *d, 0);
+      p.colour = SharedRescale(PnFieldMax(*s), s->max, s->min, *d, d->min);
+    if (s->max != d->max) p.alpha = SharedRescale(PnFieldMax(*s), s->max, 0, *d, 0);
   }
 
   p.hasFill = fill != nullptr;
@@ -422,6 +390,16 @@ void PlanFastRow(LinePlan& p) {
     }
     if (s.packing == PnRgbPacking::kNoLayout || d.packing == PnRgbPacking::kNoLayout) return;
     p.fast = FastRow::kRgbPlanes;
+    // The maps of the straight pixel row: what the plain row's tables do,
+    // each value then held to the destination's field as packing holds it.
+    const int32_t top = PnFieldMax(d);
+    p.colourMap = p.colour ? p.colour->fit : PnIdentityMap(d);
+    if (s.a >= 0)
+      p.alphaMap = p.alpha ? p.alpha->fit : PnIdentityMap(d);
+    else  // read as the source's maximum
+      p.alphaMap = PnConstantMap(uint32_t(std::min(p.alpha ? p.alpha->table[s.max] : s.max, top)));
+    if (p.colourMap.max > uint32_t(top) || p.alphaMap.max > uint32_t(top))
+      p.colourMap.exact = false;
   } else if (s.family == F::kYuv8 && d.family == F::kYuv8) {
     if (!wholeRow || p.map[0] != 0 || p.n != p.srcWidth) return;
     p.fast = FastRow::kSwap422;
@@ -668,12 +646,13 @@ void RgbPlanesRowFast(LinePlan& p, const uint8_t* src, uint8_t* dst) {
   const PnPixelLayout& d = *p.d;
   const uint8_t* in = src + ptrdiff_t(p.map[0]) * s.bytesPerPixel;
   uint8_t* out = dst + ptrdiff_t(p.x0) * d.bytesPerPixel;
+  if (PnConvertRgbPixels(s, d, in, 1, out, p.n, p.colourMap, p.alphaMap)) return;
   int32_t *r = p.a0.data(), *g = p.a1.data(), *b = p.a2.data(), *a = p.a3.data();
   for (int x = 0; x < p.n; x += kChunk) {
     const int count = std::min(kChunk, p.n - x);
     const uint8_t* i = in + ptrdiff_t(x) * s.bytesPerPixel;
     if (!PnUnpackRgbRow(s, i, count, r, g, b, a)) PnUnpackRgbLine(s, i, count, r, g, b, a);
-    const auto rescale = [count](const Rescale* change, int32_t* v) {
+    const auto rescale = [count](const PnRescaleTable* change, int32_t* v) {
       if (!change) return;
       if (change->fit.exact) {
         PnRescaleRow(change->fit, v, count);

@@ -172,8 +172,10 @@ void ExpectSamePreview(const Case& k, void (*spoil)(PnYUVTable&) = nullptr) {
   ASSERT_NE(l, nullptr);
   PnYUVTable table;
   table.type = k.type;
-  ASSERT_EQ(BuildYUVTable(l->family == PnPixelFamily::kYuv10 ? 10 : 8, &table, kPnYUVTableDecode),
-            0);
+  if (PnIsYuv422(*l)) {
+    ASSERT_EQ(
+        BuildYUVTable(l->family == PnPixelFamily::kYuv10 ? 10 : 8, &table, kPnYUVTableDecode), 0);
+  }
   if (spoil) spoil(table);
   const int srcPitch = RowBytes(k.from, k.srcW) + 4, dstPitch = RowBytes(k.to, k.dstW) + 4;
   const std::vector<uint8_t> src = RandomPicture(k.from, srcPitch, k.srcH, k.to ^ k.dstW);
@@ -209,6 +211,28 @@ TEST(ConvertRows, PreviewWritesWhatThePlainRowsWrite) {
                            turn % 5 == 0, turn % 3 ? -1.0 : 77.0});
         ++turn;
       }
+}
+
+// The capture preview of RGB frames (a DPX capture's 10-bit words, the
+// card's RGB buffers): every RGB layout into every other, at the full size,
+// reduced and enlarged, with and without an alpha parameter.
+TEST(ConvertRows, PreviewOfRgbWritesWhatThePlainRowsWrite) {
+  const uint32_t codes[] = {kPixFmt_bgrA, kPixFmt_rgba, kPixFmt_argB, kPixFmt_rgb_, kPixFmt_10RG,
+                            kPixFmt_10RS, kPixFmt_10rb, kPixFmt_11rQ, kPixFmt_10rl, kPixFmt_RGB_,
+                            kPixFmt_BGRA, kPixFmt_ARgB, kPixFmt_BRgB, kPixFmt_BPrF};
+  struct Size {
+    int sw, sh, dw, dh;
+  } sizes[] = {{1283, 3, 1283, 3}, {1920, 4, 960, 2}, {1920, 8, 480, 2}, {640, 2, 1280, 4}};
+  int turn = 0;
+  for (uint32_t from : codes)
+    for (uint32_t to : codes) {
+      const Size& z = sizes[turn % 4];
+      const std::string name = Text(from) + " -> " + Text(to) + " " + std::to_string(z.sw) +
+                               " to " + std::to_string(z.dw);
+      ExpectSamePreview({name.c_str(), from, to, z.sw, z.sh, z.dw, z.dh, kPnYUV709Video, false,
+                         false, turn % 5 == 0, turn % 3 ? -1.0 : 77.0});
+      ++turn;
+    }
 }
 
 TEST(ConvertRows, APreviewTableOfTheCallersOwnIsReadAsItStands) {
