@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -59,6 +60,7 @@ struct ToArrays {
   int32_t* __restrict g;
   int32_t* __restrict b;
   void Put(int i, int32_t rv, int32_t gv, int32_t bv) const { r[i] = rv, g[i] = gv, b[i] = bv; }
+  ToArrays At(int i) const { return {r + i, g + i, b + i}; }
 };
 struct ToRgb32 {
   uint8_t* __restrict dst;
@@ -68,6 +70,7 @@ struct ToRgb32 {
     Store32(dst + 4 * i,
             uint32_t(rv) << rShift | uint32_t(gv) << gShift | uint32_t(bv) << bShift | fourth);
   }
+  ToRgb32 At(int i) const { return {dst + 4 * i, rShift, gShift, bShift, fourth}; }
 };
 
 template <bool kTable, bool kShared, bool kPre, bool kPost, typename Out>
@@ -120,8 +123,8 @@ DecodeFn<Out> PickDecode(bool pre, bool post) {
 }
 
 template <typename Out>
-void Decode(const PnRowDecoder& d, const int32_t* y, const int32_t* cb, const int32_t* cr, int n,
-            Out out) {
+void DecodeDouble(const PnRowDecoder& d, const int32_t* y, const int32_t* cb, const int32_t* cr,
+                  int n, Out out) {
   const bool pre = d.pre != 1.0, post = d.post != 1.0 || d.postAdd != 0.0;
   DecodeFn<Out> f;
   if (d.tableForm)
@@ -131,6 +134,106 @@ void Decode(const PnRowDecoder& d, const int32_t* y, const int32_t* cb, const in
     f = d.sharedLuma ? PickDecode<Out, false, true>(pre, post)
                      : PickDecode<Out, false, false>(pre, post);
   f(d, y, cb, cr, n, out);
+}
+
+// Pixels per pass of the integer rows: their flags stay in the first-level
+// cache.
+constexpr int kIntChunk = 256;
+
+inline int32_t Clamp0(int32_t v, int32_t max) { return v < 0 ? 0 : v > max ? max : v; }
+
+// The integer decoder's sums for one pixel, its three components (the
+// sums' integer parts, limited) and whether any sum lies within the margin
+// of a whole number. The constants carry the margin already (see
+// PnPlanIntDecoder), so a sum whose fraction is at least twice the margin
+// lies clear of both whole numbers around it.
+template <bool kShared>
+struct IntPixel {
+  int32_t r, g, b;
+  uint32_t fraction;  // the smallest of the three sums' fractions
+  __attribute__((always_inline)) IntPixel(const PnIntDecoder& k, int shift, uint32_t mask,
+                                          int32_t max, uint32_t y, uint32_t cb, uint32_t cr) {
+    const uint32_t ly = k.redY * y;
+    const uint32_t xr = ly + k.redCr * cr + k.red;
+    const uint32_t xg = (kShared ? ly : k.greenY * y) + k.greenCr * cr + k.greenCb * cb + k.green;
+    const uint32_t xb = (kShared ? ly : k.blueY * y) + k.blueCb * cb + k.blue;
+    uint32_t t = xr & mask;
+    const uint32_t tg = xg & mask, tb = xb & mask;
+    t = t < tg ? t : tg;
+    fraction = t < tb ? t : tb;
+    r = Clamp0(int32_t(xr) >> shift, max), g = Clamp0(int32_t(xg) >> shift, max),
+    b = Clamp0(int32_t(xb) >> shift, max);
+  }
+};
+
+// The integer sums of n pixels; risk[i] is set where pixel i needs the
+// double-precision formula. Returns whether any does.
+template <bool kShared, typename Out>
+PN_ROW_CLONES uint32_t IntDecodeLoop(const PnIntDecoder& k, int32_t max,
+                                     const int32_t* __restrict y, const int32_t* __restrict cb,
+                                     const int32_t* __restrict cr, int n, Out out,
+                                     int32_t* __restrict risk) {
+  const PnIntDecoder c = k;  // in locals, so the loop keeps it in registers
+  const int shift = c.shift;
+  const uint32_t mask = (uint32_t(1) << shift) - 1, twice = 2 * c.margin;
+  uint32_t any = 0;
+  for (int i = 0; i < n; ++i) {
+    const IntPixel<kShared> p(c, shift, mask, max, uint32_t(y[i]), uint32_t(cb[i]), uint32_t(cr[i]));
+    const uint32_t near = p.fraction < twice;
+    risk[i] = int32_t(near);
+    any |= near;
+    out.Put(i, p.r, p.g, p.b);
+  }
+  return any;
+}
+
+constexpr int kRiskBlock = 16;
+
+// Pixels at[0..m-1] of out by the double-precision formula, from their
+// code values.
+template <typename Out>
+void PutByFormula(const PnRowDecoder& d, const int32_t* y, const int32_t* cb, const int32_t* cr,
+                  const int* at, int m, Out out) {
+  if (m == 0) return;
+  int32_t r[kIntChunk], g[kIntChunk], b[kIntChunk];
+  DecodeDouble(d, y, cb, cr, m, ToArrays{r, g, b});
+  for (int j = 0; j < m; ++j) out.Put(at[j], r[j], g[j], b[j]);
+}
+
+inline bool AnySet(const int32_t* flags, int n) {
+  int32_t any = 0;
+  if (n == kRiskBlock)
+    for (int i = 0; i < kRiskBlock; ++i) any |= flags[i];
+  else
+    for (int i = 0; i < n; ++i) any |= flags[i];
+  return any != 0;
+}
+
+template <typename Out>
+void Decode(const PnRowDecoder& d, const int32_t* y, const int32_t* cb, const int32_t* cr, int n,
+            Out out) {
+  if (!d.integer.ok) {
+    DecodeDouble(d, y, cb, cr, n, out);
+    return;
+  }
+  int32_t risk[kIntChunk];
+  for (int x = 0; x < n; x += kIntChunk) {
+    const int count = std::min(kIntChunk, n - x);
+    const Out o = out.At(x);
+    const auto loop = d.integer.sharedLuma ? IntDecodeLoop<true, Out> : IntDecodeLoop<false, Out>;
+    if (!loop(d.integer, d.max, y + x, cb + x, cr + x, count, o, risk)) continue;
+    // The pixels whose sums lie too near a whole number, by the formula,
+    // all of the chunk's in one go.
+    int at[kIntChunk], m = 0;
+    int32_t fy[kIntChunk], fcb[kIntChunk], fcr[kIntChunk];
+    for (int b = 0; b < count; b += kRiskBlock) {
+      const int end = std::min(count, b + kRiskBlock);
+      if (!AnySet(risk + b, end - b)) continue;
+      for (int i = b; i < end; ++i)
+        if (risk[i]) at[m] = i, fy[m] = y[x + i], fcb[m] = cb[x + i], fcr[m] = cr[x + i], ++m;
+    }
+    PutByFormula(d, fy, fcb, fcr, at, m, o);
+  }
 }
 
 template <bool kNorm, bool kScale>
@@ -235,6 +338,169 @@ void PnSplit422(const T* s, bool lumaFirst, int pairs, int k0, int k1, int32_t* 
     crSum[i] = crSum[i + 1] = 2 * cr;
     if (k + 1 < pairs) cbSum[i + 1] = cb + s[4 * k + 4 + c0], crSum[i + 1] = cr + s[4 * k + 6 + c0];
   }
+}
+
+namespace {
+
+// Pairs read straight from an 8-bit line: each pair one 32-bit word.
+template <bool kLumaFirst>
+struct Bytes422 {
+  const uint8_t* s;
+  static constexpr int c0 = kLumaFirst ? 8 : 0, l0 = kLumaFirst ? 0 : 8;
+  __attribute__((always_inline)) void Pair(ptrdiff_t k, uint32_t& y0, uint32_t& y1, uint32_t& cb,
+                                           uint32_t& cr) const {
+    const uint32_t w = Load32(s + 4 * k);
+    y0 = w >> l0 & 0xFF, y1 = w >> (l0 + 16) & 0xFF, cb = w >> c0 & 0xFF, cr = w >> (c0 + 16) & 0xFF;
+  }
+  __attribute__((always_inline)) void Chroma(ptrdiff_t k, uint32_t& cb, uint32_t& cr) const {
+    const uint32_t w = Load32(s + 4 * k);
+    cb = w >> c0 & 0xFF, cr = w >> (c0 + 16) & 0xFF;
+  }
+};
+
+// Pairs of a 10-bit line's 16-bit component stream (Cb Y0 Cr Y1 ...), read
+// as two 32-bit words each: Cb | Y0 << 16 and Cr | Y1 << 16.
+struct Words422 {
+  const uint8_t* s;
+  __attribute__((always_inline)) void Pair(ptrdiff_t k, uint32_t& y0, uint32_t& y1, uint32_t& cb,
+                                           uint32_t& cr) const {
+    const uint32_t w0 = Load32(s + 8 * k), w1 = Load32(s + 8 * k + 4);
+    y0 = w0 >> 16, y1 = w1 >> 16, cb = w0 & 0xFFFF, cr = w1 & 0xFFFF;
+  }
+  __attribute__((always_inline)) void Chroma(ptrdiff_t k, uint32_t& cb, uint32_t& cr) const {
+    cb = Load32(s + 8 * k) & 0xFFFF, cr = Load32(s + 8 * k + 4) & 0xFFFF;
+  }
+};
+
+// The integer decoder over pairs read straight from the line: output pair
+// q comes from pair q x step (the reader starts at the first pair) and the
+// next sampled pair; both of its pixels are written. risk[q - q0] is set
+// where either pixel needs the formula.
+template <typename Reader, bool kShared, bool kMean, int kStep>
+PN_ROW_CLONES uint32_t Int422Loop(const PnIntDecoder& k, int32_t max, Reader in, int stepArg,
+                                  int q0, int q1, ToRgb32 out, int32_t* __restrict risk) {
+  // A step known here lets the loop load whole vectors of pairs.
+  const int step = kStep ? kStep : stepArg;
+  // The first pixel of a pair sees the sum of twice its pair's chroma:
+  // the doubling goes into its coefficients.
+  const PnIntDecoder c = k;
+  PnIntDecoder e = k;
+  if (!kMean) e.redCr *= 2, e.greenCr *= 2, e.greenCb *= 2, e.blueCb *= 2;
+  const int shift = c.shift;
+  const uint32_t mask = (uint32_t(1) << shift) - 1, twice = 2 * c.margin;
+  uint32_t any = 0;
+  for (int q = q0; q < q1; ++q) {
+    uint32_t y0, y1, cb, cr, ncb, ncr;
+    in.Pair(ptrdiff_t(q) * step, y0, y1, cb, cr);
+    in.Chroma(ptrdiff_t(q + 1) * step, ncb, ncr);
+    const IntPixel<kShared> p0(e, shift, mask, max, y0, cb, cr);
+    const IntPixel<kShared> p1(c, shift, mask, max, y1, kMean ? (cb + ncb + 1) >> 1 : cb + ncb,
+                               kMean ? (cr + ncr + 1) >> 1 : cr + ncr);
+    const uint32_t fraction = p0.fraction < p1.fraction ? p0.fraction : p1.fraction;
+    const uint32_t near = fraction < twice;
+    risk[q - q0] = int32_t(near);
+    any |= near;
+    out.Put(2 * q, p0.r, p0.g, p0.b);
+    out.Put(2 * q + 1, p1.r, p1.g, p1.b);
+  }
+  return any;
+}
+
+template <typename Reader>
+using Int422Fn = uint32_t (*)(const PnIntDecoder&, int32_t, Reader, int, int, int, ToRgb32,
+                              int32_t*);
+
+template <typename Reader, bool kShared, bool kMean>
+Int422Fn<Reader> PickInt422Step(int step) {
+  switch (step) {
+    case 1: return Int422Loop<Reader, kShared, kMean, 1>;
+    case 2: return Int422Loop<Reader, kShared, kMean, 2>;
+    default: return Int422Loop<Reader, kShared, kMean, 0>;
+  }
+}
+
+template <typename Reader>
+Int422Fn<Reader> PickInt422(bool shared, bool mean, int step) {
+  if (shared)
+    return mean ? PickInt422Step<Reader, true, true>(step)
+                : PickInt422Step<Reader, true, false>(step);
+  return mean ? PickInt422Step<Reader, false, true>(step)
+              : PickInt422Step<Reader, false, false>(step);
+}
+
+// The code values of output pixels 2 qa .. 2 qb - 1 (fewer when n ends
+// inside) as PnSplit422 or PnSample422 give them.
+template <typename Reader>
+void Gather422(Reader in, int pairs, int firstPair, int step, bool mean, int qa, int qb, int n,
+               int32_t* y, int32_t* cb, int32_t* cr) {
+  for (int q = qa; q < qb; ++q) {
+    const int k = firstPair + q * step;
+    uint32_t y0, y1, b0, r0, b1, r1;
+    in.Pair(k, y0, y1, b0, r0);
+    b1 = b0, r1 = r0;
+    if (k + step < pairs) in.Chroma(k + step, b1, r1);
+    const int i = 2 * (q - qa);
+    y[i] = int32_t(y0), cb[i] = int32_t(mean ? b0 : 2 * b0), cr[i] = int32_t(mean ? r0 : 2 * r0);
+    if (2 * q + 1 < n)
+      y[i + 1] = int32_t(y1), cb[i + 1] = int32_t(mean ? (b0 + b1 + 1) >> 1 : b0 + b1),
+            cr[i + 1] = int32_t(mean ? (r0 + r1 + 1) >> 1 : r0 + r1);
+  }
+}
+
+template <typename Reader>
+void Decode422Rgb32(const PnRowDecoder& d, Reader in, int pairs, int firstPair, int step,
+                    bool mean, int n, const ToRgb32& out) {
+  const int outPairs = (n + 1) / 2;
+  // Output pairs whose next sampled pair lies on the line and whose two
+  // pixels are both written go through the integer loop.
+  int full = 0;
+  if (d.integer.ok) {
+    full = n / 2;
+    while (full > 0 && firstPair + full * step >= pairs) --full;
+  }
+  const Int422Fn<Reader> loop = PickInt422<Reader>(d.integer.sharedLuma, mean, step);
+  Reader first = in;
+  first.s += (std::is_same_v<Reader, Words422> ? 8 : 4) * ptrdiff_t(firstPair);
+  int32_t risk[kIntChunk / 2];
+  int32_t y[kIntChunk], cb[kIntChunk], cr[kIntChunk];
+  for (int q = 0; q < full; q += kIntChunk / 2) {
+    const int q1 = std::min(full, q + kIntChunk / 2);
+    if (!loop(d.integer, d.max, first, step, q, q1, out, risk)) continue;
+    // Both pixels of each pair that needs it, by the formula, all of the
+    // chunk's in one go.
+    int at[kIntChunk], m = 0;
+    for (int b = q; b < q1; b += kRiskBlock) {
+      const int end = std::min(q1, b + kRiskBlock);
+      if (!AnySet(risk + (b - q), end - b)) continue;
+      for (int j = b; j < end; ++j)
+        if (risk[j - q]) {
+          Gather422(in, pairs, firstPair, step, mean, j, j + 1, n, y + m, cb + m, cr + m);
+          at[m] = 2 * j, at[m + 1] = 2 * j + 1, m += 2;
+        }
+    }
+    PutByFormula(d, y, cb, cr, at, m, out);
+  }
+  // The rest: through arrays, a chunk at a time.
+  for (int q = full; q < outPairs; q += kIntChunk / 2) {
+    const int q1 = std::min(outPairs, q + kIntChunk / 2);
+    Gather422(in, pairs, firstPair, step, mean, q, q1, n, y, cb, cr);
+    Decode(d, y, cb, cr, std::min(n, 2 * q1) - 2 * q, out.At(2 * q));
+  }
+}
+
+}  // namespace
+
+void PnDecode422Rgb32(const PnRowDecoder& d, const PnLine422& line, int pairs, int firstPair,
+                      int step, bool mean, int n, uint8_t* dst, int rShift, int gShift, int bShift,
+                      int fourthShift, uint32_t fourth) {
+  const ToRgb32 out{dst, rShift, gShift, bShift, fourth << fourthShift};
+  if (line.stream)
+    Decode422Rgb32(d, Words422{reinterpret_cast<const uint8_t*>(line.stream)}, pairs, firstPair,
+                   step, mean, n, out);
+  else if (line.lumaFirst)
+    Decode422Rgb32(d, Bytes422<true>{line.bytes}, pairs, firstPair, step, mean, n, out);
+  else
+    Decode422Rgb32(d, Bytes422<false>{line.bytes}, pairs, firstPair, step, mean, n, out);
 }
 
 template <typename T>
@@ -686,6 +952,93 @@ void PnReorderBytes4(const uint8_t* src, uint8_t* dst, int n, const int order[4]
 
 void PnRescaleRow(const PnRescaleFit& f, int32_t* v, int n) {
   RescaleLoop(v, n, f.m, f.c, f.shift, f.max);
+}
+
+namespace {
+
+// One integer sum: coefficients for the inputs that take part, in real
+// terms (per unit of each input), and the constant.
+struct IntSum {
+  double luma, cb, cr, constant;
+};
+
+// Rounds the sum to `shift` fraction bits, inputs taken about their
+// centres (where the coefficients' rounding weighs least); false when the
+// sums could leave 32 bits. The margin covers the rounding of coefficients
+// and constant over the inputs' ranges, plus two units for the
+// double-precision formula's own rounding (far below a unit at these
+// magnitudes).
+bool RoundSum(const IntSum& s, int shift, int32_t lumaCentre, int32_t lumaSpan, int32_t chromaCentre,
+              int32_t chromaSpan, uint32_t& cy, uint32_t& ccb, uint32_t& ccr, uint32_t& constant,
+              uint32_t& margin) {
+  const double unit = std::ldexp(1.0, shift);
+  const double realY = s.luma * unit, realCb = s.cb * unit, realCr = s.cr * unit;
+  const double realK = (s.constant + s.luma * lumaCentre + (s.cb + s.cr) * chromaCentre) * unit;
+  const double ly = std::nearbyint(realY), lcb = std::nearbyint(realCb), lcr = std::nearbyint(realCr);
+  const double lk = std::nearbyint(realK);
+  const double bound = std::fabs(ly) * lumaSpan + (std::fabs(lcb) + std::fabs(lcr)) * chromaSpan +
+                       std::fabs(lk);
+  const double error = std::fabs(ly - realY) * lumaSpan +
+                       (std::fabs(lcb - realCb) + std::fabs(lcr - realCr)) * chromaSpan +
+                       std::fabs(lk - realK);
+  const double m = std::max(std::ceil(error) + 2, double(margin));
+  if (bound + m >= std::ldexp(1.0, 31) - 1 || 2 * m >= unit / 64) return false;
+  const auto u = [](double v) { return uint32_t(int32_t(v)); };
+  cy = u(ly), ccb = u(lcb), ccr = u(lcr);
+  // The same sums with the inputs as they come: the centres' products go
+  // into the constant (exactly, in modular arithmetic).
+  constant = u(lk) - cy * uint32_t(lumaCentre) - (ccb + ccr) * uint32_t(chromaCentre);
+  margin = uint32_t(m);
+  return true;
+}
+
+}  // namespace
+
+void PnPlanIntDecoder(PnRowDecoder& d, int32_t lumaMax, int32_t chromaMax) {
+  PnIntDecoder& k = d.integer;
+  k = PnIntDecoder{};
+  const double pre = d.pre, post = d.post;
+  const double scale = pre * post, end = 0.5 * post + d.postAdd;
+  // A term per unit of its input, and its constant part.
+  const auto per = [&](const PnDecodeTerm& t, bool chroma) {
+    return t.factor * (d.tableForm || !chroma ? 1.0 : 0.5) * scale;
+  };
+  const auto part = [&](const PnDecodeTerm& t) {
+    return -(d.tableForm ? t.product : t.factor * t.offset) * scale;
+  };
+  const PnDecodeTerm& gyT = d.sharedLuma ? d.redY : d.greenY;
+  const PnDecodeTerm& byT = d.sharedLuma ? d.redY : d.blueY;
+  const IntSum red{per(d.redY, false), 0, per(d.redCr, true), part(d.redY) + part(d.redCr) + end};
+  const IntSum green{per(gyT, false), per(d.greenCb, true), per(d.greenCr, true),
+                     part(gyT) + part(d.greenCr) + part(d.greenCb) + end};
+  const IntSum blue{per(byT, false), per(d.blueCb, true), 0, part(byT) + part(d.blueCb) + end};
+  for (const double v : {red.luma, red.cr, red.constant, green.luma, green.cb, green.cr,
+                         green.constant, blue.luma, blue.cb, blue.constant})
+    if (!std::isfinite(v)) return;
+  const int32_t yc = lumaMax / 2, cc = chromaMax / 2;
+  const int32_t ySpan = lumaMax - yc, cSpan = chromaMax - cc;
+  for (int shift = 24; shift >= 12; --shift) {
+    // One margin for all three sums: the largest any needs (found on a
+    // second pass once all are known).
+    uint32_t unused = 0, margin = 0;
+    bool fits = true;
+    for (int pass = 0; pass < 2 && fits; ++pass) {
+      uint32_t mr = margin, mg = margin, mb = margin;
+      fits = RoundSum(red, shift, yc, ySpan, cc, cSpan, k.redY, unused, k.redCr, k.red, mr) &&
+             RoundSum(green, shift, yc, ySpan, cc, cSpan, k.greenY, k.greenCb, k.greenCr, k.green,
+                      mg) &&
+             RoundSum(blue, shift, yc, ySpan, cc, cSpan, k.blueY, k.blueCb, unused, k.blue, mb);
+      margin = std::max({mr, mg, mb});
+    }
+    if (!fits) continue;
+    // The margin goes into the constants: a sum then lies clear of the
+    // whole numbers around it exactly when its fraction is at least twice
+    // the margin, and its integer part is then the unbiased one's.
+    k.red += margin, k.green += margin, k.blue += margin;
+    k.margin = margin, k.shift = shift, k.ok = true;
+    k.sharedLuma = k.redY == k.greenY && k.redY == k.blueY;
+    return;
+  }
 }
 
 void PnDecodeRow(const PnRowDecoder& d, const int32_t* y, const int32_t* cb, const int32_t* cr,

@@ -24,6 +24,26 @@ struct PnDecodeTerm {
   double factor = 0, offset = 0, product = 0;
 };
 
+// The same sums in 32-bit integers, several times faster than in doubles:
+// each component is sum(coefficient x (input - centre)) + constant with
+// `shift` fraction bits, coefficients and constant rounded from the
+// formula's. Their rounding moves a sum by less than `margin` (in units of
+// 2^-shift), so wherever a sum lies further than that from a whole number,
+// its integer part is the formula's, double rounding included; a pixel with
+// a sum closer than that is computed again by the double-precision formula.
+// Those are about one pixel in a thousand.
+struct PnIntDecoder {
+  bool ok = false;
+  bool sharedLuma = false;  // the three luma coefficients are one
+  int shift = 0;
+  // R from Y and Cr; G from Y, Cr and Cb; B from Y and Cb. The sums are
+  // taken in 32-bit modular arithmetic, the centres folded into the
+  // constants.
+  uint32_t redY = 0, redCr = 0, greenY = 0, greenCr = 0, greenCb = 0, blueY = 0, blueCb = 0;
+  uint32_t red = 0, green = 0, blue = 0;  // constants, the margin added
+  uint32_t margin = 0;
+};
+
 // Y'CbCr to RGB: R = redY + redCr, G = greenY + greenCr + greenCb,
 // B = blueY + blueCb (added in that order); each sum s becomes
 // clamp(trunc((s x pre + 0.5) x post + postAdd), 0, max).
@@ -34,7 +54,32 @@ struct PnRowDecoder {
   double pre = 1;
   double post = 1, postAdd = 0;
   int32_t max = 255;
+  // Filled by PnPlanIntDecoder; the rows use it when it is ok.
+  PnIntDecoder integer;
 };
+
+// Where a 4:2:2 line's pairs come from: the bytes of an 8-bit line, or the
+// component stream of a 10-bit line (PnUnpack10Stream).
+struct PnLine422 {
+  const uint8_t* bytes = nullptr;
+  bool lumaFirst = false;
+  const uint16_t* stream = nullptr;
+};
+
+// 4:2:2 pairs straight into 32-bit pixels as PnDecodeRowRgb32 writes them:
+// output pixels 0..n-1 from the values PnSplit422 (mean false: chroma as
+// sums, from pair firstPair on, step 1) or PnSample422 (mean true: chroma
+// as rounded means, pairs 0, step, 2 step, ...) would give. pairs counts
+// the line's whole pairs.
+void PnDecode422Rgb32(const PnRowDecoder& d, const PnLine422& line, int pairs, int firstPair,
+                      int step, bool mean, int n, uint8_t* dst, int rShift, int gShift, int bShift,
+                      int fourthShift, uint32_t fourth);
+
+// Works out d.integer for inputs y in 0..lumaMax and chroma (the values the
+// cb and cr arrays hold: sums of two samples in the line form, code values
+// in the table form) in 0..chromaMax. Leaves it not ok when 32 bits do not
+// hold the sums with enough fraction bits.
+void PnPlanIntDecoder(PnRowDecoder& d, int32_t lumaMax, int32_t chromaMax);
 
 void PnDecodeRow(const PnRowDecoder& d, const int32_t* y, const int32_t* cb, const int32_t* cr,
                  int n, int32_t* r, int32_t* g, int32_t* b);

@@ -212,17 +212,25 @@ void PreviewRowFast(Job& j, const uint8_t* src, uint8_t* dst) {
   const PnPixelLayout& d = *j.d;
   const int pairs = j.srcWidth / 2, n = j.dstWidth;
   int32_t *y = j.a0.data(), *cb = j.a1.data(), *cr = j.a2.data();
-  if (s.family == F::kYuv10) {
-    PnUnpack10Stream(src, int(j.stream.size() / 3), s.bigEndianWords, j.stream.data());
-    PnSample422(j.stream.data(), false, pairs, j.hdec, n, y, cb, cr);
-  } else {
-    PnSample422(src, s.lumaFirst, pairs, j.hdec, n, y, cb, cr);
-  }
+  const bool ten = s.family == F::kYuv10;
   const uint32_t alpha = uint32_t(j.alphaValue);
   if (d.bytesPerPixel == 4) {
-    PnDecodeRowRgb32(j.decoder, y, cb, cr, n, dst, 8 * d.r, 8 * d.g, 8 * d.b, 8 * d.a, alpha);
+    // Straight from the sampled pairs into the pixels.
+    PnLine422 line;
+    line.bytes = src, line.lumaFirst = s.lumaFirst;
+    if (ten) {
+      PnUnpack10Stream(src, int(j.stream.size() / 3), s.bigEndianWords, j.stream.data());
+      line.stream = j.stream.data();
+    }
+    PnDecode422Rgb32(j.decoder, line, pairs, 0, j.hdec, true, n, dst, 8 * d.r, 8 * d.g, 8 * d.b,
+                     8 * d.a, alpha);
     return;
   }
+  if (ten) PnUnpack10Stream(src, int(j.stream.size() / 3), s.bigEndianWords, j.stream.data());
+  if (ten)
+    PnSample422(j.stream.data(), false, pairs, j.hdec, n, y, cb, cr);
+  else
+    PnSample422(src, s.lumaFirst, pairs, j.hdec, n, y, cb, cr);
   int32_t *r = j.b0.data(), *g = j.b1.data(), *b = j.b2.data();
   PnDecodeRow(j.decoder, y, cb, cr, n, r, g, b);
   PnPackRgb32Row(j.words.data(), n, r, g, b, 8 * d.r, 8 * d.g, 8 * d.b, 24, 0);
@@ -265,7 +273,10 @@ bool PlanPreviewDecoder(Job& j) {
   // PreviewRow8's to8: 10-bit sums are taken to 8 bits as v x 0.25 + 0.5.
   const bool ten = s.family == F::kYuv10;
   k.pre = 1, k.post = ten ? 0.25 : 1.0, k.postAdd = ten ? 0.5 : 0.0, k.max = 255;
-  if (ten) j.stream.resize(size_t(PnMinRowBytes(s, j.srcWidth)) / 4 * 3);
+  PnPlanIntDecoder(k, SourceMax(s), SourceMax(s));
+  if (ten) {
+    j.stream.resize(size_t(PnMinRowBytes(s, j.srcWidth)) / 4 * 3);
+  }
   if (d.bytesPerPixel == 3) j.words.resize(4 * size_t(j.dstWidth));
   return true;
 }

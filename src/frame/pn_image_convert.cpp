@@ -355,7 +355,11 @@ void PlanFastRow(LinePlan& p) {
       k.pre = 1;
     }
     k.max = p.rgbMax;
-    if (s.family == F::kYuv10) p.stream.resize(size_t(PnMinRowBytes(s, p.srcWidth)) / 4 * 3);
+    const int32_t srcMax = s.family == F::kYuv10 ? 1023 : 255;
+    PnPlanIntDecoder(k, srcMax, 2 * srcMax);
+    if (s.family == F::kYuv10) {
+      p.stream.resize(size_t(PnMinRowBytes(s, p.srcWidth)) / 4 * 3);
+    }
     if (d.packing == PnRgbPacking::kBytes && d.bytesPerPixel == 3) p.words.resize(4 * kChunk);
     if (d.packing != PnRgbPacking::kBytes) {
       // The decoded values' way to the destination's range, as one table.
@@ -568,6 +572,15 @@ void DecodeRowFast(LinePlan& p, const uint8_t* src, uint8_t* out) {
   const int bpp = d.bytesPerPixel;
   const bool bytes = d.packing == PnRgbPacking::kBytes;
   const int32_t* lut = p.colour ? p.colour->table.data() : nullptr;
+  if (bytes && bpp == 4) {
+    // Straight from the pairs into the pixels.
+    PnLine422 line;
+    line.bytes = src, line.lumaFirst = s.lumaFirst;
+    if (ten) line.stream = p.stream.data();
+    PnDecode422Rgb32(p.decoder, line, pairs, firstPair, 1, false, p.n, out, 8 * d.r, 8 * d.g,
+                     8 * d.b, 8 * d.a, 255);
+    return;
+  }
   if (!bytes) std::fill_n(a, std::min(p.n, kChunk), d.max);
   for (int x = 0; x < p.n; x += kChunk) {
     const int count = std::min(kChunk, p.n - x);
@@ -577,10 +590,6 @@ void DecodeRowFast(LinePlan& p, const uint8_t* src, uint8_t* out) {
     else
       PnSplit422(src, s.lumaFirst, pairs, k0, k1, y, cb, cr);
     uint8_t* o = out + ptrdiff_t(x) * bpp;
-    if (bytes && bpp == 4) {
-      PnDecodeRowRgb32(p.decoder, y, cb, cr, count, o, 8 * d.r, 8 * d.g, 8 * d.b, 8 * d.a, 255);
-      continue;
-    }
     PnDecodeRow(p.decoder, y, cb, cr, 2 * (k1 - k0), r, g, b);
     if (bytes) {
       // Whole 32-bit pixels first, then their first three bytes.
