@@ -1041,6 +1041,55 @@ void PnPlanIntDecoder(PnRowDecoder& d, int32_t lumaMax, int32_t chromaMax) {
   }
 }
 
+namespace {
+
+// The seven terms of a matrix record, in either form.
+PnRowDecoder DecoderTerms(const PnYUVMatrix& m, bool tableForm) {
+  PnRowDecoder k;
+  const auto term = [tableForm](double factor, double offset) {
+    PnDecodeTerm t;
+    t.factor = factor, t.offset = offset;
+    if (tableForm) t.product = factor * offset;
+    return t;
+  };
+  k.tableForm = tableForm;
+  k.redY = term(m.redLumaScale, m.redLumaOffset);
+  k.blueY = term(m.blueLumaScale, m.blueLumaOffset);
+  k.greenY = term(m.greenLumaScale, m.greenLumaOffset);
+  k.redCr = term(m.redCr, m.redCrOffset);
+  k.blueCb = term(m.blueCb, m.blueCbOffset);
+  k.greenCr = term(m.greenCr, m.greenCrOffset);
+  k.greenCb = term(m.greenCb, m.greenCbOffset);
+  k.sharedLuma = m.redLumaScale == m.blueLumaScale && m.redLumaScale == m.greenLumaScale &&
+                 m.redLumaOffset == m.blueLumaOffset && m.redLumaOffset == m.greenLumaOffset;
+  return k;
+}
+
+}  // namespace
+
+PnRowDecoder PnLineDecoder(const PnYUVMatrix& m, int32_t sourceMax, double pre, int32_t max) {
+  PnRowDecoder k = DecoderTerms(m, false);
+  k.pre = pre;
+  if (k.pre == 0.25) {
+    // A power of two scales a product and a sum exactly as it scales their
+    // result, so the 10-bit to 8-bit quarter goes into the factors.
+    for (PnDecodeTerm* t : {&k.redY, &k.blueY, &k.greenY, &k.redCr, &k.blueCb, &k.greenCr, &k.greenCb})
+      t->factor *= 0.25;
+    k.pre = 1;
+  }
+  k.max = max;
+  PnPlanIntDecoder(k, sourceMax, 2 * sourceMax);
+  return k;
+}
+
+PnRowDecoder PnTableDecoder(const PnYUVMatrix& m, int32_t sourceMax, double post, double postAdd,
+                            int32_t max) {
+  PnRowDecoder k = DecoderTerms(m, true);
+  k.post = post, k.postAdd = postAdd, k.max = max;
+  PnPlanIntDecoder(k, sourceMax, sourceMax);
+  return k;
+}
+
 void PnDecodeRow(const PnRowDecoder& d, const int32_t* y, const int32_t* cb, const int32_t* cr,
                  int n, int32_t* r, int32_t* g, int32_t* b) {
   Decode(d, y, cb, cr, n, ToArrays{r, g, b});

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "frame/pn_pixel_layout.h"
+#include "frame/pn_yuv_matrix.h"
 
 // One decoded term, from a code value v: the line converter's form
 // factor x (v - offset), where a chroma v is half the index (the sum of two
@@ -74,6 +75,17 @@ struct PnLine422 {
 void PnDecode422Rgb32(const PnRowDecoder& d, const PnLine422& line, int pairs, int firstPair,
                       int step, bool mean, int n, uint8_t* dst, int rShift, int gShift, int bShift,
                       int fourthShift, uint32_t fourth);
+
+// The decoders of the two converters' formulas for a filled matrix record
+// and a source of 8 or 10 bits (sourceMax 255 or 1023), their integer form
+// worked out:
+// the line converter's (terms factor x (v - offset), chroma given as sums
+// of two samples), each sum x pre before rounding, limited to max;
+PnRowDecoder PnLineDecoder(const PnYUVMatrix& m, int32_t sourceMax, double pre, int32_t max);
+// the preview tables' (terms v x factor - factor x offset, chroma given as
+// code values), each rounded sum taken x post + postAdd, limited to max.
+PnRowDecoder PnTableDecoder(const PnYUVMatrix& m, int32_t sourceMax, double post, double postAdd,
+                            int32_t max);
 
 // Works out d.integer for inputs y in 0..lumaMax and chroma (the values the
 // cb and cr arrays hold: sums of two samples in the line form, code values

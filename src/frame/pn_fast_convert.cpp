@@ -251,29 +251,18 @@ bool PlanPreviewDecoder(Job& j) {
   m.type = t.type;
   FillYUVMatrix(m.type, t.depth == 8 ? kPixFmt_2vuy : kPixFmt_v219, &m);
   const int count = SourceMax(s) + 1;
-  PnRowDecoder& k = j.decoder;
-  struct Check {
-    const double* table;
-    double factor, offset;
-    PnDecodeTerm* term;
-  } checks[] = {{t.redFromY, m.redLumaScale, m.redLumaOffset, &k.redY},
-                {t.redFromCr, m.redCr, m.redCrOffset, &k.redCr},
-                {t.blueFromY, m.blueLumaScale, m.blueLumaOffset, &k.blueY},
-                {t.blueFromCb, m.blueCb, m.blueCbOffset, &k.blueCb},
-                {t.greenFromY, m.greenLumaScale, m.greenLumaOffset, &k.greenY},
-                {t.greenFromCr, m.greenCr, m.greenCrOffset, &k.greenCr},
-                {t.greenFromCb, m.greenCb, m.greenCbOffset, &k.greenCb}};
-  for (const Check& c : checks) {
-    c.term->factor = c.factor, c.term->offset = c.offset, c.term->product = c.factor * c.offset;
-    if (!PnTableTermsMatch(c.table, count, c.factor, c.term->product)) return false;
-  }
-  k.tableForm = true;
-  k.sharedLuma = m.redLumaScale == m.blueLumaScale && m.redLumaScale == m.greenLumaScale &&
-                 m.redLumaOffset == m.blueLumaOffset && m.redLumaOffset == m.greenLumaOffset;
   // PreviewRow8's to8: 10-bit sums are taken to 8 bits as v x 0.25 + 0.5.
   const bool ten = s.family == F::kYuv10;
-  k.pre = 1, k.post = ten ? 0.25 : 1.0, k.postAdd = ten ? 0.5 : 0.0, k.max = 255;
-  PnPlanIntDecoder(k, SourceMax(s), SourceMax(s));
+  j.decoder = PnTableDecoder(m, SourceMax(s), ten ? 0.25 : 1.0, ten ? 0.5 : 0.0, 255);
+  const PnRowDecoder& k = j.decoder;
+  const struct Check {
+    const double* table;
+    const PnDecodeTerm& term;
+  } checks[] = {{t.redFromY, k.redY},     {t.redFromCr, k.redCr},     {t.blueFromY, k.blueY},
+                {t.blueFromCb, k.blueCb}, {t.greenFromY, k.greenY}, {t.greenFromCr, k.greenCr},
+                {t.greenFromCb, k.greenCb}};
+  for (const Check& c : checks)
+    if (!PnTableTermsMatch(c.table, count, c.term.factor, c.term.product)) return false;
   if (ten) {
     j.stream.resize(size_t(PnMinRowBytes(s, j.srcWidth)) / 4 * 3);
   }

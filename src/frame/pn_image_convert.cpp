@@ -318,12 +318,6 @@ void BuildPlan(LinePlan& p, const PnPixelLayout* s, const PnPixelLayout* d, int 
   p.b0.resize(rowN), p.b1.resize(rowN), p.b2.resize(rowN), p.b3.resize(rowN);
 }
 
-PnDecodeTerm LineTerm(double factor, double offset) {
-  PnDecodeTerm t;
-  t.factor = factor, t.offset = offset;
-  return t;
-}
-
 // Chooses the vectorised row for the plan's line, when there is one: the
 // picture must be whole consecutive source pixels (no nearest-pixel
 // scaling) and 4:2:2 lines whole pairs.
@@ -334,29 +328,8 @@ void PlanFastRow(LinePlan& p) {
   const bool wholeRow = p.x0 == 0 && p.n == p.rowWidth && !(p.n & 1);
   if (p.road == Road::kYuvToRgb) {
     if ((p.srcWidth & 1) || (p.map[0] & 1)) return;
-    const PnYUVMatrix& m = p.dec->m;
-    PnRowDecoder& k = p.decoder;
-    k.redY = LineTerm(m.redLumaScale, m.redLumaOffset);
-    k.blueY = LineTerm(m.blueLumaScale, m.blueLumaOffset);
-    k.greenY = LineTerm(m.greenLumaScale, m.greenLumaOffset);
-    k.redCr = LineTerm(m.redCr, m.redCrOffset);
-    k.blueCb = LineTerm(m.blueCb, m.blueCbOffset);
-    k.greenCr = LineTerm(m.greenCr, m.greenCrOffset);
-    k.greenCb = LineTerm(m.greenCb, m.greenCbOffset);
-    k.sharedLuma = m.redLumaScale == m.blueLumaScale && m.redLumaScale == m.greenLumaScale &&
-                   m.redLumaOffset == m.blueLumaOffset && m.redLumaOffset == m.greenLumaOffset;
-    k.pre = p.decScale;
-    if (k.pre == 0.25) {
-      // A power of two scales a product and a sum exactly as it scales their
-      // result, so the 10-bit to 8-bit quarter goes into the factors.
-      for (PnDecodeTerm* t :
-           {&k.redY, &k.blueY, &k.greenY, &k.redCr, &k.blueCb, &k.greenCr, &k.greenCb})
-        t->factor *= 0.25;
-      k.pre = 1;
-    }
-    k.max = p.rgbMax;
     const int32_t srcMax = s.family == F::kYuv10 ? 1023 : 255;
-    PnPlanIntDecoder(k, srcMax, 2 * srcMax);
+    p.decoder = PnLineDecoder(p.dec->m, srcMax, p.decScale, p.rgbMax);
     if (s.family == F::kYuv10) {
       p.stream.resize(size_t(PnMinRowBytes(s, p.srcWidth)) / 4 * 3);
     }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "frame/pixel_format_codes.h"
 #include "frame/pn_fast_convert.h"
 #include "frame/pn_image_convert.h"
+#include "frame/pn_convert_rows.h"
 #include "frame/pn_pixel_layout.h"
 
 namespace {
@@ -240,6 +242,151 @@ TEST(ConvertRows, APreviewTableOfTheCallersOwnIsReadAsItStands) {
   // which read its entries.
   ExpectSamePreview({"edited table", kPixFmt_2vuy, kPixFmt_rgba, 1920, 4, 960, 2, kPnYUV709Video},
                     [](PnYUVTable& t) { t.redFromCr[200] += 40.0; });
+}
+
+// --- The integer decoding against the double-precision formula ------------
+
+// Decodes the pixels both ways: the integer sums (with the formula for
+// those whose sums lie near a whole number) and the formula alone. The
+// buffers are kept from call to call.
+struct DecodeBoth {
+  std::vector<int32_t> y, cb, cr, r, g, b, fr, fg, fb;
+
+  void Expect(const PnRowDecoder& k, const std::string& what) {
+    PnRowDecoder formula = k;
+    formula.integer.ok = false;
+    const int n = int(y.size());
+    for (auto* v : {&r, &g, &b, &fr, &fg, &fb}) v->resize(size_t(n));
+    PnDecodeRow(k, y.data(), cb.data(), cr.data(), n, r.data(), g.data(), b.data());
+    PnDecodeRow(formula, y.data(), cb.data(), cr.data(), n, fr.data(), fg.data(), fb.data());
+    if (r == fr && g == fg && b == fb) return;
+    for (int i = 0; i < n; ++i)
+      ASSERT_TRUE(r[i] == fr[i] && g[i] == fg[i] && b[i] == fb[i])
+          << what << ": Y " << y[i] << " Cb " << cb[i] << " Cr " << cr[i] << " gives " << r[i]
+          << " " << g[i] << " " << b[i] << ", the formula " << fr[i] << " " << fg[i] << " "
+          << fb[i];
+  }
+
+  // Every luma with every pair of chroma values, a luma at a time.
+  void ExpectEvery(const PnRowDecoder& k, int32_t lumaMax, int32_t chromaMax,
+                   const std::string& what) {
+    const size_t n = size_t(chromaMax + 1) * size_t(chromaMax + 1);
+    y.resize(n), cb.resize(n), cr.resize(n);
+    for (size_t i = 0; i < n; ++i)
+      cb[i] = int32_t(i / size_t(chromaMax + 1)), cr[i] = int32_t(i % size_t(chromaMax + 1));
+    for (int32_t yv = 0; yv <= lumaMax && !::testing::Test::HasFatalFailure(); ++yv) {
+      std::fill(y.begin(), y.end(), yv);
+      Expect(k, what);
+    }
+  }
+
+  // The 10-bit inputs: too many for every one, so the values near the ends
+  // and the legal limits in every combination, and a large random sample.
+  void ExpectSampled(const PnRowDecoder& k, int32_t lumaMax, int32_t chromaMax,
+                     const std::string& what) {
+    std::vector<int32_t> edges;
+    for (int32_t v : {0, 1, 2, 3, 62, 63, 64, 65, 66, 510, 511, 512, 513, 939, 940, 941, 959, 960,
+                      961, 1020, 1021, 1022, 1023, 1024, 1025, 1918, 1919, 1920, 1921, 2044, 2045,
+                      2046})
+      if (v <= chromaMax) edges.push_back(v);
+    y.clear(), cb.clear(), cr.clear();
+    for (int32_t a : edges)
+      for (int32_t b : edges)
+        for (int32_t c : edges)
+          if (a <= lumaMax) y.push_back(a), cb.push_back(b), cr.push_back(c);
+    Expect(k, what + " (ends)");
+    uint32_t state = uint32_t(lumaMax * 7919 + chromaMax);
+    const auto next = [&state](int32_t top) {
+      state = state * 1664525u + 1013904223u;  // a plain generator is enough here
+      return int32_t((uint64_t(state >> 8) * uint32_t(top + 1)) >> 24);
+    };
+    const size_t n = size_t(1) << 21;
+    y.resize(n), cb.resize(n), cr.resize(n);
+    for (size_t i = 0; i < n; ++i) y[i] = next(lumaMax), cb[i] = next(chromaMax), cr[i] = next(chromaMax);
+    Expect(k, what + " (random)");
+  }
+};
+
+// The decoders of both converters, for the six standard matrices: 8-bit
+// sources over every input they can see (luma, and chroma as the sum of two
+// samples or as one sample), 10-bit sources over their ends and a sample.
+// Each must have its integer form, so that the rows take it.
+TEST(ConvertRows, IntegerDecodingGivesTheFormulasResultForEveryInput) {
+  DecodeBoth both;
+  for (int type = 0; type <= 5; ++type) {
+    SCOPED_TRACE(type);
+    PnYUVMatrix m8{}, m10{};
+    m8.type = m10.type = type;
+    FillYUVMatrix(type, kPixFmt_2vuy, &m8);
+    FillYUVMatrix(type, kPixFmt_v219, &m10);
+    const struct {
+      std::string what;
+      PnRowDecoder k;
+      int32_t lumaMax, chromaMax;
+      bool every;
+    } decoders[] = {
+        {"8-bit line into 8 bits", PnLineDecoder(m8, 255, 1, 255), 255, 510, true},
+        {"8-bit line into 10 bits", PnLineDecoder(m8, 255, 1, 1023), 255, 510, type % 3 == 0},
+        {"8-bit preview", PnTableDecoder(m8, 255, 1, 0, 255), 255, 255, true},
+        {"10-bit line into 8 bits", PnLineDecoder(m10, 1023, 0.25, 255), 1023, 2046, false},
+        {"10-bit line into 10 bits", PnLineDecoder(m10, 1023, 1, 1023), 1023, 2046, false},
+        {"10-bit preview", PnTableDecoder(m10, 1023, 0.25, 0.5, 255), 1023, 1023, false},
+    };
+    for (const auto& d : decoders) {
+      EXPECT_TRUE(d.k.integer.ok) << d.what;
+      if (d.every)
+        both.ExpectEvery(d.k, d.lumaMax, d.chromaMax, d.what);
+      else
+        both.ExpectSampled(d.k, d.lumaMax, d.chromaMax, d.what);
+      if (::testing::Test::HasFatalFailure()) return;
+    }
+  }
+}
+
+// Every 8-bit Y, Cb, Cr triple as the first pixel of a 4:2:2 pair, through
+// the line converter and the preview converter, against their plain rows.
+TEST(ConvertRows, EveryEightBitTripleThroughAPairWritesWhatThePlainRowsWrite) {
+  const int width = 512, height = 128;  // 256 pairs a row: every Cb, a Cr per row
+  std::vector<uint8_t> src(size_t(2) * width * height);
+  std::vector<uint8_t> fast(size_t(4) * width * height), reference = fast;
+  PnYUVTable table;
+  table.type = kPnYUV601Video;
+  ASSERT_EQ(BuildYUVTable(8, &table, kPnYUVTableDecode), 0);
+  for (int yv = 0; yv < 256; ++yv)
+    for (int half = 0; half < 2; ++half) {
+      for (int row = 0; row < height; ++row)
+        for (int k = 0; k < width / 2; ++k) {
+          uint8_t* p = &src[size_t(row) * 2 * width + 4 * k];
+          p[0] = uint8_t(k), p[1] = uint8_t(yv), p[2] = uint8_t(half * height + row);
+          p[3] = uint8_t(yv * 7 + k);
+        }
+      const struct {
+        uint32_t from, to;
+        int type;
+      } lines[] = {{kPixFmt_2vuy, kPixFmt_bgrA, kPnYUV709Video}, {kPixFmt_2vuy, kPixFmt_rgba, kPnYUV601Video}};
+      for (const auto& c : lines) {
+        for (bool referenceRows : {true, false}) {
+          PnYUVMatrix m{};
+          m.type = c.type;
+          PnImageConvert conv;
+          conv.SetReferenceRows(referenceRows);
+          ASSERT_EQ(conv.Convert(src.data(), width, height, c.from, 2 * width,
+                                 (referenceRows ? reference : fast).data(), width, height, c.to,
+                                 4 * width, 0, &m, 0, nullptr),
+                    0);
+        }
+        ASSERT_EQ(fast, reference) << "Y " << yv << " " << Text(c.to) << " type " << c.type;
+      }
+      ASSERT_EQ(FastConvertReferenceRows(src.data(), width, height, kPixFmt_2vuy, 2 * width,
+                                         reference.data(), width, height, kPixFmt_rgba, 4 * width,
+                                         0, -1, &table, 0, 0, nullptr, 0),
+                0);
+      ASSERT_EQ(FastConvert(src.data(), width, height, kPixFmt_2vuy, 2 * width, fast.data(), width,
+                            height, kPixFmt_rgba, 4 * width, 0, -1, &table, 0, 0, nullptr, 0, 0),
+                0);
+      ASSERT_EQ(fast, reference) << "preview, Y " << yv;
+    }
+  DeallocateYUVTable(&table);
 }
 
 }  // namespace
