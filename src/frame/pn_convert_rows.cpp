@@ -549,6 +549,17 @@ PN_ROW_CLONES void Unpack10Loop(const uint8_t* __restrict src, int words,
   }
 }
 
+template <bool kDpx>
+PN_ROW_CLONES void Pack10Loop(const uint16_t* __restrict in, int words, uint8_t* __restrict dst) {
+  for (int i = 0; i < words; ++i) {
+    const uint32_t a = in[3 * i], b = in[3 * i + 1], c = in[3 * i + 2];
+    if constexpr (kDpx)
+      Store32(dst + 4 * i, __builtin_bswap32(a << 22 | b << 12 | c << 2));
+    else
+      Store32(dst + 4 * i, a | b << 10 | c << 20);
+  }
+}
+
 template <bool kLumaFirst>
 PN_ROW_CLONES void Pack422Loop(uint8_t* __restrict dst, int pairs, const int32_t* __restrict y,
                                const int32_t* __restrict cb, const int32_t* __restrict cr) {
@@ -857,6 +868,210 @@ bool PnPackRgbRow(const PnPixelLayout& l, uint8_t* dst, int n, const int32_t* r,
   }
 }
 
+// --- RGB to 4:2:2 in integers ------------------------------------------------
+
+namespace {
+
+constexpr int kEncodeChunk = 256;  // pairs per pass
+
+// Pass one, per pair of pixels (2j, 2j + 1) of words from s: the pair's
+// luma as one word Y0 | Y1 << 16 (rounded, limited), both pixels' chromas
+// (fixed point, unrounded); risk[j] set where a luma lies near a whole
+// number.
+template <typename S>
+PN_ROW_CLONES uint32_t IntEncodePixels(const PnIntEncoder& k, int32_t max, const uint8_t* __restrict s,
+                                       int m, RgbFields f, uint32_t* __restrict luma,
+                                       int32_t* __restrict cbe, int32_t* __restrict cbo,
+                                       int32_t* __restrict cre, int32_t* __restrict cro,
+                                       int32_t* __restrict risk) {
+  const PnIntEncoder c = k;
+  const int shift = c.lumaShift;
+  const uint32_t mask = (uint32_t(1) << shift) - 1, twice = 2 * c.lumaMargin;
+  uint32_t any = 0;
+  for (int j = 0; j < m; ++j) {
+    const uint32_t w0 = uint32_t(S::Load(s + 8 * ptrdiff_t(j)));
+    const uint32_t w1 = uint32_t(S::Load(s + 8 * ptrdiff_t(j) + 4));
+    const uint32_t r0 = w0 >> f.rs & f.mask, g0 = w0 >> f.gs & f.mask, b0 = w0 >> f.bs & f.mask;
+    const uint32_t r1 = w1 >> f.rs & f.mask, g1 = w1 >> f.gs & f.mask, b1 = w1 >> f.bs & f.mask;
+    const uint32_t y0 = c.yR * r0 + c.yG * g0 + c.yB * b0 + c.y;
+    const uint32_t y1 = c.yR * r1 + c.yG * g1 + c.yB * b1 + c.y;
+    const uint32_t f0 = y0 & mask, f1 = y1 & mask;
+    const uint32_t near = (f0 < f1 ? f0 : f1) < twice;
+    risk[j] = int32_t(near);
+    any |= near;
+    luma[j] = uint32_t(Clamp0(int32_t(y0) >> shift, max)) |
+              uint32_t(Clamp0(int32_t(y1) >> shift, max)) << 16;
+    cbe[j] = int32_t(c.cbR * r0 + c.cbG * g0 + c.cbB * b0 + c.cb);
+    cbo[j] = int32_t(c.cbR * r1 + c.cbG * g1 + c.cbB * b1 + c.cb);
+    cre[j] = int32_t(c.crR * r0 + c.crG * g0 + c.crB * b0 + c.cr);
+    cro[j] = int32_t(c.crR * r1 + c.crG * g1 + c.crB * b1 + c.cr);
+  }
+  return any;
+}
+
+// Where encoded pairs go: 8-bit 4:2:2 words, or component arrays.
+struct To422Words {
+  uint8_t* __restrict dst;
+  int l0, c0;  // bit positions of Y0 and Cb in the word
+  void Put(int j, uint32_t y0, uint32_t y1, uint32_t cb, uint32_t cr) const {
+    Store32(dst + 4 * j, y0 << l0 | y1 << (l0 + 16) | cb << c0 | cr << (c0 + 16));
+  }
+  void Skip(int j) { dst += 4 * j; }
+};
+struct To422Stream {
+  uint8_t* __restrict s;  // 16-bit components Cb Y0 Cr Y1, a pair in 8 bytes
+  void Put(int j, uint32_t y0, uint32_t y1, uint32_t cb, uint32_t cr) const {
+    const uint64_t w = uint64_t(cb) | uint64_t(y0) << 16 | uint64_t(cr) << 32 | uint64_t(y1) << 48;
+    std::memcpy(s + 8 * ptrdiff_t(j), &w, 8);
+  }
+  void Skip(int j) { s += 8 * ptrdiff_t(j); }
+};
+struct To422Arrays {
+  int32_t* __restrict y;
+  int32_t* __restrict cb;
+  int32_t* __restrict cr;
+  void Put(int j, uint32_t y0, uint32_t y1, uint32_t cbv, uint32_t crv) const {
+    y[2 * j] = int32_t(y0), y[2 * j + 1] = int32_t(y1), cb[j] = int32_t(cbv), cr[j] = int32_t(crv);
+  }
+  void Skip(int j) { y += 2 * j, cb += j, cr += j; }
+};
+
+// Pass two: pair j's chroma filtered from pixels 2j - 1, 2j and 2j + 1
+// (the arrays' entries j start at the pair before: odd j - 1... see the
+// caller), stored with its luma; risk[j] gets the pair's.
+template <typename Out>
+PN_ROW_CLONES uint32_t IntEncodePairs(const PnIntEncoder& k, int32_t max,
+                                      const uint32_t* __restrict luma, const int32_t* __restrict cbe,
+                                      const int32_t* __restrict cbo, const int32_t* __restrict cre,
+                                      const int32_t* __restrict cro, int m, Out out,
+                                      int32_t* __restrict risk) {
+  const int shift = k.chromaShift + 2;
+  const uint32_t mask = (uint32_t(1) << shift) - 1, twice = 2 * k.chromaMargin;
+  // The filter's rounding half and the margin, in the filtered sums' units.
+  const uint32_t add = (uint32_t(1) << (shift - 1)) + k.chromaMargin;
+  uint32_t any = 0;
+  // Entry j + 1 is the pair's own, entry j's odd pixel the one before it.
+  for (int j = 0; j < m; ++j) {
+    const uint32_t tb = 2 * uint32_t(cbe[j + 1]) + uint32_t(cbo[j]) + uint32_t(cbo[j + 1]) + add;
+    const uint32_t tr = 2 * uint32_t(cre[j + 1]) + uint32_t(cro[j]) + uint32_t(cro[j + 1]) + add;
+    const uint32_t fb = tb & mask, fr = tr & mask;
+    const uint32_t near = (fb < fr ? fb : fr) < twice;
+    risk[j + 1] |= int32_t(near);
+    any |= near;
+    const uint32_t lw = luma[j + 1];
+    out.Put(j, lw & 0xFFFF, lw >> 16, uint32_t(Clamp0(int32_t(tb) >> shift, max)),
+            uint32_t(Clamp0(int32_t(tr) >> shift, max)));
+  }
+  return any;
+}
+
+// One pixel's components from its word.
+inline void RgbOf(const uint8_t* s, bool swap, const RgbFields& f, int32_t& r, int32_t& g,
+                  int32_t& b) {
+  uint32_t w = Load32(s);
+  if (swap) w = __builtin_bswap32(w);
+  r = int32_t(w >> f.rs & f.mask), g = int32_t(w >> f.gs & f.mask), b = int32_t(w >> f.bs & f.mask);
+}
+
+// Pairs at[0..count-1] of an n-pixel line by the double-precision
+// formulas: their luma and their filtered chroma, from the pixels around
+// them.
+template <typename Out>
+void EncodePairsByFormula(const PnRowEncoder& e, const uint8_t* s, bool swap, const RgbFields& f,
+                          int n, const int* at, int count, Out out) {
+  constexpr int kBatch = 64;
+  int32_t r[3 * kBatch], g[3 * kBatch], b[3 * kBatch], yy[3 * kBatch];
+  double cbd[3 * kBatch], crd[3 * kBatch];
+  const double m = e.max;
+  for (int i0 = 0; i0 < count; i0 += kBatch) {
+    const int i1 = std::min(count, i0 + kBatch);
+    for (int i = i0; i < i1; ++i) {
+      const int x = 2 * at[i], pixels[3] = {x > 0 ? x - 1 : x, x, x + 1 < n ? x + 1 : x};
+      for (int k = 0; k < 3; ++k) {
+        const int q = 3 * (i - i0) + k;
+        RgbOf(s + 4 * ptrdiff_t(pixels[k]), swap, f, r[q], g[q], b[q]);
+      }
+    }
+    PnEncodeRow(e, r, g, b, 3 * (i1 - i0), yy, cbd, crd);
+    for (int i = i0; i < i1; ++i) {
+      const int q = 3 * (i - i0);
+      out.Put(at[i], uint32_t(yy[q + 1]), uint32_t(yy[q + 2]),
+              uint32_t(Filtered(cbd[q + 1], cbd[q], cbd[q + 2], m)),
+              uint32_t(Filtered(crd[q + 1], crd[q], crd[q + 2], m)));
+    }
+  }
+}
+
+// An even number n of pixels into n / 2 pairs.
+template <typename S, typename Out>
+void EncodeWords(const PnRowEncoder& e, const uint8_t* s, const RgbFields& f, int n, Out out) {
+  constexpr bool kSwap = std::is_same_v<S, Word32BE>;
+  const int pairs = n / 2;
+  uint32_t luma[kEncodeChunk + 1];
+  int32_t cbe[kEncodeChunk + 1], cbo[kEncodeChunk + 1], cre[kEncodeChunk + 1],
+      cro[kEncodeChunk + 1], risk[kEncodeChunk + 1];
+  // Pairs from 1 on have a pixel before them; pair 0 takes the formulas.
+  for (int j0 = 1; j0 < pairs; j0 += kEncodeChunk) {
+    const int j1 = std::min(pairs, j0 + kEncodeChunk), m = j1 - j0;
+    // Pairs j0 - 1 .. j1 - 1: the chunk's, and the one before for its
+    // second pixel.
+    uint32_t any = IntEncodePixels<S>(e.integer, e.max, s + 8 * ptrdiff_t(j0 - 1), m + 1, f, luma,
+                                      cbe, cbo, cre, cro, risk);
+    Out chunk = out;
+    chunk.Skip(j0);
+    any |= IntEncodePairs(e.integer, e.max, luma, cbe, cbo, cre, cro, m, chunk, risk);
+    if (!any) continue;
+    // The pairs near a whole number, by the formulas, all of the chunk's
+    // in one go; the flags are looked through a block at a time.
+    int at[kEncodeChunk], count = 0;
+    for (int b = 1; b <= m; b += kRiskBlock) {
+      const int end = std::min(m + 1, b + kRiskBlock);
+      if (!AnySet(risk + b, end - b)) continue;
+      for (int j = b; j < end; ++j)
+        if (risk[j]) at[count++] = j0 + j - 1;
+    }
+    EncodePairsByFormula(e, s, kSwap, f, n, at, count, out);
+  }
+  const int first = 0;
+  EncodePairsByFormula(e, s, kSwap, f, n, &first, 1, out);
+}
+
+}  // namespace
+
+namespace {
+
+template <typename Out>
+bool EncodeRgbTo422(const PnRowEncoder& e, const PnPixelLayout& l, const uint8_t* src, int n,
+                    Out out) {
+  RgbFields f{};
+  const RgbWordKind kind = WordKind(l, f);
+  if (!e.integer.ok || n <= 0 || n % 2) return false;
+  if (kind == RgbWordKind::k32)
+    EncodeWords<Word32>(e, src, f, n, out);
+  else if (kind == RgbWordKind::k32BE)
+    EncodeWords<Word32BE>(e, src, f, n, out);
+  else
+    return false;
+  return true;
+}
+
+}  // namespace
+
+bool PnEncodeRgbTo422(const PnRowEncoder& e, const PnPixelLayout& l, const uint8_t* src, int n,
+                      int32_t* y, int32_t* cb, int32_t* cr) {
+  return EncodeRgbTo422(e, l, src, n, To422Arrays{y, cb, cr});
+}
+
+bool PnEncodeRgbTo422Stream(const PnRowEncoder& e, const PnPixelLayout& l, const uint8_t* src,
+                            int n, uint16_t* stream) {
+  return EncodeRgbTo422(e, l, src, n, To422Stream{reinterpret_cast<uint8_t*>(stream)});
+}
+
+bool PnEncodeRgbTo422Row8(const PnRowEncoder& e, const PnPixelLayout& l, const uint8_t* src, int n,
+                          bool lumaFirst, uint8_t* dst) {
+  return EncodeRgbTo422(e, l, src, n, To422Words{dst, lumaFirst ? 0 : 8, lumaFirst ? 8 : 0});
+}
+
 bool PnConvertRgbPixels(const PnPixelLayout& s, const PnPixelLayout& d, const uint8_t* src, int step,
                         uint8_t* dst, int n, const PnRescaleFit& colour, const PnRescaleFit& alpha) {
   if (!colour.exact || !alpha.exact) return false;
@@ -1090,6 +1305,88 @@ PnRowDecoder PnTableDecoder(const PnYUVMatrix& m, int32_t sourceMax, double post
   return k;
 }
 
+namespace {
+
+// A sum of three components (per-unit coefficients and constant, in real
+// terms) rounded to `shift` fraction bits, components taken about centre
+// (where the rounding weighs least) then folded back: the coefficients,
+// the constant for the components as they come, the bound of the error in
+// units of the last bit, and whether the sums (times `times`, plus
+// `extra`) stay inside 32 bits.
+struct IntLinear {
+  uint32_t a[3] = {};
+  uint32_t constant = 0;
+  double error = 0;
+  bool fits = false;
+};
+IntLinear RoundLinear(const double (&coef)[3], double constant, int shift, int32_t centre,
+                      int32_t span, double times, double extra) {
+  IntLinear out;
+  const double unit = std::ldexp(1.0, shift);
+  double bound = 0, realK = constant;
+  for (const double c : coef) realK += c * centre;
+  realK *= unit;
+  const double k = std::nearbyint(realK);
+  out.error = std::fabs(k - realK);
+  bound = std::fabs(k);
+  for (int i = 0; i < 3; ++i) {
+    const double real = coef[i] * unit, a = std::nearbyint(real);
+    out.error += std::fabs(a - real) * span;
+    bound += std::fabs(a) * span;
+    out.a[i] = uint32_t(int32_t(a));
+  }
+  out.fits = std::isfinite(bound) && bound * times + extra < std::ldexp(1.0, 31) - 1;
+  if (!out.fits) return out;
+  out.constant = uint32_t(int32_t(k));
+  for (int i = 0; i < 3; ++i) out.constant -= out.a[i] * uint32_t(centre);
+  return out;
+}
+
+}  // namespace
+
+void PnPlanIntEncoder(PnRowEncoder& e, int32_t componentMax) {
+  PnIntEncoder& k = e.integer;
+  k = PnIntEncoder{};
+  // Each output is linear in R, G, B: coefficient x norm x k per unit, the
+  // offsets and the black level in the constant.
+  const double s = e.norm * e.k, black = e.min * e.norm;
+  const double yc[3] = {e.kr * s, e.kg * s, e.kb * s};
+  const double cbc[3] = {-e.cbR * s, -e.cbG * s, e.cbB * s};
+  const double crc[3] = {e.crR * s, -e.crG * s, -e.crB * s};
+  const double yk = (e.lumaOffset - (e.kr + e.kg + e.kb) * black) * e.k + 0.5;
+  const double cbk = (e.cbOffset - (-e.cbR - e.cbG + e.cbB) * black) * e.k;
+  const double crk = (e.crOffset - (e.crR - e.crG - e.crB) * black) * e.k;
+  const int32_t centre = componentMax / 2, span = componentMax - centre;
+  bool luma = false;
+  for (int shift = 24; shift >= 12 && !luma; --shift) {
+    const IntLinear l = RoundLinear(yc, yk, shift, centre, span, 1, 0);
+    const double m = std::ceil(l.error) + 2;
+    if (!l.fits || l.error > 1e6 || !(std::ldexp(1.0, shift) / 64 > 2 * m) ||
+        !RoundLinear(yc, yk, shift, centre, span, 1, m).fits)
+      continue;
+    k.yR = l.a[0], k.yG = l.a[1], k.yB = l.a[2], k.lumaShift = shift;
+    k.lumaMargin = uint32_t(m);
+    k.y = l.constant + k.lumaMargin;  // the margin rides in the constant
+    luma = true;
+  }
+  for (int shift = 24; shift >= 12 && luma; --shift) {
+    // The filtered sums: four times a chroma, plus half a unit and the
+    // margin, all at shift + 2.
+    const double unit = std::ldexp(1.0, shift + 2);
+    IntLinear b = RoundLinear(cbc, cbk, shift, centre, span, 4, 0);
+    IntLinear r = RoundLinear(crc, crk, shift, centre, span, 4, 0);
+    const double m = 4 * std::ceil(std::max(b.error, r.error)) + 8;
+    if (!b.fits || !r.fits || !(unit / 64 > 2 * m)) continue;
+    b = RoundLinear(cbc, cbk, shift, centre, span, 4, unit / 2 + m);
+    r = RoundLinear(crc, crk, shift, centre, span, 4, unit / 2 + m);
+    if (!b.fits || !r.fits) continue;
+    k.cbR = b.a[0], k.cbG = b.a[1], k.cbB = b.a[2], k.cb = b.constant;
+    k.crR = r.a[0], k.crG = r.a[1], k.crB = r.a[2], k.cr = r.constant;
+    k.chromaShift = shift, k.chromaMargin = uint32_t(m), k.ok = true;
+    return;
+  }
+}
+
 void PnDecodeRow(const PnRowDecoder& d, const int32_t* y, const int32_t* cb, const int32_t* cr,
                  int n, int32_t* r, int32_t* g, int32_t* b) {
   Decode(d, y, cb, cr, n, ToArrays{r, g, b});
@@ -1137,6 +1434,10 @@ template void PnSample422<uint16_t>(const uint16_t*, bool, int, int, int, int32_
 
 void PnUnpack10Stream(const uint8_t* src, int words, bool dpx, uint16_t* out) {
   (dpx ? Unpack10Loop<true> : Unpack10Loop<false>)(src, words, out);
+}
+
+void PnPack10Stream(const uint16_t* stream, int words, bool dpx, uint8_t* dst) {
+  (dpx ? Pack10Loop<true> : Pack10Loop<false>)(stream, words, dst);
 }
 
 void PnPack422Row8(uint8_t* dst, int pairs, bool lumaFirst, const int32_t* y, const int32_t* cb,

@@ -111,6 +111,20 @@ bool PnTableTermsMatch(const double* table, int count, double factor, double pro
 //   Y  = (kr R + kg G + kb B + lumaOffset) x k, rounded and limited to 0..max;
 //   Cb = (-cbR R - cbG G + cbB B + cbOffset) x k, left unrounded;
 //   Cr = (crR R - crG G - crB B + crOffset) x k, left unrounded.
+// The same in 32-bit integers (as PnIntDecoder): luma with `lumaShift`
+// fraction bits, the unrounded chroma with `chromaShift`; the pair's
+// filtered chroma is then 2 c(x) + c(x - 1) + c(x + 1) with chromaShift + 2.
+// The constants carry the margins (in units of the last bit) that bound the
+// rounding of coefficients and constants.
+struct PnIntEncoder {
+  bool ok = false;
+  int lumaShift = 0, chromaShift = 0;
+  uint32_t yR = 0, yG = 0, yB = 0, y = 0;
+  uint32_t cbR = 0, cbG = 0, cbB = 0, cb = 0;
+  uint32_t crR = 0, crG = 0, crB = 0, cr = 0;
+  uint32_t lumaMargin = 0, chromaMargin = 0;  // chroma's on the filtered sums
+};
+
 struct PnRowEncoder {
   int32_t min = 0;
   double norm = 1, k = 1;
@@ -118,7 +132,26 @@ struct PnRowEncoder {
   double cbR = 0, cbG = 0, cbB = 0, cbOffset = 0;
   double crR = 0, crG = 0, crB = 0, crOffset = 0;
   int32_t max = 255;
+  // Filled by PnPlanIntEncoder; PnEncodeRgbTo422 uses it when it is ok.
+  PnIntEncoder integer;
 };
+
+// Works out e.integer for components in 0..componentMax.
+void PnPlanIntEncoder(PnRowEncoder& e, int32_t componentMax);
+
+// An even number n of pixels of RGB 32-bit words (the 4-byte layouts and
+// the 10-bit words of l) straight into 4:2:2: y per pixel, cb and cr per
+// pair, what PnEncodeRow and PnFilterChroma give; or straight into 8-bit
+// 4:2:2 words (values within 0..255). False, with nothing done, for another
+// packing, an odd n or without the integer form.
+bool PnEncodeRgbTo422(const PnRowEncoder& e, const PnPixelLayout& l, const uint8_t* src, int n,
+                      int32_t* y, int32_t* cb, int32_t* cr);
+// The same into a 16-bit component stream (Cb Y0 Cr Y1 ..., four per pair)
+// as PnUnpack10Stream reads and PnPack10Stream packs.
+bool PnEncodeRgbTo422Stream(const PnRowEncoder& e, const PnPixelLayout& l, const uint8_t* src,
+                            int n, uint16_t* stream);
+bool PnEncodeRgbTo422Row8(const PnRowEncoder& e, const PnPixelLayout& l, const uint8_t* src, int n,
+                          bool lumaFirst, uint8_t* dst);
 
 void PnEncodeRow(const PnRowEncoder& e, const int32_t* r, const int32_t* g, const int32_t* b, int n,
                  int32_t* y, double* cb, double* cr);
@@ -153,6 +186,10 @@ void PnSample422(const T* stream, bool lumaFirst, int pairs, int step, int n, in
 // word: v210 (little-endian, bits 0-9 first) or DPX (big-endian, bits
 // 22-31 first).
 void PnUnpack10Stream(const uint8_t* src, int words, bool dpx, uint16_t* out);
+
+// The reverse of PnUnpack10Stream: `words` 10-bit words of three
+// components each (values within 0..1023).
+void PnPack10Stream(const uint16_t* stream, int words, bool dpx, uint8_t* dst);
 
 // 8-bit 4:2:2 from whole pairs: y per pixel, cb and cr per pair, each
 // already within 0..255.

@@ -353,6 +353,8 @@ void PlanFastRow(LinePlan& p) {
     e.cbR = m.cbR, e.cbG = m.cbG, e.cbB = m.cbB, e.cbOffset = m.cbOffset;
     e.crR = m.crR, e.crG = m.crG, e.crB = m.crB, e.crOffset = m.crOffset;
     if (s.packing == PnRgbPacking::kBytes && s.bytesPerPixel == 3) p.words.resize(4 * size_t(p.n));
+    PnPlanIntEncoder(e, PnFieldMax(s));
+    if (d.family == F::kYuv10) p.stream.resize(2 * size_t(p.n) + 3);
     p.fast = FastRow::kEncode;
   } else if (p.road == Road::kRgbToRgb) {
     if (s.code == d.code) return;
@@ -588,12 +590,38 @@ void DecodeRowFast(LinePlan& p, const uint8_t* src, uint8_t* out) {
   }
 }
 
+void Pack422(const LinePlan& p, const int32_t* y, const int32_t* cb, const int32_t* cr,
+             uint8_t* dst);
+
 void EncodeRowFast(LinePlan& p, const uint8_t* src, uint8_t* dst) {
   const PnPixelLayout& s = *p.s;
   const PnPixelLayout& d = *p.d;
   const int n = p.n;
   const uint8_t* in = src + ptrdiff_t(p.map[0]) * s.bytesPerPixel;
   int32_t *r = p.a0.data(), *g = p.a1.data(), *b = p.a2.data(), *a = p.a3.data();
+  int32_t *y = p.b0.data(), *cb = p.b1.data(), *cr = p.b2.data();
+  // Straight from the RGB words (3-byte pixels are made words first), into
+  // 8-bit words or the components of 10-bit groups.
+  const uint8_t* words = in;
+  PnPixelLayout wordLayout = s;
+  if (s.packing == PnRgbPacking::kBytes && s.bytesPerPixel == 3) {
+    static const int kSame[4] = {0, 1, 2, 3};
+    ippiSwapChannels_8u_C3C4R(in, 0, p.words.data(), 0, IppiSize{n, 1}, kSame, 0);
+    words = p.words.data();
+    wordLayout.bytesPerPixel = 4, wordLayout.a = 3;
+  }
+  if (d.family == F::kYuv8 &&
+      PnEncodeRgbTo422Row8(p.encoder, wordLayout, words, n, d.lumaFirst, dst))
+    return;
+  if (d.family == F::kYuv10 &&
+      PnEncodeRgbTo422Stream(p.encoder, wordLayout, words, n, p.stream.data())) {
+    // The components of a last partial word are 0, as the line packer
+    // leaves them.
+    const int count = 2 * n, words10 = (count + 2) / 3;
+    std::fill(p.stream.begin() + count, p.stream.begin() + 3 * words10, 0);
+    PnPack10Stream(p.stream.data(), words10, d.bigEndianWords, dst);
+    return;
+  }
   if (s.packing == PnRgbPacking::kBytes && s.bytesPerPixel == 4) {
     PnUnpackRgb32Row(in, n, 8 * s.r, 8 * s.g, 8 * s.b, r, g, b);
   } else if (s.packing == PnRgbPacking::kBytes) {
@@ -603,10 +631,17 @@ void EncodeRowFast(LinePlan& p, const uint8_t* src, uint8_t* dst) {
   } else {
     PnUnpackRgbLine(s, in, n, r, g, b, a);
   }
-  int32_t *y = p.b0.data(), *cb = p.b1.data(), *cr = p.b2.data();
   PnEncodeRow(p.encoder, r, g, b, n, y, p.cbd.data(), p.crd.data());
   PnFilterChroma(p.cbd.data(), n, p.yuvMax, cb);
   PnFilterChroma(p.crd.data(), n, p.yuvMax, cr);
+  Pack422(p, y, cb, cr, dst);
+}
+
+// A whole row of 4:2:2 from its components.
+void Pack422(const LinePlan& p, const int32_t* y, const int32_t* cb, const int32_t* cr,
+             uint8_t* dst) {
+  const PnPixelLayout& d = *p.d;
+  const int n = p.n;
   if (d.family == F::kYuv8) {
     PnPack422Row8(dst, n / 2, d.lumaFirst, y, cb, cr);
     return;
