@@ -389,4 +389,85 @@ TEST(ConvertRows, EveryEightBitTripleThroughAPairWritesWhatThePlainRowsWrite) {
   DeallocateYUVTable(&table);
 }
 
+// Every 8-bit R, G, B triple through the encoder of the line converter
+// (a slice of frames per red value: green down, blue across, so each
+// pixel's neighbours in the chroma filter vary too), against the plain rows.
+TEST(ConvertRows, EveryEightBitRgbThroughTheEncoderWritesWhatThePlainRowsWrite) {
+  const int side = 256;
+  std::vector<uint8_t> src(size_t(4) * side * side);
+  const struct {
+    uint32_t to;
+    int type;
+  } cases[] = {{kPixFmt_2vuy, kPnYUV709Video}, {kPixFmt_yuy2, kPnYUV601Full},
+               {kPixFmt_v210, kPnYUV601Video}};
+  for (const auto& c : cases) {
+    const int pitch = RowBytes(c.to, side);
+    std::vector<uint8_t> fast(size_t(pitch) * side), reference = fast;
+    for (int red = 0; red < 256; ++red) {
+      for (int g = 0; g < side; ++g)
+        for (int b = 0; b < side; ++b) {
+          uint8_t* p = &src[(size_t(g) * side + b) * 4];
+          p[0] = uint8_t(b), p[1] = uint8_t(g), p[2] = uint8_t(red), p[3] = uint8_t(b ^ g);
+        }
+      for (bool referenceRows : {true, false}) {
+        PnYUVMatrix m{};
+        m.type = c.type;
+        PnImageConvert conv;
+        conv.SetReferenceRows(referenceRows);
+        ASSERT_EQ(conv.Convert(src.data(), side, side, kPixFmt_bgrA, 4 * side,
+                               (referenceRows ? reference : fast).data(), side, side, c.to, pitch,
+                               0, &m, 0, nullptr),
+                  0);
+      }
+      if (fast == reference) continue;
+      for (size_t i = 0; i < fast.size(); ++i)
+        ASSERT_EQ(int(fast[i]), int(reference[i]))
+            << Text(c.to) << " red " << red << ": row " << i / pitch << ", byte " << i % pitch;
+    }
+  }
+}
+
+// 10-bit RGB words into both 4:2:2 depths: too many inputs for every one,
+// so large random pictures, and pictures of the values near the ends and
+// the legal limits, for every standard matrix.
+TEST(ConvertRows, TenBitRgbThroughTheEncoderWritesWhatThePlainRowsWrite) {
+  const int w = 1920, h = 32;
+  const uint32_t sources[] = {kPixFmt_10rb, kPixFmt_10RG, kPixFmt_10rl};
+  const uint32_t destinations[] = {kPixFmt_v210, kPixFmt_2vuy, kPixFmt_10yb};
+  int turn = 0;
+  for (uint32_t from : sources)
+    for (uint32_t to : destinations)
+      for (bool edges : {false, true}) {
+        const int type = turn++ % 6;
+        std::vector<uint8_t> src = RandomPicture(from, 4 * w, h, uint32_t(turn));
+        if (edges) {
+          static const uint32_t kValues[] = {0, 1, 2, 63, 64, 65, 511, 512, 513, 939, 940, 941, 1022, 1023};
+          std::mt19937 rng{uint32_t(turn)};
+          const PnPixelLayout& l = *PnFindPixelLayout(from);
+          for (size_t i = 0; i < src.size(); i += 4) {
+            const int32_t r = int32_t(kValues[rng() % 14]), g = int32_t(kValues[rng() % 14]),
+                          b = int32_t(kValues[rng() % 14]), a = 0;
+            ASSERT_TRUE(PnPackRgbLine(l, &src[i], 1, &r, &g, &b, &a));
+          }
+        }
+        const int pitch = RowBytes(to, w);
+        std::vector<uint8_t> fast(size_t(pitch) * h), reference = fast;
+        for (bool referenceRows : {true, false}) {
+          PnYUVMatrix m{};
+          m.type = type;
+          PnImageConvert conv;
+          conv.SetReferenceRows(referenceRows);
+          ASSERT_EQ(conv.Convert(src.data(), w, h, from, 4 * w,
+                                 (referenceRows ? reference : fast).data(), w, h, to, pitch, 0, &m,
+                                 0, nullptr),
+                    0);
+        }
+        if (fast == reference) continue;
+        for (size_t i = 0; i < fast.size(); ++i)
+          ASSERT_EQ(int(fast[i]), int(reference[i]))
+              << Text(from) << " -> " << Text(to) << " type " << type << " edges " << edges
+              << ": row " << i / pitch << ", byte " << i % pitch;
+      }
+}
+
 }  // namespace
