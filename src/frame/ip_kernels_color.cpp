@@ -211,6 +211,12 @@ void ip_detail::Frame422ToBgra(void* dst, int dstPitch, const void* src, int src
                    bt709 ? Standard::k709 : Standard::k601);
 }
 
+void ip_detail::Row422ToBgra(void* dst, const void* src, int width, bool cbFirst, bool bt709,
+                             void* scratch) {
+  RowToBgra(static_cast<uint8_t*>(dst), static_cast<const uint8_t*>(src), width, cbFirst,
+            bt709 ? Standard::k709 : Standard::k601, static_cast<uint8_t*>(scratch));
+}
+
 void ip_detail::FrameV210ToBgra(void* dst, int dstPitch, const void* src, int srcPitch, int width,
                                 int height, bool bt709) {
   FrameV210ToBgraIn(dst, dstPitch, src, srcPitch, width, height,
