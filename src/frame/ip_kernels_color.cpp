@@ -28,11 +28,14 @@ constexpr IppiSize Line(int width) { return IppiSize{width, 1}; }
 // Studio-range bytes to full range and back, with the range tables' own
 // integer arithmetic (truncating), written so it vectorises.
 QOR_VECTOR_CLONES void ExpandRun(uint8_t* d, const uint8_t* s, int width) {
-  // (v - 16) x 255 fits 16 bits, so the division runs on 16-bit lanes.
+  // (v - 16) x 255 / 219, truncated, is (8 (v - 16) x 9539) >> 16 for every
+  // v - 16 up to 239: one high-half multiply on 16-bit lanes.
   for (int i = 0; i < 4 * width; ++i) {
     const std::uint16_t v = s[i];
     const std::uint16_t above = v > 16 ? static_cast<std::uint16_t>(v - 16) : 0;
-    const std::uint16_t e = static_cast<std::uint16_t>(above * 255u) / 219u;
+    const std::uint16_t eight = static_cast<std::uint16_t>(above << 3);
+    const std::uint16_t e = static_cast<std::uint16_t>(
+        (std::uint32_t(eight) * std::uint32_t(std::uint16_t(9539))) >> 16);
     d[i] = static_cast<uint8_t>((i & 3) == 3 ? v : (e > 255 ? 255 : e));
   }
 }
