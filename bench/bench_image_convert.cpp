@@ -32,6 +32,7 @@ extern "C" {
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -156,14 +157,18 @@ std::vector<Pair> Pairs() {
   // The capture preview: v210 or 2vuy to 'rgba' at a half and a quarter.
   // libyuv reduces the planes first (no filter) and converts the small
   // picture.
+  // Each size has scratch planes of its own (one lambda serves both sizes,
+  // so a static inside it would be shared, and sized by whichever ran first).
   for (int f : {2, 4}) {
     const int w = kW / f, h = kH / f;
     const std::string tail = f == 2 ? "_half" : "_quarter";
+    const auto small16 = std::make_shared<std::vector<uint16_t>>(size_t(w) * h * 2);
+    const auto planes8 = std::make_shared<std::vector<uint8_t>>(size_t(kW) * kH * 2);
+    const auto small8 = std::make_shared<std::vector<uint8_t>>(size_t(w) * h * 2);
     v.push_back({"v210->rgba" + tail, kPixFmt_v210, kPixFmt_rgba, AV_PIX_FMT_YUV422P10LE,
                  AV_PIX_FMT_RGBA, true,
                  [=](const uint8_t* s, uint8_t* d) {
-                   static std::vector<uint16_t> small(size_t(w) * h * 2);
-                   uint16_t* y = small.data();
+                   uint16_t* y = small16->data();
                    uint16_t* u = y + size_t(w) * h;
                    uint16_t* vv = u + size_t(w / 2) * h;
                    I422Scale_16(Plane(s, 0), kW, Plane(s, 1), kW / 2, Plane(s, 2), kW / 2, kW, kH,
@@ -174,13 +179,11 @@ std::vector<Pair> Pairs() {
     v.push_back({"2vuy->rgba" + tail, kPixFmt_2vuy, kPixFmt_rgba, AV_PIX_FMT_UYVY422,
                  AV_PIX_FMT_RGBA, false,
                  [=](const uint8_t* s, uint8_t* d) {
-                   static std::vector<uint8_t> planes(size_t(kW) * kH * 2),
-                       small(size_t(w) * h * 2);
-                   uint8_t* y = planes.data();
+                   uint8_t* y = planes8->data();
                    uint8_t* u = y + size_t(kW) * kH;
                    uint8_t* vv = u + size_t(kW / 2) * kH;
                    UYVYToI422(s, kW * 2, y, kW, u, kW / 2, vv, kW / 2, kW, kH);
-                   uint8_t* sy = small.data();
+                   uint8_t* sy = small8->data();
                    uint8_t* su = sy + size_t(w) * h;
                    uint8_t* sv = su + size_t(w / 2) * h;
                    I422Scale(y, kW, u, kW / 2, vv, kW / 2, kW, kH, sy, w, su, w / 2, sv, w / 2, w,
