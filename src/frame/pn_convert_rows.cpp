@@ -746,28 +746,27 @@ PN_ROW_CLONES void RgbPixelsLoop(const uint8_t* __restrict s, int step, uint8_t*
 
 enum class RgbWordKind { kNone, k32, k32BE, k24, k64, k48 };
 
+// Layouts of one field per component, `bits` wide: four fields with
+// alpha, or three without.
+RgbWordKind FieldsOf(const PnPixelLayout& l, int bits, RgbWordKind four, RgbWordKind three,
+                     RgbFields& f) {
+  const uint32_t mask = (uint32_t(1) << bits) - 1;
+  const int bytes = bits / 8;
+  if (l.bytesPerPixel == 4 * bytes && l.a >= 0) {
+    f = {bits * l.r, bits * l.g, bits * l.b, bits * l.a, mask, mask};
+    return four;
+  }
+  if (l.bytesPerPixel == 3 * bytes && l.a < 0) {
+    f = {bits * l.r, bits * l.g, bits * l.b, 0, mask, 0};
+    return three;
+  }
+  return RgbWordKind::kNone;
+}
+
 RgbWordKind WordKind(const PnPixelLayout& l, RgbFields& f) {
   switch (l.packing) {
-    case PnRgbPacking::kBytes:
-      if (l.bytesPerPixel == 4 && l.a >= 0) {
-        f = {8 * l.r, 8 * l.g, 8 * l.b, 8 * l.a, 0xFF, 0xFF};
-        return RgbWordKind::k32;
-      }
-      if (l.bytesPerPixel == 3 && l.a < 0) {
-        f = {8 * l.r, 8 * l.g, 8 * l.b, 0, 0xFF, 0};
-        return RgbWordKind::k24;
-      }
-      return RgbWordKind::kNone;
-    case PnRgbPacking::kWords16LE:
-      if (l.bytesPerPixel == 8 && l.a >= 0) {
-        f = {16 * l.r, 16 * l.g, 16 * l.b, 16 * l.a, 0xFFFF, 0xFFFF};
-        return RgbWordKind::k64;
-      }
-      if (l.bytesPerPixel == 6 && l.a < 0) {
-        f = {16 * l.r, 16 * l.g, 16 * l.b, 0, 0xFFFF, 0};
-        return RgbWordKind::k48;
-      }
-      return RgbWordKind::kNone;
+    case PnRgbPacking::kBytes: return FieldsOf(l, 8, RgbWordKind::k32, RgbWordKind::k24, f);
+    case PnRgbPacking::kWords16LE: return FieldsOf(l, 16, RgbWordKind::k64, RgbWordKind::k48, f);
     case PnRgbPacking::kWord10RG: f = {0, 10, 20, 0, 0x3FF, 0}; return RgbWordKind::k32;
     case PnRgbPacking::kWordDpxBE: f = {22, 12, 2, 0, 0x3FF, 0}; return RgbWordKind::k32BE;
     case PnRgbPacking::kWordDpxLE: f = {22, 12, 2, 0, 0x3FF, 0}; return RgbWordKind::k32;

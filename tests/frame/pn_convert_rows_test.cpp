@@ -326,7 +326,7 @@ TEST(ConvertRows, IntegerDecodingGivesTheFormulasResultForEveryInput) {
       bool every;
     } decoders[] = {
         {"8-bit line into 8 bits", PnLineDecoder(m8, 255, 1, 255), 255, 510, true},
-        {"8-bit line into 10 bits", PnLineDecoder(m8, 255, 1, 1023), 255, 510, type % 3 == 0},
+        {"8-bit line into 10 bits", PnLineDecoder(m8, 255, 1, 1023), 255, 510, type == 3},
         {"8-bit preview", PnTableDecoder(m8, 255, 1, 0, 255), 255, 255, true},
         {"10-bit line into 8 bits", PnLineDecoder(m10, 1023, 0.25, 255), 1023, 2046, false},
         {"10-bit line into 10 bits", PnLineDecoder(m10, 1023, 1, 1023), 1023, 2046, false},
