@@ -32,6 +32,7 @@ extern "C" {
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -84,6 +85,7 @@ struct Pair {
   YuvFn yuv;                                // empty: libyuv has no such conversion
   AVPixelFormat yuvFrom = AV_PIX_FMT_NONE;  // the layout libyuv's source is in
   int factor = 1;                           // 2 or 4: a preview pair
+  bool preview = false;                     // a preview pair even at the full size
 };
 
 // Planar 10-bit 4:2:2 in one buffer: Y, then Cb, then Cr.
@@ -143,17 +145,30 @@ std::vector<Pair> Pairs() {
       {"bgrA->10rb", kPixFmt_bgrA, kPixFmt_10rb, AV_PIX_FMT_BGRA, AV_PIX_FMT_X2RGB10LE, true, packed(ARGBToAR30, 4, 4)},
       // clang-format on
   };
+  // The preview of a DPX capture: the card's big-endian 10-bit words to
+  // 'rgba' at the full size. The peers know the little-endian 2:10:10:10
+  // word only.
+  {
+    Pair dpx{"10rb->rgba", kPixFmt_10rb, kPixFmt_rgba, AV_PIX_FMT_X2RGB10LE, AV_PIX_FMT_RGBA, true,
+             packed(libyuv::AR30ToABGR, 4, 4)};
+    dpx.preview = true;
+    v.push_back(dpx);
+  }
   // The capture preview: v210 or 2vuy to 'rgba' at a half and a quarter.
   // libyuv reduces the planes first (no filter) and converts the small
   // picture.
+  // Each size has scratch planes of its own (one lambda serves both sizes,
+  // so a static inside it would be shared, and sized by whichever ran first).
   for (int f : {2, 4}) {
     const int w = kW / f, h = kH / f;
     const std::string tail = f == 2 ? "_half" : "_quarter";
+    const auto small16 = std::make_shared<std::vector<uint16_t>>(size_t(w) * h * 2);
+    const auto planes8 = std::make_shared<std::vector<uint8_t>>(size_t(kW) * kH * 2);
+    const auto small8 = std::make_shared<std::vector<uint8_t>>(size_t(w) * h * 2);
     v.push_back({"v210->rgba" + tail, kPixFmt_v210, kPixFmt_rgba, AV_PIX_FMT_YUV422P10LE,
                  AV_PIX_FMT_RGBA, true,
                  [=](const uint8_t* s, uint8_t* d) {
-                   static std::vector<uint16_t> small(size_t(w) * h * 2);
-                   uint16_t* y = small.data();
+                   uint16_t* y = small16->data();
                    uint16_t* u = y + size_t(w) * h;
                    uint16_t* vv = u + size_t(w / 2) * h;
                    I422Scale_16(Plane(s, 0), kW, Plane(s, 1), kW / 2, Plane(s, 2), kW / 2, kW, kH,
@@ -164,13 +179,11 @@ std::vector<Pair> Pairs() {
     v.push_back({"2vuy->rgba" + tail, kPixFmt_2vuy, kPixFmt_rgba, AV_PIX_FMT_UYVY422,
                  AV_PIX_FMT_RGBA, false,
                  [=](const uint8_t* s, uint8_t* d) {
-                   static std::vector<uint8_t> planes(size_t(kW) * kH * 2),
-                       small(size_t(w) * h * 2);
-                   uint8_t* y = planes.data();
+                   uint8_t* y = planes8->data();
                    uint8_t* u = y + size_t(kW) * kH;
                    uint8_t* vv = u + size_t(kW / 2) * kH;
                    UYVYToI422(s, kW * 2, y, kW, u, kW / 2, vv, kW / 2, kW, kH);
-                   uint8_t* sy = small.data();
+                   uint8_t* sy = small8->data();
                    uint8_t* su = sy + size_t(w) * h;
                    uint8_t* sv = su + size_t(w / 2) * h;
                    I422Scale(y, kW, u, kW / 2, vv, kW / 2, kW, kH, sy, w, su, w / 2, sv, w / 2, w,
@@ -190,7 +203,7 @@ void Ours(benchmark::State& state, const Pair& p) {
   m.type = kPnYUV709Video;
   PnYUVTable table;
   table.type = kPnYUV709Video;
-  const bool preview = p.factor > 1;
+  const bool preview = p.factor > 1 || p.preview;
   if (preview) BuildYUVTable(p.from == kPixFmt_v210 ? 10 : 8, &table, kPnYUVTableDecode);
   for (auto _ : state) {
     int r;
@@ -319,7 +332,7 @@ void PrintRatios(const std::vector<Pair>& pairs, const RatioReporter& r) {
 int main(int argc, char** argv) {
   const std::vector<Pair> pairs = Pairs();
   for (const Pair& p : pairs) {
-    const std::string base = (p.factor > 1 ? "Preview/" : "Convert/") + p.name;
+    const std::string base = (p.factor > 1 || p.preview ? "Preview/" : "Convert/") + p.name;
     benchmark::RegisterBenchmark((base + "/ours").c_str(), [&p](benchmark::State& s) {
       Ours(s, p);
     })->Unit(benchmark::kMillisecond);
@@ -346,7 +359,7 @@ int main(int argc, char** argv) {
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::vector<Pair> named = pairs;
-  for (Pair& p : named) p.name = (p.factor > 1 ? "Preview/" : "Convert/") + p.name;
+  for (Pair& p : named) p.name = (p.factor > 1 || p.preview ? "Preview/" : "Convert/") + p.name;
   PrintRatios(named, reporter);
   benchmark::Shutdown();
   return 0;

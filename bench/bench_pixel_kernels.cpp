@@ -15,6 +15,8 @@
 #include "frame/ip_kernels_copy.h"
 #include "frame/ip_kernels_paint.h"
 #include "frame/ip_kernels_scale.h"
+#include "frame/pixel_format_codes.h"
+#include "frame/pn_yuv_levels.h"
 
 #ifdef QOR_HAVE_SWSCALE
 extern "C" {
@@ -259,6 +261,12 @@ const FrameCase kFrameCases[] = {
        // clang-format off
        IpFrame_Transform_v210(a); },
      kV210, kV210, NO_SWS, 0, 0},
+    // The legal-range pass of a Y'CbCr export, in place, beside a memcpy
+    // of the frame.
+    {"LimitYuvLevels_2vuy", [](std::uint8_t* d, const std::uint8_t*) { PnLimitYuvLevels(d, kPixFmt_2vuy, kW, kH, 2 * kW, false, false); },
+     0, kUyvy, NO_SWS, 0, 0},
+    {"LimitYuvLevels_v210", [](std::uint8_t* d, const std::uint8_t*) { PnLimitYuvLevels(d, kPixFmt_v210, kW, kH, 5120, false, false); },
+     0, kV210, NO_SWS, 0, 0},
     {"Fill_BGRA8", [](std::uint8_t* d, const std::uint8_t*) { IpFrame_Fill_BGRA8(d, 4 * kW, kW, kH, 0.2f, 0.4f, 0.6f, 1, true); },
      0, kBgra, NO_SWS, 0, 0},
     {"Fill_UYVY8", [](std::uint8_t* d, const std::uint8_t*) { IpFrame_Fill_UYVY8(d, 2 * kW, kW, kH, 0.2f, 0.4f, 0.6f, 1, true); },

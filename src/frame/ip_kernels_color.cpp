@@ -28,11 +28,14 @@ constexpr IppiSize Line(int width) { return IppiSize{width, 1}; }
 // Studio-range bytes to full range and back, with the range tables' own
 // integer arithmetic (truncating), written so it vectorises.
 QOR_VECTOR_CLONES void ExpandRun(uint8_t* d, const uint8_t* s, int width) {
-  // (v - 16) x 255 fits 16 bits, so the division runs on 16-bit lanes.
+  // (v - 16) x 255 / 219, truncated, is (8 (v - 16) x 9539) >> 16 for every
+  // v - 16 up to 239: one high-half multiply on 16-bit lanes.
   for (int i = 0; i < 4 * width; ++i) {
     const std::uint16_t v = s[i];
     const std::uint16_t above = v > 16 ? static_cast<std::uint16_t>(v - 16) : 0;
-    const std::uint16_t e = static_cast<std::uint16_t>(above * 255u) / 219u;
+    const std::uint16_t eight = static_cast<std::uint16_t>(above << 3);
+    const std::uint16_t e = static_cast<std::uint16_t>(
+        (std::uint32_t(eight) * std::uint32_t(std::uint16_t(9539))) >> 16);
     d[i] = static_cast<uint8_t>((i & 3) == 3 ? v : (e > 255 ? 255 : e));
   }
 }
@@ -209,6 +212,12 @@ void ip_detail::Frame422ToBgra(void* dst, int dstPitch, const void* src, int src
                                int height, bool cbFirst, bool bt709) {
   Frame422ToBgraIn(dst, dstPitch, src, srcPitch, width, height, cbFirst,
                    bt709 ? Standard::k709 : Standard::k601);
+}
+
+void ip_detail::Row422ToBgra(void* dst, const void* src, int width, bool cbFirst, bool bt709,
+                             void* scratch) {
+  RowToBgra(static_cast<uint8_t*>(dst), static_cast<const uint8_t*>(src), width, cbFirst,
+            bt709 ? Standard::k709 : Standard::k601, static_cast<uint8_t*>(scratch));
 }
 
 void ip_detail::FrameV210ToBgra(void* dst, int dstPitch, const void* src, int srcPitch, int width,

@@ -479,12 +479,20 @@ void IpFrame_Copy(void* dst, int dstPitch, const void* src, int srcPitch, int wi
   }
 
 QOR_FRAME_OVER_LINE(IpFrame_Dummy, IpScan_Dummy)
-QOR_FRAME_OVER_LINE(IpFrame_Copy_Endian32, IpScan_Copy_Endian32)
-QOR_FRAME_OVER_LINE(IpFrame_Copy_ARGB8_To_BGRA8, IpScan_Copy_Endian32)
-QOR_FRAME_OVER_LINE(IpFrame_Copy_RGBA8_To_BGRA8, IpScan_Copy_RGBA8_To_BGRA8)
-QOR_FRAME_OVER_LINE(IpFrame_Copy_BGRA8_To_RGBA8, IpScan_Copy_BGRA_To_RGBA)
-QOR_FRAME_OVER_LINE(IpFrame_Copy_BGRA8_To_ABGR8, IpScan_Copy_BGRA_To_ABGR)
-QOR_FRAME_OVER_LINE(IpFrame_Copy_BGRA8_To_ARGB8, IpScan_Copy_BGRA_To_ARGB)
+// The same walk for a line kernel that maps each 4-byte pixel on its own:
+// frames whose rows lie back to back go through it as one run.
+#define QOR_FRAME_OVER_PIXELS4(frame, line)                                                   \
+  void frame(void* dst, int dstPitch, const void* src, int srcPitch, int width, int height) { \
+    ip_detail::WalkCopyRuns(dst, dstPitch, src, srcPitch, width, height, 4, 4,                \
+                            [](uint8_t* d, const uint8_t* s, int n) { line(d, 0, s, 0, n); }); \
+  }
+
+QOR_FRAME_OVER_PIXELS4(IpFrame_Copy_Endian32, IpScan_Copy_Endian32)
+QOR_FRAME_OVER_PIXELS4(IpFrame_Copy_ARGB8_To_BGRA8, IpScan_Copy_Endian32)
+QOR_FRAME_OVER_PIXELS4(IpFrame_Copy_RGBA8_To_BGRA8, IpScan_Copy_RGBA8_To_BGRA8)
+QOR_FRAME_OVER_PIXELS4(IpFrame_Copy_BGRA8_To_RGBA8, IpScan_Copy_BGRA_To_RGBA)
+QOR_FRAME_OVER_PIXELS4(IpFrame_Copy_BGRA8_To_ABGR8, IpScan_Copy_BGRA_To_ABGR)
+QOR_FRAME_OVER_PIXELS4(IpFrame_Copy_BGRA8_To_ARGB8, IpScan_Copy_BGRA_To_ARGB)
 QOR_FRAME_OVER_LINE(IpFrame_Copy_BGRA8_To_RGB8, IpScan_Copy_BGRA_To_RGB)
 QOR_FRAME_OVER_LINE(IpFrame_Copy_BGRA8_To_BGR8, IpScan_Copy_BGRA_To_BGR)
 QOR_FRAME_OVER_LINE(IpFrame_Copy_BGRA8_To_RGB16, IpScan_Copy_BGRA_To_RGB16)

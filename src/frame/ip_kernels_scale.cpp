@@ -41,19 +41,71 @@ void ScaleThroughLine(IpScanCopyFn line, void* dst, int dstPitch, int dstWidth, 
   ResizeAC4(dst, dstPitch, dstWidth, dstHeight, bgra.get(), bgra.pitch, srcWidth, srcHeight);
 }
 
+// One BGRA8 row into the destination's, leaving its fourth bytes as they
+// were.
+QOR_VECTOR_CLONES void PlaceColourRow(uint8_t* __restrict d, const uint8_t* __restrict s,
+                                      int width) {
+  for (int x = 0; x < width; ++x)
+    ip_detail::Store32(d + 4 * x,
+                       (ip_detail::Load32(d + 4 * x) & 0xFF000000u) |
+                           (ip_detail::Load32(s + 4 * x) & 0x00FFFFFFu));
+}
+
 // Brings a BGRA8 picture of the destination's size into the destination,
 // leaving its fourth bytes as they were.
 void PlaceColour(void* dst, int dstPitch, const uint8_t* bgra, int bgraPitch, int width,
                  int height) {
-  for (int y = 0; y < height; ++y) {
-    uint8_t* d = ip_detail::At(dst, static_cast<std::ptrdiff_t>(y) * dstPitch);
-    const uint8_t* s = bgra + static_cast<std::ptrdiff_t>(y) * bgraPitch;
-    for (int x = 0; x < width; ++x) {
-      d[4 * x] = s[4 * x];
-      d[4 * x + 1] = s[4 * x + 1];
-      d[4 * x + 2] = s[4 * x + 2];
+  for (int y = 0; y < height; ++y)
+    PlaceColourRow(ip_detail::At(dst, static_cast<std::ptrdiff_t>(y) * dstPitch),
+                   bgra + static_cast<std::ptrdiff_t>(y) * bgraPitch, width);
+}
+
+// Output pair q of a 4:2:2 row halved both ways, from two source rows:
+// each sample the rounded mean of the four it stands for, (sum + 2) / 4,
+// which is what the linear resize gives at exactly half the size (both
+// rows weigh 128/256, both samples of a row 128/256, rounded once at the
+// end). Source bytes 8q .. 8q + 7 hold the two pairs behind it; byte j of
+// the output takes two of them from each row.
+template <bool kCbFirst>
+QOR_VECTOR_CLONES void Halve422Row(uint8_t* __restrict out, const uint8_t* __restrict a,
+                                   const uint8_t* __restrict b, int pairs) {
+  // Luma from the pixels, chroma from the pairs: Y Cb Y Cr, or Cb Y Cr Y.
+  static constexpr int kAt[2][4][2] = {{{0, 2}, {1, 5}, {4, 6}, {3, 7}},
+                                       {{0, 4}, {1, 3}, {2, 6}, {5, 7}}};
+  constexpr int o = kCbFirst ? 1 : 0;
+  for (int q = 0; q < pairs; ++q)
+    for (int j = 0; j < 4; ++j) {
+      const unsigned sum = unsigned(a[8 * q + kAt[o][j][0]]) + a[8 * q + kAt[o][j][1]] +
+                           b[8 * q + kAt[o][j][0]] + b[8 * q + kAt[o][j][1]];
+      out[4 * q + j] = static_cast<uint8_t>((sum + 2) >> 2);
     }
+}
+
+// The preview at exactly half the size both ways, a row at a time: rows
+// 2y and 2y + 1 of the source (rowOf gives a source row as 8-bit 4:2:2,
+// in the second argument's slot) make destination row y, converted and
+// placed as the whole-frame path places it.
+template <typename RowOf>
+bool HalvePreview(bool cbFirst, void* dst, int dstPitch, int dstWidth, int dstHeight,
+                  int srcHeight, RowOf rowOf) {
+  Scratch small(2 * dstWidth + 4, 1), bgra(4 * dstWidth, 1), swapped(2 * dstWidth + 4, 1);
+  if (!small || !bgra || !swapped) return false;
+  const bool bt709 = srcHeight > kPreviewBt709Above;
+  for (int y = 0; y < dstHeight; ++y) {
+    const uint8_t* a = rowOf(2 * y, 0);
+    const uint8_t* b = rowOf(2 * y + 1, 1);
+    (cbFirst ? Halve422Row<true> : Halve422Row<false>)(small.get(), a, b, dstWidth / 2);
+    ip_detail::Row422ToBgra(bgra.get(), small.get(), dstWidth, cbFirst, bt709, swapped.get());
+    PlaceColourRow(ip_detail::At(dst, static_cast<std::ptrdiff_t>(y) * dstPitch), bgra.get(),
+                   dstWidth);
   }
+  return true;
+}
+
+// Whether a preview is exactly half the source both ways, in whole pairs.
+bool ExactHalf(int dstWidth, int dstHeight, int srcWidth, int srcHeight) {
+  return dstWidth >= 2 && dstWidth % 2 == 0 && 2 * dstWidth == srcWidth &&
+         2 * dstHeight == srcHeight;
 }
 
 // 8-bit 4:2:2 preview. Shrinking resizes the 4:2:2 picture first and
@@ -62,6 +114,11 @@ void PlaceColour(void* dst, int dstPitch, const uint8_t* bgra, int bgraPitch, in
 void Scale422(bool cbFirst, void* dst, int dstPitch, int dstWidth, int dstHeight, const void* src,
               int srcPitch, int srcWidth, int srcHeight) {
   if (!Sizes(dstWidth, dstHeight, srcWidth, srcHeight)) return;
+  if (ExactHalf(dstWidth, dstHeight, srcWidth, srcHeight) &&
+      HalvePreview(cbFirst, dst, dstPitch, dstWidth, dstHeight, srcHeight, [&](int row, int) {
+        return ip_detail::At(src, static_cast<std::ptrdiff_t>(row) * srcPitch);
+      }))
+    return;
   const bool bt709 = srcHeight > kPreviewBt709Above;
   const int evenSrc = srcWidth / 2 * 2;
   if (dstWidth <= srcWidth && dstHeight <= srcHeight && evenSrc >= 2) {
@@ -140,6 +197,23 @@ void IpFrame_Scale_v210_To_BGRA8(void* dst, int dstPitch, int dstWidth, int dstH
   // Unpacked to 8-bit 4:2:2 first, every pixel of the row (the last group
   // of a row may be partly used).
   if (!Sizes(dstWidth, dstHeight, srcWidth, srcHeight)) return;
+  if (ExactHalf(dstWidth, dstHeight, srcWidth, srcHeight)) {
+    // Two source rows at a time, unpacked as the whole-frame path unpacks
+    // them (its walk: with the flip switch off, rows in memory order).
+    Scratch rows(2 * srcWidth + 4, 2);
+    const uint8_t* s = static_cast<const uint8_t*>(src);
+    int pitch = srcPitch;
+    if (!gbHonorFlip.load(std::memory_order_relaxed)) ip_detail::MakePositive(s, pitch, srcHeight);
+    if (rows && HalvePreview(false, dst, dstPitch, dstWidth, dstHeight, srcHeight,
+                             [&](int row, int slot) {
+                               uint8_t* out = rows.get() + slot * rows.pitch;
+                               IpScan_Copy_v210_To_YCbYCr8(
+                                   out, 0, s + static_cast<std::ptrdiff_t>(row) * pitch, 0,
+                                   srcWidth);
+                               return static_cast<const uint8_t*>(out);
+                             }))
+      return;
+  }
   Scratch yuv(2 * srcWidth + 4, srcHeight);
   if (!yuv) return;
   IpFrame_Copy_Master(IpScan_Copy_v210_To_YCbYCr8, yuv.get(), yuv.pitch, src, srcPitch, srcWidth,

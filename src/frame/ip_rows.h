@@ -53,6 +53,34 @@ inline void WalkCopy(void* dst, int dstPitch, const void* src, int srcPitch, int
   }
 }
 
+// The copy master's walk for a kernel that works pixel by pixel: when both
+// frames, walked as the master walks them, hold their rows back to back
+// (each pitch the row's own bytes), the rows are one run of width x height
+// pixels and go to f in one call, which spares the per-row calls on small
+// rows and lets the loop run through row ends. f(dstRow, srcRow, pixels).
+template <typename F>
+inline void WalkCopyRuns(void* dst, int dstPitch, const void* src, int srcPitch, int width,
+                         int height, int dstBytesPerPixel, int srcBytesPerPixel, F&& f) {
+  if (height <= 0 || width <= 0) return;
+  auto* d = static_cast<std::uint8_t*>(dst);
+  auto* s = static_cast<const std::uint8_t*>(src);
+  if (!gbHonorFlip.load(std::memory_order_relaxed)) {
+    MakePositive(d, dstPitch, height);
+    MakePositive(s, srcPitch, height);
+  }
+  const std::int64_t pixels = static_cast<std::int64_t>(width) * height;
+  if (dstPitch == dstBytesPerPixel * width && srcPitch == srcBytesPerPixel * width &&
+      pixels <= INT32_MAX) {
+    f(d, s, static_cast<int>(pixels));
+    return;
+  }
+  for (int y = 0; y < height; ++y) {
+    f(d, s, width);
+    d += dstPitch;
+    s += srcPitch;
+  }
+}
+
 // Rows in display order with the pitches as given (what the vector
 // primitives do with signed steps). f(dstRow, srcRow).
 template <typename F>

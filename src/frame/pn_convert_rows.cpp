@@ -1,7 +1,12 @@
 #include "frame/pn_convert_rows.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <type_traits>
 
 #include "frame/ip_rows.h"
 
@@ -55,6 +60,7 @@ struct ToArrays {
   int32_t* __restrict g;
   int32_t* __restrict b;
   void Put(int i, int32_t rv, int32_t gv, int32_t bv) const { r[i] = rv, g[i] = gv, b[i] = bv; }
+  ToArrays At(int i) const { return {r + i, g + i, b + i}; }
 };
 struct ToRgb32 {
   uint8_t* __restrict dst;
@@ -64,6 +70,7 @@ struct ToRgb32 {
     Store32(dst + 4 * i,
             uint32_t(rv) << rShift | uint32_t(gv) << gShift | uint32_t(bv) << bShift | fourth);
   }
+  ToRgb32 At(int i) const { return {dst + 4 * i, rShift, gShift, bShift, fourth}; }
 };
 
 template <bool kTable, bool kShared, bool kPre, bool kPost, typename Out>
@@ -116,8 +123,8 @@ DecodeFn<Out> PickDecode(bool pre, bool post) {
 }
 
 template <typename Out>
-void Decode(const PnRowDecoder& d, const int32_t* y, const int32_t* cb, const int32_t* cr, int n,
-            Out out) {
+void DecodeDouble(const PnRowDecoder& d, const int32_t* y, const int32_t* cb, const int32_t* cr,
+                  int n, Out out) {
   const bool pre = d.pre != 1.0, post = d.post != 1.0 || d.postAdd != 0.0;
   DecodeFn<Out> f;
   if (d.tableForm)
@@ -127,6 +134,106 @@ void Decode(const PnRowDecoder& d, const int32_t* y, const int32_t* cb, const in
     f = d.sharedLuma ? PickDecode<Out, false, true>(pre, post)
                      : PickDecode<Out, false, false>(pre, post);
   f(d, y, cb, cr, n, out);
+}
+
+// Pixels per pass of the integer rows: their flags stay in the first-level
+// cache.
+constexpr int kIntChunk = 256;
+
+inline int32_t Clamp0(int32_t v, int32_t max) { return v < 0 ? 0 : v > max ? max : v; }
+
+// The integer decoder's sums for one pixel, its three components (the
+// sums' integer parts, limited) and whether any sum lies within the margin
+// of a whole number. The constants carry the margin already (see
+// PnPlanIntDecoder), so a sum whose fraction is at least twice the margin
+// lies clear of both whole numbers around it.
+template <bool kShared>
+struct IntPixel {
+  int32_t r, g, b;
+  uint32_t fraction;  // the smallest of the three sums' fractions
+  __attribute__((always_inline)) IntPixel(const PnIntDecoder& k, int shift, uint32_t mask,
+                                          int32_t max, uint32_t y, uint32_t cb, uint32_t cr) {
+    const uint32_t ly = k.redY * y;
+    const uint32_t xr = ly + k.redCr * cr + k.red;
+    const uint32_t xg = (kShared ? ly : k.greenY * y) + k.greenCr * cr + k.greenCb * cb + k.green;
+    const uint32_t xb = (kShared ? ly : k.blueY * y) + k.blueCb * cb + k.blue;
+    uint32_t t = xr & mask;
+    const uint32_t tg = xg & mask, tb = xb & mask;
+    t = t < tg ? t : tg;
+    fraction = t < tb ? t : tb;
+    r = Clamp0(int32_t(xr) >> shift, max), g = Clamp0(int32_t(xg) >> shift, max),
+    b = Clamp0(int32_t(xb) >> shift, max);
+  }
+};
+
+// The integer sums of n pixels; risk[i] is set where pixel i needs the
+// double-precision formula. Returns whether any does.
+template <bool kShared, typename Out>
+PN_ROW_CLONES uint32_t IntDecodeLoop(const PnIntDecoder& k, int32_t max,
+                                     const int32_t* __restrict y, const int32_t* __restrict cb,
+                                     const int32_t* __restrict cr, int n, Out out,
+                                     int32_t* __restrict risk) {
+  const PnIntDecoder c = k;  // in locals, so the loop keeps it in registers
+  const int shift = c.shift;
+  const uint32_t mask = (uint32_t(1) << shift) - 1, twice = 2 * c.margin;
+  uint32_t any = 0;
+  for (int i = 0; i < n; ++i) {
+    const IntPixel<kShared> p(c, shift, mask, max, uint32_t(y[i]), uint32_t(cb[i]), uint32_t(cr[i]));
+    const uint32_t near = p.fraction < twice;
+    risk[i] = int32_t(near);
+    any |= near;
+    out.Put(i, p.r, p.g, p.b);
+  }
+  return any;
+}
+
+constexpr int kRiskBlock = 16;
+
+// Pixels at[0..m-1] of out by the double-precision formula, from their
+// code values.
+template <typename Out>
+void PutByFormula(const PnRowDecoder& d, const int32_t* y, const int32_t* cb, const int32_t* cr,
+                  const int* at, int m, Out out) {
+  if (m == 0) return;
+  int32_t r[kIntChunk], g[kIntChunk], b[kIntChunk];
+  DecodeDouble(d, y, cb, cr, m, ToArrays{r, g, b});
+  for (int j = 0; j < m; ++j) out.Put(at[j], r[j], g[j], b[j]);
+}
+
+inline bool AnySet(const int32_t* flags, int n) {
+  int32_t any = 0;
+  if (n == kRiskBlock)
+    for (int i = 0; i < kRiskBlock; ++i) any |= flags[i];
+  else
+    for (int i = 0; i < n; ++i) any |= flags[i];
+  return any != 0;
+}
+
+template <typename Out>
+void Decode(const PnRowDecoder& d, const int32_t* y, const int32_t* cb, const int32_t* cr, int n,
+            Out out) {
+  if (!d.integer.ok) {
+    DecodeDouble(d, y, cb, cr, n, out);
+    return;
+  }
+  int32_t risk[kIntChunk];
+  for (int x = 0; x < n; x += kIntChunk) {
+    const int count = std::min(kIntChunk, n - x);
+    const Out o = out.At(x);
+    const auto loop = d.integer.sharedLuma ? IntDecodeLoop<true, Out> : IntDecodeLoop<false, Out>;
+    if (!loop(d.integer, d.max, y + x, cb + x, cr + x, count, o, risk)) continue;
+    // The pixels whose sums lie too near a whole number, by the formula,
+    // all of the chunk's in one go.
+    int at[kIntChunk], m = 0;
+    int32_t fy[kIntChunk], fcb[kIntChunk], fcr[kIntChunk];
+    for (int b = 0; b < count; b += kRiskBlock) {
+      const int end = std::min(count, b + kRiskBlock);
+      if (!AnySet(risk + b, end - b)) continue;
+      for (int i = b; i < end; ++i)
+        if (risk[i]) at[m] = i, fy[m] = y[x + i], fcb[m] = cb[x + i], fcr[m] = cr[x + i], ++m;
+    }
+    PutByFormula(d, fy, fcb, fcr, at, m, o);
+  }
 }
 
 template <bool kNorm, bool kScale>
@@ -233,6 +340,169 @@ void PnSplit422(const T* s, bool lumaFirst, int pairs, int k0, int k1, int32_t* 
   }
 }
 
+namespace {
+
+// Pairs read straight from an 8-bit line: each pair one 32-bit word.
+template <bool kLumaFirst>
+struct Bytes422 {
+  const uint8_t* s;
+  static constexpr int c0 = kLumaFirst ? 8 : 0, l0 = kLumaFirst ? 0 : 8;
+  __attribute__((always_inline)) void Pair(ptrdiff_t k, uint32_t& y0, uint32_t& y1, uint32_t& cb,
+                                           uint32_t& cr) const {
+    const uint32_t w = Load32(s + 4 * k);
+    y0 = w >> l0 & 0xFF, y1 = w >> (l0 + 16) & 0xFF, cb = w >> c0 & 0xFF, cr = w >> (c0 + 16) & 0xFF;
+  }
+  __attribute__((always_inline)) void Chroma(ptrdiff_t k, uint32_t& cb, uint32_t& cr) const {
+    const uint32_t w = Load32(s + 4 * k);
+    cb = w >> c0 & 0xFF, cr = w >> (c0 + 16) & 0xFF;
+  }
+};
+
+// Pairs of a 10-bit line's 16-bit component stream (Cb Y0 Cr Y1 ...), read
+// as two 32-bit words each: Cb | Y0 << 16 and Cr | Y1 << 16.
+struct Words422 {
+  const uint8_t* s;
+  __attribute__((always_inline)) void Pair(ptrdiff_t k, uint32_t& y0, uint32_t& y1, uint32_t& cb,
+                                           uint32_t& cr) const {
+    const uint32_t w0 = Load32(s + 8 * k), w1 = Load32(s + 8 * k + 4);
+    y0 = w0 >> 16, y1 = w1 >> 16, cb = w0 & 0xFFFF, cr = w1 & 0xFFFF;
+  }
+  __attribute__((always_inline)) void Chroma(ptrdiff_t k, uint32_t& cb, uint32_t& cr) const {
+    cb = Load32(s + 8 * k) & 0xFFFF, cr = Load32(s + 8 * k + 4) & 0xFFFF;
+  }
+};
+
+// The integer decoder over pairs read straight from the line: output pair
+// q comes from pair q x step (the reader starts at the first pair) and the
+// next sampled pair; both of its pixels are written. risk[q - q0] is set
+// where either pixel needs the formula.
+template <typename Reader, bool kShared, bool kMean, int kStep>
+PN_ROW_CLONES uint32_t Int422Loop(const PnIntDecoder& k, int32_t max, Reader in, int stepArg,
+                                  int q0, int q1, ToRgb32 out, int32_t* __restrict risk) {
+  // A step known here lets the loop load whole vectors of pairs.
+  const int step = kStep ? kStep : stepArg;
+  // The first pixel of a pair sees the sum of twice its pair's chroma:
+  // the doubling goes into its coefficients.
+  const PnIntDecoder c = k;
+  PnIntDecoder e = k;
+  if (!kMean) e.redCr *= 2, e.greenCr *= 2, e.greenCb *= 2, e.blueCb *= 2;
+  const int shift = c.shift;
+  const uint32_t mask = (uint32_t(1) << shift) - 1, twice = 2 * c.margin;
+  uint32_t any = 0;
+  for (int q = q0; q < q1; ++q) {
+    uint32_t y0, y1, cb, cr, ncb, ncr;
+    in.Pair(ptrdiff_t(q) * step, y0, y1, cb, cr);
+    in.Chroma(ptrdiff_t(q + 1) * step, ncb, ncr);
+    const IntPixel<kShared> p0(e, shift, mask, max, y0, cb, cr);
+    const IntPixel<kShared> p1(c, shift, mask, max, y1, kMean ? (cb + ncb + 1) >> 1 : cb + ncb,
+                               kMean ? (cr + ncr + 1) >> 1 : cr + ncr);
+    const uint32_t fraction = p0.fraction < p1.fraction ? p0.fraction : p1.fraction;
+    const uint32_t near = fraction < twice;
+    risk[q - q0] = int32_t(near);
+    any |= near;
+    out.Put(2 * q, p0.r, p0.g, p0.b);
+    out.Put(2 * q + 1, p1.r, p1.g, p1.b);
+  }
+  return any;
+}
+
+template <typename Reader>
+using Int422Fn = uint32_t (*)(const PnIntDecoder&, int32_t, Reader, int, int, int, ToRgb32,
+                              int32_t*);
+
+template <typename Reader, bool kShared, bool kMean>
+Int422Fn<Reader> PickInt422Step(int step) {
+  switch (step) {
+    case 1: return Int422Loop<Reader, kShared, kMean, 1>;
+    case 2: return Int422Loop<Reader, kShared, kMean, 2>;
+    default: return Int422Loop<Reader, kShared, kMean, 0>;
+  }
+}
+
+template <typename Reader>
+Int422Fn<Reader> PickInt422(bool shared, bool mean, int step) {
+  if (shared)
+    return mean ? PickInt422Step<Reader, true, true>(step)
+                : PickInt422Step<Reader, true, false>(step);
+  return mean ? PickInt422Step<Reader, false, true>(step)
+              : PickInt422Step<Reader, false, false>(step);
+}
+
+// The code values of output pixels 2 qa .. 2 qb - 1 (fewer when n ends
+// inside) as PnSplit422 or PnSample422 give them.
+template <typename Reader>
+void Gather422(Reader in, int pairs, int firstPair, int step, bool mean, int qa, int qb, int n,
+               int32_t* y, int32_t* cb, int32_t* cr) {
+  for (int q = qa; q < qb; ++q) {
+    const int k = firstPair + q * step;
+    uint32_t y0, y1, b0, r0, b1, r1;
+    in.Pair(k, y0, y1, b0, r0);
+    b1 = b0, r1 = r0;
+    if (k + step < pairs) in.Chroma(k + step, b1, r1);
+    const int i = 2 * (q - qa);
+    y[i] = int32_t(y0), cb[i] = int32_t(mean ? b0 : 2 * b0), cr[i] = int32_t(mean ? r0 : 2 * r0);
+    if (2 * q + 1 < n)
+      y[i + 1] = int32_t(y1), cb[i + 1] = int32_t(mean ? (b0 + b1 + 1) >> 1 : b0 + b1),
+            cr[i + 1] = int32_t(mean ? (r0 + r1 + 1) >> 1 : r0 + r1);
+  }
+}
+
+template <typename Reader>
+void Decode422Rgb32(const PnRowDecoder& d, Reader in, int pairs, int firstPair, int step,
+                    bool mean, int n, const ToRgb32& out) {
+  const int outPairs = (n + 1) / 2;
+  // Output pairs whose next sampled pair lies on the line and whose two
+  // pixels are both written go through the integer loop.
+  int full = 0;
+  if (d.integer.ok) {
+    full = n / 2;
+    while (full > 0 && firstPair + full * step >= pairs) --full;
+  }
+  const Int422Fn<Reader> loop = PickInt422<Reader>(d.integer.sharedLuma, mean, step);
+  Reader first = in;
+  first.s += (std::is_same_v<Reader, Words422> ? 8 : 4) * ptrdiff_t(firstPair);
+  int32_t risk[kIntChunk / 2];
+  int32_t y[kIntChunk], cb[kIntChunk], cr[kIntChunk];
+  for (int q = 0; q < full; q += kIntChunk / 2) {
+    const int q1 = std::min(full, q + kIntChunk / 2);
+    if (!loop(d.integer, d.max, first, step, q, q1, out, risk)) continue;
+    // Both pixels of each pair that needs it, by the formula, all of the
+    // chunk's in one go.
+    int at[kIntChunk], m = 0;
+    for (int b = q; b < q1; b += kRiskBlock) {
+      const int end = std::min(q1, b + kRiskBlock);
+      if (!AnySet(risk + (b - q), end - b)) continue;
+      for (int j = b; j < end; ++j)
+        if (risk[j - q]) {
+          Gather422(in, pairs, firstPair, step, mean, j, j + 1, n, y + m, cb + m, cr + m);
+          at[m] = 2 * j, at[m + 1] = 2 * j + 1, m += 2;
+        }
+    }
+    PutByFormula(d, y, cb, cr, at, m, out);
+  }
+  // The rest: through arrays, a chunk at a time.
+  for (int q = full; q < outPairs; q += kIntChunk / 2) {
+    const int q1 = std::min(outPairs, q + kIntChunk / 2);
+    Gather422(in, pairs, firstPair, step, mean, q, q1, n, y, cb, cr);
+    Decode(d, y, cb, cr, std::min(n, 2 * q1) - 2 * q, out.At(2 * q));
+  }
+}
+
+}  // namespace
+
+void PnDecode422Rgb32(const PnRowDecoder& d, const PnLine422& line, int pairs, int firstPair,
+                      int step, bool mean, int n, uint8_t* dst, int rShift, int gShift, int bShift,
+                      int fourthShift, uint32_t fourth) {
+  const ToRgb32 out{dst, rShift, gShift, bShift, fourth << fourthShift};
+  if (line.stream)
+    Decode422Rgb32(d, Words422{reinterpret_cast<const uint8_t*>(line.stream)}, pairs, firstPair,
+                   step, mean, n, out);
+  else if (line.lumaFirst)
+    Decode422Rgb32(d, Bytes422<true>{line.bytes}, pairs, firstPair, step, mean, n, out);
+  else
+    Decode422Rgb32(d, Bytes422<false>{line.bytes}, pairs, firstPair, step, mean, n, out);
+}
+
 template <typename T>
 void PnSample422(const T* s, bool lumaFirst, int pairs, int step, int n, int32_t* y, int32_t* cb,
                  int32_t* cr) {
@@ -276,6 +546,17 @@ PN_ROW_CLONES void Unpack10Loop(const uint8_t* __restrict src, int words,
       out[3 * i] = uint16_t(w & 0x3FF), out[3 * i + 1] = uint16_t(w >> 10 & 0x3FF);
       out[3 * i + 2] = uint16_t(w >> 20 & 0x3FF);
     }
+  }
+}
+
+template <bool kDpx>
+PN_ROW_CLONES void Pack10Loop(const uint16_t* __restrict in, int words, uint8_t* __restrict dst) {
+  for (int i = 0; i < words; ++i) {
+    const uint32_t a = in[3 * i], b = in[3 * i + 1], c = in[3 * i + 2];
+    if constexpr (kDpx)
+      Store32(dst + 4 * i, __builtin_bswap32(a << 22 | b << 12 | c << 2));
+    else
+      Store32(dst + 4 * i, a | b << 10 | c << 20);
   }
 }
 
@@ -393,6 +674,133 @@ PN_ROW_CLONES void PackWords10(uint8_t* __restrict d, int n, const int32_t* __re
   }
 }
 
+// --- RGB pixels straight from one packing into another --------------------
+
+// Where a packing keeps its components: a little-endian word W (read from
+// kBytes bytes; byte-swapped first for the big-endian DPX word) whose
+// fields lie at the given shifts under the given masks. A missing alpha
+// has mask 0.
+struct RgbFields {
+  int rs, gs, bs, as;
+  uint32_t mask, alphaMask;
+};
+
+template <typename W, int kBytes, bool kSwap>
+struct RgbWord {
+  using Word = W;
+  static W Load(const uint8_t* p) {
+    if constexpr (kBytes == sizeof(W)) {
+      W w = LoadWord<W>(p);
+      if constexpr (kSwap) w = W(__builtin_bswap32(uint32_t(w)));
+      return w;
+    } else if constexpr (kBytes == 3) {
+      return W(p[0]) | W(p[1]) << 8 | W(p[2]) << 16;
+    } else {
+      return W(Load16(p)) | W(Load16(p + 2)) << 16 | W(Load16(p + 4)) << 32;
+    }
+  }
+  static void Store(uint8_t* p, W w) {
+    if constexpr (kBytes == sizeof(W)) {
+      if constexpr (kSwap) w = W(__builtin_bswap32(uint32_t(w)));
+      StoreWord<W>(p, w);
+    } else if constexpr (kBytes == 3) {
+      p[0] = uint8_t(w), p[1] = uint8_t(w >> 8), p[2] = uint8_t(w >> 16);
+    } else {
+      Store16(p, uint16_t(w)), Store16(p + 2, uint16_t(w >> 16)), Store16(p + 4, uint16_t(w >> 32));
+    }
+  }
+};
+using Word32 = RgbWord<uint32_t, 4, false>;
+using Word32BE = RgbWord<uint32_t, 4, true>;
+using Word24 = RgbWord<uint32_t, 3, false>;
+using Word64 = RgbWord<uint64_t, 8, false>;
+using Word48 = RgbWord<uint64_t, 6, false>;
+
+inline uint32_t Map(uint32_t v, uint32_t m, uint32_t c, int shift, uint32_t max) {
+  const uint32_t x = (v * m + c) >> shift;
+  return x > max ? max : x;
+}
+
+template <typename S, typename D, bool kStep>
+PN_ROW_CLONES void RgbPixelsLoop(const uint8_t* __restrict s, int step, uint8_t* __restrict d,
+                                 int n, RgbFields sf, RgbFields df, PnRescaleFit colour,
+                                 PnRescaleFit alpha) {
+  constexpr int kIn = sizeof(typename S::Word) == 8 ? (std::is_same_v<S, Word48> ? 6 : 8)
+                                                    : (std::is_same_v<S, Word24> ? 3 : 4);
+  constexpr int kOut = sizeof(typename D::Word) == 8 ? (std::is_same_v<D, Word48> ? 6 : 8)
+                                                     : (std::is_same_v<D, Word24> ? 3 : 4);
+  using DW = typename D::Word;
+  const uint32_t cm = colour.m, cc = colour.c, cmax = colour.max, am = alpha.m, ac = alpha.c,
+                 amax = alpha.max;
+  const int cs = colour.shift, ash = alpha.shift;
+  for (int i = 0; i < n; ++i) {
+    const auto w = S::Load(s + ptrdiff_t(kStep ? i * step : i) * kIn);
+    const uint32_t r = Map(uint32_t(w >> sf.rs) & sf.mask, cm, cc, cs, cmax);
+    const uint32_t g = Map(uint32_t(w >> sf.gs) & sf.mask, cm, cc, cs, cmax);
+    const uint32_t b = Map(uint32_t(w >> sf.bs) & sf.mask, cm, cc, cs, cmax);
+    const uint32_t a = Map(uint32_t(w >> sf.as) & sf.alphaMask, am, ac, ash, amax) & df.alphaMask;
+    D::Store(d + ptrdiff_t(i) * kOut, DW(r) << df.rs | DW(g) << df.gs | DW(b) << df.bs |
+                                          DW(a) << df.as);
+  }
+}
+
+enum class RgbWordKind { kNone, k32, k32BE, k24, k64, k48 };
+
+// Layouts of one field per component, `bits` wide: four fields with
+// alpha, or three without.
+RgbWordKind FieldsOf(const PnPixelLayout& l, int bits, RgbWordKind four, RgbWordKind three,
+                     RgbFields& f) {
+  const uint32_t mask = (uint32_t(1) << bits) - 1;
+  const int bytes = bits / 8;
+  if (l.bytesPerPixel == 4 * bytes && l.a >= 0) {
+    f = {bits * l.r, bits * l.g, bits * l.b, bits * l.a, mask, mask};
+    return four;
+  }
+  if (l.bytesPerPixel == 3 * bytes && l.a < 0) {
+    f = {bits * l.r, bits * l.g, bits * l.b, 0, mask, 0};
+    return three;
+  }
+  return RgbWordKind::kNone;
+}
+
+RgbWordKind WordKind(const PnPixelLayout& l, RgbFields& f) {
+  switch (l.packing) {
+    case PnRgbPacking::kBytes: return FieldsOf(l, 8, RgbWordKind::k32, RgbWordKind::k24, f);
+    case PnRgbPacking::kWords16LE: return FieldsOf(l, 16, RgbWordKind::k64, RgbWordKind::k48, f);
+    case PnRgbPacking::kWord10RG: f = {0, 10, 20, 0, 0x3FF, 0}; return RgbWordKind::k32;
+    case PnRgbPacking::kWordDpxBE: f = {22, 12, 2, 0, 0x3FF, 0}; return RgbWordKind::k32BE;
+    case PnRgbPacking::kWordDpxLE: f = {22, 12, 2, 0, 0x3FF, 0}; return RgbWordKind::k32;
+    default: return RgbWordKind::kNone;
+  }
+}
+
+using RgbPixelsFn = void (*)(const uint8_t*, int, uint8_t*, int, RgbFields, RgbFields,
+                             PnRescaleFit, PnRescaleFit);
+
+template <typename S, bool kStep>
+RgbPixelsFn PickRgbDestination(RgbWordKind d) {
+  switch (d) {
+    case RgbWordKind::k32: return RgbPixelsLoop<S, Word32, kStep>;
+    case RgbWordKind::k32BE: return RgbPixelsLoop<S, Word32BE, kStep>;
+    case RgbWordKind::k24: return RgbPixelsLoop<S, Word24, kStep>;
+    case RgbWordKind::k64: return RgbPixelsLoop<S, Word64, kStep>;
+    case RgbWordKind::k48: return RgbPixelsLoop<S, Word48, kStep>;
+    default: return nullptr;
+  }
+}
+
+template <bool kStep>
+RgbPixelsFn PickRgbPixels(RgbWordKind s, RgbWordKind d) {
+  switch (s) {
+    case RgbWordKind::k32: return PickRgbDestination<Word32, kStep>(d);
+    case RgbWordKind::k32BE: return PickRgbDestination<Word32BE, kStep>(d);
+    case RgbWordKind::k24: return PickRgbDestination<Word24, kStep>(d);
+    case RgbWordKind::k64: return PickRgbDestination<Word64, kStep>(d);
+    case RgbWordKind::k48: return PickRgbDestination<Word48, kStep>(d);
+    default: return nullptr;
+  }
+}
+
 PN_ROW_CLONES void RescaleLoop(int32_t* __restrict v, int n, uint32_t m, uint32_t c, int shift,
                                uint32_t max) {
   for (int i = 0; i < n; ++i) {
@@ -459,6 +867,260 @@ bool PnPackRgbRow(const PnPixelLayout& l, uint8_t* dst, int n, const int32_t* r,
   }
 }
 
+// --- RGB to 4:2:2 in integers ------------------------------------------------
+
+namespace {
+
+constexpr int kEncodeChunk = 256;  // pairs per pass
+
+// Pass one, per pair of pixels (2j, 2j + 1) of words from s: the pair's
+// luma as one word Y0 | Y1 << 16 (rounded, limited), both pixels' chromas
+// (fixed point, unrounded); risk[j] set where a luma lies near a whole
+// number.
+template <typename S>
+PN_ROW_CLONES uint32_t IntEncodePixels(const PnIntEncoder& k, int32_t max, const uint8_t* __restrict s,
+                                       int m, RgbFields f, uint32_t* __restrict luma,
+                                       int32_t* __restrict cbe, int32_t* __restrict cbo,
+                                       int32_t* __restrict cre, int32_t* __restrict cro,
+                                       int32_t* __restrict risk) {
+  const PnIntEncoder c = k;
+  const int shift = c.lumaShift;
+  const uint32_t mask = (uint32_t(1) << shift) - 1, twice = 2 * c.lumaMargin;
+  uint32_t any = 0;
+  for (int j = 0; j < m; ++j) {
+    const uint32_t w0 = uint32_t(S::Load(s + 8 * ptrdiff_t(j)));
+    const uint32_t w1 = uint32_t(S::Load(s + 8 * ptrdiff_t(j) + 4));
+    const uint32_t r0 = w0 >> f.rs & f.mask, g0 = w0 >> f.gs & f.mask, b0 = w0 >> f.bs & f.mask;
+    const uint32_t r1 = w1 >> f.rs & f.mask, g1 = w1 >> f.gs & f.mask, b1 = w1 >> f.bs & f.mask;
+    const uint32_t y0 = c.yR * r0 + c.yG * g0 + c.yB * b0 + c.y;
+    const uint32_t y1 = c.yR * r1 + c.yG * g1 + c.yB * b1 + c.y;
+    const uint32_t f0 = y0 & mask, f1 = y1 & mask;
+    const uint32_t near = (f0 < f1 ? f0 : f1) < twice;
+    risk[j] = int32_t(near);
+    any |= near;
+    luma[j] = uint32_t(Clamp0(int32_t(y0) >> shift, max)) |
+              uint32_t(Clamp0(int32_t(y1) >> shift, max)) << 16;
+    cbe[j] = int32_t(c.cbR * r0 + c.cbG * g0 + c.cbB * b0 + c.cb);
+    cbo[j] = int32_t(c.cbR * r1 + c.cbG * g1 + c.cbB * b1 + c.cb);
+    cre[j] = int32_t(c.crR * r0 + c.crG * g0 + c.crB * b0 + c.cr);
+    cro[j] = int32_t(c.crR * r1 + c.crG * g1 + c.crB * b1 + c.cr);
+  }
+  return any;
+}
+
+// Where encoded pairs go: 8-bit 4:2:2 words, or component arrays.
+struct To422Words {
+  uint8_t* __restrict dst;
+  int l0, c0;  // bit positions of Y0 and Cb in the word
+  void Put(int j, uint32_t y0, uint32_t y1, uint32_t cb, uint32_t cr) const {
+    Store32(dst + 4 * j, y0 << l0 | y1 << (l0 + 16) | cb << c0 | cr << (c0 + 16));
+  }
+  void Skip(int j) { dst += 4 * j; }
+};
+struct To422Stream {
+  uint8_t* __restrict s;  // 16-bit components Cb Y0 Cr Y1, a pair in 8 bytes
+  void Put(int j, uint32_t y0, uint32_t y1, uint32_t cb, uint32_t cr) const {
+    const uint64_t w = uint64_t(cb) | uint64_t(y0) << 16 | uint64_t(cr) << 32 | uint64_t(y1) << 48;
+    std::memcpy(s + 8 * ptrdiff_t(j), &w, 8);
+  }
+  void Skip(int j) { s += 8 * ptrdiff_t(j); }
+};
+struct To422Arrays {
+  int32_t* __restrict y;
+  int32_t* __restrict cb;
+  int32_t* __restrict cr;
+  void Put(int j, uint32_t y0, uint32_t y1, uint32_t cbv, uint32_t crv) const {
+    y[2 * j] = int32_t(y0), y[2 * j + 1] = int32_t(y1), cb[j] = int32_t(cbv), cr[j] = int32_t(crv);
+  }
+  void Skip(int j) { y += 2 * j, cb += j, cr += j; }
+};
+
+// Pass two: pair j's chroma filtered from pixels 2j - 1, 2j and 2j + 1
+// (the arrays' entries j start at the pair before: odd j - 1... see the
+// caller), stored with its luma; risk[j] gets the pair's.
+template <typename Out>
+PN_ROW_CLONES uint32_t IntEncodePairs(const PnIntEncoder& k, int32_t max,
+                                      const uint32_t* __restrict luma, const int32_t* __restrict cbe,
+                                      const int32_t* __restrict cbo, const int32_t* __restrict cre,
+                                      const int32_t* __restrict cro, int m, Out out,
+                                      int32_t* __restrict risk) {
+  const int shift = k.chromaShift + 2;
+  const uint32_t mask = (uint32_t(1) << shift) - 1, twice = 2 * k.chromaMargin;
+  // The filter's rounding half and the margin, in the filtered sums' units.
+  const uint32_t add = (uint32_t(1) << (shift - 1)) + k.chromaMargin;
+  uint32_t any = 0;
+  // Entry j + 1 is the pair's own, entry j's odd pixel the one before it.
+  for (int j = 0; j < m; ++j) {
+    const uint32_t tb = 2 * uint32_t(cbe[j + 1]) + uint32_t(cbo[j]) + uint32_t(cbo[j + 1]) + add;
+    const uint32_t tr = 2 * uint32_t(cre[j + 1]) + uint32_t(cro[j]) + uint32_t(cro[j + 1]) + add;
+    const uint32_t fb = tb & mask, fr = tr & mask;
+    const uint32_t near = (fb < fr ? fb : fr) < twice;
+    risk[j + 1] |= int32_t(near);
+    any |= near;
+    const uint32_t lw = luma[j + 1];
+    out.Put(j, lw & 0xFFFF, lw >> 16, uint32_t(Clamp0(int32_t(tb) >> shift, max)),
+            uint32_t(Clamp0(int32_t(tr) >> shift, max)));
+  }
+  return any;
+}
+
+// One pixel's components from its word.
+inline void RgbOf(const uint8_t* s, bool swap, const RgbFields& f, int32_t& r, int32_t& g,
+                  int32_t& b) {
+  uint32_t w = Load32(s);
+  if (swap) w = __builtin_bswap32(w);
+  r = int32_t(w >> f.rs & f.mask), g = int32_t(w >> f.gs & f.mask), b = int32_t(w >> f.bs & f.mask);
+}
+
+// Pairs at[0..count-1] of an n-pixel line by the double-precision
+// formulas: their luma and their filtered chroma, from the pixels around
+// them.
+template <typename Out>
+void EncodePairsByFormula(const PnRowEncoder& e, const uint8_t* s, bool swap, const RgbFields& f,
+                          int n, const int* at, int count, Out out) {
+  constexpr int kBatch = 64;
+  int32_t r[3 * kBatch], g[3 * kBatch], b[3 * kBatch], yy[3 * kBatch];
+  double cbd[3 * kBatch], crd[3 * kBatch];
+  const double m = e.max;
+  for (int i0 = 0; i0 < count; i0 += kBatch) {
+    const int i1 = std::min(count, i0 + kBatch);
+    for (int i = i0; i < i1; ++i) {
+      const int x = 2 * at[i], pixels[3] = {x > 0 ? x - 1 : x, x, x + 1 < n ? x + 1 : x};
+      for (int k = 0; k < 3; ++k) {
+        const int q = 3 * (i - i0) + k;
+        RgbOf(s + 4 * ptrdiff_t(pixels[k]), swap, f, r[q], g[q], b[q]);
+      }
+    }
+    PnEncodeRow(e, r, g, b, 3 * (i1 - i0), yy, cbd, crd);
+    for (int i = i0; i < i1; ++i) {
+      const int q = 3 * (i - i0);
+      out.Put(at[i], uint32_t(yy[q + 1]), uint32_t(yy[q + 2]),
+              uint32_t(Filtered(cbd[q + 1], cbd[q], cbd[q + 2], m)),
+              uint32_t(Filtered(crd[q + 1], crd[q], crd[q + 2], m)));
+    }
+  }
+}
+
+// An even number n of pixels into n / 2 pairs.
+template <typename S, typename Out>
+void EncodeWords(const PnRowEncoder& e, const uint8_t* s, const RgbFields& f, int n, Out out) {
+  constexpr bool kSwap = std::is_same_v<S, Word32BE>;
+  const int pairs = n / 2;
+  uint32_t luma[kEncodeChunk + 1];
+  int32_t cbe[kEncodeChunk + 1], cbo[kEncodeChunk + 1], cre[kEncodeChunk + 1],
+      cro[kEncodeChunk + 1], risk[kEncodeChunk + 1];
+  // Pairs from 1 on have a pixel before them; pair 0 takes the formulas.
+  for (int j0 = 1; j0 < pairs; j0 += kEncodeChunk) {
+    const int j1 = std::min(pairs, j0 + kEncodeChunk), m = j1 - j0;
+    // Pairs j0 - 1 .. j1 - 1: the chunk's, and the one before for its
+    // second pixel.
+    uint32_t any = IntEncodePixels<S>(e.integer, e.max, s + 8 * ptrdiff_t(j0 - 1), m + 1, f, luma,
+                                      cbe, cbo, cre, cro, risk);
+    Out chunk = out;
+    chunk.Skip(j0);
+    any |= IntEncodePairs(e.integer, e.max, luma, cbe, cbo, cre, cro, m, chunk, risk);
+    if (!any) continue;
+    // The pairs near a whole number, by the formulas, all of the chunk's
+    // in one go; the flags are looked through a block at a time.
+    int at[kEncodeChunk], count = 0;
+    for (int b = 1; b <= m; b += kRiskBlock) {
+      const int end = std::min(m + 1, b + kRiskBlock);
+      if (!AnySet(risk + b, end - b)) continue;
+      for (int j = b; j < end; ++j)
+        if (risk[j]) at[count++] = j0 + j - 1;
+    }
+    EncodePairsByFormula(e, s, kSwap, f, n, at, count, out);
+  }
+  const int first = 0;
+  EncodePairsByFormula(e, s, kSwap, f, n, &first, 1, out);
+}
+
+}  // namespace
+
+namespace {
+
+template <typename Out>
+bool EncodeRgbTo422(const PnRowEncoder& e, const PnPixelLayout& l, const uint8_t* src, int n,
+                    Out out) {
+  RgbFields f{};
+  const RgbWordKind kind = WordKind(l, f);
+  if (!e.integer.ok || n <= 0 || n % 2) return false;
+  if (kind == RgbWordKind::k32)
+    EncodeWords<Word32>(e, src, f, n, out);
+  else if (kind == RgbWordKind::k32BE)
+    EncodeWords<Word32BE>(e, src, f, n, out);
+  else
+    return false;
+  return true;
+}
+
+}  // namespace
+
+bool PnEncodeRgbTo422(const PnRowEncoder& e, const PnPixelLayout& l, const uint8_t* src, int n,
+                      int32_t* y, int32_t* cb, int32_t* cr) {
+  return EncodeRgbTo422(e, l, src, n, To422Arrays{y, cb, cr});
+}
+
+bool PnEncodeRgbTo422Stream(const PnRowEncoder& e, const PnPixelLayout& l, const uint8_t* src,
+                            int n, uint16_t* stream) {
+  return EncodeRgbTo422(e, l, src, n, To422Stream{reinterpret_cast<uint8_t*>(stream)});
+}
+
+bool PnEncodeRgbTo422Row8(const PnRowEncoder& e, const PnPixelLayout& l, const uint8_t* src, int n,
+                          bool lumaFirst, uint8_t* dst) {
+  return EncodeRgbTo422(e, l, src, n, To422Words{dst, lumaFirst ? 0 : 8, lumaFirst ? 8 : 0});
+}
+
+bool PnConvertRgbPixels(const PnPixelLayout& s, const PnPixelLayout& d, const uint8_t* src, int step,
+                        uint8_t* dst, int n, const PnRescaleFit& colour, const PnRescaleFit& alpha) {
+  if (!colour.exact || !alpha.exact) return false;
+  RgbFields sf{}, df{};
+  const RgbWordKind sk = WordKind(s, sf), dk = WordKind(d, df);
+  if (sk == RgbWordKind::kNone || dk == RgbWordKind::kNone) return false;
+  const RgbPixelsFn f = step == 1 ? PickRgbPixels<false>(sk, dk) : PickRgbPixels<true>(sk, dk);
+  if (n > 0) f(src, step, dst, n, sf, df, colour, alpha);
+  return true;
+}
+
+int32_t PnFieldMax(const PnPixelLayout& l) {
+  switch (l.packing) {
+    case PnRgbPacking::kBytes: return 255;
+    case PnRgbPacking::kWord10RG:
+    case PnRgbPacking::kWordDpxBE:
+    case PnRgbPacking::kWordDpxLE:
+    case PnRgbPacking::kBits40BE: return 1023;
+    default: return 65535;
+  }
+}
+
+PnRescaleFit PnIdentityMap(const PnPixelLayout& d) {
+  PnRescaleFit f;
+  f.m = 1, f.c = 0, f.shift = 0, f.max = uint32_t(PnFieldMax(d)), f.exact = true;
+  return f;
+}
+
+PnRescaleFit PnConstantMap(uint32_t value) {
+  PnRescaleFit f;
+  f.m = 0, f.c = value, f.shift = 0, f.max = value, f.exact = true;
+  return f;
+}
+
+const PnRescaleTable* PnSharedRescale(int32_t fieldMax, int32_t fromMax, int32_t fromMin,
+                                      int32_t toMax, int32_t toMin) {
+  static std::mutex lock;
+  static std::map<std::array<int32_t, 5>, PnRescaleTable> tables;
+  const std::array<int32_t, 5> key{fieldMax, fromMax, fromMin, toMax, toMin};
+  std::lock_guard<std::mutex> hold(lock);
+  auto [it, fresh] = tables.try_emplace(key);
+  if (fresh) {
+    PnRescaleTable& r = it->second;
+    r.table.resize(size_t(fieldMax) + 1);
+    for (int32_t v = 0; v <= fieldMax; ++v) r.table[v] = PnRescale(v, fromMax, fromMin, toMax, toMin);
+    r.fit = PnFitRescale(r.table.data(), int(r.table.size()));
+  }
+  return &it->second;
+}
+
 PnRescaleFit PnFitRescale(const int32_t* table, int count) {
   PnRescaleFit f;
   if (!table || count <= 0) return f;
@@ -504,6 +1166,224 @@ void PnReorderBytes4(const uint8_t* src, uint8_t* dst, int n, const int order[4]
 
 void PnRescaleRow(const PnRescaleFit& f, int32_t* v, int n) {
   RescaleLoop(v, n, f.m, f.c, f.shift, f.max);
+}
+
+namespace {
+
+// One integer sum: coefficients for the inputs that take part, in real
+// terms (per unit of each input), and the constant.
+struct IntSum {
+  double luma, cb, cr, constant;
+};
+
+// Rounds the sum to `shift` fraction bits, inputs taken about their
+// centres (where the coefficients' rounding weighs least); false when the
+// sums could leave 32 bits. The margin covers the rounding of coefficients
+// and constant over the inputs' ranges, plus two units for the
+// double-precision formula's own rounding (far below a unit at these
+// magnitudes).
+bool RoundSum(const IntSum& s, int shift, int32_t lumaCentre, int32_t lumaSpan, int32_t chromaCentre,
+              int32_t chromaSpan, uint32_t& cy, uint32_t& ccb, uint32_t& ccr, uint32_t& constant,
+              uint32_t& margin) {
+  const double unit = std::ldexp(1.0, shift);
+  const double realY = s.luma * unit, realCb = s.cb * unit, realCr = s.cr * unit;
+  const double realK = (s.constant + s.luma * lumaCentre + (s.cb + s.cr) * chromaCentre) * unit;
+  const double ly = std::nearbyint(realY), lcb = std::nearbyint(realCb), lcr = std::nearbyint(realCr);
+  const double lk = std::nearbyint(realK);
+  const double bound = std::fabs(ly) * lumaSpan + (std::fabs(lcb) + std::fabs(lcr)) * chromaSpan +
+                       std::fabs(lk);
+  const double error = std::fabs(ly - realY) * lumaSpan +
+                       (std::fabs(lcb - realCb) + std::fabs(lcr - realCr)) * chromaSpan +
+                       std::fabs(lk - realK);
+  const double m = std::max(std::ceil(error) + 2, double(margin));
+  if (bound + m >= std::ldexp(1.0, 31) - 1 || 2 * m >= unit / 64) return false;
+  const auto u = [](double v) { return uint32_t(int32_t(v)); };
+  cy = u(ly), ccb = u(lcb), ccr = u(lcr);
+  // The same sums with the inputs as they come: the centres' products go
+  // into the constant (exactly, in modular arithmetic).
+  constant = u(lk) - cy * uint32_t(lumaCentre) - (ccb + ccr) * uint32_t(chromaCentre);
+  margin = uint32_t(m);
+  return true;
+}
+
+}  // namespace
+
+void PnPlanIntDecoder(PnRowDecoder& d, int32_t lumaMax, int32_t chromaMax) {
+  PnIntDecoder& k = d.integer;
+  k = PnIntDecoder{};
+  const double pre = d.pre, post = d.post;
+  const double scale = pre * post, end = 0.5 * post + d.postAdd;
+  // A term per unit of its input, and its constant part.
+  const auto per = [&](const PnDecodeTerm& t, bool chroma) {
+    return t.factor * (d.tableForm || !chroma ? 1.0 : 0.5) * scale;
+  };
+  const auto part = [&](const PnDecodeTerm& t) {
+    return -(d.tableForm ? t.product : t.factor * t.offset) * scale;
+  };
+  const PnDecodeTerm& gyT = d.sharedLuma ? d.redY : d.greenY;
+  const PnDecodeTerm& byT = d.sharedLuma ? d.redY : d.blueY;
+  const IntSum red{per(d.redY, false), 0, per(d.redCr, true), part(d.redY) + part(d.redCr) + end};
+  const IntSum green{per(gyT, false), per(d.greenCb, true), per(d.greenCr, true),
+                     part(gyT) + part(d.greenCr) + part(d.greenCb) + end};
+  const IntSum blue{per(byT, false), per(d.blueCb, true), 0, part(byT) + part(d.blueCb) + end};
+  for (const double v : {red.luma, red.cr, red.constant, green.luma, green.cb, green.cr,
+                         green.constant, blue.luma, blue.cb, blue.constant})
+    if (!std::isfinite(v)) return;
+  const int32_t yc = lumaMax / 2, cc = chromaMax / 2;
+  const int32_t ySpan = lumaMax - yc, cSpan = chromaMax - cc;
+  for (int shift = 24; shift >= 12; --shift) {
+    // One margin for all three sums: the largest any needs (found on a
+    // second pass once all are known).
+    uint32_t unused = 0, margin = 0;
+    bool fits = true;
+    for (int pass = 0; pass < 2 && fits; ++pass) {
+      uint32_t mr = margin, mg = margin, mb = margin;
+      fits = RoundSum(red, shift, yc, ySpan, cc, cSpan, k.redY, unused, k.redCr, k.red, mr) &&
+             RoundSum(green, shift, yc, ySpan, cc, cSpan, k.greenY, k.greenCb, k.greenCr, k.green,
+                      mg) &&
+             RoundSum(blue, shift, yc, ySpan, cc, cSpan, k.blueY, k.blueCb, unused, k.blue, mb);
+      margin = std::max({mr, mg, mb});
+    }
+    if (!fits) continue;
+    // The margin goes into the constants: a sum then lies clear of the
+    // whole numbers around it exactly when its fraction is at least twice
+    // the margin, and its integer part is then the unbiased one's.
+    k.red += margin, k.green += margin, k.blue += margin;
+    k.margin = margin, k.shift = shift, k.ok = true;
+    k.sharedLuma = k.redY == k.greenY && k.redY == k.blueY;
+    return;
+  }
+}
+
+namespace {
+
+// The seven terms of a matrix record, in either form.
+PnRowDecoder DecoderTerms(const PnYUVMatrix& m, bool tableForm) {
+  PnRowDecoder k;
+  const auto term = [tableForm](double factor, double offset) {
+    PnDecodeTerm t;
+    t.factor = factor, t.offset = offset;
+    if (tableForm) t.product = factor * offset;
+    return t;
+  };
+  k.tableForm = tableForm;
+  k.redY = term(m.redLumaScale, m.redLumaOffset);
+  k.blueY = term(m.blueLumaScale, m.blueLumaOffset);
+  k.greenY = term(m.greenLumaScale, m.greenLumaOffset);
+  k.redCr = term(m.redCr, m.redCrOffset);
+  k.blueCb = term(m.blueCb, m.blueCbOffset);
+  k.greenCr = term(m.greenCr, m.greenCrOffset);
+  k.greenCb = term(m.greenCb, m.greenCbOffset);
+  k.sharedLuma = m.redLumaScale == m.blueLumaScale && m.redLumaScale == m.greenLumaScale &&
+                 m.redLumaOffset == m.blueLumaOffset && m.redLumaOffset == m.greenLumaOffset;
+  return k;
+}
+
+}  // namespace
+
+PnRowDecoder PnLineDecoder(const PnYUVMatrix& m, int32_t sourceMax, double pre, int32_t max) {
+  PnRowDecoder k = DecoderTerms(m, false);
+  k.pre = pre;
+  if (k.pre == 0.25) {
+    // A power of two scales a product and a sum exactly as it scales their
+    // result, so the 10-bit to 8-bit quarter goes into the factors.
+    for (PnDecodeTerm* t : {&k.redY, &k.blueY, &k.greenY, &k.redCr, &k.blueCb, &k.greenCr, &k.greenCb})
+      t->factor *= 0.25;
+    k.pre = 1;
+  }
+  k.max = max;
+  PnPlanIntDecoder(k, sourceMax, 2 * sourceMax);
+  return k;
+}
+
+PnRowDecoder PnTableDecoder(const PnYUVMatrix& m, int32_t sourceMax, double post, double postAdd,
+                            int32_t max) {
+  PnRowDecoder k = DecoderTerms(m, true);
+  k.post = post, k.postAdd = postAdd, k.max = max;
+  PnPlanIntDecoder(k, sourceMax, sourceMax);
+  return k;
+}
+
+namespace {
+
+// A sum of three components (per-unit coefficients and constant, in real
+// terms) rounded to `shift` fraction bits, components taken about centre
+// (where the rounding weighs least) then folded back: the coefficients,
+// the constant for the components as they come, the bound of the error in
+// units of the last bit, and whether the sums (times `times`, plus
+// `extra`) stay inside 32 bits.
+struct IntLinear {
+  uint32_t a[3] = {};
+  uint32_t constant = 0;
+  double error = 0;
+  bool fits = false;
+};
+IntLinear RoundLinear(const double (&coef)[3], double constant, int shift, int32_t centre,
+                      int32_t span, double times, double extra) {
+  IntLinear out;
+  const double unit = std::ldexp(1.0, shift);
+  double bound = 0, realK = constant;
+  for (const double c : coef) realK += c * centre;
+  realK *= unit;
+  const double k = std::nearbyint(realK);
+  out.error = std::fabs(k - realK);
+  bound = std::fabs(k);
+  for (int i = 0; i < 3; ++i) {
+    const double real = coef[i] * unit, a = std::nearbyint(real);
+    out.error += std::fabs(a - real) * span;
+    bound += std::fabs(a) * span;
+    out.a[i] = uint32_t(int32_t(a));
+  }
+  out.fits = std::isfinite(bound) && bound * times + extra < std::ldexp(1.0, 31) - 1;
+  if (!out.fits) return out;
+  out.constant = uint32_t(int32_t(k));
+  for (int i = 0; i < 3; ++i) out.constant -= out.a[i] * uint32_t(centre);
+  return out;
+}
+
+}  // namespace
+
+void PnPlanIntEncoder(PnRowEncoder& e, int32_t componentMax) {
+  PnIntEncoder& k = e.integer;
+  k = PnIntEncoder{};
+  // Each output is linear in R, G, B: coefficient x norm x k per unit, the
+  // offsets and the black level in the constant.
+  const double s = e.norm * e.k, black = e.min * e.norm;
+  const double yc[3] = {e.kr * s, e.kg * s, e.kb * s};
+  const double cbc[3] = {-e.cbR * s, -e.cbG * s, e.cbB * s};
+  const double crc[3] = {e.crR * s, -e.crG * s, -e.crB * s};
+  const double yk = (e.lumaOffset - (e.kr + e.kg + e.kb) * black) * e.k + 0.5;
+  const double cbk = (e.cbOffset - (-e.cbR - e.cbG + e.cbB) * black) * e.k;
+  const double crk = (e.crOffset - (e.crR - e.crG - e.crB) * black) * e.k;
+  const int32_t centre = componentMax / 2, span = componentMax - centre;
+  bool luma = false;
+  for (int shift = 24; shift >= 12 && !luma; --shift) {
+    const IntLinear l = RoundLinear(yc, yk, shift, centre, span, 1, 0);
+    const double m = std::ceil(l.error) + 2;
+    if (!l.fits || l.error > 1e6 || !(std::ldexp(1.0, shift) / 64 > 2 * m) ||
+        !RoundLinear(yc, yk, shift, centre, span, 1, m).fits)
+      continue;
+    k.yR = l.a[0], k.yG = l.a[1], k.yB = l.a[2], k.lumaShift = shift;
+    k.lumaMargin = uint32_t(m);
+    k.y = l.constant + k.lumaMargin;  // the margin rides in the constant
+    luma = true;
+  }
+  for (int shift = 24; shift >= 12 && luma; --shift) {
+    // The filtered sums: four times a chroma, plus half a unit and the
+    // margin, all at shift + 2.
+    const double unit = std::ldexp(1.0, shift + 2);
+    IntLinear b = RoundLinear(cbc, cbk, shift, centre, span, 4, 0);
+    IntLinear r = RoundLinear(crc, crk, shift, centre, span, 4, 0);
+    const double m = 4 * std::ceil(std::max(b.error, r.error)) + 8;
+    if (!b.fits || !r.fits || !(unit / 64 > 2 * m)) continue;
+    b = RoundLinear(cbc, cbk, shift, centre, span, 4, unit / 2 + m);
+    r = RoundLinear(crc, crk, shift, centre, span, 4, unit / 2 + m);
+    if (!b.fits || !r.fits) continue;
+    k.cbR = b.a[0], k.cbG = b.a[1], k.cbB = b.a[2], k.cb = b.constant;
+    k.crR = r.a[0], k.crG = r.a[1], k.crB = r.a[2], k.cr = r.constant;
+    k.chromaShift = shift, k.chromaMargin = uint32_t(m), k.ok = true;
+    return;
+  }
 }
 
 void PnDecodeRow(const PnRowDecoder& d, const int32_t* y, const int32_t* cb, const int32_t* cr,
@@ -553,6 +1433,10 @@ template void PnSample422<uint16_t>(const uint16_t*, bool, int, int, int, int32_
 
 void PnUnpack10Stream(const uint8_t* src, int words, bool dpx, uint16_t* out) {
   (dpx ? Unpack10Loop<true> : Unpack10Loop<false>)(src, words, out);
+}
+
+void PnPack10Stream(const uint16_t* stream, int words, bool dpx, uint8_t* dst) {
+  (dpx ? Pack10Loop<true> : Pack10Loop<false>)(stream, words, dst);
 }
 
 void PnPack422Row8(uint8_t* dst, int pairs, bool lumaFirst, const int32_t* y, const int32_t* cb,

@@ -12,8 +12,10 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "frame/pn_pixel_layout.h"
+#include "frame/pn_yuv_matrix.h"
 
 // One decoded term, from a code value v: the line converter's form
 // factor x (v - offset), where a chroma v is half the index (the sum of two
@@ -21,6 +23,26 @@
 // product = factor x offset was formed once.
 struct PnDecodeTerm {
   double factor = 0, offset = 0, product = 0;
+};
+
+// The same sums in 32-bit integers, several times faster than in doubles:
+// each component is sum(coefficient x (input - centre)) + constant with
+// `shift` fraction bits, coefficients and constant rounded from the
+// formula's. Their rounding moves a sum by less than `margin` (in units of
+// 2^-shift), so wherever a sum lies further than that from a whole number,
+// its integer part is the formula's, double rounding included; a pixel with
+// a sum closer than that is computed again by the double-precision formula.
+// Those are about one pixel in a thousand.
+struct PnIntDecoder {
+  bool ok = false;
+  bool sharedLuma = false;  // the three luma coefficients are one
+  int shift = 0;
+  // R from Y and Cr; G from Y, Cr and Cb; B from Y and Cb. The sums are
+  // taken in 32-bit modular arithmetic, the centres folded into the
+  // constants.
+  uint32_t redY = 0, redCr = 0, greenY = 0, greenCr = 0, greenCb = 0, blueY = 0, blueCb = 0;
+  uint32_t red = 0, green = 0, blue = 0;  // constants, the margin added
+  uint32_t margin = 0;
 };
 
 // Y'CbCr to RGB: R = redY + redCr, G = greenY + greenCr + greenCb,
@@ -33,7 +55,43 @@ struct PnRowDecoder {
   double pre = 1;
   double post = 1, postAdd = 0;
   int32_t max = 255;
+  // Filled by PnPlanIntDecoder; the rows use it when it is ok.
+  PnIntDecoder integer;
 };
+
+// Where a 4:2:2 line's pairs come from: the bytes of an 8-bit line, or the
+// component stream of a 10-bit line (PnUnpack10Stream).
+struct PnLine422 {
+  const uint8_t* bytes = nullptr;
+  bool lumaFirst = false;
+  const uint16_t* stream = nullptr;
+};
+
+// 4:2:2 pairs straight into 32-bit pixels as PnDecodeRowRgb32 writes them:
+// output pixels 0..n-1 from the values PnSplit422 (mean false: chroma as
+// sums, from pair firstPair on, step 1) or PnSample422 (mean true: chroma
+// as rounded means, pairs 0, step, 2 step, ...) would give. pairs counts
+// the line's whole pairs.
+void PnDecode422Rgb32(const PnRowDecoder& d, const PnLine422& line, int pairs, int firstPair,
+                      int step, bool mean, int n, uint8_t* dst, int rShift, int gShift, int bShift,
+                      int fourthShift, uint32_t fourth);
+
+// The decoders of the two converters' formulas for a filled matrix record
+// and a source of 8 or 10 bits (sourceMax 255 or 1023), their integer form
+// worked out:
+// the line converter's (terms factor x (v - offset), chroma given as sums
+// of two samples), each sum x pre before rounding, limited to max;
+PnRowDecoder PnLineDecoder(const PnYUVMatrix& m, int32_t sourceMax, double pre, int32_t max);
+// the preview tables' (terms v x factor - factor x offset, chroma given as
+// code values), each rounded sum taken x post + postAdd, limited to max.
+PnRowDecoder PnTableDecoder(const PnYUVMatrix& m, int32_t sourceMax, double post, double postAdd,
+                            int32_t max);
+
+// Works out d.integer for inputs y in 0..lumaMax and chroma (the values the
+// cb and cr arrays hold: sums of two samples in the line form, code values
+// in the table form) in 0..chromaMax. Leaves it not ok when 32 bits do not
+// hold the sums with enough fraction bits.
+void PnPlanIntDecoder(PnRowDecoder& d, int32_t lumaMax, int32_t chromaMax);
 
 void PnDecodeRow(const PnRowDecoder& d, const int32_t* y, const int32_t* cb, const int32_t* cr,
                  int n, int32_t* r, int32_t* g, int32_t* b);
@@ -53,6 +111,20 @@ bool PnTableTermsMatch(const double* table, int count, double factor, double pro
 //   Y  = (kr R + kg G + kb B + lumaOffset) x k, rounded and limited to 0..max;
 //   Cb = (-cbR R - cbG G + cbB B + cbOffset) x k, left unrounded;
 //   Cr = (crR R - crG G - crB B + crOffset) x k, left unrounded.
+// The same in 32-bit integers (as PnIntDecoder): luma with `lumaShift`
+// fraction bits, the unrounded chroma with `chromaShift`; the pair's
+// filtered chroma is then 2 c(x) + c(x - 1) + c(x + 1) with chromaShift + 2.
+// The constants carry the margins (in units of the last bit) that bound the
+// rounding of coefficients and constants.
+struct PnIntEncoder {
+  bool ok = false;
+  int lumaShift = 0, chromaShift = 0;
+  uint32_t yR = 0, yG = 0, yB = 0, y = 0;
+  uint32_t cbR = 0, cbG = 0, cbB = 0, cb = 0;
+  uint32_t crR = 0, crG = 0, crB = 0, cr = 0;
+  uint32_t lumaMargin = 0, chromaMargin = 0;  // chroma's on the filtered sums
+};
+
 struct PnRowEncoder {
   int32_t min = 0;
   double norm = 1, k = 1;
@@ -60,7 +132,26 @@ struct PnRowEncoder {
   double cbR = 0, cbG = 0, cbB = 0, cbOffset = 0;
   double crR = 0, crG = 0, crB = 0, crOffset = 0;
   int32_t max = 255;
+  // Filled by PnPlanIntEncoder; PnEncodeRgbTo422 uses it when it is ok.
+  PnIntEncoder integer;
 };
+
+// Works out e.integer for components in 0..componentMax.
+void PnPlanIntEncoder(PnRowEncoder& e, int32_t componentMax);
+
+// An even number n of pixels of RGB 32-bit words (the 4-byte layouts and
+// the 10-bit words of l) straight into 4:2:2: y per pixel, cb and cr per
+// pair, what PnEncodeRow and PnFilterChroma give; or straight into 8-bit
+// 4:2:2 words (values within 0..255). False, with nothing done, for another
+// packing, an odd n or without the integer form.
+bool PnEncodeRgbTo422(const PnRowEncoder& e, const PnPixelLayout& l, const uint8_t* src, int n,
+                      int32_t* y, int32_t* cb, int32_t* cr);
+// The same into a 16-bit component stream (Cb Y0 Cr Y1 ..., four per pair)
+// as PnUnpack10Stream reads and PnPack10Stream packs.
+bool PnEncodeRgbTo422Stream(const PnRowEncoder& e, const PnPixelLayout& l, const uint8_t* src,
+                            int n, uint16_t* stream);
+bool PnEncodeRgbTo422Row8(const PnRowEncoder& e, const PnPixelLayout& l, const uint8_t* src, int n,
+                          bool lumaFirst, uint8_t* dst);
 
 void PnEncodeRow(const PnRowEncoder& e, const int32_t* r, const int32_t* g, const int32_t* b, int n,
                  int32_t* y, double* cb, double* cr);
@@ -95,6 +186,10 @@ void PnSample422(const T* stream, bool lumaFirst, int pairs, int step, int n, in
 // word: v210 (little-endian, bits 0-9 first) or DPX (big-endian, bits
 // 22-31 first).
 void PnUnpack10Stream(const uint8_t* src, int words, bool dpx, uint16_t* out);
+
+// The reverse of PnUnpack10Stream: `words` 10-bit words of three
+// components each (values within 0..1023).
+void PnPack10Stream(const uint16_t* stream, int words, bool dpx, uint8_t* dst);
 
 // 8-bit 4:2:2 from whole pairs: y per pixel, cb and cr per pair, each
 // already within 0..255.
@@ -138,6 +233,35 @@ struct PnRescaleFit {
 PnRescaleFit PnFitRescale(const int32_t* table, int count);
 // v = min((v x m + c) >> shift, max) in place; v must lie within the table.
 void PnRescaleRow(const PnRescaleFit& f, int32_t* v, int n);
+
+// One RGB line straight into another, pixel by pixel, without arrays in
+// between: each colour component goes through `colour` and the alpha
+// through `alpha`, both in the form min((v x m + c) >> shift, max) (a map
+// with m = 0 gives the constant c, the alpha of a layout that has none).
+// Source pixel i is pixel i x step of src. Covers the 4-byte layouts
+// (bytes, the 10-bit words), the 3-byte ones and the 16-bit little-endian
+// ones of 6 and 8 bytes; false, with nothing done, for another packing or
+// a map that is not exact.
+bool PnConvertRgbPixels(const PnPixelLayout& s, const PnPixelLayout& d, const uint8_t* src, int step,
+                        uint8_t* dst, int n, const PnRescaleFit& colour, const PnRescaleFit& alpha);
+
+// The maps PnConvertRgbPixels takes: leaving values as they are (within
+// the destination's field), and a constant.
+PnRescaleFit PnIdentityMap(const PnPixelLayout& d);
+PnRescaleFit PnConstantMap(uint32_t value);
+
+// Largest value a component field of the layout can hold.
+int32_t PnFieldMax(const PnPixelLayout& l);
+
+// A range change as a table over every value a field can hold (what
+// PnRescale gives for each), and the same as arithmetic where the table
+// allows it. Built once per process for its five numbers and kept.
+struct PnRescaleTable {
+  std::vector<int32_t> table;
+  PnRescaleFit fit;
+};
+const PnRescaleTable* PnSharedRescale(int32_t fieldMax, int32_t fromMax, int32_t fromMin,
+                                      int32_t toMax, int32_t toMin);
 
 // 4-byte pixels with their bytes reordered: destination byte k takes source
 // byte order[k] (0..3), or 255 where order[k] is 4.

@@ -54,6 +54,8 @@ struct Job {
   PnRowDecoder decoder;
   std::vector<uint16_t> stream;
   std::vector<uint8_t> words;
+  // The straight RGB row's maps.
+  PnRescaleFit colourMap, alphaMap;
 
   int SrcPairs() const { return PnPairCount(srcWidth); }
   int DstPairs() const { return PnPairCount(dstWidth); }
@@ -210,17 +212,25 @@ void PreviewRowFast(Job& j, const uint8_t* src, uint8_t* dst) {
   const PnPixelLayout& d = *j.d;
   const int pairs = j.srcWidth / 2, n = j.dstWidth;
   int32_t *y = j.a0.data(), *cb = j.a1.data(), *cr = j.a2.data();
-  if (s.family == F::kYuv10) {
-    PnUnpack10Stream(src, int(j.stream.size() / 3), s.bigEndianWords, j.stream.data());
-    PnSample422(j.stream.data(), false, pairs, j.hdec, n, y, cb, cr);
-  } else {
-    PnSample422(src, s.lumaFirst, pairs, j.hdec, n, y, cb, cr);
-  }
+  const bool ten = s.family == F::kYuv10;
   const uint32_t alpha = uint32_t(j.alphaValue);
   if (d.bytesPerPixel == 4) {
-    PnDecodeRowRgb32(j.decoder, y, cb, cr, n, dst, 8 * d.r, 8 * d.g, 8 * d.b, 8 * d.a, alpha);
+    // Straight from the sampled pairs into the pixels.
+    PnLine422 line;
+    line.bytes = src, line.lumaFirst = s.lumaFirst;
+    if (ten) {
+      PnUnpack10Stream(src, int(j.stream.size() / 3), s.bigEndianWords, j.stream.data());
+      line.stream = j.stream.data();
+    }
+    PnDecode422Rgb32(j.decoder, line, pairs, 0, j.hdec, true, n, dst, 8 * d.r, 8 * d.g, 8 * d.b,
+                     8 * d.a, alpha);
     return;
   }
+  if (ten) PnUnpack10Stream(src, int(j.stream.size() / 3), s.bigEndianWords, j.stream.data());
+  if (ten)
+    PnSample422(j.stream.data(), false, pairs, j.hdec, n, y, cb, cr);
+  else
+    PnSample422(src, s.lumaFirst, pairs, j.hdec, n, y, cb, cr);
   int32_t *r = j.b0.data(), *g = j.b1.data(), *b = j.b2.data();
   PnDecodeRow(j.decoder, y, cb, cr, n, r, g, b);
   PnPackRgb32Row(j.words.data(), n, r, g, b, 8 * d.r, 8 * d.g, 8 * d.b, 24, 0);
@@ -241,29 +251,21 @@ bool PlanPreviewDecoder(Job& j) {
   m.type = t.type;
   FillYUVMatrix(m.type, t.depth == 8 ? kPixFmt_2vuy : kPixFmt_v219, &m);
   const int count = SourceMax(s) + 1;
-  PnRowDecoder& k = j.decoder;
-  struct Check {
-    const double* table;
-    double factor, offset;
-    PnDecodeTerm* term;
-  } checks[] = {{t.redFromY, m.redLumaScale, m.redLumaOffset, &k.redY},
-                {t.redFromCr, m.redCr, m.redCrOffset, &k.redCr},
-                {t.blueFromY, m.blueLumaScale, m.blueLumaOffset, &k.blueY},
-                {t.blueFromCb, m.blueCb, m.blueCbOffset, &k.blueCb},
-                {t.greenFromY, m.greenLumaScale, m.greenLumaOffset, &k.greenY},
-                {t.greenFromCr, m.greenCr, m.greenCrOffset, &k.greenCr},
-                {t.greenFromCb, m.greenCb, m.greenCbOffset, &k.greenCb}};
-  for (const Check& c : checks) {
-    c.term->factor = c.factor, c.term->offset = c.offset, c.term->product = c.factor * c.offset;
-    if (!PnTableTermsMatch(c.table, count, c.factor, c.term->product)) return false;
-  }
-  k.tableForm = true;
-  k.sharedLuma = m.redLumaScale == m.blueLumaScale && m.redLumaScale == m.greenLumaScale &&
-                 m.redLumaOffset == m.blueLumaOffset && m.redLumaOffset == m.greenLumaOffset;
   // PreviewRow8's to8: 10-bit sums are taken to 8 bits as v x 0.25 + 0.5.
   const bool ten = s.family == F::kYuv10;
-  k.pre = 1, k.post = ten ? 0.25 : 1.0, k.postAdd = ten ? 0.5 : 0.0, k.max = 255;
-  if (ten) j.stream.resize(size_t(PnMinRowBytes(s, j.srcWidth)) / 4 * 3);
+  j.decoder = PnTableDecoder(m, SourceMax(s), ten ? 0.25 : 1.0, ten ? 0.5 : 0.0, 255);
+  const PnRowDecoder& k = j.decoder;
+  const struct Check {
+    const double* table;
+    const PnDecodeTerm& term;
+  } checks[] = {{t.redFromY, k.redY},     {t.redFromCr, k.redCr},     {t.blueFromY, k.blueY},
+                {t.blueFromCb, k.blueCb}, {t.greenFromY, k.greenY}, {t.greenFromCr, k.greenCr},
+                {t.greenFromCb, k.greenCb}};
+  for (const Check& c : checks)
+    if (!PnTableTermsMatch(c.table, count, c.term.factor, c.term.product)) return false;
+  if (ten) {
+    j.stream.resize(size_t(PnMinRowBytes(s, j.srcWidth)) / 4 * 3);
+  }
   if (d.bytesPerPixel == 3) j.words.resize(4 * size_t(j.dstWidth));
   return true;
 }
@@ -486,6 +488,29 @@ inline int32_t LutIndex(const PnPixelLayout& l, int32_t v) {
   }
 }
 
+// RgbToRgbRow without a LUT and without repeats, straight from pixel to
+// pixel (PlanRgbPixels worked out the maps the plain row's rescales are).
+void RgbPixelsRow(Job& j, const uint8_t* src, uint8_t* dst) {
+  PnConvertRgbPixels(*j.s, *j.d, src, j.hdec, dst, j.dstWidth, j.colourMap, j.alphaMap);
+}
+
+bool PlanRgbPixels(Job& j) {
+  const PnPixelLayout &s = *j.s, &d = *j.d;
+  if (j.lut || j.hrep != 1) return false;
+  const int32_t top = PnFieldMax(d);
+  j.colourMap = s.max == d.max && s.min == d.min
+                    ? PnIdentityMap(d)
+                    : PnSharedRescale(PnFieldMax(s), s.max, s.min, d.max, d.min)->fit;
+  if (s.a < 0)
+    j.alphaMap = PnConstantMap(uint32_t(std::min(j.alphaValue, top)));
+  else
+    j.alphaMap = s.max == d.max ? PnIdentityMap(d)
+                                : PnSharedRescale(PnFieldMax(s), s.max, 0, d.max, 0)->fit;
+  if (j.colourMap.max > uint32_t(top) || j.alphaMap.max > uint32_t(top)) return false;
+  // Only the packings the straight row covers; it answers for itself.
+  return PnConvertRgbPixels(s, d, nullptr, 1, nullptr, 0, j.colourMap, j.alphaMap);
+}
+
 void RgbToRgbRow(Job& j, const uint8_t* src, uint8_t* dst) {
   int32_t *sr = j.a0.data(), *sg = j.a1.data(), *sb = j.a2.data(), *sa = j.a3.data();
   int32_t *r = j.b0.data(), *g = j.b1.data(), *b = j.b2.data(), *a = j.b3.data();
@@ -600,6 +625,7 @@ int Run(const uint8_t* src, int srcWidth, int srcHeight, uint32_t srcCode, int s
   const size_t n = size_t(std::max(srcWidth, dstWidth)) + 2;
   for (auto* v : {&j.a0, &j.a1, &j.a2, &j.a3, &j.b0, &j.b1, &j.b2, &j.b3}) v->resize(n);
   if (!referenceRows && road.row == YuvToRgbRow && PlanPreviewDecoder(j)) road.row = PreviewRowFast;
+  if (!referenceRows && road.row == RgbToRgbRow && PlanRgbPixels(j)) road.row = RgbPixelsRow;
 
   auto dstRow = [&](int i) { return dst + ptrdiff_t(flip ? dstHeight - 1 - i : i) * dstPitch; };
   auto srcRow = [&](int i) { return src + ptrdiff_t(i) * srcPitch; };

@@ -120,8 +120,8 @@ struct LinePlan {
   int decMult = 1;
   int rgbMax = 255;
   // Range changes by table, indexed by the value read (null: unchanged).
-  const struct Rescale* colour = nullptr;
-  const struct Rescale* alpha = nullptr;
+  const PnRescaleTable* colour = nullptr;
+  const PnRescaleTable* alpha = nullptr;
 
   // RGB -> Y'CbCr with the encoding coefficients on the source's scale:
   // normalised = (value - min) * norm, result = formula * k.
@@ -143,6 +143,8 @@ struct LinePlan {
   // The decoded values' way to the destination, computed instead of looked
   // up where the table allows.
   PnRescaleFit colourFit;
+  // An RGB line's maps for the straight pixel row (see PnConvertRgbPixels).
+  PnRescaleFit colourMap, alphaMap;
   std::vector<uint16_t> stream;  // a 10-bit line's components
   std::vector<uint8_t> words;    // 32-bit pixels on their way to or from 3-byte ones
 };
@@ -188,43 +190,9 @@ void SetUpEncode(LinePlan& p, const PnYUVMatrix& m, int sourceBits, const PnPixe
   p.yuvMax = dst.family == F::kYuv8 ? 255 : 1023;
 }
 
-// Largest value a component field of the layout can hold.
-int32_t FieldMax(const PnPixelLayout& l) {
-  switch (l.packing) {
-    case PnRgbPacking::kBytes: return 255;
-    case PnRgbPacking::kWord10RG:
-    case PnRgbPacking::kWordDpxBE:
-    case PnRgbPacking::kWordDpxLE:
-    case PnRgbPacking::kBits40BE: return 1023;
-    default: return 65535;
-  }
-}
-
-// A range change as a table over every value a field can hold, and the
-// same as arithmetic where the table allows it.
-struct Rescale {
-  std::vector<int32_t> table;
-  PnRescaleFit fit;
-};
-
-// The tables depend only on five numbers, and a 16-bit one is large: each
-// is built once per process and kept, so no conversion allocates or fills
-// one per frame.
-const Rescale* SharedRescale(int32_t fieldMax, int32_t fromMax, int32_t fromMin,
-                             const PnPixelLayout& to, int32_t toMin) {
-  static std::mutex lock;
-  static std::map<std::array<int32_t, 5>, Rescale> tables;
-  const std::array<int32_t, 5> key{fieldMax, fromMax, fromMin, to.max, toMin};
-  std::lock_guard<std::mutex> hold(lock);
-  auto [it, fresh] = tables.try_emplace(key);
-  if (fresh) {
-    Rescale& r = it->second;
-    r.table.resize(size_t(fieldMax) + 1);
-    for (int32_t v = 0; v <= fieldMax; ++v)
-      r.table[v] = PnRescale(v, fromMax, fromMin, to.max, toMin);
-    r.fit = PnFitRescale(r.table.data(), int(r.table.size()));
-  }
-  return &it->second;
+const PnRescaleTable* SharedRescale(int32_t fieldMax, int32_t fromMax, int32_t fromMin,
+                                    const PnPixelLayout& to, int32_t toMin) {
+  return PnSharedRescale(fieldMax, fromMax, fromMin, to.max, toMin);
 }
 
 // The fit of a table the plan composes; found once per process for its key.
@@ -308,8 +276,8 @@ void BuildPlan(LinePlan& p, const PnPixelLayout* s, const PnPixelLayout* d, int 
     SetUpEncode(p, matrix, PnYUVOffsetBits(s->code), *s, *d);
   } else if (s->code != d->code) {
     if (s->max != d->max || s->min != d->min)
-      p.colour = SharedRescale(FieldMax(*s), s->max, s->min, *d, d->min);
-    if (s->max != d->max) p.alpha = SharedRescale(FieldMax(*s), s->max, 0, *d, 0);
+      p.colour = SharedRescale(PnFieldMax(*s), s->max, s->min, *d, d->min);
+    if (s->max != d->max) p.alpha = SharedRescale(PnFieldMax(*s), s->max, 0, *d, 0);
   }
 
   p.hasFill = fill != nullptr;
@@ -350,12 +318,6 @@ void BuildPlan(LinePlan& p, const PnPixelLayout* s, const PnPixelLayout* d, int 
   p.b0.resize(rowN), p.b1.resize(rowN), p.b2.resize(rowN), p.b3.resize(rowN);
 }
 
-PnDecodeTerm LineTerm(double factor, double offset) {
-  PnDecodeTerm t;
-  t.factor = factor, t.offset = offset;
-  return t;
-}
-
 // Chooses the vectorised row for the plan's line, when there is one: the
 // picture must be whole consecutive source pixels (no nearest-pixel
 // scaling) and 4:2:2 lines whole pairs.
@@ -366,28 +328,11 @@ void PlanFastRow(LinePlan& p) {
   const bool wholeRow = p.x0 == 0 && p.n == p.rowWidth && !(p.n & 1);
   if (p.road == Road::kYuvToRgb) {
     if ((p.srcWidth & 1) || (p.map[0] & 1)) return;
-    const PnYUVMatrix& m = p.dec->m;
-    PnRowDecoder& k = p.decoder;
-    k.redY = LineTerm(m.redLumaScale, m.redLumaOffset);
-    k.blueY = LineTerm(m.blueLumaScale, m.blueLumaOffset);
-    k.greenY = LineTerm(m.greenLumaScale, m.greenLumaOffset);
-    k.redCr = LineTerm(m.redCr, m.redCrOffset);
-    k.blueCb = LineTerm(m.blueCb, m.blueCbOffset);
-    k.greenCr = LineTerm(m.greenCr, m.greenCrOffset);
-    k.greenCb = LineTerm(m.greenCb, m.greenCbOffset);
-    k.sharedLuma = m.redLumaScale == m.blueLumaScale && m.redLumaScale == m.greenLumaScale &&
-                   m.redLumaOffset == m.blueLumaOffset && m.redLumaOffset == m.greenLumaOffset;
-    k.pre = p.decScale;
-    if (k.pre == 0.25) {
-      // A power of two scales a product and a sum exactly as it scales their
-      // result, so the 10-bit to 8-bit quarter goes into the factors.
-      for (PnDecodeTerm* t :
-           {&k.redY, &k.blueY, &k.greenY, &k.redCr, &k.blueCb, &k.greenCr, &k.greenCb})
-        t->factor *= 0.25;
-      k.pre = 1;
+    const int32_t srcMax = s.family == F::kYuv10 ? 1023 : 255;
+    p.decoder = PnLineDecoder(p.dec->m, srcMax, p.decScale, p.rgbMax);
+    if (s.family == F::kYuv10) {
+      p.stream.resize(size_t(PnMinRowBytes(s, p.srcWidth)) / 4 * 3);
     }
-    k.max = p.rgbMax;
-    if (s.family == F::kYuv10) p.stream.resize(size_t(PnMinRowBytes(s, p.srcWidth)) / 4 * 3);
     if (d.packing == PnRgbPacking::kBytes && d.bytesPerPixel == 3) p.words.resize(4 * kChunk);
     if (d.packing != PnRgbPacking::kBytes) {
       // The decoded values' way to the destination's range, as one table.
@@ -408,6 +353,8 @@ void PlanFastRow(LinePlan& p) {
     e.cbR = m.cbR, e.cbG = m.cbG, e.cbB = m.cbB, e.cbOffset = m.cbOffset;
     e.crR = m.crR, e.crG = m.crG, e.crB = m.crB, e.crOffset = m.crOffset;
     if (s.packing == PnRgbPacking::kBytes && s.bytesPerPixel == 3) p.words.resize(4 * size_t(p.n));
+    PnPlanIntEncoder(e, PnFieldMax(s));
+    if (d.family == F::kYuv10) p.stream.resize(2 * size_t(p.n) + 3);
     p.fast = FastRow::kEncode;
   } else if (p.road == Road::kRgbToRgb) {
     if (s.code == d.code) return;
@@ -422,6 +369,16 @@ void PlanFastRow(LinePlan& p) {
     }
     if (s.packing == PnRgbPacking::kNoLayout || d.packing == PnRgbPacking::kNoLayout) return;
     p.fast = FastRow::kRgbPlanes;
+    // The maps of the straight pixel row: what the plain row's tables do,
+    // each value then held to the destination's field as packing holds it.
+    const int32_t top = PnFieldMax(d);
+    p.colourMap = p.colour ? p.colour->fit : PnIdentityMap(d);
+    if (s.a >= 0)
+      p.alphaMap = p.alpha ? p.alpha->fit : PnIdentityMap(d);
+    else  // read as the source's maximum
+      p.alphaMap = PnConstantMap(uint32_t(std::min(p.alpha ? p.alpha->table[s.max] : s.max, top)));
+    if (p.colourMap.max > uint32_t(top) || p.alphaMap.max > uint32_t(top))
+      p.colourMap.exact = false;
   } else if (s.family == F::kYuv8 && d.family == F::kYuv8) {
     if (!wholeRow || p.map[0] != 0 || p.n != p.srcWidth) return;
     p.fast = FastRow::kSwap422;
@@ -590,6 +547,15 @@ void DecodeRowFast(LinePlan& p, const uint8_t* src, uint8_t* out) {
   const int bpp = d.bytesPerPixel;
   const bool bytes = d.packing == PnRgbPacking::kBytes;
   const int32_t* lut = p.colour ? p.colour->table.data() : nullptr;
+  if (bytes && bpp == 4) {
+    // Straight from the pairs into the pixels.
+    PnLine422 line;
+    line.bytes = src, line.lumaFirst = s.lumaFirst;
+    if (ten) line.stream = p.stream.data();
+    PnDecode422Rgb32(p.decoder, line, pairs, firstPair, 1, false, p.n, out, 8 * d.r, 8 * d.g,
+                     8 * d.b, 8 * d.a, 255);
+    return;
+  }
   if (!bytes) std::fill_n(a, std::min(p.n, kChunk), d.max);
   for (int x = 0; x < p.n; x += kChunk) {
     const int count = std::min(kChunk, p.n - x);
@@ -599,10 +565,6 @@ void DecodeRowFast(LinePlan& p, const uint8_t* src, uint8_t* out) {
     else
       PnSplit422(src, s.lumaFirst, pairs, k0, k1, y, cb, cr);
     uint8_t* o = out + ptrdiff_t(x) * bpp;
-    if (bytes && bpp == 4) {
-      PnDecodeRowRgb32(p.decoder, y, cb, cr, count, o, 8 * d.r, 8 * d.g, 8 * d.b, 8 * d.a, 255);
-      continue;
-    }
     PnDecodeRow(p.decoder, y, cb, cr, 2 * (k1 - k0), r, g, b);
     if (bytes) {
       // Whole 32-bit pixels first, then their first three bytes.
@@ -628,12 +590,38 @@ void DecodeRowFast(LinePlan& p, const uint8_t* src, uint8_t* out) {
   }
 }
 
+void Pack422(const LinePlan& p, const int32_t* y, const int32_t* cb, const int32_t* cr,
+             uint8_t* dst);
+
 void EncodeRowFast(LinePlan& p, const uint8_t* src, uint8_t* dst) {
   const PnPixelLayout& s = *p.s;
   const PnPixelLayout& d = *p.d;
   const int n = p.n;
   const uint8_t* in = src + ptrdiff_t(p.map[0]) * s.bytesPerPixel;
   int32_t *r = p.a0.data(), *g = p.a1.data(), *b = p.a2.data(), *a = p.a3.data();
+  int32_t *y = p.b0.data(), *cb = p.b1.data(), *cr = p.b2.data();
+  // Straight from the RGB words (3-byte pixels are made words first), into
+  // 8-bit words or the components of 10-bit groups.
+  const uint8_t* words = in;
+  PnPixelLayout wordLayout = s;
+  if (s.packing == PnRgbPacking::kBytes && s.bytesPerPixel == 3) {
+    static const int kSame[4] = {0, 1, 2, 3};
+    ippiSwapChannels_8u_C3C4R(in, 0, p.words.data(), 0, IppiSize{n, 1}, kSame, 0);
+    words = p.words.data();
+    wordLayout.bytesPerPixel = 4, wordLayout.a = 3;
+  }
+  if (d.family == F::kYuv8 &&
+      PnEncodeRgbTo422Row8(p.encoder, wordLayout, words, n, d.lumaFirst, dst))
+    return;
+  if (d.family == F::kYuv10 &&
+      PnEncodeRgbTo422Stream(p.encoder, wordLayout, words, n, p.stream.data())) {
+    // The components of a last partial word are 0, as the line packer
+    // leaves them.
+    const int count = 2 * n, words10 = (count + 2) / 3;
+    std::fill(p.stream.begin() + count, p.stream.begin() + 3 * words10, 0);
+    PnPack10Stream(p.stream.data(), words10, d.bigEndianWords, dst);
+    return;
+  }
   if (s.packing == PnRgbPacking::kBytes && s.bytesPerPixel == 4) {
     PnUnpackRgb32Row(in, n, 8 * s.r, 8 * s.g, 8 * s.b, r, g, b);
   } else if (s.packing == PnRgbPacking::kBytes) {
@@ -643,10 +631,17 @@ void EncodeRowFast(LinePlan& p, const uint8_t* src, uint8_t* dst) {
   } else {
     PnUnpackRgbLine(s, in, n, r, g, b, a);
   }
-  int32_t *y = p.b0.data(), *cb = p.b1.data(), *cr = p.b2.data();
   PnEncodeRow(p.encoder, r, g, b, n, y, p.cbd.data(), p.crd.data());
   PnFilterChroma(p.cbd.data(), n, p.yuvMax, cb);
   PnFilterChroma(p.crd.data(), n, p.yuvMax, cr);
+  Pack422(p, y, cb, cr, dst);
+}
+
+// A whole row of 4:2:2 from its components.
+void Pack422(const LinePlan& p, const int32_t* y, const int32_t* cb, const int32_t* cr,
+             uint8_t* dst) {
+  const PnPixelLayout& d = *p.d;
+  const int n = p.n;
   if (d.family == F::kYuv8) {
     PnPack422Row8(dst, n / 2, d.lumaFirst, y, cb, cr);
     return;
@@ -668,12 +663,13 @@ void RgbPlanesRowFast(LinePlan& p, const uint8_t* src, uint8_t* dst) {
   const PnPixelLayout& d = *p.d;
   const uint8_t* in = src + ptrdiff_t(p.map[0]) * s.bytesPerPixel;
   uint8_t* out = dst + ptrdiff_t(p.x0) * d.bytesPerPixel;
+  if (PnConvertRgbPixels(s, d, in, 1, out, p.n, p.colourMap, p.alphaMap)) return;
   int32_t *r = p.a0.data(), *g = p.a1.data(), *b = p.a2.data(), *a = p.a3.data();
   for (int x = 0; x < p.n; x += kChunk) {
     const int count = std::min(kChunk, p.n - x);
     const uint8_t* i = in + ptrdiff_t(x) * s.bytesPerPixel;
     if (!PnUnpackRgbRow(s, i, count, r, g, b, a)) PnUnpackRgbLine(s, i, count, r, g, b, a);
-    const auto rescale = [count](const Rescale* change, int32_t* v) {
+    const auto rescale = [count](const PnRescaleTable* change, int32_t* v) {
       if (!change) return;
       if (change->fit.exact) {
         PnRescaleRow(change->fit, v, count);

@@ -10,30 +10,61 @@
 
 namespace {
 
-// 8-bit 4:2:2 samples of a row, clamped where they lie.
-void LimitRow8(uint8_t* p, int bytes, bool lumaFirst, uint8_t low, uint8_t lumaHigh,
-               uint8_t chromaHigh) {
-  const uint8_t high0 = lumaFirst ? lumaHigh : chromaHigh,
-                high1 = lumaFirst ? chromaHigh : lumaHigh;
-  for (int i = 0; i + 1 < bytes; i += 2) {
-    p[i] = std::clamp(p[i], low, high0);
-    p[i + 1] = std::clamp(p[i + 1], low, high1);
-  }
+// Each loop is built for AVX-512, AVX2 and the baseline processor from the
+// same plain C++; the loader picks one at start-up.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define PN_LEVEL_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+#else
+#define PN_LEVEL_CLONES
+#endif
+
+// The limits repeat every four bytes (8-bit) or every four words (v210):
+// a block of them, laid out once, lets the loops below run over the row
+// with one compare per sample and lane.
+constexpr int kBlock = 64;
+
+// 8-bit 4:2:2 samples, `bytes` a multiple of 4, clamped where they lie.
+PN_LEVEL_CLONES void LimitBytes(uint8_t* __restrict p, int bytes, const uint8_t* __restrict high,
+                                uint8_t low) {
+  int i = 0;
+  for (; i + kBlock <= bytes; i += kBlock)
+    for (int k = 0; k < kBlock; ++k) {
+      const uint8_t v = p[i + k] < low ? low : p[i + k];
+      p[i + k] = v > high[k] ? high[k] : v;
+    }
+  for (; i < bytes; ++i) p[i] = std::clamp(p[i], low, high[i % kBlock]);
 }
 
 // v210 groups of a row (four words: Cb Y Cr, Y Cb Y, Cr Y Cb, Y Cr Y),
-// each 10-bit field clamped where it lies.
-void LimitRowV210(uint8_t* p, int groups, uint32_t low, uint32_t lumaHigh, uint32_t chromaHigh) {
-  for (int i = 0; i < groups * 4; ++i) {
-    const bool lumaInMiddle = i % 2 == 0;
-    const uint32_t outer = lumaInMiddle ? chromaHigh : lumaHigh,
-                   middle = lumaInMiddle ? lumaHigh : chromaHigh;
+// each 10-bit field compared where it lies, against limits shifted to its
+// position: low[f][k] and high[f][k] are field f's limits in word k of a
+// block.
+PN_LEVEL_CLONES void LimitWords(uint8_t* p, int words, const uint32_t (*__restrict low)[kBlock / 4],
+                                const uint32_t (*__restrict high)[kBlock / 4]) {
+  constexpr int kWords = kBlock / 4;
+  constexpr uint32_t kField[3] = {0x3FFu, 0x3FFu << 10, 0x3FFu << 20};
+  const auto limit = [&](uint32_t w, int k) {
+    uint32_t out = w & 0xC0000000u;
+    for (int f = 0; f < 3; ++f) {
+      uint32_t v = w & kField[f];
+      v = v < low[f][k] ? low[f][k] : v;
+      out |= v > high[f][k] ? high[f][k] : v;
+    }
+    return out;
+  };
+  int i = 0;
+  for (; i + kWords <= words; i += kWords)
+    for (int k = 0; k < kWords; ++k) {
+      uint32_t w;
+      std::memcpy(&w, p + 4 * (i + k), 4);
+      w = limit(w, k);
+      std::memcpy(p + 4 * (i + k), &w, 4);
+    }
+  // The row's last words, fewer than a block.
+  for (int k = 0; i < words; ++i, ++k) {
     uint32_t w;
     std::memcpy(&w, p + 4 * i, 4);
-    const uint32_t f0 = std::clamp(w & 0x3FF, low, outer),
-                   f1 = std::clamp(w >> 10 & 0x3FF, low, middle),
-                   f2 = std::clamp(w >> 20 & 0x3FF, low, outer);
-    w = (w & 0xC0000000u) | f0 | f1 << 10 | f2 << 20;
+    w = limit(w, k);
     std::memcpy(p + 4 * i, &w, 4);
   }
 }
@@ -57,15 +88,31 @@ PnErr PnLimitYuvLevels(uint8_t* frame, uint32_t code, int width, int height, int
   // the samples lie; other widths go through the line unpacking, which
   // knows their last partial pair or group.
   if (layout->family == PnPixelFamily::kYuv8 && width % 2 == 0) {
+    uint8_t high[kBlock];
+    for (int k = 0; k < kBlock; ++k)
+      high[k] = uint8_t((k % 2 == 0) == layout->lumaFirst ? lumaHigh : chromaHigh);
+    // Rows that lie back to back are one run.
+    if (pitch == 2 * width && int64_t(pitch) * height <= INT32_MAX) {
+      LimitBytes(frame, pitch * height, high, uint8_t(low));
+      return kPnErrSuccess;
+    }
     for (int row = 0; row < height; ++row)
-      LimitRow8(frame + std::ptrdiff_t(row) * pitch, 2 * width, layout->lumaFirst, uint8_t(low),
-                uint8_t(lumaHigh), uint8_t(chromaHigh));
+      LimitBytes(frame + std::ptrdiff_t(row) * pitch, 2 * width, high, uint8_t(low));
     return kPnErrSuccess;
   }
   if (tenBit && !layout->bigEndianWords && !layout->lumaFirst && width % 6 == 0) {
+    uint32_t lows[3][kBlock / 4], highs[3][kBlock / 4];
+    for (int k = 0; k < kBlock / 4; ++k) {
+      const bool lumaInMiddle = k % 2 == 0;
+      const uint32_t outer = uint32_t(lumaInMiddle ? chromaHigh : lumaHigh),
+                     middle = uint32_t(lumaInMiddle ? lumaHigh : chromaHigh);
+      for (int f = 0; f < 3; ++f) {
+        lows[f][k] = uint32_t(low) << (10 * f);
+        highs[f][k] = (f == 1 ? middle : outer) << (10 * f);
+      }
+    }
     for (int row = 0; row < height; ++row)
-      LimitRowV210(frame + std::ptrdiff_t(row) * pitch, width / 6, uint32_t(low),
-                   uint32_t(lumaHigh), uint32_t(chromaHigh));
+      LimitWords(frame + std::ptrdiff_t(row) * pitch, width / 6 * 4, lows, highs);
     return kPnErrSuccess;
   }
   const int pairs = PnPairCount(width);

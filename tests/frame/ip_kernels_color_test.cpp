@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/ip_color_rows.h"
 #include "frame/ip_kernels.h"
 #include "frame/ip_kernels_color.h"
 #include "frame/ip_kernels_copy.h"
@@ -12,6 +13,7 @@
 #include "frame/pixel_format_codes.h"
 #include "frame/pn_yuv_matrix.h"
 #include "ip_test_frames.h"
+#include "ipp/ipp_geometry.h"
 
 using ip_test::Picture;
 using ip_test::Word;
@@ -116,6 +118,58 @@ TEST(IpColourLevels, YCbCrToRgbExpandsEveryPath) {
       }
     }
   }
+}
+
+// The preview at exactly half the size goes a row at a time; it must give
+// what resizing the whole 4:2:2 picture linearly and converting the small
+// one gives (each side of the BT.709 switch, both pitch signs, the flip
+// switch both ways for v210, whose rows are unpacked first), and leave the
+// destination's fourth bytes alone.
+TEST(IpPreviewScale, HalfSizeGivesTheResizeThenConvert) {
+  struct Source {
+    const char* name;
+    IpFrameScaleFn fn;
+    bool v210, cbFirst;
+  } sources[] = {{"CbYCrY8", IpFrame_Scale_CbYCrY8_To_BGRA8, false, true},
+                 {"YCbYCr8", IpFrame_Scale_YCbYCr8_To_BGRA8, false, false},
+                 {"v210", IpFrame_Scale_v210_To_BGRA8, true, false}};
+  for (const Source& src : sources)
+    for (int h : {64, 580})
+      for (int up = 0; up < 2; ++up)
+        for (bool honourFlip : {false, true}) {
+          const int w = 36, dw = w / 2, dh = h / 2;
+          const int pitch = src.v210 ? 16 * (w / 6) + 16 : 2 * w + 8;
+          Picture in(pitch, h), out(4 * dw, dh, 0x3C), want(4 * dw, dh, 0x3C);
+          in.Randomise(unsigned(h + up));
+          if (src.v210)
+            for (int y = 0; y < h; ++y)
+              for (int i = 3; i < pitch; i += 4) in.Row(y)[i] &= 0x3F;
+          IpSetFlip(honourFlip);
+          src.fn(out.First(false), out.pitch, dw, dh, in.First(up), in.Signed(up), w, h);
+          // The composition, step by step.
+          Picture yuv(2 * w, h), small(2 * dw, dh), bgra(4 * dw, dh);
+          const void* yuvFirst = in.First(up);
+          int yuvPitch = in.Signed(up);
+          if (src.v210) {
+            IpFrame_Copy_v210_To_YCbYCr8(yuv.First(false), yuv.pitch, in.First(up), in.Signed(up),
+                                         w, h);
+            yuvFirst = yuv.First(false), yuvPitch = yuv.pitch;
+          }
+          IpSetFlip(false);
+          const auto resize = src.cbFirst ? ippiResizeCbYCr422_8u_C2R : ippiResizeYUV422_8u_C2R;
+          ASSERT_EQ(resize(static_cast<const std::uint8_t*>(yuvFirst), IppiSize{w, h}, yuvPitch,
+                           IppiRect{0, 0, w, h}, small.Base(), small.pitch, IppiSize{dw, dh}, 0.5,
+                           0.5, IPPI_INTER_LINEAR),
+                    ippStsNoErr);
+          ip_detail::Frame422ToBgra(bgra.Base(), bgra.pitch, small.Base(), small.pitch, dw, dh,
+                                    src.cbFirst, h > 288);
+          for (int y = 0; y < dh; ++y)
+            for (int x = 0; x < dw; ++x)
+              for (int c = 0; c < 3; ++c) want.Row(y)[4 * x + c] = bgra.Row(y)[4 * x + c];
+          ASSERT_EQ(out.Rows(), want.Rows())
+              << src.name << " h" << h << " up " << up << " flip " << honourFlip;
+          EXPECT_TRUE(out.GuardsIntact());
+        }
 }
 
 // BT.601 up to 576 lines, BT.709 above: a saturated colour tells them apart.

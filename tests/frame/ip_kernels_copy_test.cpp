@@ -161,6 +161,46 @@ TEST(IpFrameCopy, LayoutRoundTripsWithSignedPitchesAndOddWidths) {
   }
 }
 
+// Frames whose rows lie back to back go through the four-byte reorders as
+// one run; each pixel must land where the row-by-row walk puts it, with
+// the flip switch off (no flip whatever the signs) and on (a negative
+// pitch on one side flips), and nothing may be written past the frame.
+TEST(IpFrameCopy, FourByteReordersOfBackToBackRowsLandWhereTheRowWalkPutsThem) {
+  struct Kernel {
+    const char* name;
+    IpFrameCopyFn frame;
+    int order[4];  // destination byte k takes source byte order[k]
+  } kernels[] = {
+      {"RGBA8->BGRA8", IpFrame_Copy_RGBA8_To_BGRA8, {2, 1, 0, 3}},
+      {"BGRA8->RGBA8", IpFrame_Copy_BGRA8_To_RGBA8, {2, 1, 0, 3}},
+      {"BGRA8->ARGB8", IpFrame_Copy_BGRA8_To_ARGB8, {3, 2, 1, 0}},
+      {"BGRA8->ABGR8", IpFrame_Copy_BGRA8_To_ABGR8, {3, 0, 1, 2}},
+      {"ARGB8->BGRA8", IpFrame_Copy_ARGB8_To_BGRA8, {3, 2, 1, 0}},
+  };
+  for (const Kernel& k : kernels)
+    for (bool honourFlip : {false, true})
+      for (int width : {1, 5, 16, 67})
+        for (int signs = 0; signs < 4; ++signs) {
+          const bool srcUp = signs & 1, dstUp = signs & 2;
+          const int h = 5;
+          IpSetFlip(honourFlip);
+          Picture src(4 * width, h), dst(4 * width, h, 0);
+          src.Randomise(unsigned(width + signs));
+          k.frame(dst.First(dstUp), dst.Signed(dstUp), src.First(srcUp), src.Signed(srcUp), width,
+                  h);
+          IpSetFlip(false);
+          // Rows are copied in memory order unless the switch honours a
+          // difference of direction.
+          const bool flips = honourFlip && srcUp != dstUp;
+          for (int y = 0; y < h; ++y)
+            for (int x = 0; x < width; ++x)
+              for (int c = 0; c < 4; ++c)
+                ASSERT_EQ(dst.Row(flips ? h - 1 - y : y)[4 * x + c], src.Row(y)[4 * x + k.order[c]])
+                    << k.name << " w" << width << " signs " << signs << " flip " << honourFlip;
+          EXPECT_TRUE(dst.GuardsIntact()) << k.name;
+        }
+}
+
 TEST(IpFrameCopy, CopiesTheSmallerPitchWhateverTheWidth) {
   Picture src(5200, 2), dst(5120, 2, 0);
   src.Randomise(5);

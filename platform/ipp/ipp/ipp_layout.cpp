@@ -40,6 +40,11 @@ inline V16 LoadV(const Ipp8u* p) {
   return v;
 }
 inline void StoreV(Ipp8u* p, V16 v) { std::memcpy(p, &v, 16); }
+// Two blocks at once: the shuffle stays within each 16-byte half, which a
+// 32-byte byte shuffle does in one instruction. (Moved with memcpy in the
+// loop itself: a function passing these by value would change its calling
+// convention between the clones.)
+typedef Ipp8u V32 __attribute__((vector_size(32)));
 #endif
 
 // Destination byte k of each pixel is source byte O[k]. Source and
@@ -50,6 +55,19 @@ IPP_VECTOR_CLONES void Swap4Row(const Ipp8u* s, Ipp8u* d, int n) {
 #ifdef IPP_HAVE_SHUFFLE
   const V16 mask = {A,     B,     C,     D,     4 + A,  4 + B,  4 + C,  4 + D,
                     8 + A, 8 + B, 8 + C, 8 + D, 12 + A, 12 + B, 12 + C, 12 + D};
+  const V32 mask2 = {A,      B,      C,      D,      4 + A,  4 + B,  4 + C,  4 + D,
+                     8 + A,  8 + B,  8 + C,  8 + D,  12 + A, 12 + B, 12 + C, 12 + D,
+                     16 + A, 16 + B, 16 + C, 16 + D, 20 + A, 20 + B, 20 + C, 20 + D,
+                     24 + A, 24 + B, 24 + C, 24 + D, 28 + A, 28 + B, 28 + C, 28 + D};
+  for (; i + 16 <= n; i += 16) {
+    V32 v0, v1;
+    std::memcpy(&v0, s + 4 * i, 32);
+    std::memcpy(&v1, s + 4 * i + 32, 32);
+    v0 = __builtin_shuffle(v0, mask2);
+    v1 = __builtin_shuffle(v1, mask2);
+    std::memcpy(d + 4 * i, &v0, 32);
+    std::memcpy(d + 4 * i + 32, &v1, 32);
+  }
   for (; i + 4 <= n; i += 4) StoreV(d + 4 * i, __builtin_shuffle(LoadV(s + 4 * i), mask));
 #endif
   for (; i < n; ++i) {
