@@ -39,7 +39,7 @@ constexpr unsigned kLowBandwidthLevel = 5;
 
 CTaskStreamQor::CTaskStreamQor() {
   mThreadCount = kTasks;
-  mCritSecCount = 3;
+  mCritSecCount = kLocks;
 }
 
 CTaskStreamQor::~CTaskStreamQor() { Close(); }
@@ -178,18 +178,40 @@ bool CTaskStreamQor::VideoSpanBuilt() {
 }
 
 void CTaskStreamQor::ClearQueues() {
-  EnterCritical(0);
+  CUtilCritSecAuto hold(QueryCritSec(kLockQueues));
   while (LinkedListItem* item = mVideoQueue.PopTail()) Destroy(static_cast<CPlayRec*>(item));
   while (LinkedListItem* item = mAudioQueue.PopTail()) Destroy(static_cast<CPlayRec*>(item));
-  LeaveCritical(0);
 }
 
-void CTaskStreamQor::ClearMonitorSlot() {
-  EnterCritical(1);
-  Destroy(mMonitorSlot);
+int CTaskStreamQor::QueryQueued(const LinkedList& queue) {
+  CUtilCritSecAuto hold(QueryCritSec(kLockQueues));
+  return queue.QueryCount();
+}
+
+void CTaskStreamQor::PushQueued(LinkedList& queue, CPlayRec* record) {
+  CUtilCritSecAuto hold(QueryCritSec(kLockQueues));
+  queue.PushHead(record);
+}
+
+void CTaskStreamQor::ClearMonitorSlot() { Destroy(TakeFromMonitor()); }
+
+void CTaskStreamQor::HandToMonitor(CPlayRec* record) {
+  CPlayRec* replaced = nullptr;
+  {
+    CUtilCritSecAuto hold(QueryCritSec(kLockMonitor));
+    replaced = mMonitorSlot;
+    mMonitorSlot = record;
+    mNewFrame = true;
+  }
+  Destroy(replaced);
+}
+
+CPlayRec* CTaskStreamQor::TakeFromMonitor() {
+  CUtilCritSecAuto hold(QueryCritSec(kLockMonitor));
+  CPlayRec* record = mMonitorSlot;
   mMonitorSlot = nullptr;
   mNewFrame = false;
-  LeaveCritical(1);
+  return record;
 }
 
 void CTaskStreamQor::ClearStatistics() {
@@ -200,25 +222,20 @@ void CTaskStreamQor::ClearStatistics() {
 }
 
 void CTaskStreamQor::SetClipName(const CUtilString& name) {
-  EnterCritical(2);
+  CUtilCritSecAuto hold(QueryCritSec(kLockClipName));
   mClipName.Copy(name);
-  LeaveCritical(2);
 }
 
 CUtilString CTaskStreamQor::QueryClipName() {
-  EnterCritical(2);
-  CUtilString name(mClipName);
-  LeaveCritical(2);
-  return name;
+  CUtilCritSecAuto hold(QueryCritSec(kLockClipName));
+  return CUtilString(mClipName);
 }
 
 // ---- Turns ------------------------------------------------------------------------------
 
 void CTaskStreamQor::TurnBuilder(int task, int& sleepMs) {
   LinkedList& queue = task == kTaskVideo ? mVideoQueue : mAudioQueue;
-  EnterCritical(0);
-  const int queued = queue.QueryCount();
-  LeaveCritical(0);
+  const int queued = QueryQueued(queue);
   if (queued >= kQueueLimit) return;
   if (queued <= kQueueLow) sleepMs = kBuilderBusySleepMs;
   const PrTime ticksPerFrame = TicksPerFrame();
@@ -244,9 +261,7 @@ void CTaskStreamQor::TurnBuilder(int task, int& sleepMs) {
   mStreams->AcquireCurrentStream(&stream);
   BuildRecord(record, stream, next, task == kTaskVideo ? kBuildVideo : kBuildSound, throttle);
   mStreams->ReleaseStream(stream);
-  EnterCritical(0);
-  queue.PushHead(record);
-  LeaveCritical(0);
+  PushQueued(queue, record);
 
   // The frames a record moves on: the speed, and for the pictures the
   // frames the card showed twice meanwhile, so that the pictures catch up.
@@ -333,15 +348,19 @@ void CTaskStreamQor::TurnFeeder(int& sleepMs) {
   // waits for it: a frame sent without its sound stays silent.
   const unsigned level = ring - std::min(free, ring);
   const bool mayWait = processed == 0 || level > kLowBandwidthLevel;
-  EnterCritical(0);
-  auto* record = static_cast<CPlayRec*>(mVideoQueue.QueryTail());
-  CPlayRec* sound = record ? TakeSound(self.count) : nullptr;
-  const bool waitForSound = record && !sound && mayWait && !AudioSpanBuilt();
-  if (record && !waitForSound) {
-    mVideoQueue.Unlink(record);
-    mFeederHolding = true;
+  CPlayRec* record = nullptr;
+  CPlayRec* sound = nullptr;
+  bool waitForSound = false;
+  {
+    CUtilCritSecAuto hold(QueryCritSec(kLockQueues));
+    record = static_cast<CPlayRec*>(mVideoQueue.QueryTail());
+    sound = record ? TakeSound(self.count) : nullptr;
+    waitForSound = record && !sound && mayWait && !AudioSpanBuilt();
+    if (record && !waitForSound) {
+      mVideoQueue.Unlink(record);
+      mFeederHolding = true;
+    }
   }
-  LeaveCritical(0);
   if (!record || waitForSound) {
     mStreams->ReleaseStream(stream);
     sleepMs = kFeederPollSleepMs;
@@ -359,9 +378,8 @@ void CTaskStreamQor::TurnFeeder(int& sleepMs) {
     // Every transfer carries the sound of its own place in the play, a
     // frame sent again included: the sound runs on whatever the pictures do.
     if (!sound) {
-      EnterCritical(0);
+      CUtilCritSecAuto hold(QueryCritSec(kLockQueues));
       sound = TakeSound(self.count);
-      LeaveCritical(0);
     }
     const bool noAudio = sound == nullptr;
     if (sound) {
@@ -389,10 +407,7 @@ void CTaskStreamQor::TurnFeeder(int& sleepMs) {
     }
     if (dropped != 0) mCardDropped = dropped;
     if (needed > free) break;
-    EnterCritical(0);
-    const int waiting = mVideoQueue.QueryCount();
-    LeaveCritical(0);
-    if (waiting > 1) break;
+    if (QueryQueued(mVideoQueue) > 1) break;
     // Sending a frame again only bridges a builder that fell behind: once
     // the whole span is built, the last frames go out once each and the
     // span ends with its own last frame.
@@ -400,11 +415,7 @@ void CTaskStreamQor::TurnFeeder(int& sleepMs) {
     ++mRepeats;
   }
 
-  EnterCritical(1);
-  Destroy(mMonitorSlot);
-  mMonitorSlot = record;
-  mNewFrame = true;
-  LeaveCritical(1);
+  HandToMonitor(record);
   mFeederHolding = false;
   mStreams->ReleaseStream(stream);
 }
@@ -429,11 +440,7 @@ bool CTaskStreamQor::AudioSpanBuilt() {
 void CTaskStreamQor::TurnMonitor() {
   CAvStream* gui = nullptr;
   mStreams->AcquireGuiStream(&gui);
-  EnterCritical(1);
-  CPlayRec* record = mMonitorSlot;
-  mMonitorSlot = nullptr;
-  mNewFrame = false;
-  LeaveCritical(1);
+  CPlayRec* record = TakeFromMonitor();
   if (gui) {
     if (record) gui->Cache(record);
     // The monitor follows the frame on output, also once every record of
@@ -467,19 +474,8 @@ CTaskStreamQor::TaskView CTaskStreamQor::QueryTask(int task) {
   return view;
 }
 
-int CTaskStreamQor::QueryVideoQueued() {
-  EnterCritical(0);
-  const int count = mVideoQueue.QueryCount();
-  LeaveCritical(0);
-  return count;
-}
-
-int CTaskStreamQor::QueryAudioQueued() {
-  EnterCritical(0);
-  const int count = mAudioQueue.QueryCount();
-  LeaveCritical(0);
-  return count;
-}
+int CTaskStreamQor::QueryVideoQueued() { return QueryQueued(mVideoQueue); }
+int CTaskStreamQor::QueryAudioQueued() { return QueryQueued(mAudioQueue); }
 
 bool CTaskStreamQor::QuerySettled() {
   return QueryBuilderSettled(kTaskVideo) && QueryBuilderSettled(kTaskAudio) &&
@@ -488,9 +484,11 @@ bool CTaskStreamQor::QuerySettled() {
 
 bool CTaskStreamQor::QueryMonitorSettled() {
   if (!mPlaying) return true;
-  EnterCritical(1);
-  const bool pending = mNewFrame;
-  LeaveCritical(1);
+  bool pending = false;
+  {
+    CUtilCritSecAuto hold(QueryCritSec(kLockMonitor));
+    pending = mNewFrame;
+  }
   const PrTime ticksPerFrame = TicksPerFrame();
   const long long now = mCurrentTime ? mCurrentTime->QueryTime() : 0;
   return !pending && (ticksPerFrame <= 0 || mMonitorShown == now / ticksPerFrame);
@@ -498,9 +496,7 @@ bool CTaskStreamQor::QueryMonitorSettled() {
 
 bool CTaskStreamQor::QueryBuilderSettled(int task) {
   if (!mPlaying || (task != kTaskVideo && task != kTaskAudio)) return true;
-  EnterCritical(0);
-  const int queued = (task == kTaskVideo ? mVideoQueue : mAudioQueue).QueryCount();
-  LeaveCritical(0);
+  const int queued = QueryQueued(task == kTaskVideo ? mVideoQueue : mAudioQueue);
   // A builder is done for now with a full queue, or with its span built.
   return queued >= kQueueLimit || (mPlay.loop == 0 && PastSpan(mTasks[task].nextTime));
 }
@@ -509,12 +505,14 @@ bool CTaskStreamQor::QueryFeederSettled() {
   if (!mPlaying) return true;
   // One look at both queues and the feeder's hands: the feeder takes a
   // record off the queue and says it holds one under the same lock.
-  EnterCritical(0);
-  const int video = mVideoQueue.QueryCount();
-  const int audio = mAudioQueue.QueryCount();
-  const bool holding = mFeederHolding;
-  const bool soundReady = mSoundTaken + audio > mTasks[kTaskFeeder].count;
-  LeaveCritical(0);
+  int video = 0;
+  bool holding = false, soundReady = false;
+  {
+    CUtilCritSecAuto hold(QueryCritSec(kLockQueues));
+    video = mVideoQueue.QueryCount();
+    holding = mFeederHolding;
+    soundReady = mSoundTaken + mAudioQueue.QueryCount() > mTasks[kTaskFeeder].count;
+  }
   if (holding) return false;
   // The feeder has nothing to do once the pictures are all sent.
   if (video == 0) return true;

@@ -10,10 +10,11 @@
 // their turns; task_stream_qor_build.cpp how one record is built (picture,
 // sound, overlay); task_stream_qor_play.cpp the host-facing operations.
 //
-// Locks: critical section 0 guards both queues, 1 the monitor hand-off, 2
-// the current clip name; no two are held together. Operations that touch
-// the queues or reset the streams stop the tasks first: Stop waits until
-// every task has seen that the engine stopped.
+// Locks (CTask's critical sections, named by Lock and held by scope): one
+// guards both queues, one the monitor hand-off, one the current clip name;
+// no two are held together. Operations that touch the queues or reset the
+// streams stop the tasks first: Stop waits until every task has seen that
+// the engine stopped.
 #pragma once
 
 #include <atomic>
@@ -46,6 +47,13 @@ class CTaskStreamQor : public CTask {
     kTasks = 5,
   };
   enum TaskState : int32_t { kTaskStarting = 0, kTaskIdle = 1, kTaskWorking = 2 };
+  // The engine's critical sections, by what each guards.
+  enum Lock : int {
+    kLockQueues = 0,    // the video and sound queues, their counts, the feeder's hands
+    kLockMonitor = 1,   // the monitor slot and its new-frame flag
+    kLockClipName = 2,  // the current clip name
+    kLocks = 3,
+  };
 
   // What the record builder puts into a record.
   enum BuildFlags : int {
@@ -219,8 +227,16 @@ class CTaskStreamQor : public CTask {
   // The sound record of a transfer (counted from the preroll), taken off
   // the sound queue; the records of earlier transfers, which went out
   // without them, go with it. Null while it is not built. The caller holds
-  // critical section 0.
+  // kLockQueues.
   CPlayRec* TakeSound(int64_t transfer);
+  // The records waiting in a queue, and a new one put at its head.
+  int QueryQueued(const LinkedList& queue);
+  void PushQueued(LinkedList& queue, CPlayRec* record);
+  // The monitor hand-off: the record the feeder sent last replaces the one
+  // waiting there (which goes); the monitor takes what waits (null when
+  // nothing new came).
+  void HandToMonitor(CPlayRec* record);
+  CPlayRec* TakeFromMonitor();
   // Waits until every task has seen the engine stopped; false after
   // kStopWaitMs.
   bool WaitForIdleTasks();
