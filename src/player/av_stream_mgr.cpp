@@ -119,6 +119,20 @@ long CAvStreamMgr::AcquireCurrentStream(CAvStream** out) {
   return AcquireStream(QueryStreamCurrent(), out);
 }
 
+CAvStreamLease::CAvStreamLease(CAvStreamMgr* manager, Kind kind) : mManager(manager), mKind(kind) {
+  if (!mManager) return;
+  mResult = mKind == kGui ? mManager->AcquireGuiStream(&mStream)
+                          : mManager->AcquireCurrentStream(&mStream);
+}
+
+CAvStreamLease::~CAvStreamLease() {
+  if (!mManager) return;
+  if (mKind == kGui)
+    mManager->ReleaseGuiStream(mStream);
+  else
+    mManager->ReleaseStream(mStream);
+}
+
 void CAvStreamMgr::QueryIdentifiers(int stream, int* type, int* id, int* third, int* firmware) {
   if (CAvStream* s = Stream(stream)) s->QueryIdentifiers(type, id, third, firmware);
 }

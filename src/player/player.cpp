@@ -317,15 +317,15 @@ int32_t CPlayer::GetRTStatusForTime(pmStdParms*, pmRTStatusRec* record) {
     record->status = kRtPlaycodeRealTime;
     return playmod_ErrNone;
   }
-  CAvStream* stream = nullptr;
-  if (mStreams) mStreams->AcquireCurrentStream(&stream);
-  CCompositor compositor;
-  compositor.Open(record->time, &mSettings, &mSuites, &mTimeline, stream);
-  if (mTimeline.Interpolate(&compositor) == 0)
-    record->status =
-        compositor.QueryRtOverride() ? kRtPlaycodeNotRealTime : compositor.QueryRtPlaycode();
-  compositor.Close();
-  if (mStreams) mStreams->ReleaseStream(stream);
+  {
+    CAvStreamLease stream(mStreams, CAvStreamLease::kCurrent);
+    CCompositor compositor;
+    compositor.Open(record->time, &mSettings, &mSuites, &mTimeline, stream.QueryStream());
+    if (mTimeline.Interpolate(&compositor) == 0)
+      record->status =
+          compositor.QueryRtOverride() ? kRtPlaycodeNotRealTime : compositor.QueryRtPlaycode();
+    compositor.Close();
+  }
   PrTime next = 0;
   bool flag = false;
   const int32_t result = int32_t(mTimeline.GetNextTime(record->time, &next, &flag));

@@ -257,10 +257,11 @@ void CTaskStreamQor::TurnBuilder(int task, int& sleepMs) {
   record->Open();
   record->SetOwner(task);
   const double throttle = (kQueueLimit - queued) * 0.0625;
-  CAvStream* stream = nullptr;
-  mStreams->AcquireCurrentStream(&stream);
-  BuildRecord(record, stream, next, task == kTaskVideo ? kBuildVideo : kBuildSound, throttle);
-  mStreams->ReleaseStream(stream);
+  {
+    CAvStreamLease stream(mStreams, CAvStreamLease::kCurrent);
+    BuildRecord(record, stream.QueryStream(), next, task == kTaskVideo ? kBuildVideo : kBuildSound,
+                throttle);
+  }
   PushQueued(queue, record);
 
   // The frames a record moves on: the speed, and for the pictures the
@@ -289,91 +290,100 @@ void CTaskStreamQor::TurnBuilder(int task, int& sleepMs) {
 
 void CTaskStreamQor::TurnFeeder(int& sleepMs) {
   sleepMs = 0;
-  const bool loop = mPlay.loop != 0;
-  if (mSettings && mSettings->QueryGeneral(kGeneralStopOnDroppedFrame) &&
-      (mCardDropped || mRepeats || mMissingAudio || mLowBandwidth)) {
-    mPlaying = false;
-    if (mDeviceControl.exchange(false)) {
-      PrPlayModuleDeviceControlSuite* device =
-          mSuites ? mSuites->PlayModuleDeviceControlSuite() : nullptr;
-      if (device && device->StopDevice) device->StopDevice(mPlay.deviceHandle);
-    }
+  if (StopOnTrouble()) {
     sleepMs = kFeederStoppedSleepMs;
     return;
   }
-
-  CAvStream* stream = nullptr;
-  mStreams->AcquireCurrentStream(&stream);
+  CAvStreamLease stream(mStreams, CAvStreamLease::kCurrent);
   if (!stream) {
     sleepMs = kFeederStoppedSleepMs;
     return;
   }
-  unsigned free = 0, dropped = 0, processed = 0, ring = 0;
-  stream->QueryAvailableFrames(&free, &dropped, &processed, &ring);
+  Ring ring = QueryRing(stream.QueryStream());
   unsigned stamp = stream->QueryFrameStamp();
   const PrTime ticksPerFrame = TicksPerFrame();
-  TaskRecord& self = mTasks[kTaskFeeder];
-
-  // The span is over once the frames sent (repeats included) cover it at
-  // the speed, in the direction of play.
   const int speed = mSpeed;
-  const int64_t spanFrames = speed < 0 ? mCurrentFrame - mStartFrame : mEndFrame - mCurrentFrame;
   // Only a card that has started can reach the end: a span shorter than
   // the ring is all sent during the preroll, and must still be shown.
-  if (!loop && processed != 0 && self.count * std::abs(int64_t(speed)) > spanFrames) {
-    CUtilTime shown(0, ticksPerFrame);
-    stream->Stop(true, &shown);
-    if (mDeviceControl.exchange(false)) {
-      PrPlayModuleDeviceControlSuite* device =
-          mSuites ? mSuites->PlayModuleDeviceControlSuite() : nullptr;
-      if (device && device->StopDevice) device->StopDevice(mPlay.deviceHandle);
-    }
-    stamp = unsigned(speed < 0 ? mStartFrame : mEndFrame);
-    free = 0;
-    if (mCurrentTime) mCurrentTime->SetTime(static_cast<long long>(int64_t(stamp) * ticksPerFrame));
-    mMonitorFinal = true;
-    mPlaying = false;
+  if (ring.processed != 0 && SpanSent(speed)) {
+    stamp = EndSpan(stream.QueryStream(), ticksPerFrame, speed);
+    ring.free = 0;
   }
   if (mCurrentTime) mCurrentTime->SetTime(static_cast<long long>(int64_t(stamp) * ticksPerFrame));
 
   const unsigned needed = unsigned(std::max(stream->QueryCacheSpaceNeeded(), 0));
-  if (needed >= free) {
-    mStreams->ReleaseStream(stream);
+  if (needed >= ring.free) {
     if (mPlaying) sleepMs = kFeederPollSleepMs;
     return;
   }
-
-  // The sound of the next transfer. Until the card runs, and while its
-  // ring holds enough to wait on, a picture whose sound is not built yet
-  // waits for it: a frame sent without its sound stays silent.
-  const unsigned level = ring - std::min(free, ring);
-  const bool mayWait = processed == 0 || level > kLowBandwidthLevel;
-  CPlayRec* record = nullptr;
   CPlayRec* sound = nullptr;
-  bool waitForSound = false;
-  {
-    CUtilCritSecAuto hold(QueryCritSec(kLockQueues));
-    record = static_cast<CPlayRec*>(mVideoQueue.QueryTail());
-    sound = record ? TakeSound(self.count) : nullptr;
-    waitForSound = record && !sound && mayWait && !AudioSpanBuilt();
-    if (record && !waitForSound) {
-      mVideoQueue.Unlink(record);
-      mFeederHolding = true;
-    }
-  }
-  if (!record || waitForSound) {
-    mStreams->ReleaseStream(stream);
+  CPlayRec* record = TakePicture(ring, sound);
+  if (!record) {
     sleepMs = kFeederPollSleepMs;
     return;
   }
-  if (!loop && PastSpan(record->QueryTime())) {
+  if (mPlay.loop == 0 && PastSpan(record->QueryTime())) {
     Destroy(record);
     Destroy(sound);
-    mFeederHolding = false;
-    mStreams->ReleaseStream(stream);
-    return;
+  } else {
+    Send(stream.QueryStream(), record, sound, ring, needed, sleepMs);
+    HandToMonitor(record);
   }
+  mFeederHolding = false;
+}
 
+bool CTaskStreamQor::StopOnTrouble() {
+  if (!mSettings || !mSettings->QueryGeneral(kGeneralStopOnDroppedFrame) ||
+      !(mCardDropped || mRepeats || mMissingAudio || mLowBandwidth))
+    return false;
+  mPlaying = false;
+  StopDeck();
+  return true;
+}
+
+bool CTaskStreamQor::SpanSent(int speed) {
+  // The span is over once the frames sent (repeats included) cover it at
+  // the speed, in the direction of play.
+  if (mPlay.loop != 0) return false;
+  const int64_t spanFrames = speed < 0 ? mCurrentFrame - mStartFrame : mEndFrame - mCurrentFrame;
+  return mTasks[kTaskFeeder].count * std::abs(int64_t(speed)) > spanFrames;
+}
+
+unsigned CTaskStreamQor::EndSpan(CAvStream* stream, PrTime ticksPerFrame, int speed) {
+  CUtilTime shown(0, ticksPerFrame);
+  stream->Stop(true, &shown);
+  StopDeck();
+  const unsigned stamp = unsigned(speed < 0 ? mStartFrame : mEndFrame);
+  if (mCurrentTime) mCurrentTime->SetTime(static_cast<long long>(int64_t(stamp) * ticksPerFrame));
+  mMonitorFinal = true;
+  mPlaying = false;
+  return stamp;
+}
+
+CTaskStreamQor::Ring CTaskStreamQor::QueryRing(CAvStream* stream) {
+  Ring ring;
+  stream->QueryAvailableFrames(&ring.free, &ring.dropped, &ring.processed, &ring.size);
+  return ring;
+}
+
+CPlayRec* CTaskStreamQor::TakePicture(const Ring& ring, CPlayRec*& sound) {
+  // The sound of the next transfer. Until the card runs, and while its
+  // ring holds enough to wait on, a picture whose sound is not built yet
+  // waits for it: a frame sent without its sound stays silent.
+  const unsigned level = ring.size - std::min(ring.free, ring.size);
+  const bool mayWait = ring.processed == 0 || level > kLowBandwidthLevel;
+  CUtilCritSecAuto hold(QueryCritSec(kLockQueues));
+  auto* record = static_cast<CPlayRec*>(mVideoQueue.QueryTail());
+  sound = record ? TakeSound(mTasks[kTaskFeeder].count) : nullptr;
+  if (!record || (!sound && mayWait && !AudioSpanBuilt())) return nullptr;
+  mVideoQueue.Unlink(record);
+  mFeederHolding = true;
+  return record;
+}
+
+void CTaskStreamQor::Send(CAvStream* stream, CPlayRec* record, CPlayRec* sound, Ring& ring,
+                          unsigned needed, int& sleepMs) {
+  TaskRecord& self = mTasks[kTaskFeeder];
   while (mRun) {
     // Every transfer carries the sound of its own place in the play, a
     // frame sent again included: the sound runs on whatever the pictures do.
@@ -389,7 +399,8 @@ void CTaskStreamQor::TurnFeeder(int& sleepMs) {
     } else {
       record->SetAudio(nullptr);
     }
-    const bool lowBandwidth = processed != 0 && ring - std::min(free, ring) <= kLowBandwidthLevel;
+    const bool lowBandwidth =
+        ring.processed != 0 && ring.size - std::min(ring.free, ring.size) <= kLowBandwidthLevel;
     if (lowBandwidth) {
       stream->SetLowBandwidth(true);
       ++mLowBandwidth;
@@ -397,16 +408,16 @@ void CTaskStreamQor::TurnFeeder(int& sleepMs) {
     stream->Cache(record);
     stream->SetLowBandwidth(false);
     ++self.count;
-    stream->QueryAvailableFrames(&free, &dropped, &processed, &ring);
+    ring = QueryRing(stream);
 
     if (noAudio) ++mMissingAudio;
-    if (processed == 0) break;  // the card has not started
+    if (ring.processed == 0) break;  // the card has not started
     if (!mPlaying) {
       sleepMs = kFeederStoppedSleepMs;
       break;
     }
-    if (dropped != 0) mCardDropped = dropped;
-    if (needed > free) break;
+    if (ring.dropped != 0) mCardDropped = ring.dropped;
+    if (needed > ring.free) break;
     if (QueryQueued(mVideoQueue) > 1) break;
     // Sending a frame again only bridges a builder that fell behind: once
     // the whole span is built, the last frames go out once each and the
@@ -414,10 +425,14 @@ void CTaskStreamQor::TurnFeeder(int& sleepMs) {
     if (VideoSpanBuilt()) break;
     ++mRepeats;
   }
+  Destroy(sound);
+}
 
-  HandToMonitor(record);
-  mFeederHolding = false;
-  mStreams->ReleaseStream(stream);
+void CTaskStreamQor::StopDeck() {
+  if (!mDeviceControl.exchange(false)) return;
+  PrPlayModuleDeviceControlSuite* device =
+      mSuites ? mSuites->PlayModuleDeviceControlSuite() : nullptr;
+  if (device && device->StopDevice) device->StopDevice(mPlay.deviceHandle);
 }
 
 CPlayRec* CTaskStreamQor::TakeSound(int64_t transfer) {
@@ -438,8 +453,7 @@ bool CTaskStreamQor::AudioSpanBuilt() {
 }
 
 void CTaskStreamQor::TurnMonitor() {
-  CAvStream* gui = nullptr;
-  mStreams->AcquireGuiStream(&gui);
+  CAvStreamLease gui(mStreams, CAvStreamLease::kGui);
   CPlayRec* record = TakeFromMonitor();
   if (gui) {
     if (record) gui->Cache(record);
@@ -455,7 +469,6 @@ void CTaskStreamQor::TurnMonitor() {
     }
   }
   Destroy(record);
-  mStreams->ReleaseGuiStream(gui);
 }
 
 void CTaskStreamQor::TurnFlusher() {
@@ -516,16 +529,13 @@ bool CTaskStreamQor::QueryFeederSettled() {
   if (holding) return false;
   // The feeder has nothing to do once the pictures are all sent.
   if (video == 0) return true;
-  CAvStream* stream = nullptr;
-  mStreams->AcquireCurrentStream(&stream);
+  CAvStreamLease stream(mStreams, CAvStreamLease::kCurrent);
   if (!stream) return true;
-  unsigned free = 0, processed = 0, ring = 0;
-  stream->QueryAvailableFrames(&free, nullptr, &processed, &ring);
+  const Ring ring = QueryRing(stream.QueryStream());
   const unsigned needed = unsigned(std::max(stream->QueryCacheSpaceNeeded(), 0));
-  mStreams->ReleaseStream(stream);
   // It waits for the card while the ring holds what it keeps there, and
   // for the sound of its next transfer while it may.
-  if (needed >= free) return true;
-  const unsigned level = ring - std::min(free, ring);
-  return !soundReady && (processed == 0 || level > kLowBandwidthLevel) && !AudioSpanBuilt();
+  if (needed >= ring.free) return true;
+  const unsigned level = ring.size - std::min(ring.free, ring.size);
+  return !soundReady && (ring.processed == 0 || level > kLowBandwidthLevel) && !AudioSpanBuilt();
 }

@@ -216,7 +216,31 @@ class CTaskStreamQor : public CTask {
     int32_t value = 0;
   };
 
+  // What the card's ring holds, as QueryAvailableFrames tells it.
+  struct Ring {
+    unsigned free = 0;
+    unsigned dropped = 0;
+    unsigned processed = 0;
+    unsigned size = 0;
+  };
+
   int RunTask(int task);
+  // The feeder's steps. With stop-on-dropped-frames, a play that had
+  // trouble stops (true). Whether the frames sent cover the span at the
+  // speed (never when looping); the end of the span: the card drains and
+  // stops, the monitor is told to show the last frame, and the frame stamp
+  // the play ends on. The oldest picture, taken off the video queue with
+  // its sound (null while there is none, or while it waits for its sound
+  // as it may). Sending it (again while the video queue runs dry).
+  bool StopOnTrouble();
+  bool SpanSent(int speed);
+  unsigned EndSpan(CAvStream* stream, PrTime ticksPerFrame, int speed);
+  static Ring QueryRing(CAvStream* stream);
+  CPlayRec* TakePicture(const Ring& ring, CPlayRec*& sound);
+  void Send(CAvStream* stream, CPlayRec* record, CPlayRec* sound, Ring& ring, unsigned needed,
+            int& sleepMs);
+  // The host's deck stops, when the engine controls it.
+  void StopDeck();
   // Ticks of one frame of the sequence; 0 when the host cannot tell.
   PrTime TicksPerFrame();
   // Whether a time lies past the span in the direction of play.
@@ -243,6 +267,8 @@ class CTaskStreamQor : public CTask {
   void ClearQueues();
   void ClearMonitorSlot();
   void ClearStatistics();
+  // Shows a record on the monitor view alone (nothing without one).
+  void ShowOnMonitor(CAvStream* gui, CPlayRec* record);
   void SetClipName(const CUtilString& name);
   CUtilString QueryClipName();
   static void Destroy(CPlayRec* record);

@@ -51,6 +51,15 @@ void ReportToHost(CSweetPea* suites, const char* text) {
   if (basic->ReleaseSuite) basic->ReleaseSuite(kPrErrorSuiteName, kPrErrorSuiteVersion);
 }
 
+// The card stream and the monitor view, held for one host operation; the
+// operation answers what the monitor view's acquisition answered.
+struct Outputs {
+  explicit Outputs(CAvStreamMgr* streams)
+      : card(streams, CAvStreamLease::kCurrent), gui(streams, CAvStreamLease::kGui) {}
+  CAvStreamLease card;
+  CAvStreamLease gui;
+};
+
 }  // namespace
 
 bool CTaskStreamQor::QueryIsPlaying() { return mPlaying; }
@@ -102,27 +111,26 @@ long CTaskStreamQor::Idle() { return 0; }
 // ---- Play and stop ------------------------------------------------------------------------
 
 long CTaskStreamQor::Stop(int32_t) {
-  if (mDeviceControl.exchange(false)) DeviceOperation(mSuites, 3, mPlay.deviceHandle);
+  StopDeck();
   const bool wasPlaying = mPlaying.exchange(false);
   ++mStopEpoch;
   WaitForIdleTasks();
 
-  CAvStream* card = nullptr;
-  CAvStream* gui = nullptr;
-  mStreams->AcquireCurrentStream(&card);
-  const long result = mStreams->AcquireGuiStream(&gui);
-  const unsigned stamp = card ? card->Stop(false, nullptr) : 0;
-  AudioCmd(kAudioStop);
-  if (wasPlaying && gui) {
-    // The monitor keeps the frame after the one the card last showed.
-    const unsigned frame = stamp > 0 ? stamp + 1 : 0;
-    gui->Play(frame, mSuites);
-    if (mCurrentTime)
-      mCurrentTime->SetTime(static_cast<long long>(int64_t(frame) * TicksPerFrame()));
+  long result = 0;
+  {
+    Outputs out(mStreams);
+    result = out.gui.QueryResult();
+    const unsigned stamp = out.card ? out.card->Stop(false, nullptr) : 0;
+    AudioCmd(kAudioStop);
+    if (wasPlaying && out.gui) {
+      // The monitor keeps the frame after the one the card last showed.
+      const unsigned frame = stamp > 0 ? stamp + 1 : 0;
+      out.gui->Play(frame, mSuites);
+      if (mCurrentTime)
+        mCurrentTime->SetTime(static_cast<long long>(int64_t(frame) * TicksPerFrame()));
+    }
+    if (out.gui) out.gui->Stop(false, nullptr);
   }
-  if (gui) gui->Stop(false, nullptr);
-  mStreams->ReleaseStream(card);
-  mStreams->ReleaseGuiStream(gui);
   ClearQueues();
   mSpeed = 1;
   return result;
@@ -151,12 +159,9 @@ long CTaskStreamQor::Preroll(pmPlayParms* record, int32_t playId) {
 
   ClearMonitorSlot();
   ClearStatistics();
-  CAvStream* card = nullptr;
-  CAvStream* gui = nullptr;
-  mStreams->AcquireCurrentStream(&card);
-  if (card) card->Reset();
-  const long result = mStreams->AcquireGuiStream(&gui);
-  if (gui) gui->Reset();
+  Outputs out(mStreams);
+  if (out.card) out.card->Reset();
+  if (out.gui) out.gui->Reset();
 
   mPlayTicksPerFrame = ticksPerFrame;
   mStartFrame = mPlay.start / ticksPerFrame;
@@ -180,9 +185,9 @@ long CTaskStreamQor::Preroll(pmPlayParms* record, int32_t playId) {
 
   // The ring and the queues fill ahead of the start, for at most about a
   // second each.
-  for (int poll = 0; card && poll < kPrerollPolls; ++poll) {
+  for (int poll = 0; out.card && poll < kPrerollPolls; ++poll) {
     unsigned free = 0;
-    card->QueryAvailableFrames(&free, nullptr, nullptr, nullptr);
+    out.card->QueryAvailableFrames(&free, nullptr, nullptr, nullptr);
     if (free <= kPrerollFree) break;
     PnSleep(kPrerollPollMs);
   }
@@ -190,34 +195,24 @@ long CTaskStreamQor::Preroll(pmPlayParms* record, int32_t playId) {
     if (std::min(QueryVideoQueued(), QueryAudioQueued()) >= kPrerollQueued) break;
     PnSleep(kPrerollPollMs);
   }
-  mStreams->ReleaseStream(card);
-  mStreams->ReleaseGuiStream(gui);
-  return result;
+  return out.gui.QueryResult();
 }
 
 long CTaskStreamQor::Play(void*, int32_t, CUtilEvent* event) {
-  CAvStream* card = nullptr;
-  CAvStream* gui = nullptr;
-  mStreams->AcquireCurrentStream(&card);
-  const long result = mStreams->AcquireGuiStream(&gui);
+  Outputs out(mStreams);
   if (mDeviceControl) {
     if (event) event->Reset();
-    if (DeviceOperation(mSuites, 2, mPlay.deviceHandle) != kPrSuiteErrorNone) {
-      mStreams->ReleaseStream(card);
-      mStreams->ReleaseGuiStream(gui);
+    if (DeviceOperation(mSuites, 2, mPlay.deviceHandle) != kPrSuiteErrorNone)
       return playmod_NoPlayer;
-    }
     // The deck tells through the event that it rolls. The host's thread
     // waits here, so only briefly; a deck that has not said so by then is
     // played along with anyway.
     if (event) event->Wait(kDeviceStartWaitMs);
   }
-  if (card) card->Play();
-  if (gui) gui->Play(CAvStreamWindow::kNoOffset, mSuites);
+  if (out.card) out.card->Play();
+  if (out.gui) out.gui->Play(CAvStreamWindow::kNoOffset, mSuites);
   AudioCmd(kAudioPlay);
-  mStreams->ReleaseStream(card);
-  mStreams->ReleaseGuiStream(gui);
-  return result;
+  return out.gui.QueryResult();
 }
 
 // ---- Positions and still frames --------------------------------------------------------------
@@ -240,10 +235,8 @@ long CTaskStreamQor::GotoCurrentTime(bool, const CUtilTime& time, bool toCard) {
   if (mPlaying) return 0;
   Stop(mPlayId);
   ClearStatistics();
-  CAvStream* card = nullptr;
-  CAvStream* gui = nullptr;
-  mStreams->AcquireCurrentStream(&card);
-  const long result = mStreams->AcquireGuiStream(&gui);
+  Outputs out(mStreams);
+  CAvStream* const card = out.card.QueryStream();
   AudioCmd(kAudioPrepare);
   const PrTime at = time.QueryTime();
 
@@ -265,29 +258,28 @@ long CTaskStreamQor::GotoCurrentTime(bool, const CUtilTime& time, bool toCard) {
     card->Play();
     card->Stop(true, nullptr);
   }
-  if (gui) {
-    gui->Reset();
-    gui->Cache(record);
-    gui->Play(CAvStreamWindow::kNoOffset, mSuites);
-    gui->Stop(false, nullptr);
-  }
+  ShowOnMonitor(out.gui.QueryStream(), record);
   if (toCard) {
     AudioCmd(kAudioPlay);
     AudioCmd(kAudioStop);
   }
   Destroy(record);
-  mStreams->ReleaseStream(card);
-  mStreams->ReleaseGuiStream(gui);
   if (mCurrentTime) mCurrentTime->SetTime(static_cast<long long>(at));
-  return result;
+  return out.gui.QueryResult();
+}
+
+void CTaskStreamQor::ShowOnMonitor(CAvStream* gui, CPlayRec* record) {
+  if (!gui) return;
+  gui->Reset();
+  gui->Cache(record);
+  gui->Play(CAvStreamWindow::kNoOffset, mSuites);
+  gui->Stop(false, nullptr);
 }
 
 long CTaskStreamQor::Update() {
-  CAvStream* gui = nullptr;
-  const long result = mStreams->AcquireGuiStream(&gui);
+  CAvStreamLease gui(mStreams, CAvStreamLease::kGui);
   if (gui) gui->Redraw(mSuites);
-  mStreams->ReleaseGuiStream(gui);
-  return result;
+  return gui.QueryResult();
 }
 
 // ---- The host's pictures ------------------------------------------------------------------
@@ -301,10 +293,8 @@ long CTaskStreamQor::PutFrame(const pmPutFrameRec* record) {
     delete frame;
     return 0;
   }
-  CAvStream* card = nullptr;
-  CAvStream* gui = nullptr;
-  mStreams->AcquireCurrentStream(&card);
-  const long result = mStreams->AcquireGuiStream(&gui);
+  Outputs out(mStreams);
+  CAvStream* const card = out.card.QueryStream();
   Stop(mPlayId);
 
   // The card shows frames of its format's size (or the few sizes its
@@ -354,23 +344,18 @@ long CTaskStreamQor::PutFrame(const pmPutFrameRec* record) {
   auto* shown = new CPlayRec();
   shown->Open();
   shown->SetFrame(frame, 0);
-  long answer = result;
+  long answer = out.gui.QueryResult();
   if (toCard) {
     card->Reset();
     card->Cache(shown);
     card->Play();
     card->Stop(true, nullptr);
   }
-  if ((record->flags & kPmPutFrameMonitor) && gui) {
-    gui->Reset();
-    gui->Cache(shown);
-    gui->Play(CAvStreamWindow::kNoOffset, mSuites);
-    gui->Stop(false, nullptr);
+  if ((record->flags & kPmPutFrameMonitor) && out.gui) {
+    ShowOnMonitor(out.gui.QueryStream(), shown);
     answer = 0;
   }
   Destroy(shown);
-  mStreams->ReleaseStream(card);
-  mStreams->ReleaseGuiStream(gui);
   return refused != 0 ? refused : answer;
 }
 
