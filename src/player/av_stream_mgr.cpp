@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "device/qmx2_board_scan.h"
+#include "foundation/util_close.h"
 #include "frame/av_stream.h"
 #include "player/seg_prefs.h"
 
@@ -46,17 +47,8 @@ long CAvStreamMgr::Open(CSegPrefs* settings, CTimeline* timeline) {
 }
 
 long CAvStreamMgr::Close() {
-  if (mGui != nullptr) {
-    mGui->Close();
-    delete mGui;
-    mGui = nullptr;
-  }
-  for (CAvStream*& stream : mStreams) {
-    if (stream == nullptr) continue;
-    stream->Close();
-    delete stream;
-    stream = nullptr;
-  }
+  CloseAndDelete(mGui);
+  for (CAvStream*& stream : mStreams) CloseAndDelete(stream);
   mCount = 0;
   return 0;
 }

@@ -7,6 +7,7 @@
 
 #include "foundation/pn_os.h"
 #include "foundation/sweet_pea.h"
+#include "foundation/util_close.h"
 #include "foundation/util_time.h"
 #include "frame/av_stream.h"
 #include "player/av_stream_mgr.h"
@@ -43,8 +44,6 @@ CTaskStreamQor::CTaskStreamQor() {
 }
 
 CTaskStreamQor::~CTaskStreamQor() { Close(); }
-
-void CTaskStreamQor::Destroy(CPlayRec* record) { delete record; }
 
 // ---- Life ----------------------------------------------------------------------------
 
@@ -86,9 +85,7 @@ long CTaskStreamQor::Close() {
   for (int task = 0; task < kTasks; ++task) Shutdown(task);
   ClearQueues();
   ClearMonitorSlot();
-  mCache->Close();
-  delete mCache;
-  mCache = nullptr;
+  CloseAndDelete(mCache);
   return 0;
 }
 
@@ -179,8 +176,8 @@ bool CTaskStreamQor::VideoSpanBuilt() {
 
 void CTaskStreamQor::ClearQueues() {
   CUtilCritSecAuto hold(QueryCritSec(kLockQueues));
-  while (LinkedListItem* item = mVideoQueue.PopTail()) Destroy(static_cast<CPlayRec*>(item));
-  while (LinkedListItem* item = mAudioQueue.PopTail()) Destroy(static_cast<CPlayRec*>(item));
+  for (LinkedList* queue : {&mVideoQueue, &mAudioQueue})
+    while (auto* record = static_cast<CPlayRec*>(queue->PopTail())) CloseAndDelete(record);
 }
 
 int CTaskStreamQor::QueryQueued(const LinkedList& queue) {
@@ -193,7 +190,10 @@ void CTaskStreamQor::PushQueued(LinkedList& queue, CPlayRec* record) {
   queue.PushHead(record);
 }
 
-void CTaskStreamQor::ClearMonitorSlot() { Destroy(TakeFromMonitor()); }
+void CTaskStreamQor::ClearMonitorSlot() {
+  CPlayRec* record = TakeFromMonitor();
+  CloseAndDelete(record);
+}
 
 void CTaskStreamQor::HandToMonitor(CPlayRec* record) {
   CPlayRec* replaced = nullptr;
@@ -203,7 +203,7 @@ void CTaskStreamQor::HandToMonitor(CPlayRec* record) {
     mMonitorSlot = record;
     mNewFrame = true;
   }
-  Destroy(replaced);
+  CloseAndDelete(replaced);
 }
 
 CPlayRec* CTaskStreamQor::TakeFromMonitor() {
@@ -323,8 +323,8 @@ void CTaskStreamQor::TurnFeeder(int& sleepMs) {
     return;
   }
   if (mPlay.loop == 0 && PastSpan(record->QueryTime())) {
-    Destroy(record);
-    Destroy(sound);
+    CloseAndDelete(record);
+    CloseAndDelete(sound);
   } else {
     Send(stream.QueryStream(), record, sound, ring, needed, sleepMs);
     HandToMonitor(record);
@@ -394,7 +394,7 @@ void CTaskStreamQor::Send(CAvStream* stream, CPlayRec* record, CPlayRec* sound, 
     const bool noAudio = sound == nullptr;
     if (sound) {
       record->CopyAudio(sound);
-      Destroy(sound);
+      CloseAndDelete(sound);
       sound = nullptr;
     } else {
       record->SetAudio(nullptr);
@@ -425,7 +425,7 @@ void CTaskStreamQor::Send(CAvStream* stream, CPlayRec* record, CPlayRec* sound, 
     if (VideoSpanBuilt()) break;
     ++mRepeats;
   }
-  Destroy(sound);
+  CloseAndDelete(sound);
 }
 
 void CTaskStreamQor::StopDeck() {
@@ -444,7 +444,7 @@ CPlayRec* CTaskStreamQor::TakeSound(int64_t transfer) {
     if (!sound || mSoundTaken > transfer) return nullptr;
     mAudioQueue.Unlink(sound);
     if (mSoundTaken++ == transfer) return sound;
-    Destroy(sound);
+    CloseAndDelete(sound);
   }
 }
 
@@ -468,7 +468,7 @@ void CTaskStreamQor::TurnMonitor() {
       ++mTasks[kTaskMonitor].count;
     }
   }
-  Destroy(record);
+  CloseAndDelete(record);
 }
 
 void CTaskStreamQor::TurnFlusher() {

@@ -271,7 +271,6 @@ class CTaskStreamQor : public CTask {
   void ShowOnMonitor(CAvStream* gui, CPlayRec* record);
   void SetClipName(const CUtilString& name);
   CUtilString QueryClipName();
-  static void Destroy(CPlayRec* record);
 
   CMediaCache* mCache = nullptr;
   CTimeline* mTimeline = nullptr;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/sweet_pea.h"
+#include "foundation/util_close.h"
 #include "foundation/util_color.h"
 #include "foundation/util_rect.h"
 #include "foundation/util_time.h"
@@ -38,20 +39,6 @@ constexpr int kTextStep = 20;
 constexpr int kOverlayLines = 16;
 constexpr int kSafeAreaLine = 3;
 constexpr int kTextSize = 256;
-
-void DestroyFrame(CUtilFrame*& frame) {
-  if (!frame) return;
-  frame->Close();
-  delete frame;
-  frame = nullptr;
-}
-
-void DestroyLut(CUtilLut*& lut) {
-  if (!lut) return;
-  lut->Close();
-  delete lut;
-  lut = nullptr;
-}
 
 }  // namespace
 
@@ -106,8 +93,8 @@ void CTaskStreamQor::BuildFrame(CPlayRec* record, CAvStream* stream, int index, 
   CUtilLut* lut = nullptr;
   const int displayValue = mDisplayStates[paused ? 0 : 1].value;
   if (!compositor.Render(mCache, rect, frame, lut, layouts, count, view, displayValue)) {
-    DestroyFrame(frame);
-    DestroyLut(lut);
+    CloseAndDelete(frame);
+    CloseAndDelete(lut);
     return;
   }
   // A picture the stream cannot show at its size goes into a card frame of
@@ -119,10 +106,10 @@ void CTaskStreamQor::BuildFrame(CPlayRec* record, CAvStream* stream, int index, 
       !stream->QueryScale(width, height, outWidth, outHeight, nullptr)) {
     CUtilFrame* copy = CUtilFrame::Factory(kUtilFrameTypeQor, mSuites);
     if (copy && copy->Open(stream, int(frame->QueryFormat())) && copy->Copy(frame, false)) {
-      DestroyFrame(frame);
+      CloseAndDelete(frame);
       frame = copy;
     } else {
-      DestroyFrame(copy);
+      CloseAndDelete(copy);
     }
   }
   record->SetFrame(frame, unsigned(index));
@@ -149,12 +136,9 @@ void CTaskStreamQor::BuildAudio(CPlayRec* record) {
     second[c] = samples.data() + size_t(kAudioChannels + c) * size_t(n);
   }
   if (audio->GetNextAudioBuffer(mPlayId, first, second, uint32_t(n)) != kPrSuiteErrorNone) return;
-  auto* chunk = new CUtilAudio();
-  if (!chunk->Open() || !chunk->Copy(second, kAudioChannels, int(n))) {
-    delete chunk;
-    return;
-  }
-  record->SetAudio(chunk);
+  CUtilClosed<CUtilAudio> chunk(new CUtilAudio());
+  if (!chunk->Open() || !chunk->Copy(second, kAudioChannels, int(n))) return;
+  record->SetAudio(chunk.release());
 }
 
 void CTaskStreamQor::BuildOverlay(CPlayRec* record, CAvStream*) {

@@ -7,6 +7,7 @@
 
 #include "foundation/pn_os.h"
 #include "foundation/sweet_pea.h"
+#include "foundation/util_close.h"
 #include "foundation/util_event.h"
 #include "foundation/util_time.h"
 #include "frame/av_stream.h"
@@ -240,30 +241,29 @@ long CTaskStreamQor::GotoCurrentTime(bool, const CUtilTime& time, bool toCard) {
   AudioCmd(kAudioPrepare);
   const PrTime at = time.QueryTime();
 
-  auto* record = new CPlayRec();
+  CUtilClosed<CPlayRec> record(new CPlayRec());
   record->Open();
-  BuildRecord(record, card, at, kBuildStill, 1.0);
+  BuildRecord(record.get(), card, at, kBuildStill, 1.0);
   if (toCard && card) {
     card->Reset();
-    card->Cache(record);
+    card->Cache(record.get());
     if (mScrubbing) {
       // A scrubbed frame carries the sound of its own frame time.
-      auto* sound = new CPlayRec();
+      CUtilClosed<CPlayRec> sound(new CPlayRec());
       sound->Open();
-      BuildRecord(sound, card, at, kBuildSound, 1.0);
-      record->CopyAudio(sound);
-      Destroy(sound);
-      card->Cache(record);
+      BuildRecord(sound.get(), card, at, kBuildSound, 1.0);
+      record->CopyAudio(sound.get());
+      card->Cache(record.get());
     }
     card->Play();
     card->Stop(true, nullptr);
   }
-  ShowOnMonitor(out.gui.QueryStream(), record);
+  ShowOnMonitor(out.gui.QueryStream(), record.get());
   if (toCard) {
     AudioCmd(kAudioPlay);
     AudioCmd(kAudioStop);
   }
-  Destroy(record);
+  record.reset();
   if (mCurrentTime) mCurrentTime->SetTime(static_cast<long long>(at));
   return out.gui.QueryResult();
 }
@@ -287,12 +287,9 @@ long CTaskStreamQor::Update() {
 long CTaskStreamQor::PutFrame(const pmPutFrameRec* record) {
   ClearStatistics();
   if (!record) return 0;
-  CUtilFrame* frame = CUtilFrame::Factory(kUtilFrameTypePix, mSuites);
+  CUtilFrameOwner frame = MakeUtilFrame(kUtilFrameTypePix, mSuites);
   // The picture stays the host's: the frame only reads it.
-  if (!frame || !frame->Open(static_cast<void*>(record->picture), 0, false)) {
-    delete frame;
-    return 0;
-  }
+  if (!frame || !frame->Open(static_cast<void*>(record->picture), 0, false)) return 0;
   Outputs out(mStreams);
   CAvStream* const card = out.card.QueryStream();
   Stop(mPlayId);
@@ -330,20 +327,14 @@ long CTaskStreamQor::PutFrame(const pmPutFrameRec* record) {
     bool exact = false;
     const int layout = frame->FindClosestLayout(layouts, count, &exact);
     if (layout >= 0 && !exact) {
-      CUtilFrame* copy = CUtilFrame::Factory(kUtilFrameTypeQor, mSuites);
-      if (copy && copy->Open(card, int(layouts[layout].format)) && copy->Copy(frame, false)) {
-        frame->Close();
-        delete frame;
-        frame = copy;
-      } else if (copy) {
-        copy->Close();
-        delete copy;
-      }
+      CUtilFrameOwner copy = MakeUtilFrame(kUtilFrameTypeQor, mSuites);
+      if (copy && copy->Open(card, int(layouts[layout].format)) && copy->Copy(frame.get(), false))
+        frame = std::move(copy);
     }
   }
   auto* shown = new CPlayRec();
   shown->Open();
-  shown->SetFrame(frame, 0);
+  shown->SetFrame(frame.release(), 0);
   long answer = out.gui.QueryResult();
   if (toCard) {
     card->Reset();
@@ -355,7 +346,7 @@ long CTaskStreamQor::PutFrame(const pmPutFrameRec* record) {
     ShowOnMonitor(out.gui.QueryStream(), shown);
     answer = 0;
   }
-  Destroy(shown);
+  CloseAndDelete(shown);
   return refused != 0 ? refused : answer;
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "foundation/sweet_pea.h"
+#include "foundation/util_close.h"
 #include "frame/av_stream.h"
 #include "frame/pixel_format_tables.h"
 #include "frame/util_frame.h"
@@ -97,15 +98,8 @@ class TestCardStream : public CAvStream {
 };
 
 // Frames and LUTs are closed before they are deleted.
-template <class T>
-struct CloseAndDelete {
-  void operator()(T* object) const {
-    object->Close();
-    delete object;
-  }
-};
-using FramePtr = std::unique_ptr<CUtilFrame, CloseAndDelete<CUtilFrame>>;
-using LutPtr = std::unique_ptr<CUtilLut, CloseAndDelete<CUtilLut>>;
+using FramePtr = CUtilFrameOwner;
+using LutPtr = CUtilClosed<CUtilLut>;
 
 // The frame's rows of rowBytes bytes each, top row first.
 inline std::vector<uint8_t> Rows(CUtilFrame* frame, int rowBytes) {
