@@ -22,6 +22,7 @@
 
 #include "foundation/task.h"
 #include "foundation/util_string.h"
+#include "frame/util_frame.h"
 #include "hostsdk/pr_player.h"
 #include "hostsdk/pr_types.h"
 #include "player/linked_list.h"
@@ -70,6 +71,8 @@ class CTaskStreamQor : public CTask {
   // The host's sound: what the playmod audio suite is told.
   enum AudioCommand : int { kAudioPrepare = 0, kAudioStop = 1, kAudioPlay = 2, kAudioSpeed = 3 };
 
+  // Layouts of a stream the engine offers the compositor.
+  static constexpr int kMaxLayouts = 32;
   // A builder stops at this many records in its queue.
   static constexpr int kQueueLimit = 16;
   // A builder works without pause while its queue holds this many or fewer.
@@ -267,6 +270,17 @@ class CTaskStreamQor : public CTask {
   void ClearQueues();
   void ClearMonitorSlot();
   void ClearStatistics();
+  // The stream's layouts for a picture of that size, as the compositor and
+  // FindClosestLayout take them: their count (0 without a stream).
+  static int DescribeLayouts(CAvStream* stream, int32_t width, int32_t height,
+                             UtilFrameLayout (&layouts)[kMaxLayouts]);
+  // Whether the stream shows a picture of that size, as it is or scaled; a
+  // stream without a size of its own (no card, or none) shows any.
+  static bool ShowsSize(CAvStream* stream, int width, int height);
+  // Brings a picture into the card's layout: a card frame of the stream's
+  // size in the frame-buffer format, copied from the picture, replaces it.
+  // A picture that cannot be copied so stays as it is.
+  void ToCardLayout(CUtilFrameOwner& frame, CAvStream* stream, uint32_t format);
   // Shows a record on the monitor view alone (nothing without one).
   void ShowOnMonitor(CAvStream* gui, CPlayRec* record);
   void SetClipName(const CUtilString& name);

@@ -27,8 +27,6 @@
 
 namespace {
 
-// Layouts of a stream the compositor chooses from.
-constexpr int kMaxLayouts = 32;
 // Sound blocks of this many sample frames or more are not asked for.
 constexpr int64_t kMaxAudioSamples = 8192;
 constexpr int kAudioChannels = kPrPlayAudioChannels;
@@ -77,43 +75,50 @@ void CTaskStreamQor::BuildFrame(CPlayRec* record, CAvStream* stream, int index, 
   const int32_t width = mTimeline->QueryNativeWidth();
   const int32_t height = mTimeline->QueryNativeHeight();
   UtilFrameLayout layouts[kMaxLayouts];
-  int count = 0;
-  if (stream) {
-    count = std::clamp(stream->QueryLayoutCount(width, height), 0, kMaxLayouts);
-    for (int i = 0; i < count; ++i) {
-      const int format = stream->QueryLayoutFormat(i, width, height);
-      layouts[i].format = uint32_t(format);
-      layouts[i].pitch = stream->QueryLayoutPitch(format, width, height);
-      layouts[i].bottomToTop = stream->QuerySupportsBottomToTop(i, width, height);
-    }
-  }
+  const int count = DescribeLayouts(stream, width, height, layouts);
   if (mCache) mCache->SetThrottle(throttle);
   const PrRect rect{0, 0, width, height};
-  CUtilFrame* frame = nullptr;
+  CUtilFrame* made = nullptr;
   CUtilLut* lut = nullptr;
   const int displayValue = mDisplayStates[paused ? 0 : 1].value;
-  if (!compositor.Render(mCache, rect, frame, lut, layouts, count, view, displayValue)) {
-    CloseAndDelete(frame);
+  const bool rendered = compositor.Render(mCache, rect, made, lut, layouts, count, view,
+                                          displayValue);
+  CUtilFrameOwner frame(made);
+  if (!rendered) {
     CloseAndDelete(lut);
     return;
   }
-  // A picture the stream cannot show at its size goes into a card frame of
-  // the stream's size. A stream without a size of its own (no card) shows
-  // the picture as it is.
+  // The compositor made the picture in one of the stream's layouts at the
+  // sequence's size; one the stream cannot show at that size goes into a
+  // card frame of the stream's own size.
+  if (!ShowsSize(stream, width, height)) ToCardLayout(frame, stream, frame->QueryFormat());
+  record->SetFrame(frame.release(), unsigned(index));
+  if (lut) record->SetLut(lut);
+}
+
+int CTaskStreamQor::DescribeLayouts(CAvStream* stream, int32_t width, int32_t height,
+                                    UtilFrameLayout (&layouts)[kMaxLayouts]) {
+  if (!stream) return 0;
+  const int count = std::clamp(stream->QueryLayoutCount(width, height), 0, kMaxLayouts);
+  for (int i = 0; i < count; ++i) {
+    const int format = stream->QueryLayoutFormat(i, width, height);
+    layouts[i] = UtilFrameLayout{uint32_t(format), stream->QueryLayoutPitch(format, width, height),
+                                 stream->QuerySupportsBottomToTop(i, width, height)};
+  }
+  return count;
+}
+
+bool CTaskStreamQor::ShowsSize(CAvStream* stream, int width, int height) {
   const int outWidth = stream ? stream->QueryXResolution(-1) : 0;
   const int outHeight = stream ? stream->QueryYResolution(-1) : 0;
-  if (stream && outWidth > 0 && outHeight > 0 &&
-      !stream->QueryScale(width, height, outWidth, outHeight, nullptr)) {
-    CUtilFrame* copy = CUtilFrame::Factory(kUtilFrameTypeQor, mSuites);
-    if (copy && copy->Open(stream, int(frame->QueryFormat())) && copy->Copy(frame, false)) {
-      CloseAndDelete(frame);
-      frame = copy;
-    } else {
-      CloseAndDelete(copy);
-    }
-  }
-  record->SetFrame(frame, unsigned(index));
-  if (lut) record->SetLut(lut);
+  return outWidth <= 0 || outHeight <= 0 ||
+         stream->QueryScale(width, height, outWidth, outHeight, nullptr);
+}
+
+void CTaskStreamQor::ToCardLayout(CUtilFrameOwner& frame, CAvStream* stream, uint32_t format) {
+  CUtilFrameOwner copy = MakeUtilFrame(kUtilFrameTypeQor, mSuites);
+  if (copy && copy->Open(stream, int(format)) && copy->Copy(frame.get(), false))
+    frame = std::move(copy);
 }
 
 void CTaskStreamQor::BuildAudio(CPlayRec* record) {

@@ -299,38 +299,24 @@ long CTaskStreamQor::PutFrame(const pmPutFrameRec* record) {
   // or would land there as rows of the wrong length.
   bool toCard = (record->flags & kPmPutFrameCard) && card;
   long refused = 0;
-  if (toCard) {
-    const int width = frame->QueryWidth(), height = frame->QueryHeight();
-    const int cardWidth = card->QueryXResolution(-1), cardHeight = card->QueryYResolution(-1);
-    if (cardWidth > 0 && cardHeight > 0 &&
-        !card->QueryScale(width, height, cardWidth, cardHeight, nullptr)) {
-      char reason[160];
-      std::snprintf(reason, sizeof reason,
-                    "The picture is %dx%d; the card shows pictures of %dx%d.", width, height,
-                    cardWidth, cardHeight);
-      ReportToHost(mSuites, reason);
-      toCard = false;
-      refused = playmod_ErrDriver;
-    }
+  if (toCard && !ShowsSize(card, frame->QueryWidth(), frame->QueryHeight())) {
+    char reason[160];
+    std::snprintf(reason, sizeof reason, "The picture is %dx%d; the card shows pictures of %dx%d.",
+                  frame->QueryWidth(), frame->QueryHeight(), card->QueryXResolution(-1),
+                  card->QueryYResolution(-1));
+    ReportToHost(mSuites, reason);
+    toCard = false;
+    refused = playmod_ErrDriver;
   }
-
   if (toCard && mTimeline) {
-    const int32_t width = mTimeline->QueryNativeWidth();
-    const int32_t height = mTimeline->QueryNativeHeight();
-    UtilFrameLayout layouts[32];
-    const int count = std::clamp(card->QueryLayoutCount(width, height), 0, 32);
-    for (int i = 0; i < count; ++i) {
-      const int format = card->QueryLayoutFormat(i, width, height);
-      layouts[i] = UtilFrameLayout{uint32_t(format), card->QueryLayoutPitch(format, width, height),
-                                   card->QuerySupportsBottomToTop(i, width, height)};
-    }
+    // The card's closest layout for the sequence's size; a picture not
+    // already in it is copied into it.
+    UtilFrameLayout layouts[kMaxLayouts];
+    const int count = DescribeLayouts(card, mTimeline->QueryNativeWidth(),
+                                      mTimeline->QueryNativeHeight(), layouts);
     bool exact = false;
     const int layout = frame->FindClosestLayout(layouts, count, &exact);
-    if (layout >= 0 && !exact) {
-      CUtilFrameOwner copy = MakeUtilFrame(kUtilFrameTypeQor, mSuites);
-      if (copy && copy->Open(card, int(layouts[layout].format)) && copy->Copy(frame.get(), false))
-        frame = std::move(copy);
-    }
+    if (layout >= 0 && !exact) ToCardLayout(frame, card, layouts[layout].format);
   }
   auto* shown = new CPlayRec();
   shown->Open();
