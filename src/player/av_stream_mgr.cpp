@@ -4,7 +4,7 @@
 
 #include "device/qmx2_board_scan.h"
 #include "foundation/util_close.h"
-#include "frame/av_stream.h"
+#include "player/av_stream.h"
 #include "player/seg_prefs.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "foundation/sweet_pea.h"
 #include "foundation/util_close.h"
 #include "foundation/util_time.h"
-#include "frame/av_stream.h"
+#include "player/av_stream.h"
 #include "player/av_stream_mgr.h"
 #include "player/media_cache.h"
 #include "player/play_rec.h"

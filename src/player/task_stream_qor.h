@@ -270,10 +270,6 @@ class CTaskStreamQor : public CTask {
   void ClearQueues();
   void ClearMonitorSlot();
   void ClearStatistics();
-  // The stream's layouts for a picture of that size, as the compositor and
-  // FindClosestLayout take them: their count (0 without a stream).
-  static int DescribeLayouts(CAvStream* stream, int32_t width, int32_t height,
-                             UtilFrameLayout (&layouts)[kMaxLayouts]);
   // Whether the stream shows a picture of that size, as it is or scaled; a
   // stream without a size of its own (no card, or none) shows any.
   static bool ShowsSize(CAvStream* stream, int width, int height);

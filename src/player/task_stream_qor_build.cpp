@@ -12,7 +12,7 @@
 #include "foundation/util_color.h"
 #include "foundation/util_rect.h"
 #include "foundation/util_time.h"
-#include "frame/av_stream.h"
+#include "player/av_stream.h"
 #include "frame/util_audio.h"
 #include "frame/util_display_list.h"
 #include "frame/util_frame.h"
@@ -75,7 +75,7 @@ void CTaskStreamQor::BuildFrame(CPlayRec* record, CAvStream* stream, int index, 
   const int32_t width = mTimeline->QueryNativeWidth();
   const int32_t height = mTimeline->QueryNativeHeight();
   UtilFrameLayout layouts[kMaxLayouts];
-  const int count = DescribeLayouts(stream, width, height, layouts);
+  const int count = stream ? stream->QueryLayouts(width, height, layouts, kMaxLayouts) : 0;
   if (mCache) mCache->SetThrottle(throttle);
   const PrRect rect{0, 0, width, height};
   CUtilFrame* made = nullptr;
@@ -96,18 +96,6 @@ void CTaskStreamQor::BuildFrame(CPlayRec* record, CAvStream* stream, int index, 
   if (lut) record->SetLut(lut);
 }
 
-int CTaskStreamQor::DescribeLayouts(CAvStream* stream, int32_t width, int32_t height,
-                                    UtilFrameLayout (&layouts)[kMaxLayouts]) {
-  if (!stream) return 0;
-  const int count = std::clamp(stream->QueryLayoutCount(width, height), 0, kMaxLayouts);
-  for (int i = 0; i < count; ++i) {
-    const int format = stream->QueryLayoutFormat(i, width, height);
-    layouts[i] = UtilFrameLayout{uint32_t(format), stream->QueryLayoutPitch(format, width, height),
-                                 stream->QuerySupportsBottomToTop(i, width, height)};
-  }
-  return count;
-}
-
 bool CTaskStreamQor::ShowsSize(CAvStream* stream, int width, int height) {
   const int outWidth = stream ? stream->QueryXResolution(-1) : 0;
   const int outHeight = stream ? stream->QueryYResolution(-1) : 0;
@@ -117,7 +105,10 @@ bool CTaskStreamQor::ShowsSize(CAvStream* stream, int width, int height) {
 
 void CTaskStreamQor::ToCardLayout(CUtilFrameOwner& frame, CAvStream* stream, uint32_t format) {
   CUtilFrameOwner copy = MakeUtilFrame(kUtilFrameTypeQor, mSuites);
-  if (copy && copy->Open(stream, int(format)) && copy->Copy(frame.get(), false))
+  // A card frame is sized by the stream's layout half, the part of a
+  // stream the frame layer knows.
+  CAvStreamLayout* layout = stream;
+  if (copy && copy->Open(layout, int(format)) && copy->Copy(frame.get(), false))
     frame = std::move(copy);
 }
 

@@ -10,7 +10,7 @@
 #include "foundation/util_close.h"
 #include "foundation/util_event.h"
 #include "foundation/util_time.h"
-#include "frame/av_stream.h"
+#include "player/av_stream.h"
 #include "frame/pixel_format_codes.h"
 #include "frame/util_frame.h"
 #include "hostsdk/pr_suites.h"
@@ -312,8 +312,8 @@ long CTaskStreamQor::PutFrame(const pmPutFrameRec* record) {
     // The card's closest layout for the sequence's size; a picture not
     // already in it is copied into it.
     UtilFrameLayout layouts[kMaxLayouts];
-    const int count = DescribeLayouts(card, mTimeline->QueryNativeWidth(),
-                                      mTimeline->QueryNativeHeight(), layouts);
+    const int count = card->QueryLayouts(mTimeline->QueryNativeWidth(),
+                                         mTimeline->QueryNativeHeight(), layouts, kMaxLayouts);
     bool exact = false;
     const int layout = frame->FindClosestLayout(layouts, count, &exact);
     if (layout >= 0 && !exact) ToCardLayout(frame, card, layouts[layout].format);

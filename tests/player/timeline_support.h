@@ -18,7 +18,7 @@
 
 #include "foundation/sweet_pea.h"
 #include "foundation/util_close.h"
-#include "frame/av_stream.h"
+#include "player/av_stream.h"
 #include "frame/pixel_format_tables.h"
 #include "frame/util_frame.h"
 #include "frame/util_lut.h"
@@ -87,12 +87,8 @@ class TestCardStream : public CAvStream {
 
   // The layouts as the engine describes them to the compositor.
   std::vector<UtilFrameLayout> Describe(int width, int height) {
-    std::vector<UtilFrameLayout> out;
-    for (int i = 0; i < QueryLayoutCount(width, height); ++i) {
-      const int format = QueryLayoutFormat(i, width, height);
-      out.push_back({uint32_t(format), QueryLayoutPitch(format, width, height),
-                     QuerySupportsBottomToTop(i, width, height)});
-    }
+    std::vector<UtilFrameLayout> out(layouts.size());
+    out.resize(size_t(QueryLayouts(width, height, out.data(), int(out.size()))));
     return out;
   }
 };
