@@ -193,6 +193,8 @@ class CAvStream : public CAvStreamLayout {
   int mHdmi[4] = {};
   int mAnalog = 0;
   bool mActive = false;
+  // Never read: the card stream sets a channel's display mode with true
+  // itself.
   bool mDisplayMode = true;
   bool mLowBandwidth = false;
   bool mHdmiOptionsChanged = true;

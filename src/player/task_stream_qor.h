@@ -210,11 +210,13 @@ class CTaskStreamQor : public CTask {
     std::atomic<PrTime> nextTime{0};
     std::atomic<int64_t> count{0};
     uint32_t repeatsSeen = 0;
+    // Set to 5 at each preroll; nothing reads it.
     int32_t spare = 0;
     // The stop generation this task last saw while idle.
     std::atomic<uint64_t> idleEpoch{0};
   };
   struct DisplayState {
+    // The host's record as it came; only the value is read.
     uint8_t bytes[16] = {};
     int32_t value = 0;
   };
