@@ -128,9 +128,13 @@ bool CTask::QueryTimeToShutdown(int index) {
 void CTask::Sleep(int ms) { ::Sleep(ms); }
 
 void CTask::EnterCritical(int index) {
-  if (index >= 0 && index < mCritSecCount && index < kMaxSlots) crit_[index].Enter();
+  if (CUtilCritSec* section = QueryCritSec(index)) section->Enter();
 }
 
 void CTask::LeaveCritical(int index) {
-  if (index >= 0 && index < mCritSecCount && index < kMaxSlots) crit_[index].Leave();
+  if (CUtilCritSec* section = QueryCritSec(index)) section->Leave();
+}
+
+CUtilCritSec* CTask::QueryCritSec(int index) {
+  return index >= 0 && index < mCritSecCount && index < kMaxSlots ? &crit_[index] : nullptr;
 }

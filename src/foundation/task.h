@@ -58,6 +58,11 @@ class CTask {
   void LeaveCritical(int index);
 
  protected:
+  // Critical section `index` itself, to hold by scope with a
+  // CUtilCritSecAuto; null (which holds nothing) unless the section is in
+  // use, as EnterCritical ignores such an index.
+  CUtilCritSec* QueryCritSec(int index);
+
   // Set by a subclass in its constructor (1 to 5 each).
   int mCritSecCount = 1;
   int mThreadCount = 1;

@@ -4,7 +4,7 @@
 
 bool CUtilFrameQor::Open(void* stream, int format) {
   if (stream == nullptr) return false;
-  CAvStream* avStream = static_cast<CAvStream*>(stream);
+  auto* avStream = static_cast<CAvStreamLayout*>(stream);
   const int width = avStream->QueryXResolution(-1);
   const int height = avStream->QueryYResolution(-1);
   const int pitch = avStream->QueryLayoutPitch(format, width, height);

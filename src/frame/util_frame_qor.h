@@ -10,7 +10,7 @@ class CUtilFrameQor : public CUtilFrame {
   ~CUtilFrameQor() override = default;
 
   using CUtilFrame::Open;
-  // `stream` is the output stream as a CAvStream*; `format` the card
+  // `stream` is the output stream as a CAvStreamLayout*; `format` the card
   // frame-buffer format. False when the stream gives no usable size or
   // pitch for the format (no card, or no video format set).
   bool Open(void* stream, int format) override;

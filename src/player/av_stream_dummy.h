@@ -16,7 +16,7 @@
 #include <functional>
 #include <mutex>
 
-#include "frame/av_stream.h"
+#include "player/av_stream.h"
 
 class CAvStreamDummy : public CAvStream {
  public:

@@ -3,7 +3,8 @@
 #include <algorithm>
 
 #include "device/qmx2_board_scan.h"
-#include "frame/av_stream.h"
+#include "foundation/util_close.h"
+#include "player/av_stream.h"
 #include "player/seg_prefs.h"
 
 namespace {
@@ -46,17 +47,8 @@ long CAvStreamMgr::Open(CSegPrefs* settings, CTimeline* timeline) {
 }
 
 long CAvStreamMgr::Close() {
-  if (mGui != nullptr) {
-    mGui->Close();
-    delete mGui;
-    mGui = nullptr;
-  }
-  for (CAvStream*& stream : mStreams) {
-    if (stream == nullptr) continue;
-    stream->Close();
-    delete stream;
-    stream = nullptr;
-  }
+  CloseAndDelete(mGui);
+  for (CAvStream*& stream : mStreams) CloseAndDelete(stream);
   mCount = 0;
   return 0;
 }
@@ -117,6 +109,20 @@ long CAvStreamMgr::ReleaseGuiStream(CAvStream*) { return 0; }
 
 long CAvStreamMgr::AcquireCurrentStream(CAvStream** out) {
   return AcquireStream(QueryStreamCurrent(), out);
+}
+
+CAvStreamLease::CAvStreamLease(CAvStreamMgr* manager, Kind kind) : mManager(manager), mKind(kind) {
+  if (!mManager) return;
+  mResult = mKind == kGui ? mManager->AcquireGuiStream(&mStream)
+                          : mManager->AcquireCurrentStream(&mStream);
+}
+
+CAvStreamLease::~CAvStreamLease() {
+  if (!mManager) return;
+  if (mKind == kGui)
+    mManager->ReleaseGuiStream(mStream);
+  else
+    mManager->ReleaseStream(mStream);
 }
 
 void CAvStreamMgr::QueryIdentifiers(int stream, int* type, int* id, int* third, int* firmware) {

@@ -8,6 +8,9 @@
 // without one) mean the current card. An index that names no stream
 // answers 0, null or nothing. The manager takes no lock: its list does not
 // change between Open and Close.
+//
+// A user of a stream holds it through a CAvStreamLease, which gives it back
+// to the manager however the user's scope ends.
 #pragma once
 
 class CAvStream;
@@ -100,4 +103,30 @@ class CAvStreamMgr {
   CAvStream* mGui = nullptr;
   CSegPrefs* mSettings = nullptr;
   CTimeline* mTimeline = nullptr;
+};
+
+// A stream of the manager held for a scope: the current card stream or the
+// monitor view, acquired when the lease is made and released (to the call
+// that matches the acquisition) when it ends. Without a manager, or for an
+// index that names no stream, it holds null.
+class CAvStreamLease {
+ public:
+  enum Kind : int { kCurrent, kGui };
+
+  CAvStreamLease(CAvStreamMgr* manager, Kind kind);
+  ~CAvStreamLease();
+  CAvStreamLease(const CAvStreamLease&) = delete;
+  CAvStreamLease& operator=(const CAvStreamLease&) = delete;
+
+  CAvStream* QueryStream() const { return mStream; }
+  CAvStream* operator->() const { return mStream; }
+  explicit operator bool() const { return mStream != nullptr; }
+  // What the manager answered the acquisition (0 without a manager).
+  long QueryResult() const { return mResult; }
+
+ private:
+  CAvStreamMgr* mManager;
+  Kind mKind;
+  CAvStream* mStream = nullptr;
+  long mResult = 0;
 };

@@ -20,7 +20,7 @@
 
 #include "device/qmx2_board_scan.h"
 #include "device/qmx2_enums.h"
-#include "frame/av_stream.h"
+#include "player/av_stream.h"
 
 class CPyra2Routing;
 class CQMX2Card;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "device/qmx2_enums.h"
+#include "foundation/util_close.h"
 #include "foundation/view_functions.h"
 #include "frame/util_display_list.h"
 #include "frame/util_frame.h"
@@ -29,13 +30,11 @@ T* CopyOf(T* source) {
 // A monitor picture of the display size, opaque black until drawn over; null
 // when the display has no size yet.
 CUtilFrame* NewMonitorFrame(const pmDisplayPos& position) {
-  CUtilFrame* frame = CUtilFrame::Factory(kUtilFrameTypeGui, nullptr);
-  if (frame && frame->Open(position.width, position.height) && frame->QueryBuffer()) {
-    frame->Fill(0, 0, 0, 1);
-    return frame;
-  }
-  delete frame;
-  return nullptr;
+  CUtilFrameOwner frame = MakeUtilFrame(kUtilFrameTypeGui, nullptr);
+  if (!frame || !frame->Open(position.width, position.height) || !frame->QueryBuffer())
+    return nullptr;
+  frame->Fill(0, 0, 0, 1);
+  return frame.release();
 }
 
 }  // namespace
@@ -48,7 +47,7 @@ CAvStreamWindow::~CAvStreamWindow() {
 }
 
 void CAvStreamWindow::DeleteKept() {
-  while (LinkedListItem* item = mKept.PopTail()) delete static_cast<CPlayRec*>(item);
+  while (auto* record = static_cast<CPlayRec*>(mKept.PopTail())) CloseAndDelete(record);
 }
 
 void CAvStreamWindow::Close() {
@@ -137,7 +136,10 @@ void CAvStreamWindow::Cache(CPlayRec* record) {
   Render(copy, position);
 
   CUtilCritSecAuto lock(mListLock);
-  if (mKept.QueryCount() >= kKeptFrames) delete static_cast<CPlayRec*>(mKept.PopTail());
+  if (mKept.QueryCount() >= kKeptFrames) {
+    auto* oldest = static_cast<CPlayRec*>(mKept.PopTail());
+    CloseAndDelete(oldest);
+  }
   mKept.PushHead(copy);
   ++mFramesOut;
 }

@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "foundation/util_lock.h"
-#include "frame/av_stream.h"
+#include "player/av_stream.h"
 #include "hostsdk/pr_player.h"
 #include "player/linked_list.h"
 

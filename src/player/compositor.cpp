@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "frame/av_stream.h"
+#include "player/av_stream.h"
 #include "player/seg_db.h"
 #include "player/timeline.h"
 

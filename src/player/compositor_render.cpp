@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/sweet_pea.h"
+#include "foundation/util_close.h"
 #include "frame/codec_dv.h"
 #include "frame/pixel_format_codes.h"
 #include "frame/util_frame_pelion.h"
@@ -43,28 +44,6 @@ RowOrdered<Kind>* NewFrame(UtilFrameType type, CSweetPea* suites) {
   frame->SetFrameType(type);
   return frame;
 }
-
-void Destroy(CUtilFrame*& frame) {
-  if (!frame) return;
-  frame->Close();
-  delete frame;
-  frame = nullptr;
-}
-
-void Destroy(CUtilLut*& lut) {
-  if (!lut) return;
-  lut->Close();
-  delete lut;
-  lut = nullptr;
-}
-
-struct FrameDeleter {
-  void operator()(CUtilFrame* frame) const {
-    frame->Close();
-    delete frame;
-  }
-};
-using FramePtr = std::unique_ptr<CUtilFrame, FrameDeleter>;
 
 float ParamValue(const PrNodeParam& param) {
   switch (param.type) {
@@ -102,8 +81,8 @@ bool CCompositor::Render(CMediaCache* cache, const PrRect& rect, CUtilFrame*& fr
       CUtilLut* madeLut = nullptr;
       if (RenderLayer(layer, cache, rect, made, madeLut, layouts, layoutCount, view,
                       displayValue)) {
-        Destroy(frame);
-        Destroy(lut);
+        CloseAndDelete(frame);
+        CloseAndDelete(lut);
         frame = made;
         lut = madeLut;
       } else {
@@ -111,13 +90,13 @@ bool CCompositor::Render(CMediaCache* cache, const PrRect& rect, CUtilFrame*& fr
       }
     }
     if (!failed && frame) return true;
-    Destroy(frame);
-    Destroy(lut);
+    CloseAndDelete(frame);
+    CloseAndDelete(lut);
   }
   CUtilFrame* rendered = nullptr;
   RenderViaPremiere(rect, rendered, view);
   if (!Translate(rendered, layouts, layoutCount, 1.0)) {
-    Destroy(rendered);
+    CloseAndDelete(rendered);
     return false;
   }
   frame = rendered;
@@ -134,7 +113,7 @@ bool CCompositor::RenderLayer(int layer, CMediaCache* cache, const PrRect& rect,
                         : RenderViaMediaCache(cache, l.path, l.subtype, l.mediaTime, l.scale,
                                               l.speed, l.fieldType, rect, &frame, view);
   if (!made || !Translate(frame, layouts, layoutCount, l.aspect)) {
-    Destroy(frame);
+    CloseAndDelete(frame);
     return false;
   }
   ApplyFx(frame, layer, lut);
@@ -173,7 +152,7 @@ bool CCompositor::RenderViaMediaCache(CMediaCache* cache, const char* path, uint
   } else if (type != kUtilFrameTypeQor && type != kUtilFrameTypePelion) {
     return false;
   }
-  FramePtr made(CUtilFrame::Factory(kUtilFrameTypePelion, mSuites));
+  CUtilFrameOwner made = MakeUtilFrame(kUtilFrameTypePelion, mSuites);
   // The whole stored frame goes into the buffer; the pixels start where the
   // reader says.
   const int64_t bytes = std::max<int64_t>(int64_t(info.height) * pitch, info.fileBytes);
@@ -205,7 +184,7 @@ CUtilFrame* CCompositor::WrapHostPicture(PPixHand picture) {
     return nullptr;
   }
   // From here the frame owns the picture, whether it opens or not.
-  if (!frame->Open(picture, 0, true)) Destroy(frame);
+  if (!frame->Open(picture, 0, true)) CloseAndDelete(frame);
   return frame;
 }
 
@@ -315,7 +294,7 @@ bool CCompositor::RenderViaClipRenderSuite(int32_t clipID, PrTime mediaTime, int
       if (!frame)
         DisposePicture(picture);
       else if (!frame->Open(picture, 0, true))
-        Destroy(frame);
+        CloseAndDelete(frame);
       break;
     case kUtilFrameTypeDv: {
       PrPPixSuite* ppix = mSuites->PPixSuite();
@@ -333,7 +312,7 @@ bool CCompositor::RenderViaClipRenderSuite(int32_t clipID, PrTime mediaTime, int
         Codec_Copy_DV_To_CbYCrY(frame->QueryBuffer(), 2 * size.width, data, int(length), size.width,
                                 size.height);
       else
-        Destroy(frame);
+        CloseAndDelete(frame);
       DisposePicture(picture);
       break;
     }
@@ -384,14 +363,14 @@ bool CCompositor::Translate(CUtilFrame*& frame, UtilFrameLayout* layouts, int la
   if (bytes > INT_MAX ||
       !copy->Open(nativeWidth, nativeHeight, layout.pitch, layout.format, int(bytes)) ||
       !copy->Copy(frame, false)) {
-    Destroy(made);
+    CloseAndDelete(made);
     return false;
   }
   if (!layout.bottomToTop && copy->QueryBottomToTop()) {
     copy->Flip();
     copy->SetBottomToTop(false);
   }
-  Destroy(frame);
+  CloseAndDelete(frame);
   frame = made;
   return true;
 }
@@ -405,7 +384,7 @@ int CCompositor::ApplyFx(CUtilFrame*& frame, int layer, CUtilLut*& lut) {
   for (int e = 0; e < l.effectCount; ++e)
     colour = colour || kFxTable[l.effects[e].type].colorCorrection;
   if (colour) {
-    Destroy(lut);
+    CloseAndDelete(lut);
     lut = new CUtilLut();
     lut->Open();
     lut->Reset();
@@ -421,14 +400,14 @@ int CCompositor::ApplyFx(CUtilFrame*& frame, int layer, CUtilLut*& lut) {
         auto* moved = NewFrame<CUtilFrame>(kUtilFrameTypePlain, mSuites);
         CUtilFrame* made = moved;
         if (!moved->Open(frame)) {
-          Destroy(made);
+          CloseAndDelete(made);
           break;
         }
         std::memset(moved->QueryBuffer(), 0, size_t(moved->QueryBufferSize()));
         moved->SetBottomToTop(frame->QueryBottomToTop());
         moved->SetFieldType(frame->QueryFieldType());
         frame->ApplyTransform(moved, values);
-        Destroy(frame);
+        CloseAndDelete(frame);
         frame = made;
         break;
       }

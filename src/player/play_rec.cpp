@@ -1,23 +1,11 @@
 #include "player/play_rec.h"
 
+#include "foundation/util_close.h"
 #include "foundation/util_time.h"
 #include "frame/util_audio.h"
 #include "frame/util_display_list.h"
 #include "frame/util_frame.h"
 #include "frame/util_lut.h"
-
-namespace {
-
-template <typename T>
-void Discard(T*& held) {
-  if (held) {
-    held->Close();
-    delete held;
-    held = nullptr;
-  }
-}
-
-}  // namespace
 
 CPlayRec::~CPlayRec() { Close(); }
 
@@ -27,18 +15,16 @@ bool CPlayRec::Open() {
 }
 
 void CPlayRec::Close() {
-  for (CUtilFrame*& frame : mFrames) Discard(frame);
-  Discard(mLut);
-  Discard(mAudio);
-  delete mTime;
-  mTime = nullptr;
-  delete mDisplayList;
-  mDisplayList = nullptr;
+  for (CUtilFrame*& frame : mFrames) CloseAndDelete(frame);
+  CloseAndDelete(mLut);
+  CloseAndDelete(mAudio);
+  CloseAndDelete(mTime);
+  CloseAndDelete(mDisplayList);
 }
 
 void CPlayRec::SetFrame(CUtilFrame* frame, unsigned index) {
   if (index >= kFrames) return;
-  if (mFrames[index] != frame) Discard(mFrames[index]);
+  if (mFrames[index] != frame) CloseAndDelete(mFrames[index]);
   mFrames[index] = frame;
 }
 
@@ -47,14 +33,14 @@ CUtilFrame* CPlayRec::QueryFrame(unsigned index) {
 }
 
 void CPlayRec::SetLut(CUtilLut* lut) {
-  if (mLut != lut) Discard(mLut);
+  if (mLut != lut) CloseAndDelete(mLut);
   mLut = lut;
 }
 
 CUtilLut* CPlayRec::QueryLut() { return mLut; }
 
 void CPlayRec::SetAudio(CUtilAudio* audio) {
-  if (mAudio != audio) Discard(mAudio);
+  if (mAudio != audio) CloseAndDelete(mAudio);
   mAudio = audio;
 }
 
@@ -63,19 +49,14 @@ CUtilAudio* CPlayRec::QueryAudio() { return mAudio; }
 void CPlayRec::CopyAudio(CPlayRec* source) {
   CUtilAudio* from = source ? source->QueryAudio() : nullptr;
   if (from == mAudio) return;  // a record copied onto itself keeps its sound
-  Discard(mAudio);
+  CloseAndDelete(mAudio);
   if (!from) return;
-  auto* copy = new CUtilAudio();
-  if (copy->Open() && copy->Copy(from)) {
-    mAudio = copy;
-  } else {
-    copy->Close();
-    delete copy;
-  }
+  CUtilClosed<CUtilAudio> copy(new CUtilAudio());
+  if (copy->Open() && copy->Copy(from)) mAudio = copy.release();
 }
 
 void CPlayRec::SetDisplayList(CUtilDisplayList* list) {
-  if (mDisplayList != list) delete mDisplayList;
+  if (mDisplayList != list) CloseAndDelete(mDisplayList);
   mDisplayList = list;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "foundation/util_close.h"
 #include "player/av_stream_mgr.h"
 #include "player/compositor.h"
 #include "player/dialog_player.h"
@@ -42,9 +43,7 @@ int32_t CPlayer::Open(pmStdParms* stdParms, const pmNewListParms* record) {
   // Every suite of the set, or none: a player without one of them could
   // not keep its promises to the host later, so it does not start at all.
   if (mSuites.Open(stdParms, kSuiteFlagAll) != 0) {
-    mStreams->Close();
-    delete mStreams;
-    mStreams = nullptr;
+    CloseAndDelete(mStreams);
     ClosePlatform();
     return -1;
   }
@@ -58,13 +57,10 @@ int32_t CPlayer::Open(pmStdParms* stdParms, const pmNewListParms* record) {
   mTimeline.SetQuality(kInitialQuality);
   mEngine = new CTaskStreamQor();
   if (mEngine->Open(mStreams, &mSettings, &mCurrentTime, &mSuites, &mTimeline) != 0) {
-    delete mEngine;
-    mEngine = nullptr;
+    CloseAndDelete(mEngine);
     mTimeline.Close();
     mSuites.Close();
-    mStreams->Close();
-    delete mStreams;
-    mStreams = nullptr;
+    CloseAndDelete(mStreams);
     ClosePlatform();
     return -1;
   }
@@ -77,18 +73,10 @@ int32_t CPlayer::Close() {
   if (!mOpen) return 0;
   mOpen = false;
   mEvent.Close();
-  if (mEngine) {
-    mEngine->Close();
-    delete mEngine;
-    mEngine = nullptr;
-  }
+  CloseAndDelete(mEngine);
   mTimeline.Close();
   mSuites.Close();
-  if (mStreams) {
-    mStreams->Close();
-    delete mStreams;
-    mStreams = nullptr;
-  }
+  CloseAndDelete(mStreams);
   ClosePlatform();
   mPlaying = false;
   mActivated = false;
@@ -317,15 +305,15 @@ int32_t CPlayer::GetRTStatusForTime(pmStdParms*, pmRTStatusRec* record) {
     record->status = kRtPlaycodeRealTime;
     return playmod_ErrNone;
   }
-  CAvStream* stream = nullptr;
-  if (mStreams) mStreams->AcquireCurrentStream(&stream);
-  CCompositor compositor;
-  compositor.Open(record->time, &mSettings, &mSuites, &mTimeline, stream);
-  if (mTimeline.Interpolate(&compositor) == 0)
-    record->status =
-        compositor.QueryRtOverride() ? kRtPlaycodeNotRealTime : compositor.QueryRtPlaycode();
-  compositor.Close();
-  if (mStreams) mStreams->ReleaseStream(stream);
+  {
+    CAvStreamLease stream(mStreams, CAvStreamLease::kCurrent);
+    CCompositor compositor;
+    compositor.Open(record->time, &mSettings, &mSuites, &mTimeline, stream.QueryStream());
+    if (mTimeline.Interpolate(&compositor) == 0)
+      record->status =
+          compositor.QueryRtOverride() ? kRtPlaycodeNotRealTime : compositor.QueryRtPlaycode();
+    compositor.Close();
+  }
   PrTime next = 0;
   bool flag = false;
   const int32_t result = int32_t(mTimeline.GetNextTime(record->time, &next, &flag));

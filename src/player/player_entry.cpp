@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <cstring>
 
+#include "foundation/util_close.h"
 #include "frame/audio_sample_convert.h"
 #include "frame/ip_kernels.h"
 #include "hostsdk/pr_player.h"
@@ -117,7 +118,7 @@ int32_t NewList(pmStdParms* stdParms, CPlayer** where, pmNewListParms* record) {
   const int32_t result = player->NewList(stdParms, record, kPlayerClassId);
   if (result != playmod_ErrNone) {
     *where = nullptr;
-    delete player;
+    CloseAndDelete(player);
     return result;
   }
   return playmod_ErrNone;
@@ -190,8 +191,7 @@ extern "C" __attribute__((visibility("default"))) int32_t xPlayEntry(int32_t sel
     case playmod_Close:
       if (!player) return playmod_NoPlayer;
       if (player == g_pCurrentPlay) g_pCurrentPlay = nullptr;
-      player->Close();
-      delete player;
+      CloseAndDelete(player);
       return playmod_ErrNone;
     case playmod_GetFilePrefs: {
       CPlayer* target = player ? player : g_pCurrentPlay;

@@ -7,8 +7,9 @@
 
 #include "foundation/pn_os.h"
 #include "foundation/sweet_pea.h"
+#include "foundation/util_close.h"
 #include "foundation/util_time.h"
-#include "frame/av_stream.h"
+#include "player/av_stream.h"
 #include "player/av_stream_mgr.h"
 #include "player/media_cache.h"
 #include "player/play_rec.h"
@@ -39,12 +40,10 @@ constexpr unsigned kLowBandwidthLevel = 5;
 
 CTaskStreamQor::CTaskStreamQor() {
   mThreadCount = kTasks;
-  mCritSecCount = 3;
+  mCritSecCount = kLocks;
 }
 
 CTaskStreamQor::~CTaskStreamQor() { Close(); }
-
-void CTaskStreamQor::Destroy(CPlayRec* record) { delete record; }
 
 // ---- Life ----------------------------------------------------------------------------
 
@@ -86,9 +85,7 @@ long CTaskStreamQor::Close() {
   for (int task = 0; task < kTasks; ++task) Shutdown(task);
   ClearQueues();
   ClearMonitorSlot();
-  mCache->Close();
-  delete mCache;
-  mCache = nullptr;
+  CloseAndDelete(mCache);
   return 0;
 }
 
@@ -178,18 +175,43 @@ bool CTaskStreamQor::VideoSpanBuilt() {
 }
 
 void CTaskStreamQor::ClearQueues() {
-  EnterCritical(0);
-  while (LinkedListItem* item = mVideoQueue.PopTail()) Destroy(static_cast<CPlayRec*>(item));
-  while (LinkedListItem* item = mAudioQueue.PopTail()) Destroy(static_cast<CPlayRec*>(item));
-  LeaveCritical(0);
+  CUtilCritSecAuto hold(QueryCritSec(kLockQueues));
+  for (LinkedList* queue : {&mVideoQueue, &mAudioQueue})
+    while (auto* record = static_cast<CPlayRec*>(queue->PopTail())) CloseAndDelete(record);
+}
+
+int CTaskStreamQor::QueryQueued(const LinkedList& queue) {
+  CUtilCritSecAuto hold(QueryCritSec(kLockQueues));
+  return queue.QueryCount();
+}
+
+void CTaskStreamQor::PushQueued(LinkedList& queue, CPlayRec* record) {
+  CUtilCritSecAuto hold(QueryCritSec(kLockQueues));
+  queue.PushHead(record);
 }
 
 void CTaskStreamQor::ClearMonitorSlot() {
-  EnterCritical(1);
-  Destroy(mMonitorSlot);
+  CPlayRec* record = TakeFromMonitor();
+  CloseAndDelete(record);
+}
+
+void CTaskStreamQor::HandToMonitor(CPlayRec* record) {
+  CPlayRec* replaced = nullptr;
+  {
+    CUtilCritSecAuto hold(QueryCritSec(kLockMonitor));
+    replaced = mMonitorSlot;
+    mMonitorSlot = record;
+    mNewFrame = true;
+  }
+  CloseAndDelete(replaced);
+}
+
+CPlayRec* CTaskStreamQor::TakeFromMonitor() {
+  CUtilCritSecAuto hold(QueryCritSec(kLockMonitor));
+  CPlayRec* record = mMonitorSlot;
   mMonitorSlot = nullptr;
   mNewFrame = false;
-  LeaveCritical(1);
+  return record;
 }
 
 void CTaskStreamQor::ClearStatistics() {
@@ -200,25 +222,20 @@ void CTaskStreamQor::ClearStatistics() {
 }
 
 void CTaskStreamQor::SetClipName(const CUtilString& name) {
-  EnterCritical(2);
+  CUtilCritSecAuto hold(QueryCritSec(kLockClipName));
   mClipName.Copy(name);
-  LeaveCritical(2);
 }
 
 CUtilString CTaskStreamQor::QueryClipName() {
-  EnterCritical(2);
-  CUtilString name(mClipName);
-  LeaveCritical(2);
-  return name;
+  CUtilCritSecAuto hold(QueryCritSec(kLockClipName));
+  return CUtilString(mClipName);
 }
 
 // ---- Turns ------------------------------------------------------------------------------
 
 void CTaskStreamQor::TurnBuilder(int task, int& sleepMs) {
   LinkedList& queue = task == kTaskVideo ? mVideoQueue : mAudioQueue;
-  EnterCritical(0);
-  const int queued = queue.QueryCount();
-  LeaveCritical(0);
+  const int queued = QueryQueued(queue);
   if (queued >= kQueueLimit) return;
   if (queued <= kQueueLow) sleepMs = kBuilderBusySleepMs;
   const PrTime ticksPerFrame = TicksPerFrame();
@@ -240,13 +257,12 @@ void CTaskStreamQor::TurnBuilder(int task, int& sleepMs) {
   record->Open();
   record->SetOwner(task);
   const double throttle = (kQueueLimit - queued) * 0.0625;
-  CAvStream* stream = nullptr;
-  mStreams->AcquireCurrentStream(&stream);
-  BuildRecord(record, stream, next, task == kTaskVideo ? kBuildVideo : kBuildSound, throttle);
-  mStreams->ReleaseStream(stream);
-  EnterCritical(0);
-  queue.PushHead(record);
-  LeaveCritical(0);
+  {
+    CAvStreamLease stream(mStreams, CAvStreamLease::kCurrent);
+    BuildRecord(record, stream.QueryStream(), next, task == kTaskVideo ? kBuildVideo : kBuildSound,
+                throttle);
+  }
+  PushQueued(queue, record);
 
   // The frames a record moves on: the speed, and for the pictures the
   // frames the card showed twice meanwhile, so that the pictures catch up.
@@ -274,104 +290,117 @@ void CTaskStreamQor::TurnBuilder(int task, int& sleepMs) {
 
 void CTaskStreamQor::TurnFeeder(int& sleepMs) {
   sleepMs = 0;
-  const bool loop = mPlay.loop != 0;
-  if (mSettings && mSettings->QueryGeneral(kGeneralStopOnDroppedFrame) &&
-      (mCardDropped || mRepeats || mMissingAudio || mLowBandwidth)) {
-    mPlaying = false;
-    if (mDeviceControl.exchange(false)) {
-      PrPlayModuleDeviceControlSuite* device =
-          mSuites ? mSuites->PlayModuleDeviceControlSuite() : nullptr;
-      if (device && device->StopDevice) device->StopDevice(mPlay.deviceHandle);
-    }
+  if (StopOnTrouble()) {
     sleepMs = kFeederStoppedSleepMs;
     return;
   }
-
-  CAvStream* stream = nullptr;
-  mStreams->AcquireCurrentStream(&stream);
+  CAvStreamLease stream(mStreams, CAvStreamLease::kCurrent);
   if (!stream) {
     sleepMs = kFeederStoppedSleepMs;
     return;
   }
-  unsigned free = 0, dropped = 0, processed = 0, ring = 0;
-  stream->QueryAvailableFrames(&free, &dropped, &processed, &ring);
+  Ring ring = QueryRing(stream.QueryStream());
   unsigned stamp = stream->QueryFrameStamp();
   const PrTime ticksPerFrame = TicksPerFrame();
-  TaskRecord& self = mTasks[kTaskFeeder];
-
-  // The span is over once the frames sent (repeats included) cover it at
-  // the speed, in the direction of play.
   const int speed = mSpeed;
-  const int64_t spanFrames = speed < 0 ? mCurrentFrame - mStartFrame : mEndFrame - mCurrentFrame;
   // Only a card that has started can reach the end: a span shorter than
   // the ring is all sent during the preroll, and must still be shown.
-  if (!loop && processed != 0 && self.count * std::abs(int64_t(speed)) > spanFrames) {
-    CUtilTime shown(0, ticksPerFrame);
-    stream->Stop(true, &shown);
-    if (mDeviceControl.exchange(false)) {
-      PrPlayModuleDeviceControlSuite* device =
-          mSuites ? mSuites->PlayModuleDeviceControlSuite() : nullptr;
-      if (device && device->StopDevice) device->StopDevice(mPlay.deviceHandle);
-    }
-    stamp = unsigned(speed < 0 ? mStartFrame : mEndFrame);
-    free = 0;
-    if (mCurrentTime) mCurrentTime->SetTime(static_cast<long long>(int64_t(stamp) * ticksPerFrame));
-    mMonitorFinal = true;
-    mPlaying = false;
+  if (ring.processed != 0 && SpanSent(speed)) {
+    stamp = EndSpan(stream.QueryStream(), ticksPerFrame, speed);
+    ring.free = 0;
   }
   if (mCurrentTime) mCurrentTime->SetTime(static_cast<long long>(int64_t(stamp) * ticksPerFrame));
 
   const unsigned needed = unsigned(std::max(stream->QueryCacheSpaceNeeded(), 0));
-  if (needed >= free) {
-    mStreams->ReleaseStream(stream);
+  if (needed >= ring.free) {
     if (mPlaying) sleepMs = kFeederPollSleepMs;
     return;
   }
-
-  // The sound of the next transfer. Until the card runs, and while its
-  // ring holds enough to wait on, a picture whose sound is not built yet
-  // waits for it: a frame sent without its sound stays silent.
-  const unsigned level = ring - std::min(free, ring);
-  const bool mayWait = processed == 0 || level > kLowBandwidthLevel;
-  EnterCritical(0);
-  auto* record = static_cast<CPlayRec*>(mVideoQueue.QueryTail());
-  CPlayRec* sound = record ? TakeSound(self.count) : nullptr;
-  const bool waitForSound = record && !sound && mayWait && !AudioSpanBuilt();
-  if (record && !waitForSound) {
-    mVideoQueue.Unlink(record);
-    mFeederHolding = true;
-  }
-  LeaveCritical(0);
-  if (!record || waitForSound) {
-    mStreams->ReleaseStream(stream);
+  CPlayRec* sound = nullptr;
+  CPlayRec* record = TakePicture(ring, sound);
+  if (!record) {
     sleepMs = kFeederPollSleepMs;
     return;
   }
-  if (!loop && PastSpan(record->QueryTime())) {
-    Destroy(record);
-    Destroy(sound);
-    mFeederHolding = false;
-    mStreams->ReleaseStream(stream);
-    return;
+  if (mPlay.loop == 0 && PastSpan(record->QueryTime())) {
+    CloseAndDelete(record);
+    CloseAndDelete(sound);
+  } else {
+    Send(stream.QueryStream(), record, sound, ring, needed, sleepMs);
+    HandToMonitor(record);
   }
+  mFeederHolding = false;
+}
 
+bool CTaskStreamQor::StopOnTrouble() {
+  if (!mSettings || !mSettings->QueryGeneral(kGeneralStopOnDroppedFrame) ||
+      !(mCardDropped || mRepeats || mMissingAudio || mLowBandwidth))
+    return false;
+  mPlaying = false;
+  StopDeck();
+  return true;
+}
+
+bool CTaskStreamQor::SpanSent(int speed) {
+  // The span is over once the frames sent (repeats included) cover it at
+  // the speed, in the direction of play.
+  if (mPlay.loop != 0) return false;
+  const int64_t spanFrames = speed < 0 ? mCurrentFrame - mStartFrame : mEndFrame - mCurrentFrame;
+  return mTasks[kTaskFeeder].count * std::abs(int64_t(speed)) > spanFrames;
+}
+
+unsigned CTaskStreamQor::EndSpan(CAvStream* stream, PrTime ticksPerFrame, int speed) {
+  CUtilTime shown(0, ticksPerFrame);
+  stream->Stop(true, &shown);
+  StopDeck();
+  const unsigned stamp = unsigned(speed < 0 ? mStartFrame : mEndFrame);
+  if (mCurrentTime) mCurrentTime->SetTime(static_cast<long long>(int64_t(stamp) * ticksPerFrame));
+  mMonitorFinal = true;
+  mPlaying = false;
+  return stamp;
+}
+
+CTaskStreamQor::Ring CTaskStreamQor::QueryRing(CAvStream* stream) {
+  Ring ring;
+  stream->QueryAvailableFrames(&ring.free, &ring.dropped, &ring.processed, &ring.size);
+  return ring;
+}
+
+CPlayRec* CTaskStreamQor::TakePicture(const Ring& ring, CPlayRec*& sound) {
+  // The sound of the next transfer. Until the card runs, and while its
+  // ring holds enough to wait on, a picture whose sound is not built yet
+  // waits for it: a frame sent without its sound stays silent.
+  const unsigned level = ring.size - std::min(ring.free, ring.size);
+  const bool mayWait = ring.processed == 0 || level > kLowBandwidthLevel;
+  CUtilCritSecAuto hold(QueryCritSec(kLockQueues));
+  auto* record = static_cast<CPlayRec*>(mVideoQueue.QueryTail());
+  sound = record ? TakeSound(mTasks[kTaskFeeder].count) : nullptr;
+  if (!record || (!sound && mayWait && !AudioSpanBuilt())) return nullptr;
+  mVideoQueue.Unlink(record);
+  mFeederHolding = true;
+  return record;
+}
+
+void CTaskStreamQor::Send(CAvStream* stream, CPlayRec* record, CPlayRec* sound, Ring& ring,
+                          unsigned needed, int& sleepMs) {
+  TaskRecord& self = mTasks[kTaskFeeder];
   while (mRun) {
     // Every transfer carries the sound of its own place in the play, a
     // frame sent again included: the sound runs on whatever the pictures do.
     if (!sound) {
-      EnterCritical(0);
+      CUtilCritSecAuto hold(QueryCritSec(kLockQueues));
       sound = TakeSound(self.count);
-      LeaveCritical(0);
     }
     const bool noAudio = sound == nullptr;
     if (sound) {
       record->CopyAudio(sound);
-      Destroy(sound);
+      CloseAndDelete(sound);
       sound = nullptr;
     } else {
       record->SetAudio(nullptr);
     }
-    const bool lowBandwidth = processed != 0 && ring - std::min(free, ring) <= kLowBandwidthLevel;
+    const bool lowBandwidth =
+        ring.processed != 0 && ring.size - std::min(ring.free, ring.size) <= kLowBandwidthLevel;
     if (lowBandwidth) {
       stream->SetLowBandwidth(true);
       ++mLowBandwidth;
@@ -379,34 +408,31 @@ void CTaskStreamQor::TurnFeeder(int& sleepMs) {
     stream->Cache(record);
     stream->SetLowBandwidth(false);
     ++self.count;
-    stream->QueryAvailableFrames(&free, &dropped, &processed, &ring);
+    ring = QueryRing(stream);
 
     if (noAudio) ++mMissingAudio;
-    if (processed == 0) break;  // the card has not started
+    if (ring.processed == 0) break;  // the card has not started
     if (!mPlaying) {
       sleepMs = kFeederStoppedSleepMs;
       break;
     }
-    if (dropped != 0) mCardDropped = dropped;
-    if (needed > free) break;
-    EnterCritical(0);
-    const int waiting = mVideoQueue.QueryCount();
-    LeaveCritical(0);
-    if (waiting > 1) break;
+    if (ring.dropped != 0) mCardDropped = ring.dropped;
+    if (needed > ring.free) break;
+    if (QueryQueued(mVideoQueue) > 1) break;
     // Sending a frame again only bridges a builder that fell behind: once
     // the whole span is built, the last frames go out once each and the
     // span ends with its own last frame.
     if (VideoSpanBuilt()) break;
     ++mRepeats;
   }
+  CloseAndDelete(sound);
+}
 
-  EnterCritical(1);
-  Destroy(mMonitorSlot);
-  mMonitorSlot = record;
-  mNewFrame = true;
-  LeaveCritical(1);
-  mFeederHolding = false;
-  mStreams->ReleaseStream(stream);
+void CTaskStreamQor::StopDeck() {
+  if (!mDeviceControl.exchange(false)) return;
+  PrPlayModuleDeviceControlSuite* device =
+      mSuites ? mSuites->PlayModuleDeviceControlSuite() : nullptr;
+  if (device && device->StopDevice) device->StopDevice(mPlay.deviceHandle);
 }
 
 CPlayRec* CTaskStreamQor::TakeSound(int64_t transfer) {
@@ -418,7 +444,7 @@ CPlayRec* CTaskStreamQor::TakeSound(int64_t transfer) {
     if (!sound || mSoundTaken > transfer) return nullptr;
     mAudioQueue.Unlink(sound);
     if (mSoundTaken++ == transfer) return sound;
-    Destroy(sound);
+    CloseAndDelete(sound);
   }
 }
 
@@ -427,13 +453,8 @@ bool CTaskStreamQor::AudioSpanBuilt() {
 }
 
 void CTaskStreamQor::TurnMonitor() {
-  CAvStream* gui = nullptr;
-  mStreams->AcquireGuiStream(&gui);
-  EnterCritical(1);
-  CPlayRec* record = mMonitorSlot;
-  mMonitorSlot = nullptr;
-  mNewFrame = false;
-  LeaveCritical(1);
+  CAvStreamLease gui(mStreams, CAvStreamLease::kGui);
+  CPlayRec* record = TakeFromMonitor();
   if (gui) {
     if (record) gui->Cache(record);
     // The monitor follows the frame on output, also once every record of
@@ -447,8 +468,7 @@ void CTaskStreamQor::TurnMonitor() {
       ++mTasks[kTaskMonitor].count;
     }
   }
-  Destroy(record);
-  mStreams->ReleaseGuiStream(gui);
+  CloseAndDelete(record);
 }
 
 void CTaskStreamQor::TurnFlusher() {
@@ -467,19 +487,8 @@ CTaskStreamQor::TaskView CTaskStreamQor::QueryTask(int task) {
   return view;
 }
 
-int CTaskStreamQor::QueryVideoQueued() {
-  EnterCritical(0);
-  const int count = mVideoQueue.QueryCount();
-  LeaveCritical(0);
-  return count;
-}
-
-int CTaskStreamQor::QueryAudioQueued() {
-  EnterCritical(0);
-  const int count = mAudioQueue.QueryCount();
-  LeaveCritical(0);
-  return count;
-}
+int CTaskStreamQor::QueryVideoQueued() { return QueryQueued(mVideoQueue); }
+int CTaskStreamQor::QueryAudioQueued() { return QueryQueued(mAudioQueue); }
 
 bool CTaskStreamQor::QuerySettled() {
   return QueryBuilderSettled(kTaskVideo) && QueryBuilderSettled(kTaskAudio) &&
@@ -488,9 +497,11 @@ bool CTaskStreamQor::QuerySettled() {
 
 bool CTaskStreamQor::QueryMonitorSettled() {
   if (!mPlaying) return true;
-  EnterCritical(1);
-  const bool pending = mNewFrame;
-  LeaveCritical(1);
+  bool pending = false;
+  {
+    CUtilCritSecAuto hold(QueryCritSec(kLockMonitor));
+    pending = mNewFrame;
+  }
   const PrTime ticksPerFrame = TicksPerFrame();
   const long long now = mCurrentTime ? mCurrentTime->QueryTime() : 0;
   return !pending && (ticksPerFrame <= 0 || mMonitorShown == now / ticksPerFrame);
@@ -498,9 +509,7 @@ bool CTaskStreamQor::QueryMonitorSettled() {
 
 bool CTaskStreamQor::QueryBuilderSettled(int task) {
   if (!mPlaying || (task != kTaskVideo && task != kTaskAudio)) return true;
-  EnterCritical(0);
-  const int queued = (task == kTaskVideo ? mVideoQueue : mAudioQueue).QueryCount();
-  LeaveCritical(0);
+  const int queued = QueryQueued(task == kTaskVideo ? mVideoQueue : mAudioQueue);
   // A builder is done for now with a full queue, or with its span built.
   return queued >= kQueueLimit || (mPlay.loop == 0 && PastSpan(mTasks[task].nextTime));
 }
@@ -509,25 +518,24 @@ bool CTaskStreamQor::QueryFeederSettled() {
   if (!mPlaying) return true;
   // One look at both queues and the feeder's hands: the feeder takes a
   // record off the queue and says it holds one under the same lock.
-  EnterCritical(0);
-  const int video = mVideoQueue.QueryCount();
-  const int audio = mAudioQueue.QueryCount();
-  const bool holding = mFeederHolding;
-  const bool soundReady = mSoundTaken + audio > mTasks[kTaskFeeder].count;
-  LeaveCritical(0);
+  int video = 0;
+  bool holding = false, soundReady = false;
+  {
+    CUtilCritSecAuto hold(QueryCritSec(kLockQueues));
+    video = mVideoQueue.QueryCount();
+    holding = mFeederHolding;
+    soundReady = mSoundTaken + mAudioQueue.QueryCount() > mTasks[kTaskFeeder].count;
+  }
   if (holding) return false;
   // The feeder has nothing to do once the pictures are all sent.
   if (video == 0) return true;
-  CAvStream* stream = nullptr;
-  mStreams->AcquireCurrentStream(&stream);
+  CAvStreamLease stream(mStreams, CAvStreamLease::kCurrent);
   if (!stream) return true;
-  unsigned free = 0, processed = 0, ring = 0;
-  stream->QueryAvailableFrames(&free, nullptr, &processed, &ring);
+  const Ring ring = QueryRing(stream.QueryStream());
   const unsigned needed = unsigned(std::max(stream->QueryCacheSpaceNeeded(), 0));
-  mStreams->ReleaseStream(stream);
   // It waits for the card while the ring holds what it keeps there, and
   // for the sound of its next transfer while it may.
-  if (needed >= free) return true;
-  const unsigned level = ring - std::min(free, ring);
-  return !soundReady && (processed == 0 || level > kLowBandwidthLevel) && !AudioSpanBuilt();
+  if (needed >= ring.free) return true;
+  const unsigned level = ring.size - std::min(ring.free, ring.size);
+  return !soundReady && (ring.processed == 0 || level > kLowBandwidthLevel) && !AudioSpanBuilt();
 }

@@ -10,10 +10,11 @@
 // their turns; task_stream_qor_build.cpp how one record is built (picture,
 // sound, overlay); task_stream_qor_play.cpp the host-facing operations.
 //
-// Locks: critical section 0 guards both queues, 1 the monitor hand-off, 2
-// the current clip name; no two are held together. Operations that touch
-// the queues or reset the streams stop the tasks first: Stop waits until
-// every task has seen that the engine stopped.
+// Locks (CTask's critical sections, named by Lock and held by scope): one
+// guards both queues, one the monitor hand-off, one the current clip name;
+// no two are held together. Operations that touch the queues or reset the
+// streams stop the tasks first: Stop waits until every task has seen that
+// the engine stopped.
 #pragma once
 
 #include <atomic>
@@ -21,6 +22,7 @@
 
 #include "foundation/task.h"
 #include "foundation/util_string.h"
+#include "frame/util_frame.h"
 #include "hostsdk/pr_player.h"
 #include "hostsdk/pr_types.h"
 #include "player/linked_list.h"
@@ -46,6 +48,13 @@ class CTaskStreamQor : public CTask {
     kTasks = 5,
   };
   enum TaskState : int32_t { kTaskStarting = 0, kTaskIdle = 1, kTaskWorking = 2 };
+  // The engine's critical sections, by what each guards.
+  enum Lock : int {
+    kLockQueues = 0,    // the video and sound queues, their counts, the feeder's hands
+    kLockMonitor = 1,   // the monitor slot and its new-frame flag
+    kLockClipName = 2,  // the current clip name
+    kLocks = 3,
+  };
 
   // What the record builder puts into a record.
   enum BuildFlags : int {
@@ -62,6 +71,8 @@ class CTaskStreamQor : public CTask {
   // The host's sound: what the playmod audio suite is told.
   enum AudioCommand : int { kAudioPrepare = 0, kAudioStop = 1, kAudioPlay = 2, kAudioSpeed = 3 };
 
+  // Layouts of a stream the engine offers the compositor.
+  static constexpr int kMaxLayouts = 32;
   // A builder stops at this many records in its queue.
   static constexpr int kQueueLimit = 16;
   // A builder works without pause while its queue holds this many or fewer.
@@ -199,16 +210,42 @@ class CTaskStreamQor : public CTask {
     std::atomic<PrTime> nextTime{0};
     std::atomic<int64_t> count{0};
     uint32_t repeatsSeen = 0;
+    // Set to 5 at each preroll; nothing reads it.
     int32_t spare = 0;
     // The stop generation this task last saw while idle.
     std::atomic<uint64_t> idleEpoch{0};
   };
   struct DisplayState {
+    // The host's record as it came; only the value is read.
     uint8_t bytes[16] = {};
     int32_t value = 0;
   };
 
+  // What the card's ring holds, as QueryAvailableFrames tells it.
+  struct Ring {
+    unsigned free = 0;
+    unsigned dropped = 0;
+    unsigned processed = 0;
+    unsigned size = 0;
+  };
+
   int RunTask(int task);
+  // The feeder's steps. With stop-on-dropped-frames, a play that had
+  // trouble stops (true). Whether the frames sent cover the span at the
+  // speed (never when looping); the end of the span: the card drains and
+  // stops, the monitor is told to show the last frame, and the frame stamp
+  // the play ends on. The oldest picture, taken off the video queue with
+  // its sound (null while there is none, or while it waits for its sound
+  // as it may). Sending it (again while the video queue runs dry).
+  bool StopOnTrouble();
+  bool SpanSent(int speed);
+  unsigned EndSpan(CAvStream* stream, PrTime ticksPerFrame, int speed);
+  static Ring QueryRing(CAvStream* stream);
+  CPlayRec* TakePicture(const Ring& ring, CPlayRec*& sound);
+  void Send(CAvStream* stream, CPlayRec* record, CPlayRec* sound, Ring& ring, unsigned needed,
+            int& sleepMs);
+  // The host's deck stops, when the engine controls it.
+  void StopDeck();
   // Ticks of one frame of the sequence; 0 when the host cannot tell.
   PrTime TicksPerFrame();
   // Whether a time lies past the span in the direction of play.
@@ -219,17 +256,33 @@ class CTaskStreamQor : public CTask {
   // The sound record of a transfer (counted from the preroll), taken off
   // the sound queue; the records of earlier transfers, which went out
   // without them, go with it. Null while it is not built. The caller holds
-  // critical section 0.
+  // kLockQueues.
   CPlayRec* TakeSound(int64_t transfer);
+  // The records waiting in a queue, and a new one put at its head.
+  int QueryQueued(const LinkedList& queue);
+  void PushQueued(LinkedList& queue, CPlayRec* record);
+  // The monitor hand-off: the record the feeder sent last replaces the one
+  // waiting there (which goes); the monitor takes what waits (null when
+  // nothing new came).
+  void HandToMonitor(CPlayRec* record);
+  CPlayRec* TakeFromMonitor();
   // Waits until every task has seen the engine stopped; false after
   // kStopWaitMs.
   bool WaitForIdleTasks();
   void ClearQueues();
   void ClearMonitorSlot();
   void ClearStatistics();
+  // Whether the stream shows a picture of that size, as it is or scaled; a
+  // stream without a size of its own (no card, or none) shows any.
+  static bool ShowsSize(CAvStream* stream, int width, int height);
+  // Brings a picture into the card's layout: a card frame of the stream's
+  // size in the frame-buffer format, copied from the picture, replaces it.
+  // A picture that cannot be copied so stays as it is.
+  void ToCardLayout(CUtilFrameOwner& frame, CAvStream* stream, uint32_t format);
+  // Shows a record on the monitor view alone (nothing without one).
+  void ShowOnMonitor(CAvStream* gui, CPlayRec* record);
   void SetClipName(const CUtilString& name);
   CUtilString QueryClipName();
-  static void Destroy(CPlayRec* record);
 
   CMediaCache* mCache = nullptr;
   CTimeline* mTimeline = nullptr;

@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "foundation/sweet_pea.h"
+#include "foundation/util_close.h"
 #include "foundation/util_color.h"
 #include "foundation/util_rect.h"
 #include "foundation/util_time.h"
-#include "frame/av_stream.h"
+#include "player/av_stream.h"
 #include "frame/util_audio.h"
 #include "frame/util_display_list.h"
 #include "frame/util_frame.h"
@@ -26,8 +27,6 @@
 
 namespace {
 
-// Layouts of a stream the compositor chooses from.
-constexpr int kMaxLayouts = 32;
 // Sound blocks of this many sample frames or more are not asked for.
 constexpr int64_t kMaxAudioSamples = 8192;
 constexpr int kAudioChannels = kPrPlayAudioChannels;
@@ -38,20 +37,6 @@ constexpr int kTextStep = 20;
 constexpr int kOverlayLines = 16;
 constexpr int kSafeAreaLine = 3;
 constexpr int kTextSize = 256;
-
-void DestroyFrame(CUtilFrame*& frame) {
-  if (!frame) return;
-  frame->Close();
-  delete frame;
-  frame = nullptr;
-}
-
-void DestroyLut(CUtilLut*& lut) {
-  if (!lut) return;
-  lut->Close();
-  delete lut;
-  lut = nullptr;
-}
 
 }  // namespace
 
@@ -90,43 +75,41 @@ void CTaskStreamQor::BuildFrame(CPlayRec* record, CAvStream* stream, int index, 
   const int32_t width = mTimeline->QueryNativeWidth();
   const int32_t height = mTimeline->QueryNativeHeight();
   UtilFrameLayout layouts[kMaxLayouts];
-  int count = 0;
-  if (stream) {
-    count = std::clamp(stream->QueryLayoutCount(width, height), 0, kMaxLayouts);
-    for (int i = 0; i < count; ++i) {
-      const int format = stream->QueryLayoutFormat(i, width, height);
-      layouts[i].format = uint32_t(format);
-      layouts[i].pitch = stream->QueryLayoutPitch(format, width, height);
-      layouts[i].bottomToTop = stream->QuerySupportsBottomToTop(i, width, height);
-    }
-  }
+  const int count = stream ? stream->QueryLayouts(width, height, layouts, kMaxLayouts) : 0;
   if (mCache) mCache->SetThrottle(throttle);
   const PrRect rect{0, 0, width, height};
-  CUtilFrame* frame = nullptr;
+  CUtilFrame* made = nullptr;
   CUtilLut* lut = nullptr;
   const int displayValue = mDisplayStates[paused ? 0 : 1].value;
-  if (!compositor.Render(mCache, rect, frame, lut, layouts, count, view, displayValue)) {
-    DestroyFrame(frame);
-    DestroyLut(lut);
+  const bool rendered = compositor.Render(mCache, rect, made, lut, layouts, count, view,
+                                          displayValue);
+  CUtilFrameOwner frame(made);
+  if (!rendered) {
+    CloseAndDelete(lut);
     return;
   }
-  // A picture the stream cannot show at its size goes into a card frame of
-  // the stream's size. A stream without a size of its own (no card) shows
-  // the picture as it is.
+  // The compositor made the picture in one of the stream's layouts at the
+  // sequence's size; one the stream cannot show at that size goes into a
+  // card frame of the stream's own size.
+  if (!ShowsSize(stream, width, height)) ToCardLayout(frame, stream, frame->QueryFormat());
+  record->SetFrame(frame.release(), unsigned(index));
+  if (lut) record->SetLut(lut);
+}
+
+bool CTaskStreamQor::ShowsSize(CAvStream* stream, int width, int height) {
   const int outWidth = stream ? stream->QueryXResolution(-1) : 0;
   const int outHeight = stream ? stream->QueryYResolution(-1) : 0;
-  if (stream && outWidth > 0 && outHeight > 0 &&
-      !stream->QueryScale(width, height, outWidth, outHeight, nullptr)) {
-    CUtilFrame* copy = CUtilFrame::Factory(kUtilFrameTypeQor, mSuites);
-    if (copy && copy->Open(stream, int(frame->QueryFormat())) && copy->Copy(frame, false)) {
-      DestroyFrame(frame);
-      frame = copy;
-    } else {
-      DestroyFrame(copy);
-    }
-  }
-  record->SetFrame(frame, unsigned(index));
-  if (lut) record->SetLut(lut);
+  return outWidth <= 0 || outHeight <= 0 ||
+         stream->QueryScale(width, height, outWidth, outHeight, nullptr);
+}
+
+void CTaskStreamQor::ToCardLayout(CUtilFrameOwner& frame, CAvStream* stream, uint32_t format) {
+  CUtilFrameOwner copy = MakeUtilFrame(kUtilFrameTypeQor, mSuites);
+  // A card frame is sized by the stream's layout half, the part of a
+  // stream the frame layer knows.
+  CAvStreamLayout* layout = stream;
+  if (copy && copy->Open(layout, int(format)) && copy->Copy(frame.get(), false))
+    frame = std::move(copy);
 }
 
 void CTaskStreamQor::BuildAudio(CPlayRec* record) {
@@ -149,12 +132,9 @@ void CTaskStreamQor::BuildAudio(CPlayRec* record) {
     second[c] = samples.data() + size_t(kAudioChannels + c) * size_t(n);
   }
   if (audio->GetNextAudioBuffer(mPlayId, first, second, uint32_t(n)) != kPrSuiteErrorNone) return;
-  auto* chunk = new CUtilAudio();
-  if (!chunk->Open() || !chunk->Copy(second, kAudioChannels, int(n))) {
-    delete chunk;
-    return;
-  }
-  record->SetAudio(chunk);
+  CUtilClosed<CUtilAudio> chunk(new CUtilAudio());
+  if (!chunk->Open() || !chunk->Copy(second, kAudioChannels, int(n))) return;
+  record->SetAudio(chunk.release());
 }
 
 void CTaskStreamQor::BuildOverlay(CPlayRec* record, CAvStream*) {

@@ -7,9 +7,10 @@
 
 #include "foundation/pn_os.h"
 #include "foundation/sweet_pea.h"
+#include "foundation/util_close.h"
 #include "foundation/util_event.h"
 #include "foundation/util_time.h"
-#include "frame/av_stream.h"
+#include "player/av_stream.h"
 #include "frame/pixel_format_codes.h"
 #include "frame/util_frame.h"
 #include "hostsdk/pr_suites.h"
@@ -50,6 +51,15 @@ void ReportToHost(CSweetPea* suites, const char* text) {
   if (errors->SetErrorString) errors->SetErrorString(text, 0);
   if (basic->ReleaseSuite) basic->ReleaseSuite(kPrErrorSuiteName, kPrErrorSuiteVersion);
 }
+
+// The card stream and the monitor view, held for one host operation; the
+// operation answers what the monitor view's acquisition answered.
+struct Outputs {
+  explicit Outputs(CAvStreamMgr* streams)
+      : card(streams, CAvStreamLease::kCurrent), gui(streams, CAvStreamLease::kGui) {}
+  CAvStreamLease card;
+  CAvStreamLease gui;
+};
 
 }  // namespace
 
@@ -102,27 +112,26 @@ long CTaskStreamQor::Idle() { return 0; }
 // ---- Play and stop ------------------------------------------------------------------------
 
 long CTaskStreamQor::Stop(int32_t) {
-  if (mDeviceControl.exchange(false)) DeviceOperation(mSuites, 3, mPlay.deviceHandle);
+  StopDeck();
   const bool wasPlaying = mPlaying.exchange(false);
   ++mStopEpoch;
   WaitForIdleTasks();
 
-  CAvStream* card = nullptr;
-  CAvStream* gui = nullptr;
-  mStreams->AcquireCurrentStream(&card);
-  const long result = mStreams->AcquireGuiStream(&gui);
-  const unsigned stamp = card ? card->Stop(false, nullptr) : 0;
-  AudioCmd(kAudioStop);
-  if (wasPlaying && gui) {
-    // The monitor keeps the frame after the one the card last showed.
-    const unsigned frame = stamp > 0 ? stamp + 1 : 0;
-    gui->Play(frame, mSuites);
-    if (mCurrentTime)
-      mCurrentTime->SetTime(static_cast<long long>(int64_t(frame) * TicksPerFrame()));
+  long result = 0;
+  {
+    Outputs out(mStreams);
+    result = out.gui.QueryResult();
+    const unsigned stamp = out.card ? out.card->Stop(false, nullptr) : 0;
+    AudioCmd(kAudioStop);
+    if (wasPlaying && out.gui) {
+      // The monitor keeps the frame after the one the card last showed.
+      const unsigned frame = stamp > 0 ? stamp + 1 : 0;
+      out.gui->Play(frame, mSuites);
+      if (mCurrentTime)
+        mCurrentTime->SetTime(static_cast<long long>(int64_t(frame) * TicksPerFrame()));
+    }
+    if (out.gui) out.gui->Stop(false, nullptr);
   }
-  if (gui) gui->Stop(false, nullptr);
-  mStreams->ReleaseStream(card);
-  mStreams->ReleaseGuiStream(gui);
   ClearQueues();
   mSpeed = 1;
   return result;
@@ -151,12 +160,9 @@ long CTaskStreamQor::Preroll(pmPlayParms* record, int32_t playId) {
 
   ClearMonitorSlot();
   ClearStatistics();
-  CAvStream* card = nullptr;
-  CAvStream* gui = nullptr;
-  mStreams->AcquireCurrentStream(&card);
-  if (card) card->Reset();
-  const long result = mStreams->AcquireGuiStream(&gui);
-  if (gui) gui->Reset();
+  Outputs out(mStreams);
+  if (out.card) out.card->Reset();
+  if (out.gui) out.gui->Reset();
 
   mPlayTicksPerFrame = ticksPerFrame;
   mStartFrame = mPlay.start / ticksPerFrame;
@@ -180,9 +186,9 @@ long CTaskStreamQor::Preroll(pmPlayParms* record, int32_t playId) {
 
   // The ring and the queues fill ahead of the start, for at most about a
   // second each.
-  for (int poll = 0; card && poll < kPrerollPolls; ++poll) {
+  for (int poll = 0; out.card && poll < kPrerollPolls; ++poll) {
     unsigned free = 0;
-    card->QueryAvailableFrames(&free, nullptr, nullptr, nullptr);
+    out.card->QueryAvailableFrames(&free, nullptr, nullptr, nullptr);
     if (free <= kPrerollFree) break;
     PnSleep(kPrerollPollMs);
   }
@@ -190,34 +196,24 @@ long CTaskStreamQor::Preroll(pmPlayParms* record, int32_t playId) {
     if (std::min(QueryVideoQueued(), QueryAudioQueued()) >= kPrerollQueued) break;
     PnSleep(kPrerollPollMs);
   }
-  mStreams->ReleaseStream(card);
-  mStreams->ReleaseGuiStream(gui);
-  return result;
+  return out.gui.QueryResult();
 }
 
 long CTaskStreamQor::Play(void*, int32_t, CUtilEvent* event) {
-  CAvStream* card = nullptr;
-  CAvStream* gui = nullptr;
-  mStreams->AcquireCurrentStream(&card);
-  const long result = mStreams->AcquireGuiStream(&gui);
+  Outputs out(mStreams);
   if (mDeviceControl) {
     if (event) event->Reset();
-    if (DeviceOperation(mSuites, 2, mPlay.deviceHandle) != kPrSuiteErrorNone) {
-      mStreams->ReleaseStream(card);
-      mStreams->ReleaseGuiStream(gui);
+    if (DeviceOperation(mSuites, 2, mPlay.deviceHandle) != kPrSuiteErrorNone)
       return playmod_NoPlayer;
-    }
     // The deck tells through the event that it rolls. The host's thread
     // waits here, so only briefly; a deck that has not said so by then is
     // played along with anyway.
     if (event) event->Wait(kDeviceStartWaitMs);
   }
-  if (card) card->Play();
-  if (gui) gui->Play(CAvStreamWindow::kNoOffset, mSuites);
+  if (out.card) out.card->Play();
+  if (out.gui) out.gui->Play(CAvStreamWindow::kNoOffset, mSuites);
   AudioCmd(kAudioPlay);
-  mStreams->ReleaseStream(card);
-  mStreams->ReleaseGuiStream(gui);
-  return result;
+  return out.gui.QueryResult();
 }
 
 // ---- Positions and still frames --------------------------------------------------------------
@@ -240,54 +236,50 @@ long CTaskStreamQor::GotoCurrentTime(bool, const CUtilTime& time, bool toCard) {
   if (mPlaying) return 0;
   Stop(mPlayId);
   ClearStatistics();
-  CAvStream* card = nullptr;
-  CAvStream* gui = nullptr;
-  mStreams->AcquireCurrentStream(&card);
-  const long result = mStreams->AcquireGuiStream(&gui);
+  Outputs out(mStreams);
+  CAvStream* const card = out.card.QueryStream();
   AudioCmd(kAudioPrepare);
   const PrTime at = time.QueryTime();
 
-  auto* record = new CPlayRec();
+  CUtilClosed<CPlayRec> record(new CPlayRec());
   record->Open();
-  BuildRecord(record, card, at, kBuildStill, 1.0);
+  BuildRecord(record.get(), card, at, kBuildStill, 1.0);
   if (toCard && card) {
     card->Reset();
-    card->Cache(record);
+    card->Cache(record.get());
     if (mScrubbing) {
       // A scrubbed frame carries the sound of its own frame time.
-      auto* sound = new CPlayRec();
+      CUtilClosed<CPlayRec> sound(new CPlayRec());
       sound->Open();
-      BuildRecord(sound, card, at, kBuildSound, 1.0);
-      record->CopyAudio(sound);
-      Destroy(sound);
-      card->Cache(record);
+      BuildRecord(sound.get(), card, at, kBuildSound, 1.0);
+      record->CopyAudio(sound.get());
+      card->Cache(record.get());
     }
     card->Play();
     card->Stop(true, nullptr);
   }
-  if (gui) {
-    gui->Reset();
-    gui->Cache(record);
-    gui->Play(CAvStreamWindow::kNoOffset, mSuites);
-    gui->Stop(false, nullptr);
-  }
+  ShowOnMonitor(out.gui.QueryStream(), record.get());
   if (toCard) {
     AudioCmd(kAudioPlay);
     AudioCmd(kAudioStop);
   }
-  Destroy(record);
-  mStreams->ReleaseStream(card);
-  mStreams->ReleaseGuiStream(gui);
+  record.reset();
   if (mCurrentTime) mCurrentTime->SetTime(static_cast<long long>(at));
-  return result;
+  return out.gui.QueryResult();
+}
+
+void CTaskStreamQor::ShowOnMonitor(CAvStream* gui, CPlayRec* record) {
+  if (!gui) return;
+  gui->Reset();
+  gui->Cache(record);
+  gui->Play(CAvStreamWindow::kNoOffset, mSuites);
+  gui->Stop(false, nullptr);
 }
 
 long CTaskStreamQor::Update() {
-  CAvStream* gui = nullptr;
-  const long result = mStreams->AcquireGuiStream(&gui);
+  CAvStreamLease gui(mStreams, CAvStreamLease::kGui);
   if (gui) gui->Redraw(mSuites);
-  mStreams->ReleaseGuiStream(gui);
-  return result;
+  return gui.QueryResult();
 }
 
 // ---- The host's pictures ------------------------------------------------------------------
@@ -295,16 +287,11 @@ long CTaskStreamQor::Update() {
 long CTaskStreamQor::PutFrame(const pmPutFrameRec* record) {
   ClearStatistics();
   if (!record) return 0;
-  CUtilFrame* frame = CUtilFrame::Factory(kUtilFrameTypePix, mSuites);
+  CUtilFrameOwner frame = MakeUtilFrame(kUtilFrameTypePix, mSuites);
   // The picture stays the host's: the frame only reads it.
-  if (!frame || !frame->Open(static_cast<void*>(record->picture), 0, false)) {
-    delete frame;
-    return 0;
-  }
-  CAvStream* card = nullptr;
-  CAvStream* gui = nullptr;
-  mStreams->AcquireCurrentStream(&card);
-  const long result = mStreams->AcquireGuiStream(&gui);
+  if (!frame || !frame->Open(static_cast<void*>(record->picture), 0, false)) return 0;
+  Outputs out(mStreams);
+  CAvStream* const card = out.card.QueryStream();
   Stop(mPlayId);
 
   // The card shows frames of its format's size (or the few sizes its
@@ -312,65 +299,40 @@ long CTaskStreamQor::PutFrame(const pmPutFrameRec* record) {
   // or would land there as rows of the wrong length.
   bool toCard = (record->flags & kPmPutFrameCard) && card;
   long refused = 0;
-  if (toCard) {
-    const int width = frame->QueryWidth(), height = frame->QueryHeight();
-    const int cardWidth = card->QueryXResolution(-1), cardHeight = card->QueryYResolution(-1);
-    if (cardWidth > 0 && cardHeight > 0 &&
-        !card->QueryScale(width, height, cardWidth, cardHeight, nullptr)) {
-      char reason[160];
-      std::snprintf(reason, sizeof reason,
-                    "The picture is %dx%d; the card shows pictures of %dx%d.", width, height,
-                    cardWidth, cardHeight);
-      ReportToHost(mSuites, reason);
-      toCard = false;
-      refused = playmod_ErrDriver;
-    }
+  if (toCard && !ShowsSize(card, frame->QueryWidth(), frame->QueryHeight())) {
+    char reason[160];
+    std::snprintf(reason, sizeof reason, "The picture is %dx%d; the card shows pictures of %dx%d.",
+                  frame->QueryWidth(), frame->QueryHeight(), card->QueryXResolution(-1),
+                  card->QueryYResolution(-1));
+    ReportToHost(mSuites, reason);
+    toCard = false;
+    refused = playmod_ErrDriver;
   }
-
   if (toCard && mTimeline) {
-    const int32_t width = mTimeline->QueryNativeWidth();
-    const int32_t height = mTimeline->QueryNativeHeight();
-    UtilFrameLayout layouts[32];
-    const int count = std::clamp(card->QueryLayoutCount(width, height), 0, 32);
-    for (int i = 0; i < count; ++i) {
-      const int format = card->QueryLayoutFormat(i, width, height);
-      layouts[i] = UtilFrameLayout{uint32_t(format), card->QueryLayoutPitch(format, width, height),
-                                   card->QuerySupportsBottomToTop(i, width, height)};
-    }
+    // The card's closest layout for the sequence's size; a picture not
+    // already in it is copied into it.
+    UtilFrameLayout layouts[kMaxLayouts];
+    const int count = card->QueryLayouts(mTimeline->QueryNativeWidth(),
+                                         mTimeline->QueryNativeHeight(), layouts, kMaxLayouts);
     bool exact = false;
     const int layout = frame->FindClosestLayout(layouts, count, &exact);
-    if (layout >= 0 && !exact) {
-      CUtilFrame* copy = CUtilFrame::Factory(kUtilFrameTypeQor, mSuites);
-      if (copy && copy->Open(card, int(layouts[layout].format)) && copy->Copy(frame, false)) {
-        frame->Close();
-        delete frame;
-        frame = copy;
-      } else if (copy) {
-        copy->Close();
-        delete copy;
-      }
-    }
+    if (layout >= 0 && !exact) ToCardLayout(frame, card, layouts[layout].format);
   }
   auto* shown = new CPlayRec();
   shown->Open();
-  shown->SetFrame(frame, 0);
-  long answer = result;
+  shown->SetFrame(frame.release(), 0);
+  long answer = out.gui.QueryResult();
   if (toCard) {
     card->Reset();
     card->Cache(shown);
     card->Play();
     card->Stop(true, nullptr);
   }
-  if ((record->flags & kPmPutFrameMonitor) && gui) {
-    gui->Reset();
-    gui->Cache(shown);
-    gui->Play(CAvStreamWindow::kNoOffset, mSuites);
-    gui->Stop(false, nullptr);
+  if ((record->flags & kPmPutFrameMonitor) && out.gui) {
+    ShowOnMonitor(out.gui.QueryStream(), shown);
     answer = 0;
   }
-  Destroy(shown);
-  mStreams->ReleaseStream(card);
-  mStreams->ReleaseGuiStream(gui);
+  CloseAndDelete(shown);
   return refused != 0 ? refused : answer;
 }
 

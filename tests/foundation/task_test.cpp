@@ -38,6 +38,8 @@ class FiveLoops : public CTask {
   int Entry4() override { return Loop(3); }
   int Entry5() override { return Loop(4); }
 
+  using CTask::QueryCritSec;
+
   std::atomic<int> started[5] = {};
   std::atomic<int> returned[5] = {};
   std::thread::id ids[5];
@@ -149,6 +151,28 @@ TEST(CTask, CriticalSectionsInUseExcludeOthersAreRecursiveTheRestAreIgnored) {
   task.LeaveCritical(3);
   task.EnterCritical(-1);
   task.LeaveCritical(99);
+}
+
+TEST(CTask, ASectionHeldByScopeIsTheOneEnterCriticalTakes) {
+  FiveLoops task;  // three sections in use
+  std::atomic<bool> inside{false};
+  std::future<void> other;
+  {
+    CUtilCritSecAuto hold(task.QueryCritSec(1));
+    other = std::async(std::launch::async, [&] {
+      task.EnterCritical(1);
+      inside = true;
+      task.LeaveCritical(1);
+    });
+    std::this_thread::sleep_for(20ms);
+    EXPECT_FALSE(inside) << "the scope holds section 1";
+  }
+  ASSERT_EQ(other.wait_for(20s), std::future_status::ready);
+  EXPECT_TRUE(inside);
+  // A section not in use is none: holding it holds nothing.
+  EXPECT_EQ(task.QueryCritSec(3), nullptr);
+  EXPECT_EQ(task.QueryCritSec(-1), nullptr);
+  EXPECT_NE(task.QueryCritSec(2), nullptr);
 }
 
 TEST(Locks, ScopedSectionHoldsUntilTheLastScopeEnds) {

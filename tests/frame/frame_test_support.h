@@ -26,7 +26,7 @@ using Bytes = std::vector<uint8_t>;
 // standard and the pitch the card lays a frame-buffer format out with. A
 // standard the card cannot describe answers pitch 0, as a card without a
 // video format does.
-class FakeCardStream : public CAvStream {
+class FakeCardStream : public CAvStreamLayout {
  public:
   FakeCardStream(int width, int height, QMX2Standard standard)
       : width_(width), height_(height), standard_(standard) {}
@@ -86,7 +86,7 @@ inline FramePtr PelionFrame(uint32_t format, int width, int height, int rowBytes
 }
 
 // A card frame of a frame-buffer format at the stream's size.
-inline FramePtr CardFrame(CAvStream& stream, int format) {
+inline FramePtr CardFrame(CAvStreamLayout& stream, int format) {
   FramePtr f = Make(kUtilFrameTypeQor);
   if (!f->Open(static_cast<void*>(&stream), format)) return nullptr;
   return f;

@@ -192,7 +192,7 @@ TEST(UtilFrameOpen, CardFramesTakeTheStreamsSizeAndPitch) {
   FakeCardStream unknown(1920, 1080, QMX2_STANDARD_UNKNOWN);
   EXPECT_EQ(CardFrame(unknown, QMX2_FBF_8BIT_YCBCR), nullptr);
   // So does the base stream (no card at all), and a missing stream.
-  CAvStream none;
+  CAvStreamLayout none;
   FramePtr f = Make(kUtilFrameTypeQor);
   EXPECT_TRUE(f->Open(static_cast<void*>(&none), QMX2_FBF_ARGB));  // 0 x 0: nothing to hold
   EXPECT_EQ(f->QueryBufferSize(), 0);

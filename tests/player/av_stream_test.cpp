@@ -1,10 +1,12 @@
 // The output stream interface: the closest output format to a sequence,
 // the choices every stream stores, and the kinds the factory makes.
-#include "frame/av_stream.h"
+#include "player/av_stream.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
+
+#include "frame/util_frame.h"
 
 #include "player/av_stream_dummy.h"
 #include "player/av_stream_window.h"
@@ -174,6 +176,36 @@ TEST(AvStreamBase, NeutralAnswers) {
   EXPECT_EQ(s.QueryCacheSpaceNeeded(), 1);
   EXPECT_EQ(s.QueryLayoutFormat(0, 1920, 1080), -1);
   EXPECT_EQ(s.Stop(true, nullptr), 0u);
+}
+
+// A stream's layouts all at once are its layout queries one by one, cut to
+// the room given; the frame layer sizes a card frame by the stream's
+// layout half alone.
+TEST(AvStreamLayouts, DescribedAllAtOnceAsTheQueriesTellThemOneByOne) {
+  class Layouts : public ListedStream {
+   public:
+    Layouts() : ListedStream({{1920, 1080, 25}}) {}
+    int QueryLayoutCount(int, int) override { return 3; }
+    int QueryLayoutFormat(int layout, int, int) override { return 10 + layout; }
+    int QueryLayoutPitch(int format, int width, int) override { return width * format; }
+    bool QuerySupportsBottomToTop(int layout, int, int) override { return layout == 1; }
+  } s;
+  UtilFrameLayout layouts[4] = {};
+  ASSERT_EQ(s.QueryLayouts(64, 2, layouts, 4), 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(layouts[i].format, uint32_t(10 + i));
+    EXPECT_EQ(layouts[i].pitch, 64 * (10 + i));
+    EXPECT_EQ(layouts[i].bottomToTop, i == 1);
+  }
+  EXPECT_EQ(layouts[3].format, 0u) << "nothing written past the count";
+  EXPECT_EQ(s.QueryLayouts(64, 2, layouts, 2), 2);
+  EXPECT_EQ(s.QueryLayouts(64, 2, nullptr, 4), 0);
+  ListedStream none({});
+  EXPECT_EQ(none.QueryLayouts(64, 2, layouts, 4), 0);
+
+  CAvStreamLayout* half = &s;  // what a card frame is given
+  EXPECT_EQ(half->QueryXResolution(0), 1920);
+  EXPECT_EQ(half->QueryLayoutPitch(2, 100, 1), 200);
 }
 
 TEST(AvStreamFactory, MakesTheKindsItKnows) {

@@ -126,7 +126,7 @@ class CardStreamTest : public SoftCardTest {
     record->SetFrameOffset(offset);
     for (unsigned eye = 0; eye < (secondEye ? 2u : 1u); ++eye) {
       CUtilFrame* frame = CUtilFrame::Factory(kUtilFrameTypeQor, nullptr);
-      EXPECT_TRUE(frame->Open(&stream_, static_cast<int>(format)));
+      EXPECT_TRUE(frame->Open(static_cast<CAvStreamLayout*>(&stream_), static_cast<int>(format)));
       const uint32_t mark = Mark(offset, eye);
       if (frame->QueryBuffer()) std::memcpy(frame->QueryBuffer(), &mark, sizeof mark);
       record->SetFrame(frame, eye);

@@ -17,7 +17,8 @@
 #include <vector>
 
 #include "foundation/sweet_pea.h"
-#include "frame/av_stream.h"
+#include "foundation/util_close.h"
+#include "player/av_stream.h"
 #include "frame/pixel_format_tables.h"
 #include "frame/util_frame.h"
 #include "frame/util_lut.h"
@@ -86,26 +87,15 @@ class TestCardStream : public CAvStream {
 
   // The layouts as the engine describes them to the compositor.
   std::vector<UtilFrameLayout> Describe(int width, int height) {
-    std::vector<UtilFrameLayout> out;
-    for (int i = 0; i < QueryLayoutCount(width, height); ++i) {
-      const int format = QueryLayoutFormat(i, width, height);
-      out.push_back({uint32_t(format), QueryLayoutPitch(format, width, height),
-                     QuerySupportsBottomToTop(i, width, height)});
-    }
+    std::vector<UtilFrameLayout> out(layouts.size());
+    out.resize(size_t(QueryLayouts(width, height, out.data(), int(out.size()))));
     return out;
   }
 };
 
 // Frames and LUTs are closed before they are deleted.
-template <class T>
-struct CloseAndDelete {
-  void operator()(T* object) const {
-    object->Close();
-    delete object;
-  }
-};
-using FramePtr = std::unique_ptr<CUtilFrame, CloseAndDelete<CUtilFrame>>;
-using LutPtr = std::unique_ptr<CUtilLut, CloseAndDelete<CUtilLut>>;
+using FramePtr = CUtilFrameOwner;
+using LutPtr = CUtilClosed<CUtilLut>;
 
 // The frame's rows of rowBytes bytes each, top row first.
 inline std::vector<uint8_t> Rows(CUtilFrame* frame, int rowBytes) {
