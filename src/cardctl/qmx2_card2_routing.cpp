@@ -9,10 +9,10 @@
 //
 // A table holds 15 entries. A build that needs more reports false instead
 // of handing the card a table with its last selects missing.
-#include <initializer_list>
-
 #include "cardctl/qmx2_card2.h"
+#include "cardctl/qmx2_card2_boards.h"
 #include "device/qmx2_routing_builders.h"
+#include "device/qmx2_signal_utils.h"
 
 namespace {
 
@@ -20,27 +20,17 @@ constexpr const char* kRoutingNotLoaded = "Routing Table Not Loaded";
 // Driver-held register that the HDMI output's set-up clears.
 constexpr unsigned kRegDriverHDMIOutUpdate = 10089;
 
-bool In(uint32_t value, std::initializer_list<uint32_t> set) {
-  for (uint32_t v : set)
-    if (v == value) return true;
-  return false;
-}
-
 enum class FrameBufferClass { kRGB, kQRez, kCompressed, kYCbCr };
 
 FrameBufferClass ClassOf(QMX2FrameBufferFormat format) {
-  if (In(format, {2, 3, 4, 6, 7, 12, 13, 15, 16})) return FrameBufferClass::kRGB;
-  if (format == QMX2_FBF_8BIT_QREZ) return FrameBufferClass::kQRez;
-  if (format == QMX2_FBF_8BIT_DVCPRO || format == QMX2_FBF_8BIT_HDV) {
-    return FrameBufferClass::kCompressed;
+  // The card descriptions route packed 10-bit RGB as Y'CbCr.
+  if (IsRGBFrameBufferFormat(format) && format != QMX2_FBF_10BIT_RGB_PACKED) {
+    return FrameBufferClass::kRGB;
   }
+  if (format == QMX2_FBF_8BIT_QREZ) return FrameBufferClass::kQRez;
+  if (NeedsCompressionScaler(format)) return FrameBufferClass::kCompressed;
   return FrameBufferClass::kYCbCr;
 }
-
-// Primary formats whose picture the converter can carry to a second format.
-bool ConvertiblePrimary(uint32_t p) { return In(p, {32, 33, 17, 1, 4, 2, 5, 3, 6}); }
-bool DualLink1080p(uint32_t p) { return In(p, {18, 19, 20}); }
-bool Is2K1556(uint32_t p) { return p == QMX2_FORMAT_2K_1498 || p == QMX2_FORMAT_2K_1500; }
 
 // Appends entries and remembers whether one did not fit.
 class Table {
@@ -85,15 +75,15 @@ bool CQMX2Card2::BuildRoutingTableForOutput2(CPyra2Routing& table, QMX2FrameBuff
   const bool open = CheckOpen();
   const QMX2Card2Settings& s = settings_;
   const QMX2BoardID id = BoardID();
-  const uint32_t p = PrimaryFormat();
+  const QMX2VideoFormat p = PrimaryFormat();
   const bool tavi2 = id == BOARD_ID_TAVI2;
-  const bool hdmiSecond = id == BOARD_ID_ZAZ || id == BOARD_ID_RUROVARUV;
+  const bool hdmiSecond = HasHDMISecondOutput(id);
   const Pyra2RoutingEntry& second = hdmiSecond ? HDMIOutInputSelectEntry : SDIOut2InputSelectEntry;
   const uint32_t sdi1Kind = s.sdi1Output.outputKind;
 
   // Which outputs show the second output format through the converter.
   bool c1 = false, c2 = false, ca = false;
-  if (open && s.secondVideoOutputFormatIndex != 0 && ConvertiblePrimary(p)) {
+  if (open && s.secondVideoOutputFormatIndex != 0 && HasSecondFormats(p)) {
     c1 = hdmiSecond ? s.sdi1OutputIndex != 0 : s.sdi1OutputIndex >= 2;
     c2 = s.sdi2OutputIndex != 0 || (sdi1Kind == QMX2_SDIOUTPUT_DUALLINK && c1);
     if (sdi1Kind == QMX2_SDIOUTPUT_VIDEO_KEY || sdi1Kind == QMX2_SDIOUTPUT_KEY_VIDEO) {
@@ -104,10 +94,10 @@ bool CQMX2Card2::BuildRoutingTableForOutput2(CPyra2Routing& table, QMX2FrameBuff
   const bool c = c1 || c2;
   const bool dualLink = sdi1Kind == QMX2_SDIOUTPUT_DUALLINK;
   const bool key = (sdi1Kind == QMX2_SDIOUTPUT_VIDEO_KEY || sdi1Kind == QMX2_SDIOUTPUT_KEY_VIDEO) &&
-                   In(format, {2, 3, 6});
+                   IsRGBAlphaFrameBufferFormat(format);
   const bool rgbAnalog =
-      In(s.analogOutput.analogKind, {QMX2_ANALOGOUTPUT_RGB, QMX2_ANALOGOUTPUT_XVGA});
-  const bool analog = hasAnalogVideoOutput_ && !Is2K1556(p);
+      QMX2OneOf(s.analogOutput.analogKind, {QMX2_ANALOGOUTPUT_RGB, QMX2_ANALOGOUTPUT_XVGA});
+  const bool analog = hasAnalogVideoOutput_ && !IsHSDLVideoFormat(p);
   const FrameBufferClass kind = ClassOf(format);
   const bool compressed = kind == FrameBufferClass::kCompressed;
 
@@ -126,7 +116,7 @@ bool CQMX2Card2::BuildRoutingTableForOutput2(CPyra2Routing& table, QMX2FrameBuff
   auto analogOut = [&](uint32_t source) { t.Add(AnalogOutInputSelectEntry, source); };
 
   if (kind == FrameBufferClass::kRGB) {
-    if (DualLink1080p(p)) {
+    if (IsDualLink1080pVideoFormat(p)) {
       t.Add(CSC1VidInputSelectEntry, QMX2_XPT_FRAMEBUFFER1_RGB);
       t.Add(SDIOut1InputSelectEntry, QMX2_XPT_CSC1_RGB);
       t.Add(CSC2VidInputSelectEntry, QMX2_XPT_FRAMEBUFFER2_RGB);
@@ -209,7 +199,7 @@ bool CQMX2Card2::BuildRoutingTableForOutput2(CPyra2Routing& table, QMX2FrameBuff
     // Each use of the frame buffer as a source: FrameBuffer() appends the
     // compression module's select first for a compressed format.
     auto fb = [&] { return t.FrameBuffer(compressed); };
-    if (DualLink1080p(p)) {
+    if (IsDualLink1080pVideoFormat(p)) {
       t.Add(SDIOut1InputSelectEntry, QMX2_XPT_FRAMEBUFFER1);
       t.Add(second, QMX2_XPT_FRAMEBUFFER2);
     } else if (dualLink) {
@@ -315,7 +305,8 @@ bool CQMX2Card2::BuildRoutingTableForOutput2(CPyra2Routing& table, QMX2FrameBuff
   // The overlay frame keyed over the picture by the mixer, where the path
   // leaves the mixer room.
   const bool overlay = s.overlayEnable != 0 && s.videoInput.inputKind != QMX2_VIDEOINPUT_DUALLINK &&
-                       !dualLink && !DualLink1080p(p) && !Is2K1556(p) && !rgbAnalog && !lut;
+                       !dualLink && !IsDualLink1080pVideoFormat(p) && !IsHSDLVideoFormat(p) &&
+                       !rgbAnalog && !lut;
   if (overlay) {
     const uint32_t picture =
         kind == FrameBufferClass::kRGB ? QMX2_XPT_CSC1_VIDEO : QMX2_XPT_FRAMEBUFFER1;
@@ -369,10 +360,9 @@ bool CQMX2Card2::BuildRoutingTableForOutput2(CPyra2Routing& table, QMX2FrameBuff
 bool CQMX2Card2::BuildRoutingTableForInput2(CPyra2Routing& table, QMX2FrameBufferFormat format) {
   const QMX2Card2Settings& s = settings_;
   const QMX2BoardID id = BoardID();
-  const uint32_t f = PrimaryFormat();
-  const double r = PrimaryTimeScale();
+  const QMX2VideoFormat f = PrimaryFormat();
   const uint32_t n = s.secondVideoInputFormatIndex;
-  const bool hdmiBoard = id == BOARD_ID_ZAZ || id == BOARD_ID_RUROVARUV;
+  const bool hdmiBoard = HasHDMISecondOutput(id);
   const Pyra2RoutingEntry& second = hdmiBoard ? HDMIOutInputSelectEntry : SDIOut2InputSelectEntry;
   const uint32_t inputKind = s.videoInput.inputKind;
   const uint32_t inputIndex = s.videoInputIndex;
@@ -382,12 +372,9 @@ bool CQMX2Card2::BuildRoutingTableForInput2(CPyra2Routing& table, QMX2FrameBuffe
   // The flags of a second input format converted to the primary one.
   bool split = false, intoFrameBuffer = false;
   bool x1 = false, x2 = false, xa = false;
-  if (n != 0 && ConvertiblePrimary(f)) {
+  if (n != 0 && HasSecondFormats(f)) {
     // The lists have Primary and Secondary halves.
-    const bool firstTwo = n == 1 || (n == 2 && id != BOARD_ID_TAVI2);
-    split = ((f == 1 || f == 2) && firstTwo) || (f == 17 && r == 50000.0 && firstTwo) ||
-            (f == 4 && r == 60000.0 && firstTwo) || (f == 3 && n == 1) ||
-            (f == 5 && n == 1 && r == 60000.0) || (f == 32 && n <= 4) || (f == 33 && n <= 3);
+    split = SecondInputSplitsLists(f, PrimaryTimeScale(), n, id == BOARD_ID_TAVI2);
     // The frame buffer takes the converter: the input is a Secondary row.
     intoFrameBuffer = inputIndex > 2 || (hdmiBoard && (inputIndex == 2 || inputIndex == 3));
     // The input is on the secondary side.
@@ -404,8 +391,8 @@ bool CQMX2Card2::BuildRoutingTableForInput2(CPyra2Routing& table, QMX2FrameBuffe
   }
 
   const bool rgbAnalog =
-      In(s.analogOutput.analogKind, {QMX2_ANALOGOUTPUT_RGB, QMX2_ANALOGOUTPUT_XVGA});
-  const bool analog = hasAnalogVideoOutput_ && !Is2K1556(f);
+      QMX2OneOf(s.analogOutput.analogKind, {QMX2_ANALOGOUTPUT_RGB, QMX2_ANALOGOUTPUT_XVGA});
+  const bool analog = hasAnalogVideoOutput_ && !IsHSDLVideoFormat(f);
   const FrameBufferClass kind = ClassOf(format);
   const bool compressed = kind == FrameBufferClass::kCompressed;
   const bool conv = intoFrameBuffer || x1 || x2 || xa;
@@ -486,7 +473,7 @@ bool CQMX2Card2::BuildRoutingTableForInput2(CPyra2Routing& table, QMX2FrameBuffe
     t.Add(HDMIOutInputSelectEntry, x2 ? QMX2_XPT_CONVERTER : source);
     analogOfInput();
   } else if (source == QMX2_XPT_DUALLINK_IN_RGB) {
-    if (DualLink1080p(f) && sdi1DualLink) {
+    if (IsDualLink1080pVideoFormat(f) && sdi1DualLink) {
       t.Add(SDIOut1InputSelectEntry, QMX2_XPT_SDI_IN1);
       t.Add(SDIOut2InputSelectEntry, QMX2_XPT_SDI_IN2);
     } else if (sdi1DualLink) {
@@ -537,7 +524,8 @@ bool CQMX2Card2::BuildRoutingTableForInput2(CPyra2Routing& table, QMX2FrameBuffe
 
   // The overlay keyed over the incoming picture.
   const bool overlay = s.overlayEnable != 0 && inputKind != QMX2_VIDEOINPUT_DUALLINK &&
-                       !sdi1DualLink && !DualLink1080p(f) && !Is2K1556(f) && !rgbAnalog;
+                       !sdi1DualLink && !IsDualLink1080pVideoFormat(f) && !IsHSDLVideoFormat(f) &&
+                       !rgbAnalog;
   if (overlay) {
     t.Add(CSC2VidInputSelectEntry, QMX2_XPT_FRAMEBUFFER2_RGB);
     const bool fits = OverlayFrameFits();
@@ -596,7 +584,7 @@ bool CQMX2Card2::BuildRoutingTableForInput2(CPyra2Routing& table, QMX2FrameBuffe
   if (source == QMX2_XPT_NONE) {
     // An input kind this card does not know: nothing to capture from.
   } else if (kind == FrameBufferClass::kRGB) {
-    if (DualLink1080p(f)) {
+    if (IsDualLink1080pVideoFormat(f)) {
       t.Add(CSC1VidInputSelectEntry, QMX2_XPT_SDI_IN1);
       t.Add(FrameBuffer1InputSelectEntry, QMX2_XPT_CSC1_RGB);
       t.Add(CSC2VidInputSelectEntry, QMX2_XPT_SDI_IN2);
@@ -612,7 +600,7 @@ bool CQMX2Card2::BuildRoutingTableForInput2(CPyra2Routing& table, QMX2FrameBuffe
       t.Add(FrameBuffer1InputSelectEntry, QMX2_XPT_CSC1_RGB);
     }
   } else if (kind != FrameBufferClass::kQRez) {
-    if (DualLink1080p(f)) {
+    if (IsDualLink1080pVideoFormat(f)) {
       t.Add(FrameBuffer1InputSelectEntry, QMX2_XPT_SDI_IN1);
       t.Add(FrameBuffer2InputSelectEntry, QMX2_XPT_SDI_IN2);
     } else {
