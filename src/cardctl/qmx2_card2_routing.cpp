@@ -9,12 +9,12 @@
 //
 // A table holds 15 entries. A build that needs more reports false instead
 // of handing the card a table with its last selects missing.
+#include <optional>
+
 #include "cardctl/qmx2_card2.h"
 #include "cardctl/qmx2_card2_boards.h"
 #include "device/qmx2_routing_builders.h"
 #include "device/qmx2_signal_utils.h"
-
-#include <optional>
 
 namespace {
 
