@@ -1,4 +1,5 @@
 #include "cardctl/qmx2_card2.h"
+#include "cardctl/qmx2_card2_boards.h"
 
 #include <algorithm>
 #include <cstring>
@@ -382,9 +383,7 @@ bool CQMX2Card2::CanDoRGBFrameBuffer() {
 }
 bool CQMX2Card2::NeedsFixForBug1301() { return CheckOpen() && IsBoard(BOARD_ID_ZAZ); }
 bool CQMX2Card2::IsRuRovaruv() { return CheckOpen() && IsBoard(BOARD_ID_RUROVARUV); }
-bool CQMX2Card2::IsVideo2HDMI() {
-  return CheckOpen() && (IsBoard(BOARD_ID_ZAZ) || IsBoard(BOARD_ID_RUROVARUV));
-}
+bool CQMX2Card2::IsVideo2HDMI() { return CheckOpen() && HasHDMISecondOutput(BoardID()); }
 
 // ---- Identity readouts --------------------------------------------------------------------
 
@@ -439,7 +438,7 @@ const char* CQMX2Card2::GetVideoInput1Label() {
 }
 
 const char* CQMX2Card2::GetVideoOutput2Label() {
-  return IsBoard(BOARD_ID_ZAZ) || IsBoard(BOARD_ID_RUROVARUV) ? "HDMI Output" : "SDI2 Output";
+  return HasHDMISecondOutput(BoardID()) ? "HDMI Output" : "SDI2 Output";
 }
 
 bool CQMX2Card2::GetVideoOutput2Label(char* text) {

@@ -475,7 +475,7 @@ class CQMX2Card2 : public CQMX2Card {
   bool AnalogOutputList(std::vector<QMX2AnalogOutputDescription>& rows) const;
   // The value of the "None" row a second-format default names (by the
   // primary format alone); false when the default is "Not Available".
-  bool SecondFormatDefault(bool output, uint32_t& value) const;
+  bool SecondFormatDefault(bool output, QMX2VideoFormat& value) const;
   // Second input and output descriptions share this.
   template <typename Desc>
   bool SecondFormatDescription(const std::vector<Desc>& rows, unsigned index, Desc& desc);

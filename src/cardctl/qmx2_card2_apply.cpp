@@ -4,25 +4,14 @@
 // pass-through and the video processor's fields. Each setter checks where
 // it acts, takes a row of its list (qmx2_card2_setting_lists.cpp), programs
 // the card and records the row with its index.
-#include <initializer_list>
 
 #include "cardctl/qmx2_card2.h"
+#include "cardctl/qmx2_card2_boards.h"
 #include "cardctl/qmx2_record_text.h"
 #include "device/qmx2_board_caps.h"
+#include "device/qmx2_signal_utils.h"
 
 namespace {
-
-bool OneOf(QMX2BoardID board, std::initializer_list<QMX2BoardID> boards) {
-  for (QMX2BoardID b : boards)
-    if (b == board) return true;
-  return false;
-}
-
-bool In(uint32_t value, std::initializer_list<uint32_t> set) {
-  for (uint32_t v : set)
-    if (v == value) return true;
-  return false;
-}
 
 // Register bits the setters write beside the field accessors.
 constexpr unsigned kAESConnectorXLR = 26;   // register 24: 1 XLR, 0 BNC
@@ -81,11 +70,10 @@ bool CQMX2Card2::SetRGBLevel(unsigned index) {
 }
 
 bool CQMX2Card2::SetUpCSC(QMX2RGBLevel level) {
-  const uint32_t p = PrimaryFormat();
-  const bool mainGroup =
-      IsBoard(BOARD_ID_TAVI3) || IsBoard(BOARD_ID_TAVI2) || IsBoard(BOARD_ID_ZAZ);
+  const QMX2VideoFormat p = PrimaryFormat();
+  const bool mainGroup = IsMainGroupBoard(BoardID());
   const bool keysOverChannel2 = IsBoard(BOARD_ID_TAVI3) || IsBoard(BOARD_ID_ZAZ);
-  if (In(p, {18, 19, 20})) {
+  if (IsDualLink1080pVideoFormat(p)) {
     // 1080p over two links: channel 2 carries the second link.
     if (keysOverChannel2) {
       SetSmpte372(1);
@@ -100,7 +88,7 @@ bool CQMX2Card2::SetUpCSC(QMX2RGBLevel level) {
     SetChannel2Disable(true);
   }
   if (mainGroup) {
-    const auto matrix = In(p, {32, 33, 34, 35}) ? QMX2_CSC_MATRIX_REC601 : QMX2_CSC_MATRIX_REC709;
+    const auto matrix = IsSDVideoFormat(p) ? QMX2_CSC_MATRIX_REC601 : QMX2_CSC_MATRIX_REC709;
     SetT2ColorSpaceMatrixSelect(matrix, QMX2_CHANNEL1);
     SetT2ColorSpaceMatrixSelect(matrix, QMX2_CHANNEL2);
   }
@@ -168,7 +156,7 @@ bool CQMX2Card2::SetAudioInput(unsigned index) {
   if (!embedded && !aes && !analogAudio) return true;
 
   const unsigned channels = QMX2BoardCanDoAudio8Channels(id) ? 8 : 6;
-  const QMX2AudioRate k48 = QMX2AudioRate(0), k96 = QMX2AudioRate(1);
+  const QMX2AudioRate k48 = QMX2_AUDIO_48K, k96 = QMX2_AUDIO_96K;
   const bool secondInput = settings_.videoInput.inputKind == QMX2_VIDEOINPUT_SDI2;
   auto record = [&](const char* name, float rate) {
     SetRecordText(settings_.audioInput.name, name);
@@ -186,7 +174,7 @@ bool CQMX2Card2::SetAudioInput(unsigned index) {
 
   const bool tavi32 = id == BOARD_ID_TAVI3 || id == BOARD_ID_TAVI2;
   const bool taviL = id == BOARD_ID_TAVILH || id == BOARD_ID_TAVILS;
-  const bool hdmiBoard = id == BOARD_ID_ZAZ || id == BOARD_ID_RUROVARUV;
+  const bool hdmiBoard = HasHDMISecondOutput(id);
   if (tavi32 || taviL || hdmiBoard) {
     if (index == 0) {
       uint32_t source = 0x4321;
@@ -395,7 +383,7 @@ bool CQMX2Card2::SetConvertVideoMode(unsigned index) {
     return true;
   };
   const QMX2BoardID id = BoardID();
-  const bool mainGroup = OneOf(id, {BOARD_ID_TAVI3, BOARD_ID_TAVI2, BOARD_ID_ZAZ});
+  const bool mainGroup = IsMainGroupBoard(id);
   const bool downOnly = id == BOARD_ID_TAVILH || id == BOARD_ID_RUROVARUV;
   // Converter boards whose converter the lists do not know offer nothing.
   if (!mainGroup && !downOnly) return recordNotAvailable();
@@ -423,7 +411,7 @@ bool CQMX2Card2::SetConvertVideoMode(unsigned index) {
 }
 
 bool CQMX2Card2::SetVideoDACMode(QMX2T2VideoDACMode mode) {
-  if (IsBoard(BOARD_ID_ZAZ) || IsBoard(BOARD_ID_RUROVARUV)) return SetZAZVideoDACMode(mode);
+  if (HasHDMISecondOutput(BoardID())) return SetZAZVideoDACMode(mode);
   return SetT2VideoDACMode(mode);
 }
 
@@ -490,10 +478,10 @@ void CQMX2Card2::SetForegroundKeyCrosspoint(QMX2Crosspoint c) { SetCrosspointFie
 void CQMX2Card2::SetBackgroundKeyCrosspoint(QMX2Crosspoint c) { SetCrosspointField(*this, 12, c); }
 
 void CQMX2Card2::SetupDefaultVidProc() {
-  SetForegroundVideoCrosspoint(QMX2Crosspoint(0));
-  SetForegroundKeyCrosspoint(QMX2Crosspoint(0));
-  SetBackgroundVideoCrosspoint(QMX2Crosspoint(2));
-  SetBackgroundKeyCrosspoint(QMX2Crosspoint(2));
+  SetForegroundVideoCrosspoint(QMX2CROSSPOINT_CHANNEL1);
+  SetForegroundKeyCrosspoint(QMX2CROSSPOINT_CHANNEL1);
+  SetBackgroundVideoCrosspoint(kQMX2VidProcThirdCrosspoint);
+  SetBackgroundKeyCrosspoint(kQMX2VidProcThirdCrosspoint);
   unsigned control = 0;
   ReadVideoProcessingControl(&control);
   WriteVideoProcessingControl((control & ~kVidProcModeMask) | 9);
@@ -501,10 +489,10 @@ void CQMX2Card2::SetupDefaultVidProc() {
 }
 
 void CQMX2Card2::DisableVidProc() {
-  SetForegroundVideoCrosspoint(QMX2Crosspoint(0));
-  SetForegroundKeyCrosspoint(QMX2Crosspoint(0));
-  SetBackgroundVideoCrosspoint(QMX2Crosspoint(1));
-  SetBackgroundKeyCrosspoint(QMX2Crosspoint(1));
+  SetForegroundVideoCrosspoint(QMX2CROSSPOINT_CHANNEL1);
+  SetForegroundKeyCrosspoint(QMX2CROSSPOINT_CHANNEL1);
+  SetBackgroundVideoCrosspoint(QMX2CROSSPOINT_CHANNEL2);
+  SetBackgroundKeyCrosspoint(QMX2CROSSPOINT_CHANNEL2);
   unsigned control = 0;
   ReadVideoProcessingControl(&control);
   WriteVideoProcessingControl((control & ~kVidProcModeMask) | 5);
@@ -516,7 +504,7 @@ void CQMX2Card2::DisableVidProc() {
 bool CQMX2Card2::RuRovaruvHasOutputConvertModes() {
   unsigned output = 0;
   GetSecondVideoOutputFormat(output);
-  return In(PrimaryFormat(), {1, 2, 4, 6, 17}) && (output == 1 || output == 2);
+  return RuRovaruvConvertsForOutput(PrimaryFormat()) && (output == 1 || output == 2);
 }
 
 bool CQMX2Card2::RuRovaruvHasInputConvertModes() {

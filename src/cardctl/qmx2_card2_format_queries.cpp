@@ -3,24 +3,27 @@
 // output paths delay, where a 720 x 480 picture lies in a 486-line frame
 // buffer, and which frame-buffer formats a board captures or plays.
 #include <cstring>
-#include <initializer_list>
 
 #include "cardctl/qmx2_card2.h"
+#include "cardctl/qmx2_card2_boards.h"
 #include "device/qmx2_board_caps.h"
 #include "device/qmx2_signal_utils.h"
 
 namespace {
 
-bool In(uint32_t value, std::initializer_list<uint32_t> set) {
-  for (uint32_t v : set)
-    if (v == value) return true;
-  return false;
+constexpr QMX2VideoFormat kNTSC = QMX2_FORMAT_525_5994, kPAL = QMX2_FORMAT_625_5000;
+constexpr QMX2VideoFormat k720p50 = QMX2_FORMAT_720p_5000, k720p5994 = QMX2_FORMAT_720p_5994;
+
+// The 1920 x 1080 formats up to 30 frames: 1080i, 1080psf and 1080p.
+bool Is1080UpTo30(QMX2VideoFormat v) {
+  return QMX2OneOf(v, {QMX2_FORMAT_1080i_5000, QMX2_FORMAT_1080i_5994, QMX2_FORMAT_1080i_6000}) ||
+         (v >= QMX2_FORMAT_1080psf_2398 && v <= QMX2_FORMAT_1080p_2400);
 }
 
-constexpr uint32_t kNTSC = QMX2_FORMAT_525_5994, kPAL = QMX2_FORMAT_625_5000;
-constexpr uint32_t k720p50 = QMX2_FORMAT_720p_5000, k720p5994 = QMX2_FORMAT_720p_5994;
-
-bool IsDualLink1080p(uint32_t format) { return In(format, {18, 19, 20}); }
+// The RGB layouts that take an SD raster only on the larger boards.
+bool IsLargeBoardSDLayout(QMX2FrameBufferFormat f) {
+  return QMX2OneOf(f, {QMX2_FBF_10BIT_DPX, QMX2_FBF_24BIT_RGB, QMX2_FBF_24BIT_BGR});
+}
 
 // Lines of a 486-line frame buffer outside a 480-line picture: four above
 // and two below it top-down, two above and four below bottom-up.
@@ -37,7 +40,7 @@ constexpr uint32_t k10BitBlackGroup[4] = {0x20010200, 0x04080040, 0x20010200, 0x
 
 int32_t CQMX2Card2::IsIncomingVideoValid() {
   if (!CheckOpen()) return -1;
-  const uint32_t chosen = PrimaryFormat();
+  const QMX2VideoFormat chosen = PrimaryFormat();
   const uint32_t kind = settings_.videoInput.inputKind;
   const uint32_t secondInput = settings_.secondVideoInputFormat.videoFormat;
   const bool hasSecondInput = settings_.secondVideoInputFormatIndex != 0;
@@ -46,18 +49,17 @@ int32_t CQMX2Card2::IsIncomingVideoValid() {
 
   if (IsBoard(BOARD_ID_TAVILH) || IsBoard(BOARD_ID_TAVILS)) {
     detected = kind != QMX2_VIDEOINPUT_SDI1 ? GetInput2VideoFormat() : GetInput1VideoFormat();
-    if (IsBoard(BOARD_ID_TAVILH) && hasSecondInput && In(chosen, {kNTSC, kPAL})) {
+    if (IsBoard(BOARD_ID_TAVILH) && hasSecondInput && QMX2OneOf(chosen, {kNTSC, kPAL})) {
       target = secondInput;
     }
-  } else if (IsBoard(BOARD_ID_TAVI3) || IsBoard(BOARD_ID_TAVI2) || IsBoard(BOARD_ID_ZAZ) ||
-             IsBoard(BOARD_ID_RUROVARUV)) {
-    if (IsDualLink1080p(chosen)) {
+  } else if (IsMainGroupBoard(BoardID()) || IsBoard(BOARD_ID_RUROVARUV)) {
+    if (IsDualLink1080pVideoFormat(chosen)) {
       // Each link carries the 1080 interlaced format of the same rate.
       const uint32_t link1 = GetInput1VideoFormat();
       const uint32_t link2 =
           kind == QMX2_VIDEOINPUT_HDMI ? GetHDMIInputVideoFormat() : GetInput2VideoFormat();
       if (link1 == QMX2_FORMAT_UNKNOWN || link2 == QMX2_FORMAT_UNKNOWN) return -1;
-      const uint32_t perLink = chosen - 17;  // 18, 19, 20 -> 1, 2, 3
+      const uint32_t perLink = GetDualLink1080pLinkFormat(chosen);
       return link1 == perLink && link2 == perLink ? 0 : 1;
     }
     if (kind == QMX2_VIDEOINPUT_SDI1 || kind == QMX2_VIDEOINPUT_DUALLINK) {
@@ -70,7 +72,7 @@ int32_t CQMX2Card2::IsIncomingVideoValid() {
       detected = GetInput2VideoFormat();
     }
     const uint32_t input = settings_.videoInputIndex;
-    if (hasSecondInput && (input > 2 || (IsBoard(BOARD_ID_ZAZ) && In(input, {2, 3})))) {
+    if (hasSecondInput && (input > 2 || (IsBoard(BOARD_ID_ZAZ) && (input == 2 || input == 3)))) {
       target = secondInput;
     }
   } else {
@@ -86,13 +88,15 @@ int32_t CQMX2Card2::GetVideoInputFrameDelay() {
   if (!CheckOpen()) return 0;
   const char* name = settings_.videoInput.name;
   if (!memmem(name, strnlen(name, sizeof settings_.videoInput.name), "Secondary", 9)) return 0;
-  const uint32_t f = PrimaryFormat();
-  const uint32_t s = settings_.secondVideoInputFormat.videoFormat;
-  if (In(f, {kNTSC, kPAL})) {
-    if (In(s, {k720p50, k720p5994})) return 0;
-    if (In(s, {kNTSC, kPAL})) return 1;
+  const QMX2VideoFormat f = PrimaryFormat();
+  const QMX2VideoFormat s = settings_.secondVideoInputFormat.videoFormat;
+  if (QMX2OneOf(f, {kNTSC, kPAL})) {
+    if (QMX2OneOf(s, {k720p50, k720p5994})) return 0;
+    if (QMX2OneOf(s, {kNTSC, kPAL})) return 1;
   }
-  if (In(f, {k720p50, k720p5994}) && In(s, {kNTSC, kPAL, k720p50, k720p5994})) return 2;
+  if (QMX2OneOf(f, {k720p50, k720p5994}) && QMX2OneOf(s, {kNTSC, kPAL, k720p50, k720p5994})) {
+    return 2;
+  }
   if (f == kNTSC && s == QMX2_FORMAT_1080psf_2398) return 0;
   return 1;
 }
@@ -104,19 +108,21 @@ float CQMX2Card2::GetVideoOutputFrameDelay() {
   SecondFormatInfo(secondIn, secondOut, secondFormat);
   if (captureUse_ || settings_.videoSyncOutputIndex == 0 || secondOut == 0) return 0.0f;
 
-  const uint32_t f = PrimaryFormat();
+  const QMX2VideoFormat f = PrimaryFormat();
   const uint32_t sdi1Value = settings_.sdi1Output.outputKind;
   bool sdi1 = settings_.sdi1OutputIndex >= 2;
-  bool sdi2 = settings_.sdi2OutputIndex != 0 || (sdi1Value == 2 && sdi1);
-  if (sdi1Value == 3 || sdi1Value == 4) sdi1 = sdi2 = false;
+  bool sdi2 = settings_.sdi2OutputIndex != 0 || (sdi1Value == QMX2_SDIOUTPUT_DUALLINK && sdi1);
+  if (sdi1Value == QMX2_SDIOUTPUT_VIDEO_KEY || sdi1Value == QMX2_SDIOUTPUT_KEY_VIDEO) {
+    sdi1 = sdi2 = false;
+  }
   const bool analog = settings_.analogOutputIndex > (f == kNTSC ? 5u : 2u);
   if (!sdi1 && !sdi2 && !analog) return 0.0f;
 
-  const uint32_t d = settings_.secondVideoOutputFormat.videoFormat;
-  const std::initializer_list<uint32_t> small = {kNTSC, kPAL, k720p50, k720p5994};
-  if (In(f, small) && In(d, small)) {
-    const bool same =
-        (f == kNTSC && In(d, {k720p5994, kNTSC})) || (f == kPAL && In(d, {k720p50, kPAL}));
+  const QMX2VideoFormat d = settings_.secondVideoOutputFormat.videoFormat;
+  auto small = [](QMX2VideoFormat v) { return QMX2OneOf(v, {kNTSC, kPAL, k720p50, k720p5994}); };
+  if (small(f) && small(d)) {
+    const bool same = (f == kNTSC && QMX2OneOf(d, {k720p5994, kNTSC})) ||
+                      (f == kPAL && QMX2OneOf(d, {k720p50, kPAL}));
     return same ? 1.0f : 2.0f;
   }
   if ((f == QMX2_FORMAT_1080i_5994 && d == k720p5994) ||
@@ -159,7 +165,7 @@ bool CQMX2Card2::BlackenVideoFormat2BufferOffset(QMX2VideoFrameBufferOrientation
     return false;
   }
   // Compressed frames have no lines to paint.
-  if (In(format, {QMX2_FBF_8BIT_DVCPRO, QMX2_FBF_8BIT_QREZ, QMX2_FBF_8BIT_HDV})) return true;
+  if (QMX2OneOf(format, {QMX2_FBF_8BIT_DVCPRO, QMX2_FBF_8BIT_QREZ, QMX2_FBF_8BIT_HDV})) return true;
   const uint32_t pitch = SDLinePitch(format);
   if (pitch == 0) return true;
 
@@ -191,13 +197,17 @@ bool CQMX2Card2::CanInputFormat(QMX2VideoFormat video, QMX2FrameBufferFormat buf
     return QMX2BoardCanDoVideoFormat(BoardID(), video) &&
            QMX2BoardCanDoFrameBufferFormat(BoardID(), buffer);
   }
-  if (In(buffer, {9, 11, 15})) return large;
-  if (IsDualLink1080p(video)) return In(buffer, {0, 1});
-  if (buffer == QMX2_FBF_48BIT_RGB) {
-    return (IsBoard(BOARD_ID_TAVI3) || IsBoard(BOARD_ID_ZAZ)) &&
-           (In(video, {1, 2, 3}) || (video >= 6 && video <= 12));
+  if (QMX2OneOf(buffer,
+                {QMX2_FBF_8BIT_DVCPRO, QMX2_FBF_8BIT_HDV, QMX2_FBF_10BIT_DPX_LITTLEENDIAN})) {
+    return large;
   }
-  if (In(buffer, {7, 12, 13}) && In(video, {kNTSC, kPAL})) return large;
+  if (IsDualLink1080pVideoFormat(video)) {
+    return QMX2OneOf(buffer, {QMX2_FBF_10BIT_YCBCR, QMX2_FBF_8BIT_YCBCR});
+  }
+  if (buffer == QMX2_FBF_48BIT_RGB) {
+    return (IsBoard(BOARD_ID_TAVI3) || IsBoard(BOARD_ID_ZAZ)) && Is1080UpTo30(video);
+  }
+  if (IsLargeBoardSDLayout(buffer) && QMX2OneOf(video, {kNTSC, kPAL})) return large;
   return true;
 }
 
@@ -207,29 +217,30 @@ bool CQMX2Card2::CanOutputFormat(QMX2VideoFormat video, QMX2FrameBufferFormat bu
     return !IsFrameBufferFormatRGB(buffer) && QMX2BoardCanDoVideoFormat(BoardID(), video) &&
            QMX2BoardCanDoFrameBufferFormat(BoardID(), buffer);
   }
-  const bool hd = In(video, {1, 2, 3}) || (video >= 6 && video <= 12);
+  const bool hd = Is1080UpTo30(video);
   if (buffer == QMX2_FBF_8BIT_HDV) {
-    return QMX2BoardCanDoHDV(BoardID()) && (hd || IsDualLink1080p(video));
+    return QMX2BoardCanDoHDV(BoardID()) && (hd || IsDualLink1080pVideoFormat(video));
   }
   if (buffer == QMX2_FBF_48BIT_RGB) {
     return (IsBoard(BOARD_ID_TAVI3) || IsBoard(BOARD_ID_ZAZ)) && hd;
   }
   if (buffer == QMX2_FBF_10BIT_DPX_LITTLEENDIAN) return large;
-  if (In(buffer, {7, 12, 13}) && In(video, {kNTSC, kPAL})) return large;
+  if (IsLargeBoardSDLayout(buffer) && QMX2OneOf(video, {kNTSC, kPAL})) return large;
   return true;
 }
 
 bool CQMX2Card2::CanFormatDisplayBottom2Top(QMX2FrameBufferFormat buffer) {
   const uint32_t height = settings_.videoFormat.height;
-  if (In(height, {1080, 720}) && In(buffer, {12, 13}) &&
+  if ((height == 1080 || height == 720) &&
+      QMX2OneOf(buffer, {QMX2_FBF_24BIT_RGB, QMX2_FBF_24BIT_BGR}) &&
       (IsBoard(BOARD_ID_TAVILH) || IsBoard(BOARD_ID_ZAZ))) {
     return false;
   }
-  if (In(PrimaryFormat(), {kNTSC, kPAL})) return IsBoard(BOARD_ID_TAVI3) || IsBoard(BOARD_ID_ZAZ);
+  if (QMX2OneOf(PrimaryFormat(), {kNTSC, kPAL}))
+    return IsBoard(BOARD_ID_TAVI3) || IsBoard(BOARD_ID_ZAZ);
   return true;
 }
 
 bool CQMX2Card2::IsFrameBufferFormatRGB(QMX2FrameBufferFormat buffer) {
-  constexpr uint32_t kRGBFormats = 0x11B0DC;  // 2-4, 6, 7, 12, 13, 15, 16, 20
-  return buffer <= 20 && ((kRGBFormats >> buffer) & 1u) != 0;
+  return IsRGBFrameBufferFormat(buffer);
 }

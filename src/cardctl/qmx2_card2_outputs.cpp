@@ -2,12 +2,13 @@
 // the ZAz and the RuRovaruv) and the analog output. When a second format is
 // in use an output can show either format ("- Primary", "- Secondary"), and
 // the analog list adds the second format's modes after the primary ones.
-#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "cardctl/qmx2_card2.h"
+#include "cardctl/qmx2_card2_boards.h"
 #include "cardctl/qmx2_record_text.h"
+#include "device/qmx2_signal_utils.h"
 
 namespace {
 
@@ -23,28 +24,16 @@ QMX2SDIOutputDescription Sdi(const char* name, uint32_t kind) {
 
 using SdiRows = std::vector<QMX2SDIOutputDescription>;
 
-bool In(uint32_t value, std::initializer_list<uint32_t> set) {
-  for (uint32_t v : set)
-    if (v == value) return true;
-  return false;
-}
-
-bool Is2K1556(uint32_t c) { return c == QMX2_FORMAT_2K_1498 || c == QMX2_FORMAT_2K_1500; }
-
-bool IsDualLinkSwitchBoard(QMX2BoardID id) {
-  return id == BOARD_ID_HDQMX2 || id == BOARD_ID_HDQMX2_MM || id == BOARD_ID_TAVI_HD22 ||
-         id == BOARD_ID_TAVI_HD22_MM || id == BOARD_ID_TAVI_SD22 || id == BOARD_ID_TAVI_SD22_MM;
-}
-
 // Boards whose SDI choices never carry over: they are chosen anew.
 bool ChoosesOutputsAnew(QMX2BoardID id) {
-  return id == BOARD_ID_TAVI2 || id == BOARD_ID_TAVI3 || id == BOARD_ID_TAVILH ||
-         id == BOARD_ID_ZAZ || id == BOARD_ID_RUROVARUV;
+  return IsMainGroupBoard(id) || id == BOARD_ID_TAVILH || id == BOARD_ID_RUROVARUV;
 }
 
 // On the Tavi 3, Tavi 2 and ZAz an output shows the second format only
-// with these primary formats: SD, 720p 50 and codes 1 to 6.
-bool SecondPathFormat(uint32_t c) { return In(c, {32, 33, 17, 1, 2, 3, 4, 5, 6}); }
+// where the primary format has one.
+bool SecondPath(QMX2BoardID id, QMX2VideoFormat c) {
+  return !IsMainGroupBoard(id) || HasSecondFormats(c);
+}
 
 const SdiRows& VideoKeyRows() {
   static const SdiRows rows = {Sdi("Video + Key (V)", QMX2_SDIOUTPUT_VIDEO_KEY),
@@ -71,12 +60,40 @@ struct HDModes {
   uint32_t smpte, rgb, xvga;
 };
 
-bool HDBlockModes(uint32_t c, HDModes& modes) {
+constexpr QMX2VideoFormat kNTSC = QMX2_FORMAT_525_5994, kPAL = QMX2_FORMAT_625_5000;
+
+bool Is1080i(QMX2VideoFormat c) {
+  return QMX2OneOf(c, {QMX2_FORMAT_1080i_5000, QMX2_FORMAT_1080i_5994, QMX2_FORMAT_1080i_6000});
+}
+// 1080psf and 1080p at 23.98 to 30.
+bool Is1080Film(QMX2VideoFormat c) {
+  return c >= QMX2_FORMAT_1080psf_2398 && c <= QMX2_FORMAT_1080p_2400;
+}
+// 720p at 50 to 60.
+bool Is720(QMX2VideoFormat c) {
+  return QMX2OneOf(c, {QMX2_FORMAT_720p_5994, QMX2_FORMAT_720p_6000, QMX2_FORMAT_720p_5000});
+}
+// The 1080i format of a 720p format's rate (50, 59.94, 60); unknown for
+// any other format.
+QMX2VideoFormat Cross720To1080i(QMX2VideoFormat c) {
+  switch (c) {
+    case QMX2_FORMAT_720p_5000: return QMX2_FORMAT_1080i_5000;
+    case QMX2_FORMAT_720p_5994: return QMX2_FORMAT_1080i_5994;
+    case QMX2_FORMAT_720p_6000: return QMX2_FORMAT_1080i_6000;
+    default: return QMX2_FORMAT_UNKNOWN;
+  }
+}
+// 2048 x 1080 at 23.98 and 24.
+bool Is2K1080(QMX2VideoFormat c) {
+  return c >= QMX2_FORMAT_1080p_2K_2398 && c <= QMX2_FORMAT_1080psf_2K_2400;
+}
+
+bool HDBlockModes(QMX2VideoFormat c, HDModes& modes) {
   // clang-format off
-  if (In(c, {1, 2, 3})) modes = {12, 9, 15};
-  else if (In(c, {6, 7, 8, 9, 10, 11, 12})) modes = {13, 10, 16};
-  else if (In(c, {4, 5, 17})) modes = {14, 11, 17};
-  else if (In(c, {13, 14, 15, 16})) modes = {19, 18, 20};
+  if (Is1080i(c)) modes = {12, 9, 15};
+  else if (Is1080Film(c)) modes = {13, 10, 16};
+  else if (Is720(c)) modes = {14, 11, 17};
+  else if (Is2K1080(c)) modes = {19, 18, 20};
   else return false;
   // clang-format on
   return true;
@@ -123,11 +140,11 @@ AnalogRows SecondNtscBlock() {
           Analog("Component RGB (2)", 0, QMX2_ANALOGOUTPUT_RGB)};
 }
 
-AnalogRows SDBlock(uint32_t c, const char* sdSuffix) {
+AnalogRows SDBlock(QMX2VideoFormat c, const char* sdSuffix) {
   return c == QMX2_FORMAT_625_5000 ? PalBlock(sdSuffix) : NtscBlock(sdSuffix);
 }
 
-const char* RasterSuffix(uint32_t c) { return In(c, {4, 5, 17}) ? " (720)" : " (1080)"; }
+const char* RasterSuffix(QMX2VideoFormat c) { return Is720(c) ? " (720)" : " (1080)"; }
 
 AnalogRows Join(AnalogRows a, const AnalogRows& b) {
   a.insert(a.end(), b.begin(), b.end());
@@ -139,9 +156,9 @@ QMX2AnalogOutputDescription NoAnalogOutput() {
 }
 
 // A primary format without analog modes.
-QMX2AnalogOutputDescription AnalogNotAvailable(uint32_t c) {
-  return Is2K1556(c) ? Analog("Not Available", 13, QMX2_ANALOGOUTPUT_SMPTE)
-                     : Analog("Not Available", 4, QMX2_ANALOGOUTPUT_COMPOSITE);
+QMX2AnalogOutputDescription AnalogNotAvailable(QMX2VideoFormat c) {
+  return IsHSDLVideoFormat(c) ? Analog("Not Available", 13, QMX2_ANALOGOUTPUT_SMPTE)
+                              : Analog("Not Available", 4, QMX2_ANALOGOUTPUT_COMPOSITE);
 }
 
 }  // namespace
@@ -150,9 +167,8 @@ QMX2AnalogOutputDescription AnalogNotAvailable(uint32_t c) {
 
 std::vector<QMX2SDIOutputDescription> CQMX2Card2::SDI1OutputList() const {
   const QMX2BoardID id = BoardID();
-  const uint32_t c = PrimaryFormat();
-  const bool mainGroup = id == BOARD_ID_TAVI3 || id == BOARD_ID_TAVI2 || id == BOARD_ID_ZAZ;
-  const bool secondPath = HasSecondPath() && (!mainGroup || SecondPathFormat(c));
+  const QMX2VideoFormat c = PrimaryFormat();
+  const bool secondPath = HasSecondPath() && SecondPath(id, c);
   const SdiRows videoKey = usageMode_ == 2 ? VideoKeyRows() : SdiRows{};
   auto withVideoKey = [&videoKey](SdiRows rows) {
     rows.insert(rows.end(), videoKey.begin(), videoKey.end());
@@ -163,8 +179,8 @@ std::vector<QMX2SDIOutputDescription> CQMX2Card2::SDI1OutputList() const {
     return {Sdi("Single Link SDI", QMX2_SDIOUTPUT_SINGLELINK),
             Sdi("Dual Link SDI", QMX2_SDIOUTPUT_DUALLINK)};
   }
-  if (id == BOARD_ID_TAVI3 && Is2K1556(c)) return {Sdi("HSDL", QMX2_SDIOUTPUT_DUALLINK)};
-  if (id == BOARD_ID_TAVI3 && In(c, {18, 19, 20})) {
+  if (id == BOARD_ID_TAVI3 && IsHSDLVideoFormat(c)) return {Sdi("HSDL", QMX2_SDIOUTPUT_DUALLINK)};
+  if (id == BOARD_ID_TAVI3 && IsDualLink1080pVideoFormat(c)) {
     return {Sdi("Dual Link SDI", QMX2_SDIOUTPUT_DUALLINK)};
   }
   if (id == BOARD_ID_TAVI3 || id == BOARD_ID_TAVI2) {
@@ -266,14 +282,13 @@ bool CQMX2Card2::GetSDI1Output(unsigned& index) {
 
 std::vector<QMX2SDIOutputDescription> CQMX2Card2::SDI2OutputList() const {
   const QMX2BoardID id = BoardID();
-  const uint32_t c = PrimaryFormat();
-  const bool mainGroup = id == BOARD_ID_TAVI3 || id == BOARD_ID_TAVI2 || id == BOARD_ID_ZAZ;
-  const bool secondPath = HasSecondPath() && (!mainGroup || SecondPathFormat(c));
+  const QMX2VideoFormat c = PrimaryFormat();
+  const bool secondPath = HasSecondPath() && SecondPath(id, c);
 
   if (IsDualLinkSwitchBoard(id)) {
     return {Sdi("Single Link SDI", QMX2_SDIOUTPUT_SINGLELINK),
-            Is2K1556(c) ? Sdi("HSDL", QMX2_SDIOUTPUT_DUALLINK)
-                        : Sdi("Dual Link SDI", QMX2_SDIOUTPUT_DUALLINK)};
+            IsHSDLVideoFormat(c) ? Sdi("HSDL", QMX2_SDIOUTPUT_DUALLINK)
+                                 : Sdi("Dual Link SDI", QMX2_SDIOUTPUT_DUALLINK)};
   }
   if (id == BOARD_ID_TAVI3 || id == BOARD_ID_TAVI2) {
     // The second output follows the first: the other link of a dual link,
@@ -332,7 +347,7 @@ bool CQMX2Card2::FillSDI2OutputDefault(unsigned& index, QMX2SDIOutputDescription
 
 bool CQMX2Card2::FillSDI2OutputPrev(unsigned& index, QMX2SDIOutputDescription& desc) {
   return SDIOutputPrev(settings_.sdi2Output.outputKind,
-                       Is2K1556(PrimaryFormat()) ? "HSDL" : "Dual Link SDI", index, desc);
+                       IsHSDLVideoFormat(PrimaryFormat()) ? "HSDL" : "Dual Link SDI", index, desc);
 }
 
 bool CQMX2Card2::GetSDI2Output(unsigned& index) {
@@ -343,14 +358,14 @@ bool CQMX2Card2::GetSDI2Output(unsigned& index) {
 
 bool CQMX2Card2::AnalogOutputList(std::vector<QMX2AnalogOutputDescription>& rows) const {
   const QMX2BoardID id = BoardID();
-  const uint32_t c = PrimaryFormat();
-  const bool sdPrimary = c == QMX2_FORMAT_525_5994 || c == QMX2_FORMAT_625_5000;
+  const QMX2VideoFormat c = PrimaryFormat();
+  const bool sdPrimary = c == kNTSC || c == kPAL;
   HDModes primaryModes{};
   const bool hdPrimary = HDBlockModes(c, primaryModes);
   if (!sdPrimary && !hdPrimary) return false;  // 1080p 50-60, 2048x1556 and the like
 
   // The second format whose modes are listed after the primary ones.
-  uint32_t second = 0;
+  QMX2VideoFormat second = QMX2_FORMAT_UNKNOWN;
   bool hasSecond = false;
   if (id == BOARD_ID_ZAZ || id == BOARD_ID_TAVILH) {
     if (settings_.secondVideoInputFormatIndex != 0) {
@@ -359,7 +374,9 @@ bool CQMX2Card2::AnalogOutputList(std::vector<QMX2AnalogOutputDescription>& rows
       second = settings_.secondVideoOutputFormat.videoFormat;
     }
     // Only an SD second format is shown here.
-    hasSecond = (second == 32 && In(c, {2, 4, 6})) || (second == 33 && In(c, {1, 17}));
+    hasSecond = (second == kNTSC && QMX2OneOf(c, {QMX2_FORMAT_1080i_5994, QMX2_FORMAT_720p_5994,
+                                                  QMX2_FORMAT_1080psf_2398})) ||
+                (second == kPAL && QMX2OneOf(c, {QMX2_FORMAT_1080i_5000, QMX2_FORMAT_720p_5000}));
   } else if (id == BOARD_ID_TAVI3 || id == BOARD_ID_TAVI2) {
     uint32_t input = 0, output = 0;
     bool fromInput = false;
@@ -369,18 +386,26 @@ bool CQMX2Card2::AnalogOutputList(std::vector<QMX2AnalogOutputDescription>& rows
     } else if (output != 0) {
       second = settings_.secondVideoOutputFormat.videoFormat;
     }
-    const bool hdCross = (c == 17 && second == 1) || (c == 1 && second == 17) ||
-                         (c == 4 && second == 2) || (c == 2 && second == 4) ||
-                         (c == 5 && second == 3) || (c == 3 && second == 5);
-    hasSecond = (second == 32 && In(c, {2, 4, 6, 32})) || (second == 33 && In(c, {1, 17, 33})) ||
-                hdCross || (c == 32 && In(second, {2, 4})) || (c == 33 && In(second, {1, 17}));
+    // 720p and 1080i of one rate, either way round.
+    auto crossed = [](QMX2VideoFormat p720, QMX2VideoFormat p1080) {
+      const QMX2VideoFormat i = Cross720To1080i(p720);
+      return i != QMX2_FORMAT_UNKNOWN && i == p1080;
+    };
+    const bool hdCross = crossed(c, second) || crossed(second, c);
+    hasSecond =
+        (second == kNTSC && QMX2OneOf(c, {QMX2_FORMAT_1080i_5994, QMX2_FORMAT_720p_5994,
+                                          QMX2_FORMAT_1080psf_2398, kNTSC})) ||
+        (second == kPAL && QMX2OneOf(c, {QMX2_FORMAT_1080i_5000, QMX2_FORMAT_720p_5000, kPAL})) ||
+        hdCross ||
+        (c == kNTSC && QMX2OneOf(second, {QMX2_FORMAT_1080i_5994, QMX2_FORMAT_720p_5994})) ||
+        (c == kPAL && QMX2OneOf(second, {QMX2_FORMAT_1080i_5000, QMX2_FORMAT_720p_5000}));
   }
 
   if (!hasSecond) {
     rows = sdPrimary ? SDBlock(c, "") : HDBlock(primaryModes, "", "", "");
     return true;
   }
-  const bool sdSecond = second == 32 || second == 33;
+  const bool sdSecond = second == kNTSC || second == kPAL;
   HDModes secondModes{};
   HDBlockModes(second, secondModes);
   if (hdPrimary && sdSecond) {
@@ -459,8 +484,8 @@ bool CQMX2Card2::FillAnalogOutputPrev(unsigned& index, QMX2AnalogOutputDescripti
     desc = NoAnalogOutput();
     return true;
   }
-  const uint32_t c = PrimaryFormat();
-  if (Is2K1556(c)) {
+  const QMX2VideoFormat c = PrimaryFormat();
+  if (IsHSDLVideoFormat(c)) {
     index = 0;
     desc = AnalogNotAvailable(c);
     return true;

@@ -165,8 +165,8 @@ bool CQMX2Card2::OverlayFrameFits() const {
 }
 
 bool CQMX2Card2::KeepsChannel2() const {
-  const uint32_t p = PrimaryFormat();
-  return (IsBoard(BOARD_ID_TAVI3) || IsBoard(BOARD_ID_ZAZ)) && p >= 18 && p <= 20;
+  return (IsBoard(BOARD_ID_TAVI3) || IsBoard(BOARD_ID_ZAZ)) &&
+         IsDualLink1080pVideoFormat(PrimaryFormat());
 }
 
 void CQMX2Card2::PlainCrosspoints() {

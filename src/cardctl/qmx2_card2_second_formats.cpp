@@ -10,26 +10,30 @@
 #include <vector>
 
 #include "cardctl/qmx2_card2.h"
+#include "cardctl/qmx2_card2_boards.h"
 #include "cardctl/qmx2_record_text.h"
 
 namespace {
 
+constexpr QMX2VideoFormat kNTSC = QMX2_FORMAT_525_5994, kPAL = QMX2_FORMAT_625_5000;
 constexpr const char* kNotAvailable = "Not Available";
 constexpr const char* kSecondFormatNotFound = "Second Video Format Not Found";
 constexpr const char* kConvertModeNotFound = "Convert Video Mode Not Found";
 
-// The formats the rows name.
-constexpr const char* k720p60 = "1280x720 @ 60.00p";
-constexpr const char* k720p5994 = "1280x720 @ 59.94p";
-constexpr const char* k720p50 = "1280x720 @ 50.00p";
-constexpr const char* k1080i30 = "1920x1080 @ 30.00i";
-constexpr const char* k1080i2997 = "1920x1080 @ 29.97i";
-constexpr const char* k1080i25 = "1920x1080 @ 25.00i";
-constexpr const char* k1080sf2398 = "1920x1080 @ 23.976sF";
-constexpr const char* k486 = "720x486 @ 29.97i";
-constexpr const char* k576 = "720x576 @ 25.00i";
-
-constexpr QMX2VideoFormat F(uint32_t code) { return static_cast<QMX2VideoFormat>(code); }
+// The formats the rows name, with the names they show.
+struct Named {
+  const char* name;
+  QMX2VideoFormat format;
+};
+constexpr Named k720p60{"1280x720 @ 60.00p", QMX2_FORMAT_720p_6000};
+constexpr Named k720p5994{"1280x720 @ 59.94p", QMX2_FORMAT_720p_5994};
+constexpr Named k720p50{"1280x720 @ 50.00p", QMX2_FORMAT_720p_5000};
+constexpr Named k1080i30{"1920x1080 @ 30.00i", QMX2_FORMAT_1080i_6000};
+constexpr Named k1080i2997{"1920x1080 @ 29.97i", QMX2_FORMAT_1080i_5994};
+constexpr Named k1080i25{"1920x1080 @ 25.00i", QMX2_FORMAT_1080i_5000};
+constexpr Named k1080sf2398{"1920x1080 @ 23.976sF", QMX2_FORMAT_1080psf_2398};
+constexpr Named k486{"720x486 @ 29.97i", QMX2_FORMAT_525_5994};
+constexpr Named k576{"720x576 @ 25.00i", QMX2_FORMAT_625_5000};
 
 // "(I)" and "(O)" rows spell the format with the direction appended.
 struct Directed {
@@ -50,7 +54,7 @@ Desc SecondRecord(const char* name, const char* suffix, QMX2VideoFormat format) 
 
 template <typename Desc>
 Desc NotAvailable() {
-  return SecondRecord<Desc>(kNotAvailable, "", F(2));
+  return SecondRecord<Desc>(kNotAvailable, "", QMX2_FORMAT_1080i_5994);
 }
 
 struct SecondLists {
@@ -58,63 +62,65 @@ struct SecondLists {
   std::vector<Directed> output;
 };
 
-Directed None(uint32_t value) { return {"None", "", F(value)}; }
-Directed In(const char* name, uint32_t value) { return {name, " (I)", F(value)}; }
-Directed Out(const char* name, uint32_t value) { return {name, " (O)", F(value)}; }
-Directed Plain(const char* name, uint32_t value) { return {name, "", F(value)}; }
+// "None" names the format the second channel falls back to.
+Directed None(QMX2VideoFormat fallback) { return {"None", "", fallback}; }
+Directed In(const Named& f) { return {f.name, " (I)", f.format}; }
+Directed Out(const Named& f) { return {f.name, " (O)", f.format}; }
+Directed Plain(const Named& f) { return {f.name, "", f.format}; }
 
 // The Tavi 3 and ZAz, by primary format code c and clip time scale r.
-SecondLists MainGroupLists(uint32_t c, double r) {
+SecondLists MainGroupLists(QMX2VideoFormat c, double r) {
   switch (c) {
     case QMX2_FORMAT_1080i_6000:
-      return {{None(32), In(k720p60, 5), Out(k720p60, 5)}, {None(5), Plain(k720p60, 5)}};
+      return {{None(kNTSC), In(k720p60), Out(k720p60)},
+              {None(QMX2_FORMAT_720p_6000), Plain(k720p60)}};
     case QMX2_FORMAT_1080i_5994:
-      return {{None(32), In(k720p5994, 4), In(k486, 32), Out(k720p5994, 4), Out(k486, 32)},
-              {None(32), Plain(k486, 32), Plain(k720p5994, 4)}};
+      return {{None(kNTSC), In(k720p5994), In(k486), Out(k720p5994), Out(k486)},
+              {None(kNTSC), Plain(k486), Plain(k720p5994)}};
     case QMX2_FORMAT_1080i_5000:
-      return {{None(33), In(k720p50, 17), In(k576, 33), Out(k720p50, 17), Out(k576, 33)},
-              {None(33), Plain(k576, 33), Plain(k720p50, 17)}};
-    case QMX2_FORMAT_1080psf_2398: return {{None(33), Out(k486, 32)}, {None(32), Plain(k486, 32)}};
+      return {{None(kPAL), In(k720p50), In(k576), Out(k720p50), Out(k576)},
+              {None(kPAL), Plain(k576), Plain(k720p50)}};
+    case QMX2_FORMAT_1080psf_2398: return {{None(kPAL), Out(k486)}, {None(kNTSC), Plain(k486)}};
     case QMX2_FORMAT_720p_6000:
       if (r == 60000.0)
-        return {{None(32), In(k1080i30, 3), Out(k1080i30, 3)}, {None(3), Plain(k1080i30, 3)}};
+        return {{None(kNTSC), In(k1080i30), Out(k1080i30)},
+                {None(QMX2_FORMAT_1080i_6000), Plain(k1080i30)}};
       // 720p 30 and 24 from a 60-frame raster: converted only on the way out.
-      return {{None(32), Out(k1080i30, 3)}, {None(3), Plain(k1080i30, 3)}};
+      return {{None(kNTSC), Out(k1080i30)}, {None(QMX2_FORMAT_1080i_6000), Plain(k1080i30)}};
     case QMX2_FORMAT_720p_5994:
       if (r == 60000.0)
-        return {{None(32), In(k1080i2997, 2), In(k486, 32), Out(k1080i2997, 2), Out(k486, 32)},
-                {None(32), Plain(k486, 32), Plain(k1080i2997, 2)}};
-      return {{None(32), Out(k1080i2997, 2), Out(k486, 32)},
-              {None(32), Plain(k486, 32), Plain(k1080i2997, 2)}};
+        return {{None(kNTSC), In(k1080i2997), In(k486), Out(k1080i2997), Out(k486)},
+                {None(kNTSC), Plain(k486), Plain(k1080i2997)}};
+      return {{None(kNTSC), Out(k1080i2997), Out(k486)},
+              {None(kNTSC), Plain(k486), Plain(k1080i2997)}};
     case QMX2_FORMAT_720p_5000:
       if (r == 50000.0)
-        return {{None(33), In(k1080i25, 1), In(k576, 33), Out(k1080i25, 1), Out(k576, 33)},
-                {None(33), Plain(k576, 33), Plain(k1080i25, 1)}};
-      return {{None(33), Out(k1080i25, 1), Out(k576, 33)},
-              {None(33), Plain(k576, 33), Plain(k1080i25, 1)}};
+        return {{None(kPAL), In(k1080i25), In(k576), Out(k1080i25), Out(k576)},
+                {None(kPAL), Plain(k576), Plain(k1080i25)}};
+      return {{None(kPAL), Out(k1080i25), Out(k576)}, {None(kPAL), Plain(k576), Plain(k1080i25)}};
     case QMX2_FORMAT_625_5000:
-      return {{None(1), In(k1080i25, 1), In(k720p50, 17), In(k576, 33), Out(k1080i25, 1),
-               Out(k720p50, 17), Out(k576, 33)},
-              {None(1), Plain(k1080i25, 1), Plain(k720p50, 17), Plain(k576, 33)}};
+      return {{None(QMX2_FORMAT_1080i_5000), In(k1080i25), In(k720p50), In(k576), Out(k1080i25),
+               Out(k720p50), Out(k576)},
+              {None(QMX2_FORMAT_1080i_5000), Plain(k1080i25), Plain(k720p50), Plain(k576)}};
     case QMX2_FORMAT_525_5994:
-      return {{None(2), In(k1080i2997, 2), In(k1080sf2398, 6), In(k720p5994, 4), In(k486, 32),
-               Out(k1080i2997, 2), Out(k720p5994, 4), Out(k486, 32)},
-              {None(2), Plain(k1080i2997, 2), Plain(k720p5994, 4), Plain(k486, 32)}};
+      return {{None(QMX2_FORMAT_1080i_5994), In(k1080i2997), In(k1080sf2398), In(k720p5994),
+               In(k486), Out(k1080i2997), Out(k720p5994), Out(k486)},
+              {None(QMX2_FORMAT_1080i_5994), Plain(k1080i2997), Plain(k720p5994), Plain(k486)}};
     default: return {};
   }
 }
 
 // The Tavi 2 converts only between HD and SD.
-SecondLists Tavi2Lists(uint32_t c, double r) {
+SecondLists Tavi2Lists(QMX2VideoFormat c, double r) {
   switch (c) {
-    case QMX2_FORMAT_1080i_6000: return {{}, {None(5)}};
-    case QMX2_FORMAT_720p_6000: return {{}, {None(3)}};
+    case QMX2_FORMAT_1080i_6000: return {{}, {None(QMX2_FORMAT_720p_6000)}};
+    case QMX2_FORMAT_720p_6000: return {{}, {None(QMX2_FORMAT_1080i_6000)}};
     case QMX2_FORMAT_1080i_5994:
     case QMX2_FORMAT_720p_5994:
-      return {{None(32), In(k486, 32), Out(k486, 32)}, {None(32), Plain(k486, 32)}};
+      return {{None(kNTSC), In(k486), Out(k486)}, {None(kNTSC), Plain(k486)}};
     case QMX2_FORMAT_1080i_5000:
     case QMX2_FORMAT_720p_5000:
-      return {{None(33), In(k576, 33), Out(k576, 33)}, {None(33), Plain(k576, 33)}};
+      return {{None(kPAL), In(k576), Out(k576)}, {None(kPAL), Plain(k576)}};
     case QMX2_FORMAT_1080psf_2398:
     case QMX2_FORMAT_525_5994:
     case QMX2_FORMAT_625_5000: return MainGroupLists(c, r);
@@ -123,34 +129,36 @@ SecondLists Tavi2Lists(uint32_t c, double r) {
 }
 
 // The LH has a down-converter only.
-SecondLists TaviLHLists(uint32_t c) {
+SecondLists TaviLHLists(QMX2VideoFormat c) {
   switch (c) {
     case QMX2_FORMAT_1080i_5994:
-    case QMX2_FORMAT_720p_5994: return {{None(32), Out(k486, 32)}, {None(32), Plain(k486, 32)}};
+    case QMX2_FORMAT_720p_5994: return {{None(kNTSC), Out(k486)}, {None(kNTSC), Plain(k486)}};
     case QMX2_FORMAT_1080i_5000:
-    case QMX2_FORMAT_720p_5000: return {{None(33), Out(k576, 33)}, {None(33), Plain(k576, 33)}};
-    case QMX2_FORMAT_625_5000: return {{None(1), In(k1080i25, 1), In(k720p50, 17)}, {}};
-    case QMX2_FORMAT_525_5994: return {{None(2), In(k1080i2997, 2), In(k720p5994, 4)}, {}};
+    case QMX2_FORMAT_720p_5000: return {{None(kPAL), Out(k576)}, {None(kPAL), Plain(k576)}};
+    case QMX2_FORMAT_625_5000:
+      return {{None(QMX2_FORMAT_1080i_5000), In(k1080i25), In(k720p50)}, {}};
+    case QMX2_FORMAT_525_5994:
+      return {{None(QMX2_FORMAT_1080i_5994), In(k1080i2997), In(k720p5994)}, {}};
     default: return {};
   }
 }
 
-SecondLists RuRovaruvLists(uint32_t c) {
+SecondLists RuRovaruvLists(QMX2VideoFormat c) {
   SecondLists lists;
   if (c == QMX2_FORMAT_525_5994) {
-    lists.input = {None(2), In(k1080i2997, 2), In(k1080sf2398, 6), In(k720p5994, 4)};
+    lists.input = {None(QMX2_FORMAT_1080i_5994), In(k1080i2997), In(k1080sf2398), In(k720p5994)};
   } else if (c == QMX2_FORMAT_625_5000) {
-    lists.input = {None(1), In(k1080i25, 1)};
+    lists.input = {None(QMX2_FORMAT_1080i_5000), In(k1080i25)};
   }
-  if (c == 2 || c == 4 || c == 6) {
-    lists.output = {None(32), Plain(k486, 32)};
-  } else if (c == 1 || c == 17) {
-    lists.output = {None(33), Plain(k576, 33)};
+  if (QMX2OneOf(c, {QMX2_FORMAT_1080i_5994, QMX2_FORMAT_720p_5994, QMX2_FORMAT_1080psf_2398})) {
+    lists.output = {None(kNTSC), Plain(k486)};
+  } else if (QMX2OneOf(c, {QMX2_FORMAT_1080i_5000, QMX2_FORMAT_720p_5000})) {
+    lists.output = {None(kPAL), Plain(k576)};
   }
   return lists;
 }
 
-SecondLists ListsFor(QMX2BoardID board, uint32_t c, double r) {
+SecondLists ListsFor(QMX2BoardID board, QMX2VideoFormat c, double r) {
   switch (board) {
     case BOARD_ID_TAVI3:
     case BOARD_ID_ZAZ: return MainGroupLists(c, r);
@@ -159,16 +167,6 @@ SecondLists ListsFor(QMX2BoardID board, uint32_t c, double r) {
     case BOARD_ID_RUROVARUV: return RuRovaruvLists(c);
     default: return {};
   }
-}
-
-bool InMainGroup(QMX2BoardID board) {
-  return board == BOARD_ID_TAVI3 || board == BOARD_ID_ZAZ || board == BOARD_ID_TAVI2;
-}
-
-bool In(uint32_t value, std::initializer_list<uint32_t> set) {
-  for (uint32_t v : set)
-    if (v == value) return true;
-  return false;
 }
 
 template <typename Desc>
@@ -222,26 +220,14 @@ void CQMX2Card2::SecondFormatInfo(uint32_t& input, uint32_t& output, bool& secon
   output = 0;
   secondFormat = false;
   const QMX2BoardID id = BoardID();
-  if (!InMainGroup(id)) return;
+  if (!IsMainGroupBoard(id)) return;
   input = settings_.secondVideoInputFormatIndex;
   output = settings_.secondVideoOutputFormatIndex;
-  const uint32_t i = input;
-  const uint32_t f = PrimaryFormat();
-  const double r = PrimaryTimeScale();
   // Rate-compatible: the second input is an "(I)" row, converted to the
   // primary format at the input.
-  bool compatible = (i >= 1 && i <= 4 && f == 32) || (i >= 1 && i <= 3 && f == 33);
-  if (id == BOARD_ID_TAVI2) {
-    compatible =
-        compatible ||
-        (i == 1 && (f == 1 || f == 2 || (f == 17 && r == 50000.0) || (f == 4 && r == 60000.0)));
-  } else {
-    compatible = compatible ||
-                 ((i == 1 || i == 2) &&
-                  (f == 1 || f == 2 || (f == 17 && r == 50000.0) || (f == 4 && r == 60000.0))) ||
-                 (i == 1 && (f == 3 || (f == 5 && r == 60000.0)));
-  }
-  secondFormat = i != 0 && (!compatible || settings_.videoInputIndex >= 3);
+  const bool compatible =
+      SecondInputSplitsLists(PrimaryFormat(), PrimaryTimeScale(), input, id == BOARD_ID_TAVI2);
+  secondFormat = input != 0 && (!compatible || settings_.videoInputIndex >= 3);
 }
 
 bool CQMX2Card2::GetSecondFormatInfo(uint32_t& secondInputIndex, uint32_t& secondOutputIndex,
@@ -267,18 +253,20 @@ namespace {
 // Boards whose converters the lists know; the other converter boards offer
 // nothing and say so.
 bool ConverterBoard(QMX2BoardID board) {
-  return InMainGroup(board) || board == BOARD_ID_TAVILH || board == BOARD_ID_RUROVARUV;
+  return IsMainGroupBoard(board) || board == BOARD_ID_TAVILH || board == BOARD_ID_RUROVARUV;
 }
 
 // The "None" row a default names, by primary format code only; its value
 // is the format the second channel falls back to.
 template <typename Desc>
-Desc SecondDefault(bool found, uint32_t value) {
-  return found ? SecondRecord<Desc>("None", "", F(value)) : NotAvailable<Desc>();
+Desc SecondDefault(bool found, QMX2VideoFormat value) {
+  return found ? SecondRecord<Desc>("None", "", value) : NotAvailable<Desc>();
 }
 
-bool Lookup(uint32_t code, std::initializer_list<std::pair<uint32_t, uint32_t>> table,
-            uint32_t& value) {
+// The second format a primary format falls back to, by table.
+bool Lookup(QMX2VideoFormat code,
+            std::initializer_list<std::pair<QMX2VideoFormat, QMX2VideoFormat>> table,
+            QMX2VideoFormat& value) {
   for (auto [c, v] : table) {
     if (c == code) {
       value = v;
@@ -324,26 +312,59 @@ bool CQMX2Card2::GetSecondVideoOutputFormatDescription(
   return SecondFormatDescription(SecondOutputList(), index, desc);
 }
 
-bool CQMX2Card2::SecondFormatDefault(bool output, uint32_t& value) const {
-  const uint32_t c = PrimaryFormat();
+bool CQMX2Card2::SecondFormatDefault(bool output, QMX2VideoFormat& value) const {
+  const QMX2VideoFormat c = PrimaryFormat();
   const QMX2BoardID id = BoardID();
-  if (InMainGroup(id)) {
-    // clang-format off
-    return output ? Lookup(c, {{2, 32}, {4, 32}, {6, 32}, {1, 33}, {17, 33}, {3, 5}, {5, 3},
-                               {32, 2}, {33, 1}},
+  if (IsMainGroupBoard(id)) {
+    return output ? Lookup(c,
+                           {{QMX2_FORMAT_1080i_5994, kNTSC},
+                            {QMX2_FORMAT_720p_5994, kNTSC},
+                            {QMX2_FORMAT_1080psf_2398, kNTSC},
+                            {QMX2_FORMAT_1080i_5000, kPAL},
+                            {QMX2_FORMAT_720p_5000, kPAL},
+                            {QMX2_FORMAT_1080i_6000, QMX2_FORMAT_720p_6000},
+                            {QMX2_FORMAT_720p_6000, QMX2_FORMAT_1080i_6000},
+                            {kNTSC, QMX2_FORMAT_1080i_5994},
+                            {kPAL, QMX2_FORMAT_1080i_5000}},
                            value)
-                  : Lookup(c, {{33, 1}, {32, 2}, {2, 32}, {3, 32}, {4, 32}, {5, 32}, {6, 32},
-                               {1, 33}, {17, 33}},
-                           // clang-format on
+                  : Lookup(c,
+                           {{kPAL, QMX2_FORMAT_1080i_5000},
+                            {kNTSC, QMX2_FORMAT_1080i_5994},
+                            {QMX2_FORMAT_1080i_5994, kNTSC},
+                            {QMX2_FORMAT_1080i_6000, kNTSC},
+                            {QMX2_FORMAT_720p_5994, kNTSC},
+                            {QMX2_FORMAT_720p_6000, kNTSC},
+                            {QMX2_FORMAT_1080psf_2398, kNTSC},
+                            {QMX2_FORMAT_1080i_5000, kPAL},
+                            {QMX2_FORMAT_720p_5000, kPAL}},
                            value);
   }
   if (id == BOARD_ID_TAVILH) {
-    return output ? Lookup(c, {{2, 32}, {4, 32}, {1, 33}, {17, 33}}, value)
-                  : Lookup(c, {{33, 1}, {32, 2}, {2, 32}, {4, 32}, {1, 33}, {17, 33}}, value);
+    return output ? Lookup(c,
+                           {{QMX2_FORMAT_1080i_5994, kNTSC},
+                            {QMX2_FORMAT_720p_5994, kNTSC},
+                            {QMX2_FORMAT_1080i_5000, kPAL},
+                            {QMX2_FORMAT_720p_5000, kPAL}},
+                           value)
+                  : Lookup(c,
+                           {{kPAL, QMX2_FORMAT_1080i_5000},
+                            {kNTSC, QMX2_FORMAT_1080i_5994},
+                            {QMX2_FORMAT_1080i_5994, kNTSC},
+                            {QMX2_FORMAT_720p_5994, kNTSC},
+                            {QMX2_FORMAT_1080i_5000, kPAL},
+                            {QMX2_FORMAT_720p_5000, kPAL}},
+                           value);
   }
   if (id == BOARD_ID_RUROVARUV) {
-    return output ? Lookup(c, {{2, 32}, {4, 32}, {6, 32}, {1, 33}, {17, 33}}, value)
-                  : Lookup(c, {{32, 2}, {33, 1}}, value);
+    return output ? Lookup(c,
+                           {{QMX2_FORMAT_1080i_5994, kNTSC},
+                            {QMX2_FORMAT_720p_5994, kNTSC},
+                            {QMX2_FORMAT_1080psf_2398, kNTSC},
+                            {QMX2_FORMAT_1080i_5000, kPAL},
+                            {QMX2_FORMAT_720p_5000, kPAL}},
+                           value)
+                  : Lookup(c, {{kNTSC, QMX2_FORMAT_1080i_5994}, {kPAL, QMX2_FORMAT_1080i_5000}},
+                           value);
   }
   return false;
 }
@@ -354,7 +375,7 @@ bool CQMX2Card2::FillSecondVideoInputFormatDefault(unsigned& index,
   index = 0;
   desc = NotAvailable<Desc>();
   if (!CheckOpen()) return false;
-  uint32_t value = 0;
+  QMX2VideoFormat value = QMX2_FORMAT_UNKNOWN;
   const bool found = SecondFormatDefault(false, value);
   desc = SecondDefault<Desc>(found, value);
   return true;
@@ -366,7 +387,7 @@ bool CQMX2Card2::FillSecondVideoOutputFormatDefault(unsigned& index,
   index = 0;
   desc = NotAvailable<Desc>();
   if (!CheckOpen()) return false;
-  uint32_t value = 0;
+  QMX2VideoFormat value = QMX2_FORMAT_UNKNOWN;
   const bool found = SecondFormatDefault(true, value);
   desc = SecondDefault<Desc>(found, value);
   return true;
@@ -402,8 +423,8 @@ bool CQMX2Card2::GetSecondVideoOutputFormat(unsigned& index) {
 std::vector<QMX2ConvertVideoModeDescription> CQMX2Card2::ConvertModeList() const {
   const QMX2BoardID id = BoardID();
   if (id == BOARD_ID_TAVILH || id == BOARD_ID_RUROVARUV) return ModeRecords(kDownModes);
-  if (!InMainGroup(id)) return {};
-  const uint32_t c = PrimaryFormat();
+  if (!IsMainGroupBoard(id)) return {};
+  const QMX2VideoFormat c = PrimaryFormat();
   const double r = PrimaryTimeScale();
   const uint32_t a = settings_.secondVideoInputFormatIndex;
   const uint32_t b = settings_.secondVideoOutputFormatIndex;
@@ -411,41 +432,46 @@ std::vector<QMX2ConvertVideoModeDescription> CQMX2Card2::ConvertModeList() const
   // The row index of the HD-from-SD "(I)" row, and of the SD "(O)" row.
   const uint32_t a1 = tavi2 ? 1 : 2;
   const uint32_t a4 = tavi2 ? 2 : 4;
-  const bool convertible = In(c, {1, 2, 4, 6, 17, 32, 33});
+  // 1080i 50 and 59.94, 720p 50 and 59.94, 1080psf 23.98 and SD.
+  const bool hd = QMX2OneOf(c, {QMX2_FORMAT_1080i_5000, QMX2_FORMAT_1080i_5994,
+                                QMX2_FORMAT_720p_5994, QMX2_FORMAT_720p_5000});
+  const bool convertible = hd || QMX2OneOf(c, {QMX2_FORMAT_1080psf_2398, kNTSC, kPAL});
   const bool input = a > 0 && convertible;
   const bool output = b > 0 && convertible;
-  const bool sd = c == 32 || c == 33;
+  const bool sd = c == kNTSC || c == kPAL;
   if (!input && !output) return {};
   if (!input) {
     if (sd) return b == 3 ? ModeRecords(kIsoModes) : ModeRecords(kUpModes);
-    if (In(c, {1, 2, 4, 17}) && b != 1) return {};
+    if (hd && b != 1) return {};
     return ModeRecords(kDownModes);
   }
-  if (c == 32) {
-    if (In(a, {1, 2, 3})) return ModeRecords(kDownModes);
-    if (In(a, {4, 7})) return ModeRecords(kIsoModes);
-    if (In(a, {5, 6})) return ModeRecords(kUpModes);
+  if (c == kNTSC) {
+    if (a >= 1 && a <= 3) return ModeRecords(kDownModes);
+    if (a == 4 || a == 7) return ModeRecords(kIsoModes);
+    if (a == 5 || a == 6) return ModeRecords(kUpModes);
     return {};
   }
-  if (c == 33) {
-    if (In(a, {1, 2})) return ModeRecords(kDownModes);
-    if (In(a, {3, 6})) return ModeRecords(kIsoModes);
-    if (In(a, {4, 5})) return ModeRecords(kUpModes);
+  if (c == kPAL) {
+    if (a == 1 || a == 2) return ModeRecords(kDownModes);
+    if (a == 3 || a == 6) return ModeRecords(kIsoModes);
+    if (a == 4 || a == 5) return ModeRecords(kUpModes);
     return {};
   }
   // An HD primary: the rule goes by the row index, so with the sub-rate 720p
   // primaries (which have no "(I)" rows) the SD "(O)" rows convert nothing.
-  if (a == a1 && (c == 1 || c == 2 || (c == 4 && r == 60000.0) || (c == 17 && r == 50000.0))) {
+  if (a == a1 && (c == QMX2_FORMAT_1080i_5000 || c == QMX2_FORMAT_1080i_5994 ||
+                  (c == QMX2_FORMAT_720p_5994 && r == 60000.0) ||
+                  (c == QMX2_FORMAT_720p_5000 && r == 50000.0))) {
     return ModeRecords(kUpModes);
   }
-  if (a == a4 && In(c, {1, 2, 4, 17})) return ModeRecords(kDownModes);
-  if (a == 1 && c == 6) return ModeRecords(kDownModes);
+  if (a == a4 && hd) return ModeRecords(kDownModes);
+  if (a == 1 && c == QMX2_FORMAT_1080psf_2398) return ModeRecords(kDownModes);
   return {};
 }
 
 int CQMX2Card2::GetNumberofConvertVideoModes() {
   if (!CheckOpen()) return 0;
-  if (!InMainGroup(BoardID())) return 3;
+  if (!IsMainGroupBoard(BoardID())) return 3;
   return static_cast<int>(ConvertModeList().size());
 }
 
@@ -484,7 +510,7 @@ bool CQMX2Card2::FillConvertVideoModeDefault(unsigned& index,
   const QMX2BoardID id = BoardID();
   if (id == BOARD_ID_TAVILH || id == BOARD_ID_RUROVARUV) {
     desc = ModeRecord("LetterBox");
-  } else if (InMainGroup(id)) {
+  } else if (IsMainGroupBoard(id)) {
     // The first row of the list offered, named by the list's length.
     switch (ConvertModeList().size()) {
       case 3: desc = ModeRecord("LetterBox"); break;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "cardctl/qmx2_card2.h"
+#include "cardctl/qmx2_card2_boards.h"
 #include "cardctl/qmx2_card2_cascade.h"
 #include "cardctl/qmx2_record_text.h"
 #include "device/qmx2_signal_utils.h"
@@ -21,37 +22,40 @@ constexpr const char* kInputNotFound = "Video Input Format Not Found";
 constexpr const char* kInputFailed = "Set Video Input Format Failed";
 constexpr const char* kRoutingNotLoaded = "Routing Table Not Loaded";
 
-bool In(uint32_t value, std::initializer_list<uint32_t> set) {
-  for (uint32_t v : set)
-    if (v == value) return true;
-  return false;
-}
-
-bool OneOf(QMX2BoardID board, std::initializer_list<QMX2BoardID> boards) {
-  for (QMX2BoardID b : boards)
-    if (b == board) return true;
-  return false;
-}
-
-bool Is2K1556(uint32_t p) { return p == QMX2_FORMAT_2K_1498 || p == QMX2_FORMAT_2K_1500; }
-bool DualLink1080p(uint32_t p) { return In(p, {18, 19, 20}); }
-bool ConvertiblePrimary(uint32_t p) { return In(p, {32, 33, 17, 1, 4, 2, 5, 3, 6}); }
-
-bool IsDualLinkSwitchBoard(QMX2BoardID id) {
-  return OneOf(id, {BOARD_ID_HDQMX2, BOARD_ID_HDQMX2_MM, BOARD_ID_TAVI_HD22, BOARD_ID_TAVI_HD22_MM,
-                    BOARD_ID_TAVI_SD22, BOARD_ID_TAVI_SD22_MM});
-}
+constexpr QMX2VideoFormat kNTSC = QMX2_FORMAT_525_5994, kPAL = QMX2_FORMAT_625_5000;
 
 // The converter's mode for a second output format: row `index` of the
 // list under primary format p.
-uint32_t OutputConversionMode(uint32_t p, unsigned index) {
+uint32_t OutputConversionMode(QMX2VideoFormat p, unsigned index) {
+  // 0 where the list has no row (which is also the first mode's number:
+  // a row 1 always has its mode).
+  constexpr uint32_t kNoMode = 0;
   struct Row {
-    uint32_t primary;
-    uint32_t modes[3];  // rows 1 to 3; 0 where the list has no row
+    QMX2VideoFormat primary;
+    uint32_t modes[3];  // rows 1 to 3
   };
   static constexpr Row kRows[] = {
-      {32, {4, 5, 23}}, {33, {6, 7, 24}}, {4, {2, 9, 0}},  {2, {0, 18, 0}}, {17, {3, 8, 0}},
-      {1, {1, 17, 0}},  {6, {12, 0, 0}},  {5, {10, 0, 0}}, {3, {19, 0, 0}},
+      {QMX2_FORMAT_525_5994,
+       {QMX2_CONVERSIONMODE_525_5994_TO_1080i_5994, QMX2_CONVERSIONMODE_525_5994_TO_720p_5994,
+        QMX2_CONVERSIONMODE_525_5994_TO_525_5994}},
+      {QMX2_FORMAT_625_5000,
+       {QMX2_CONVERSIONMODE_625_5000_TO_1080i_5000, QMX2_CONVERSIONMODE_625_5000_TO_720p_5000,
+        QMX2_CONVERSIONMODE_625_5000_TO_625_5000}},
+      {QMX2_FORMAT_720p_5994,
+       {QMX2_CONVERSIONMODE_720p_5994_TO_525_5994, QMX2_CONVERSIONMODE_720p_5994_TO_1080i_5994,
+        kNoMode}},
+      {QMX2_FORMAT_1080i_5994,
+       {QMX2_CONVERSIONMODE_1080i_5994_TO_525_5994, QMX2_CONVERSIONMODE_1080i_5994_TO_720p_5994,
+        kNoMode}},
+      {QMX2_FORMAT_720p_5000,
+       {QMX2_CONVERSIONMODE_720p_5000_TO_625_5000, QMX2_CONVERSIONMODE_720p_5000_TO_1080i_5000,
+        kNoMode}},
+      {QMX2_FORMAT_1080i_5000,
+       {QMX2_CONVERSIONMODE_1080i_5000_TO_625_5000, QMX2_CONVERSIONMODE_1080i_5000_TO_720p_5000,
+        kNoMode}},
+      {QMX2_FORMAT_1080psf_2398, {QMX2_CONVERSIONMODE_1080psf_2398_TO_525_5994, kNoMode, kNoMode}},
+      {QMX2_FORMAT_720p_6000, {QMX2_CONVERSIONMODE_720p_6000_TO_1080i_6000, kNoMode, kNoMode}},
+      {QMX2_FORMAT_1080i_6000, {QMX2_CONVERSIONMODE_1080i_6000_TO_720p_6000, kNoMode, kNoMode}},
   };
   if (index < 1 || index > 3) return 0;
   for (const Row& row : kRows)
@@ -62,28 +66,66 @@ uint32_t OutputConversionMode(uint32_t p, unsigned index) {
 // The converter's mode for a second input format: row `index` of the list
 // under primary format p, on the Tavi 2 or another converter board, with
 // the primary row's clip time scale r.
-uint32_t InputConversionMode(uint32_t p, bool tavi2, double r, unsigned index) {
+uint32_t InputConversionMode(QMX2VideoFormat p, bool tavi2, double r, unsigned index) {
   auto pick = [index](std::initializer_list<uint32_t> modes) -> uint32_t {
     if (index < 1 || index > modes.size()) return 0;
     return *(modes.begin() + (index - 1));
   };
   const bool full60 = r == 60000.0, full50 = r == 50000.0;
   switch (p) {
-    case 32: return pick({0, 12, 2, 23, 4, 5, 23});
-    case 33: return pick({1, 3, 24, 6, 7, 24});
-    case 6: return pick({12});
-    case 4:
-      if (!full60) return pick({9, 2});
-      return tavi2 ? pick({5, 2}) : pick({18, 5, 9, 2});
-    case 2: return tavi2 ? pick({4}) : pick({9, 4, 18});
-    case 5:
+    case QMX2_FORMAT_525_5994:
+      return pick(
+          {QMX2_CONVERSIONMODE_1080i_5994_TO_525_5994, QMX2_CONVERSIONMODE_1080psf_2398_TO_525_5994,
+           QMX2_CONVERSIONMODE_720p_5994_TO_525_5994, QMX2_CONVERSIONMODE_525_5994_TO_525_5994,
+           QMX2_CONVERSIONMODE_525_5994_TO_1080i_5994, QMX2_CONVERSIONMODE_525_5994_TO_720p_5994,
+           QMX2_CONVERSIONMODE_525_5994_TO_525_5994});
+    case QMX2_FORMAT_625_5000:
+      return pick(
+          {QMX2_CONVERSIONMODE_1080i_5000_TO_625_5000, QMX2_CONVERSIONMODE_720p_5000_TO_625_5000,
+           QMX2_CONVERSIONMODE_625_5000_TO_625_5000, QMX2_CONVERSIONMODE_625_5000_TO_1080i_5000,
+           QMX2_CONVERSIONMODE_625_5000_TO_720p_5000, QMX2_CONVERSIONMODE_625_5000_TO_625_5000});
+    case QMX2_FORMAT_1080psf_2398: return pick({QMX2_CONVERSIONMODE_1080psf_2398_TO_525_5994});
+    case QMX2_FORMAT_720p_5994:
+      if (!full60)
+        return pick({QMX2_CONVERSIONMODE_720p_5994_TO_1080i_5994,
+                     QMX2_CONVERSIONMODE_720p_5994_TO_525_5994});
+      return tavi2 ? pick({QMX2_CONVERSIONMODE_525_5994_TO_720p_5994,
+                           QMX2_CONVERSIONMODE_720p_5994_TO_525_5994})
+                   : pick({QMX2_CONVERSIONMODE_1080i_5994_TO_720p_5994,
+                           QMX2_CONVERSIONMODE_525_5994_TO_720p_5994,
+                           QMX2_CONVERSIONMODE_720p_5994_TO_1080i_5994,
+                           QMX2_CONVERSIONMODE_720p_5994_TO_525_5994});
+    case QMX2_FORMAT_1080i_5994:
+      return tavi2 ? pick({QMX2_CONVERSIONMODE_525_5994_TO_1080i_5994})
+                   : pick({QMX2_CONVERSIONMODE_720p_5994_TO_1080i_5994,
+                           QMX2_CONVERSIONMODE_525_5994_TO_1080i_5994,
+                           QMX2_CONVERSIONMODE_1080i_5994_TO_720p_5994});
+    case QMX2_FORMAT_720p_6000:
       if (tavi2) return 0;
-      return full60 ? pick({19, 10}) : pick({10});
-    case 3: return tavi2 ? 0 : pick({10, 19});
-    case 17:
-      if (!full50) return pick({8, 3});
-      return tavi2 ? pick({7, 3}) : pick({17, 7, 8, 3});
-    case 1: return tavi2 ? pick({6, 1}) : pick({8, 6, 17, 1});
+      return full60 ? pick({QMX2_CONVERSIONMODE_1080i_6000_TO_720p_6000,
+                            QMX2_CONVERSIONMODE_720p_6000_TO_1080i_6000})
+                    : pick({QMX2_CONVERSIONMODE_720p_6000_TO_1080i_6000});
+    case QMX2_FORMAT_1080i_6000:
+      return tavi2 ? 0
+                   : pick({QMX2_CONVERSIONMODE_720p_6000_TO_1080i_6000,
+                           QMX2_CONVERSIONMODE_1080i_6000_TO_720p_6000});
+    case QMX2_FORMAT_720p_5000:
+      if (!full50)
+        return pick({QMX2_CONVERSIONMODE_720p_5000_TO_1080i_5000,
+                     QMX2_CONVERSIONMODE_720p_5000_TO_625_5000});
+      return tavi2 ? pick({QMX2_CONVERSIONMODE_625_5000_TO_720p_5000,
+                           QMX2_CONVERSIONMODE_720p_5000_TO_625_5000})
+                   : pick({QMX2_CONVERSIONMODE_1080i_5000_TO_720p_5000,
+                           QMX2_CONVERSIONMODE_625_5000_TO_720p_5000,
+                           QMX2_CONVERSIONMODE_720p_5000_TO_1080i_5000,
+                           QMX2_CONVERSIONMODE_720p_5000_TO_625_5000});
+    case QMX2_FORMAT_1080i_5000:
+      return tavi2 ? pick({QMX2_CONVERSIONMODE_625_5000_TO_1080i_5000,
+                           QMX2_CONVERSIONMODE_1080i_5000_TO_625_5000})
+                   : pick({QMX2_CONVERSIONMODE_720p_5000_TO_1080i_5000,
+                           QMX2_CONVERSIONMODE_625_5000_TO_1080i_5000,
+                           QMX2_CONVERSIONMODE_1080i_5000_TO_720p_5000,
+                           QMX2_CONVERSIONMODE_1080i_5000_TO_625_5000});
     default: return 0;
   }
 }
@@ -209,8 +251,8 @@ bool CQMX2Card2::SetSecondFormat(bool output, unsigned index, bool cascade) {
   const QMX2BoardID id = BoardID();
   const int count =
       output ? GetNumberofSecondVideoOutputFormats() : GetNumberofSecondVideoInputFormats();
-  const bool converterBoard = OneOf(
-      id, {BOARD_ID_TAVI3, BOARD_ID_TAVI2, BOARD_ID_ZAZ, BOARD_ID_TAVILH, BOARD_ID_RUROVARUV});
+  const bool converterBoard =
+      IsMainGroupBoard(id) || id == BOARD_ID_TAVILH || id == BOARD_ID_RUROVARUV;
   if (!converterBoard || count == 0) {
     if (index != 0) {
       SetLastError(kSecondFormatNotFound);
@@ -219,11 +261,11 @@ bool CQMX2Card2::SetSecondFormat(bool output, unsigned index, bool cascade) {
     // Nothing to choose: "Not Available".
     if (output) {
       SetRecordText(settings_.secondVideoOutputFormat.name, "Not Available");
-      settings_.secondVideoOutputFormat.videoFormat = QMX2VideoFormat(2);
+      settings_.secondVideoOutputFormat.videoFormat = QMX2_FORMAT_1080i_5994;
       settings_.secondVideoOutputFormatIndex = 0;
     } else {
       SetRecordText(settings_.secondVideoInputFormat.name, "Not Available");
-      settings_.secondVideoInputFormat.videoFormat = QMX2VideoFormat(2);
+      settings_.secondVideoInputFormat.videoFormat = QMX2_FORMAT_1080i_5994;
       settings_.secondVideoInputFormatIndex = 0;
     }
     return true;
@@ -247,7 +289,7 @@ bool CQMX2Card2::SetSecondFormat(bool output, unsigned index, bool cascade) {
     settings_.secondVideoInputFormatIndex = index;
   }
   if (index != 0) {
-    const uint32_t p = PrimaryFormat();
+    const QMX2VideoFormat p = PrimaryFormat();
     const uint32_t mode =
         output ? OutputConversionMode(p, index)
                : InputConversionMode(p, id == BOARD_ID_TAVI2, PrimaryTimeScale(), index);
@@ -292,22 +334,13 @@ bool CQMX2Card2::SetSecondFormat(bool output, unsigned index, bool cascade) {
 
 bool CQMX2Card2::InputHasSecondaryHalf() {
   const QMX2BoardID id = BoardID();
-  const uint32_t f = PrimaryFormat();
-  const double r = PrimaryTimeScale();
+  const QMX2VideoFormat f = PrimaryFormat();
   const uint32_t n = settings_.secondVideoInputFormatIndex;
-  const bool sd = (f == 32 && n >= 1 && n <= 4) || (f == 33 && n >= 1 && n <= 3);
-  if (id == BOARD_ID_TAVI3 || id == BOARD_ID_ZAZ) {
-    return sd ||
-           ((n == 1 || n == 2) &&
-            (f == 1 || f == 2 || (f == 17 && r == 50000.0) || (f == 4 && r == 60000.0))) ||
-           (n == 1 && (f == 3 || (f == 5 && r == 60000.0)));
-  }
-  if (id == BOARD_ID_TAVI2) {
-    return sd || (n == 1 && (f == 1 || f == 2 || f == 3 || (f == 17 && r == 50000.0) ||
-                             ((f == 4 || f == 5) && r == 60000.0)));
+  if (IsMainGroupBoard(id)) {
+    return SecondInputSplitsLists(f, PrimaryTimeScale(), n, id == BOARD_ID_TAVI2);
   }
   if (id == BOARD_ID_RUROVARUV) {
-    return (f == 32 && n >= 1 && n <= 3) || (f == 33 && (n == 1 || n == 2));
+    return (f == kNTSC && n >= 1 && n <= 3) || (f == kPAL && (n == 1 || n == 2));
   }
   return false;
 }
@@ -328,10 +361,10 @@ void CQMX2Card2::ApplyDigitalInput(unsigned index, const char* name, uint32_t ki
 }
 
 bool CQMX2Card2::SetVideoInputTavi(unsigned index, CascadeResult& result) {
-  const uint32_t p = PrimaryFormat();
-  if (Is2K1556(p) || DualLink1080p(p)) {
+  const QMX2VideoFormat p = PrimaryFormat();
+  if (IsHSDLVideoFormat(p) || IsDualLink1080pVideoFormat(p)) {
     // One input carries these formats, whatever was asked.
-    RecordVideoInput(0, Is2K1556(p) ? "HSDL" : "Dual Link SDI", QMX2_VIDEOINPUT_DUALLINK);
+    RecordVideoInput(0, IsHSDLVideoFormat(p) ? "HSDL" : "Dual Link SDI", QMX2_VIDEOINPUT_DUALLINK);
     SetReferenceSource(QMX2ReferenceSource(1), settings_.driverServices != 0);
     WriteRegister(RegAudSourceSelect, 0, 1u << 16, 16);
     CascadeStep(result, kRoutingNotLoaded, [&] { return RebuildRouting(); });
@@ -371,8 +404,8 @@ bool CQMX2Card2::SetVideoInputTavi(unsigned index, CascadeResult& result) {
 }
 
 bool CQMX2Card2::SetVideoInputZAz(unsigned index, CascadeResult& result) {
-  const uint32_t p = PrimaryFormat();
-  if (Is2K1556(p)) {
+  const QMX2VideoFormat p = PrimaryFormat();
+  if (IsHSDLVideoFormat(p)) {
     RecordVideoInput(0, "HSDL", QMX2_VIDEOINPUT_DUALLINK);
     SetReferenceSource(QMX2ReferenceSource(1), settings_.driverServices != 0);
     WriteRegister(RegAudSourceSelect, 0, 1u << 16, 16);
@@ -403,32 +436,32 @@ bool CQMX2Card2::SetVideoInputZAz(unsigned index, CascadeResult& result) {
   const unsigned a = split ? index - 2 : index;
   const uint32_t n = settings_.secondVideoInputFormatIndex;
   struct AnalogRow {
-    uint32_t primary;
+    QMX2VideoFormat primary;
     unsigned at;
     const char* name;
     uint32_t kind, ntscJ, adcMode;
   };
   const AnalogRow rows[] = {
-      {32, 2, "Composite NTSC", 3, 0, 3},
-      {32, 3, "S-Video NTSC", 4, 0, 2},
-      {32, 4, "Component Betacam NTSC", 5, 0, 0},
-      {32, 5, "Component SMPTE NTSC", 6, 0, 1},
-      {32, 6, "Composite NTSC-J", 3, 1, 7},
-      {32, 7, "S-Video NTSC-J", 4, 1, 6},
-      {32, 8, "Component Betacam NTSC-J", 5, 1, 4},
-      {32, 9, "Component SMPTE NTSC-J", 6, 1, 5},
-      {32, 10, "Component SMPTE HD", 6, 0, n == 2 ? 12u : 13u},
-      {33, 2, "Composite", 3, 0, 11},
-      {33, 3, "S-Video", 4, 0, 10},
-      {33, 4, "Component Betacam", 5, 0, 8},
-      {33, 5, "Component SMPTE PAL", 6, 0, 9},
-      {33, 6, "Component SMPTE HD", 6, 0, n == 2 ? 14u : 15u},
-      {4, 2, "Component SMPTE HD", 6, 0, 12},
-      {5, 2, "Component SMPTE HD", 6, 0, 12},
-      {1, 2, "Component SMPTE HD", 6, 0, 15},
-      {2, 2, "Component SMPTE HD", 6, 0, 13},
-      {3, 2, "Component SMPTE HD", 6, 0, 13},
-      {17, 2, "Component SMPTE HD", 6, 0, 14},
+      {kNTSC, 2, "Composite NTSC", QMX2_VIDEOINPUT_COMPOSITE, 0, 3},
+      {kNTSC, 3, "S-Video NTSC", QMX2_VIDEOINPUT_SVIDEO, 0, 2},
+      {kNTSC, 4, "Component Betacam NTSC", QMX2_VIDEOINPUT_COMPONENT_BETACAM, 0, 0},
+      {kNTSC, 5, "Component SMPTE NTSC", QMX2_VIDEOINPUT_COMPONENT_SMPTE, 0, 1},
+      {kNTSC, 6, "Composite NTSC-J", QMX2_VIDEOINPUT_COMPOSITE, 1, 7},
+      {kNTSC, 7, "S-Video NTSC-J", QMX2_VIDEOINPUT_SVIDEO, 1, 6},
+      {kNTSC, 8, "Component Betacam NTSC-J", QMX2_VIDEOINPUT_COMPONENT_BETACAM, 1, 4},
+      {kNTSC, 9, "Component SMPTE NTSC-J", QMX2_VIDEOINPUT_COMPONENT_SMPTE, 1, 5},
+      {kNTSC, 10, "Component SMPTE HD", QMX2_VIDEOINPUT_COMPONENT_SMPTE, 0, n == 2 ? 12u : 13u},
+      {kPAL, 2, "Composite", QMX2_VIDEOINPUT_COMPOSITE, 0, 11},
+      {kPAL, 3, "S-Video", QMX2_VIDEOINPUT_SVIDEO, 0, 10},
+      {kPAL, 4, "Component Betacam", QMX2_VIDEOINPUT_COMPONENT_BETACAM, 0, 8},
+      {kPAL, 5, "Component SMPTE PAL", QMX2_VIDEOINPUT_COMPONENT_SMPTE, 0, 9},
+      {kPAL, 6, "Component SMPTE HD", QMX2_VIDEOINPUT_COMPONENT_SMPTE, 0, n == 2 ? 14u : 15u},
+      {QMX2_FORMAT_720p_5994, 2, "Component SMPTE HD", QMX2_VIDEOINPUT_COMPONENT_SMPTE, 0, 12},
+      {QMX2_FORMAT_720p_6000, 2, "Component SMPTE HD", QMX2_VIDEOINPUT_COMPONENT_SMPTE, 0, 12},
+      {QMX2_FORMAT_1080i_5000, 2, "Component SMPTE HD", QMX2_VIDEOINPUT_COMPONENT_SMPTE, 0, 15},
+      {QMX2_FORMAT_1080i_5994, 2, "Component SMPTE HD", QMX2_VIDEOINPUT_COMPONENT_SMPTE, 0, 13},
+      {QMX2_FORMAT_1080i_6000, 2, "Component SMPTE HD", QMX2_VIDEOINPUT_COMPONENT_SMPTE, 0, 13},
+      {QMX2_FORMAT_720p_5000, 2, "Component SMPTE HD", QMX2_VIDEOINPUT_COMPONENT_SMPTE, 0, 14},
   };
   for (const AnalogRow& row : rows) {
     if (row.primary != p || row.at != a) continue;
@@ -475,16 +508,19 @@ bool CQMX2Card2::SetVideoInputTaviL(unsigned index) {
     return false;
   }
   const bool lh = IsBoard(BOARD_ID_TAVILH);
-  const uint32_t p = PrimaryFormat();
+  const QMX2VideoFormat p = PrimaryFormat();
   const uint32_t n = settings_.secondVideoInputFormatIndex;
-  const bool sdPrimary = p == QMX2_FORMAT_525_5994 || p == QMX2_FORMAT_625_5000;
+  const bool sdPrimary = p == kNTSC || p == kPAL;
   struct Mode {
     uint32_t adc, kind, ntscJ;
   };
   // The analog rows of 525 and 625 lines, from the first analog row on.
-  const Mode ntsc[] = {{3, 3, 0}, {2, 4, 0}, {0, 5, 0}, {1, 6, 0},
-                       {7, 3, 1}, {6, 4, 1}, {4, 5, 1}, {5, 6, 1}};
-  const Mode pal[] = {{11, 3, 0}, {10, 4, 0}, {8, 5, 0}, {9, 6, 0}};
+  constexpr uint32_t kComposite = QMX2_VIDEOINPUT_COMPOSITE, kSVideo = QMX2_VIDEOINPUT_SVIDEO,
+                     kBetacam = QMX2_VIDEOINPUT_COMPONENT_BETACAM,
+                     kSMPTE = QMX2_VIDEOINPUT_COMPONENT_SMPTE;
+  const Mode ntsc[] = {{3, kComposite, 0}, {2, kSVideo, 0}, {0, kBetacam, 0}, {1, kSMPTE, 0},
+                       {7, kComposite, 1}, {6, kSVideo, 1}, {4, kBetacam, 1}, {5, kSMPTE, 1}};
+  const Mode pal[] = {{11, kComposite, 0}, {10, kSVideo, 0}, {8, kBetacam, 0}, {9, kSMPTE, 0}};
   bool ok = true;
   uint32_t kind = QMX2_VIDEOINPUT_SDI1, ntscJ = 0;
   auto analogInput = [&](const Mode& mode) {
@@ -498,18 +534,17 @@ bool CQMX2Card2::SetVideoInputTaviL(unsigned index) {
     // front of the SDI input and of the component HD row.
     if (index <= 1) {
       ok &= SetLHDownconvertInput(index == 1);
-      ok &= SetTLSInputSelect(QMX2InputSource(0));
+      ok &= SetTLSInputSelect(QMX2_INPUTSOURCE_SDI1);
     } else {
-      ok &= SetTLSInputSelect(QMX2InputSource(1));
-      const unsigned hdRow = p == QMX2_FORMAT_525_5994 ? 10 : 6;
-      const Mode hd = {p == QMX2_FORMAT_525_5994 ? (n == 2 ? 12u : 13u) : (n == 2 ? 14u : 15u), 6,
-                       0};
+      ok &= SetTLSInputSelect(QMX2_INPUTSOURCE_ANALOG);
+      const unsigned hdRow = p == kNTSC ? 10 : 6;
+      const Mode hd = {p == kNTSC ? (n == 2 ? 12u : 13u) : (n == 2 ? 14u : 15u), kSMPTE, 0};
       const unsigned at = index - 2;
       if (index == hdRow) {
         analogInput(hd);
-      } else if (p == QMX2_FORMAT_525_5994 && at < std::size(ntsc)) {
+      } else if (p == kNTSC && at < std::size(ntsc)) {
         analogInput(ntsc[at]);
-      } else if (p == QMX2_FORMAT_625_5000 && at < std::size(pal)) {
+      } else if (p == kPAL && at < std::size(pal)) {
         analogInput(pal[at]);
       }
       ok &= SetLHDownconvertInput(index == hdRow);
@@ -517,15 +552,15 @@ bool CQMX2Card2::SetVideoInputTaviL(unsigned index) {
   } else {
     if (lh) ok &= SetLHDownconvertInput(false);
     if (index == 0) {
-      ok &= SetTLSInputSelect(QMX2InputSource(0));
+      ok &= SetTLSInputSelect(QMX2_INPUTSOURCE_SDI1);
     } else {
-      ok &= SetTLSInputSelect(QMX2InputSource(1));
+      ok &= SetTLSInputSelect(QMX2_INPUTSOURCE_ANALOG);
       const unsigned at = index - 1;
       if (lh && !sdPrimary) {
         uint32_t adc = 13;
-        if (p == 4 || p == 5) adc = 12;
-        if (p == 17) adc = 14;
-        if (p == 1) adc = 15;
+        if (p == QMX2_FORMAT_720p_5994 || p == QMX2_FORMAT_720p_6000) adc = 12;
+        if (p == QMX2_FORMAT_720p_5000) adc = 14;
+        if (p == QMX2_FORMAT_1080i_5000) adc = 15;
         analogInput({adc, QMX2_VIDEOINPUT_COMPONENT_SMPTE, 0});
       } else if (p == QMX2_FORMAT_525_5994 && at < std::size(ntsc)) {
         analogInput(ntsc[at]);
@@ -583,8 +618,8 @@ bool CQMX2Card2::SetVideoInput(unsigned index) {
   unsigned half = 0;
   bool applied = false;
   if (id == BOARD_ID_TAVI3 || id == BOARD_ID_TAVI2) {
-    const uint32_t p = PrimaryFormat();
-    half = Is2K1556(p) || DualLink1080p(p) ? 0 : 3;
+    const QMX2VideoFormat p = PrimaryFormat();
+    half = IsHSDLVideoFormat(p) || IsDualLink1080pVideoFormat(p) ? 0 : 3;
     applied = SetVideoInputTavi(index, result);
   } else if (id == BOARD_ID_ZAZ) {
     half = 11;
@@ -624,7 +659,7 @@ bool CQMX2Card2::SecondaryInUse() {
   bool secondFormat = false;
   GetSecondFormatInfo(input, output, secondFormat);
   const bool unused =
-      ((input == 0 || !secondFormat) && output == 0) || !ConvertiblePrimary(PrimaryFormat());
+      ((input == 0 || !secondFormat) && output == 0) || !HasSecondFormats(PrimaryFormat());
   return !unused;
 }
 
@@ -660,7 +695,7 @@ bool CQMX2Card2::SetSDIOutputSwitched(unsigned output, unsigned index) {
     }
     if (dualLink) {
       // The second output names the 2K link as such.
-      record(1, !first && Is2K1556(PrimaryFormat()) ? "HSDL" : "Dual Link SDI",
+      record(1, !first && IsHSDLVideoFormat(PrimaryFormat()) ? "HSDL" : "Dual Link SDI",
              QMX2_SDIOUTPUT_DUALLINK);
     } else {
       record(0, "Single Link SDI", QMX2_SDIOUTPUT_SINGLELINK);
@@ -690,7 +725,7 @@ bool CQMX2Card2::SetSDIOutputSwitched(unsigned output, unsigned index) {
 bool CQMX2Card2::SetSDI1Output(unsigned index) {
   if (!CheckOpen()) return false;
   const QMX2BoardID id = BoardID();
-  const uint32_t p = PrimaryFormat();
+  const QMX2VideoFormat p = PrimaryFormat();
   auto record = [&](unsigned at, const char* name, uint32_t kind) {
     RecordSDI(settings_, 1, at, name, kind);
   };
@@ -714,8 +749,8 @@ bool CQMX2Card2::SetSDI1Output(unsigned index) {
   }
 
   CascadeResult result;
-  if (DualLink1080p(p) || Is2K1556(p)) {
-    record(0, Is2K1556(p) ? "HSDL" : "Dual Link SDI", QMX2_SDIOUTPUT_DUALLINK);
+  if (IsDualLink1080pVideoFormat(p) || IsHSDLVideoFormat(p)) {
+    record(0, IsHSDLVideoFormat(p) ? "HSDL" : "Dual Link SDI", QMX2_SDIOUTPUT_DUALLINK);
     CascadeStep(result, "SDI Format Not Found", [&] { return ReselectSDI2(); });
     CascadeStep(result, kRoutingNotLoaded, [&] { return RebuildRouting(); });
     SetSDIControlReg(1, false);
@@ -838,15 +873,18 @@ bool CQMX2Card2::SetAnalogOutput(unsigned index) {
   const QMX2BoardID id = BoardID();
   if (id == BOARD_ID_TAVILH || id == BOARD_ID_ZAZ) {
     // The SD rows after the HD ones come from the down-converter.
-    uint32_t second = 0;
+    QMX2VideoFormat second = QMX2_FORMAT_UNKNOWN;
     if (settings_.secondVideoInputFormatIndex != 0) {
       second = settings_.secondVideoInputFormat.videoFormat;
     } else if (settings_.secondVideoOutputFormatIndex != 0) {
       second = settings_.secondVideoOutputFormat.videoFormat;
     }
-    const uint32_t p = PrimaryFormat();
-    const bool downConverted = (second == 32 && (p == 4 || p == 2) && index >= 3 && index <= 8) ||
-                               (second == 33 && (p == 17 || p == 1) && index >= 3 && index <= 5);
+    const QMX2VideoFormat p = PrimaryFormat();
+    const bool downConverted =
+        (second == kNTSC && QMX2OneOf(p, {QMX2_FORMAT_720p_5994, QMX2_FORMAT_1080i_5994}) &&
+         index >= 3 && index <= 8) ||
+        (second == kPAL && QMX2OneOf(p, {QMX2_FORMAT_720p_5000, QMX2_FORMAT_1080i_5000}) &&
+         index >= 3 && index <= 5);
     SetLHAnalogOutputSelect(QMX2LHOutputSelect(downConverted ? 1 : 0));
   }
   if (!SetVideoDACMode(row.dacMode)) {
@@ -862,7 +900,7 @@ bool CQMX2Card2::SetAnalogOutput(unsigned index) {
 // ---- SDI output standards ---------------------------------------------------------------------
 
 void CQMX2Card2::SetSDIControlReg(unsigned output, bool both) {
-  if (!OneOf(BoardID(), {BOARD_ID_TAVI3, BOARD_ID_TAVI2, BOARD_ID_ZAZ, BOARD_ID_RUROVARUV})) return;
+  if (!IsMainGroupBoard(BoardID()) && !IsBoard(BOARD_ID_RUROVARUV)) return;
   const QMX2Card2Settings& s = settings_;
   const char* name = output == 1 ? s.sdi1Output.name : s.sdi2Output.name;
   const size_t nameLength = strnlen(name, sizeof s.sdi1Output.name);
@@ -875,29 +913,35 @@ void CQMX2Card2::SetSDIControlReg(unsigned output, bool both) {
       captureUse_ ? s.secondVideoInputFormat.name : s.secondVideoOutputFormat.name;
   const QMX2Standard secondStandard = GetQMX2StandardFromVideoFormat(second);
   const uint32_t height = s.videoFormat.rasterHeight;
-  const uint32_t p = PrimaryFormat();
+  const QMX2VideoFormat p = PrimaryFormat();
 
-  uint32_t value = 0;
-  if ((!secondary && height == 486) || (secondary && secondStandard == 2)) {
-    value = 2;
-  } else if ((!secondary && height == 576) || (secondary && secondStandard == 3)) {
-    value = 3;
-  } else if ((!secondary && height == 720) || (secondary && secondStandard == 1)) {
-    value = 1;
-  } else if ((!secondary && height == 1556) || (secondary && secondStandard == 5)) {
-    value = 5;
+  // The standard's code; 1080 lines take 1080p's code when progressive,
+  // and one more bit when 2048 wide.
+  uint32_t value = QMX2_STANDARD_1080;
+  if ((!secondary && height == 486) || (secondary && secondStandard == QMX2_STANDARD_525)) {
+    value = QMX2_STANDARD_525;
+  } else if ((!secondary && height == 576) || (secondary && secondStandard == QMX2_STANDARD_625)) {
+    value = QMX2_STANDARD_625;
+  } else if ((!secondary && height == 720) || (secondary && secondStandard == QMX2_STANDARD_720)) {
+    value = QMX2_STANDARD_720;
+  } else if ((!secondary && height == 1556) || (secondary && secondStandard == QMX2_STANDARD_2K)) {
+    value = QMX2_STANDARD_2K;
   } else {
     const bool wide2K =
         (!secondary && s.videoFormat.rasterWidth == 2048) ||
         (secondary &&
          std::string(secondName, strnlen(secondName, sizeof s.secondVideoInputFormat.name))
                  .find("2048") != std::string::npos);
+    // 1080i and 1080psf, HD or 2K: the 1080 standard on one link.
+    const bool interlaced1080 =
+        GetQMX2StandardFromVideoFormat(p) == QMX2_STANDARD_1080 && !IsDualLink1080pVideoFormat(p);
     bool progressive1080 = false;
-    if (secondary || !(s.videoFormat.fieldOrder == 2 || In(p, {1, 2, 3, 6, 7, 15, 16}))) {
+    if (secondary || !(s.videoFormat.fieldOrder == 2 || interlaced1080)) {
       progressive1080 =
-          GetQMX2StandardFromVideoFormat(secondary ? second : QMX2VideoFormat(p)) != 0;
+          GetQMX2StandardFromVideoFormat(secondary ? second : p) != QMX2_STANDARD_1080;
     }
-    value = (wide2K ? 8 : 0) | (progressive1080 ? 4 : 0);
+    constexpr uint32_t kWide2KBit = 8;
+    value = (wide2K ? kWide2KBit : 0) | (progressive1080 ? uint32_t{QMX2_STANDARD_1080p} : 0u);
   }
   constexpr unsigned kStandardMask = 0xF;
   if (both) {

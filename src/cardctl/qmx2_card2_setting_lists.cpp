@@ -1,9 +1,9 @@
 // The lists of the simpler settings: RGB level, video limiter, audio level,
 // reference, sync output, overlay keying, time-code input and audio input.
 #include <array>
-#include <initializer_list>
 
 #include "cardctl/qmx2_card2.h"
+#include "cardctl/qmx2_card2_boards.h"
 #include "cardctl/qmx2_record_text.h"
 #include "device/qmx2_board_caps.h"
 
@@ -29,12 +29,6 @@ Desc NamedRecord(const char* name) {
   Desc d{};
   SetRecordText(d.name, name);
   return d;
-}
-
-bool OneOf(QMX2BoardID board, std::initializer_list<QMX2BoardID> boards) {
-  for (QMX2BoardID b : boards)
-    if (b == board) return true;
-  return false;
 }
 
 constexpr std::array<QMX2ValueRow, 2> kRGBLevels = {
@@ -85,8 +79,8 @@ namespace {
 QMX2ValueList RGBLevels(QMX2BoardID) { return ListOf(kRGBLevels); }
 QMX2ValueList VideoLimiters(QMX2BoardID) { return ListOf(kVideoLimiters); }
 QMX2ValueList AudioLevels(QMX2BoardID id) {
-  const bool analogLevel = OneOf(id, {BOARD_ID_TAVILS, BOARD_ID_TAVILH, BOARD_ID_TAVI2,
-                                      BOARD_ID_TAVI3, BOARD_ID_ZAZ, BOARD_ID_RUROVARUV});
+  const bool analogLevel = QMX2OneOf(id, {BOARD_ID_TAVILS, BOARD_ID_TAVILH, BOARD_ID_TAVI2,
+                                          BOARD_ID_TAVI3, BOARD_ID_ZAZ, BOARD_ID_RUROVARUV});
   return ListOf(kAudioLevels, analogLevel ? 2 : 0);
 }
 QMX2ValueList References(QMX2BoardID id) {
@@ -185,7 +179,7 @@ bool CQMX2Card2::GetReference(unsigned& index) {
 int CQMX2Card2::GetNumberofVideoSyncOutputs() {
   // Counted even on a closed board: the primary output always exists.
   CheckOpen();
-  return OneOf(BoardID(), {BOARD_ID_TAVILH, BOARD_ID_ZAZ, BOARD_ID_TAVI3, BOARD_ID_TAVI2}) &&
+  return QMX2OneOf(BoardID(), {BOARD_ID_TAVILH, BOARD_ID_ZAZ, BOARD_ID_TAVI3, BOARD_ID_TAVI2}) &&
                  BoardOpened()
              ? 2
              : 1;
@@ -302,7 +296,7 @@ int CQMX2Card2::GetNumberofTimeCodeInputs() {
   if (!CheckOpen()) return 0;
   const int rp188 = rp188Supported_ ? 3 : 0;
   const int serial = serialPortControlled_ ? 1 : 0;
-  const int ltcPort = IsBoard(BOARD_ID_ZAZ) || IsBoard(BOARD_ID_RUROVARUV) ? 1 : 0;
+  const int ltcPort = HasHDMISecondOutput(BoardID()) ? 1 : 0;
   return serial + rp188 + ltcPort;
 }
 
@@ -366,9 +360,9 @@ int CQMX2Card2::GetNumberofAudioInputs() {
   const QMX2BoardID id = BoardID();
   if (!QMX2BoardCanDoAudio(id)) return 0;
   const int analog = QMX2BoardCanDoAnalogAudio(id) ? 1 : 0;
-  if (OneOf(id, {BOARD_ID_ZAZ, BOARD_ID_RUROVARUV})) return 3 + 1 + analog;
+  if (HasHDMISecondOutput(id)) return 3 + 1 + analog;
   if (id == BOARD_ID_TAVI3) return 2 + 2 + 1 + analog;
-  if (OneOf(id, {BOARD_ID_TAVI2, BOARD_ID_TAVILS, BOARD_ID_TAVILH})) return 2 + 1 + analog;
+  if (QMX2OneOf(id, {BOARD_ID_TAVI2, BOARD_ID_TAVILS, BOARD_ID_TAVILH})) return 2 + 1 + analog;
   return 2 + analog;
 }
 
@@ -422,7 +416,7 @@ bool CQMX2Card2::GetAudioInputDescription(unsigned index, QMX2AudioInputDescript
   if (id == BOARD_ID_RUROVARUV) return named(kRuRovaruv, std::size(kRuRovaruv));
   if (id == BOARD_ID_TAVI3) return named(kTavi3, std::size(kTavi3));
   if (id == BOARD_ID_TAVI2) return named(kTavi2, std::size(kTavi2));
-  if (OneOf(id, {BOARD_ID_TAVILS, BOARD_ID_TAVILH})) return named(kTaviL, std::size(kTaviL));
+  if (QMX2OneOf(id, {BOARD_ID_TAVILS, BOARD_ID_TAVILH})) return named(kTaviL, std::size(kTaviL));
 
   // Other boards list what the card reports present: embedded, then AES,
   // then the analog input.
@@ -469,8 +463,8 @@ bool CQMX2Card2::GetMaxAudioTracks(unsigned audioInput, unsigned& tracks) {
     tracks = audioInput == 0 ? 16 : 8;
     return true;
   }
-  if (OneOf(id, {BOARD_ID_TAVILS, BOARD_ID_TAVILH, BOARD_ID_ZAZ, BOARD_ID_RUROVARUV})) {
-    const bool hdmi = id == BOARD_ID_ZAZ || id == BOARD_ID_RUROVARUV;
+  if (QMX2OneOf(id, {BOARD_ID_TAVILS, BOARD_ID_TAVILH, BOARD_ID_ZAZ, BOARD_ID_RUROVARUV})) {
+    const bool hdmi = HasHDMISecondOutput(id);
     if (audioInput == 0 || (audioInput == 1 && hdmi)) {
       tracks = digital;
     } else if (audioInput <= 3 || (audioInput == 4 && id == BOARD_ID_ZAZ)) {

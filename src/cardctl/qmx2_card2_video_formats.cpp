@@ -5,8 +5,10 @@
 #include <string>
 
 #include "cardctl/qmx2_card2.h"
+#include "cardctl/qmx2_card2_boards.h"
 #include "cardctl/qmx2_record_text.h"
 #include "cardctl/qmx2_video_format_table.h"
+#include "device/qmx2_signal_utils.h"
 
 namespace {
 
@@ -22,11 +24,6 @@ QMX2VideoFormatDescription Renamed(QMX2VideoFormatDescription desc, const char* 
 // the 1080i 29.97 row under another name.
 QMX2VideoFormatDescription NotValidBoard() {
   return Renamed(QMX2Card2VideoFormatByName(kQMX2Format1080i2997), "Not a Valid Board ID.");
-}
-
-bool IsDualLink1080p(QMX2VideoFormat format) {
-  return format == QMX2_FORMAT_1080p_5000_B || format == QMX2_FORMAT_1080p_5994_B ||
-         format == QMX2_FORMAT_1080p_6000_B;
 }
 
 }  // namespace
@@ -130,18 +127,14 @@ int CQMX2Card2::GetIncomingVideoName(char* text) {
     if (IsBoard(BOARD_ID_TAVILH) && settings_.secondVideoInputFormatIndex != 0 && sdPrimary) {
       expected = settings_.secondVideoInputFormat.videoFormat;
     }
-  } else if (IsBoard(BOARD_ID_TAVI3) || IsBoard(BOARD_ID_TAVI2) || IsBoard(BOARD_ID_ZAZ) ||
-             IsBoard(BOARD_ID_RUROVARUV)) {
-    if (IsDualLink1080p(primary)) {
+  } else if (IsMainGroupBoard(BoardID()) || IsBoard(BOARD_ID_RUROVARUV)) {
+    if (IsDualLink1080pVideoFormat(primary)) {
       // Both links must carry the 1080 interlaced format of the same rate.
       const QMX2VideoFormat link1 = GetInput1VideoFormat();
       const QMX2VideoFormat link2 =
           kind == QMX2_VIDEOINPUT_HDMI ? GetHDMIInputVideoFormat() : GetInput2VideoFormat();
       if (link1 == QMX2_FORMAT_UNKNOWN || link2 == QMX2_FORMAT_UNKNOWN) return notDetected();
-      const QMX2VideoFormat perLink = primary == QMX2_FORMAT_1080p_5000_B ? QMX2_FORMAT_1080i_5000
-                                      : primary == QMX2_FORMAT_1080p_5994_B
-                                          ? QMX2_FORMAT_1080i_5994
-                                          : QMX2_FORMAT_1080i_6000;
+      const QMX2VideoFormat perLink = GetDualLink1080pLinkFormat(primary);
       if (link1 == perLink && link2 == perLink) {
         std::strcpy(text, "Video Input Valid");
         return 0;

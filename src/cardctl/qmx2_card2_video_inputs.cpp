@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "cardctl/qmx2_card2.h"
+#include "cardctl/qmx2_card2_boards.h"
 #include "cardctl/qmx2_record_text.h"
+#include "device/qmx2_signal_utils.h"
 
 namespace {
 
@@ -51,20 +53,10 @@ Inputs Concat(std::initializer_list<Inputs> parts) {
   return out;
 }
 
-bool In(uint32_t value, std::initializer_list<uint32_t> set) {
-  for (uint32_t v : set)
-    if (v == value) return true;
-  return false;
-}
-
 // 1080i and 1080sF at 30, 29.97 and 25, and every 720p row.
-bool InterlacedOr720(uint32_t c) { return In(c, {1, 2, 3, 4, 5, 17}); }
-bool Is2K1556(uint32_t c) { return c == QMX2_FORMAT_2K_1498 || c == QMX2_FORMAT_2K_1500; }
-bool IsDualLink1080p(uint32_t c) { return In(c, {18, 19, 20}); }
-
-bool IsDualLinkSwitchBoard(QMX2BoardID id) {
-  return id == BOARD_ID_HDQMX2 || id == BOARD_ID_HDQMX2_MM || id == BOARD_ID_TAVI_HD22 ||
-         id == BOARD_ID_TAVI_HD22_MM || id == BOARD_ID_TAVI_SD22 || id == BOARD_ID_TAVI_SD22_MM;
+bool InterlacedOr720(QMX2VideoFormat c) {
+  return QMX2OneOf(c, {QMX2_FORMAT_1080i_5000, QMX2_FORMAT_1080i_5994, QMX2_FORMAT_1080i_6000,
+                       QMX2_FORMAT_720p_5994, QMX2_FORMAT_720p_6000, QMX2_FORMAT_720p_5000});
 }
 
 }  // namespace
@@ -75,8 +67,8 @@ bool CQMX2Card2::SecondInputConverts() const {
 
 bool CQMX2Card2::HasSecondPath() const {
   const QMX2BoardID id = BoardID();
-  const uint32_t c = PrimaryFormat();
-  if (id == BOARD_ID_TAVI3 || id == BOARD_ID_TAVI2 || id == BOARD_ID_ZAZ) {
+  const QMX2VideoFormat c = PrimaryFormat();
+  if (IsMainGroupBoard(id)) {
     uint32_t input = 0, output = 0;
     bool second = false;
     SecondFormatInfo(input, output, second);
@@ -88,21 +80,23 @@ bool CQMX2Card2::HasSecondPath() const {
            settings_.secondVideoOutputFormatIndex != 0;
   }
   if (id == BOARD_ID_RUROVARUV) {
-    return In(settings_.secondVideoOutputFormatIndex, {1, 2}) && In(c, {1, 2, 4, 6, 17});
+    const uint32_t output = settings_.secondVideoOutputFormatIndex;
+    return (output == 1 || output == 2) && RuRovaruvConvertsForOutput(c);
   }
   return false;
 }
 
 std::vector<QMX2VideoInputDescription> CQMX2Card2::VideoInputList() const {
   const QMX2BoardID id = BoardID();
-  const uint32_t c = PrimaryFormat();
+  const QMX2VideoFormat c = PrimaryFormat();
   const bool converts = SecondInputConverts();
   const bool pal = c == QMX2_FORMAT_625_5000;
   const bool ntsc = c == QMX2_FORMAT_525_5994;
 
   if (id == BOARD_ID_TAVI3 || id == BOARD_ID_TAVI2) {
-    if (id == BOARD_ID_TAVI3 && Is2K1556(c)) return {Input("HSDL", QMX2_VIDEOINPUT_DUALLINK)};
-    if (id == BOARD_ID_TAVI3 && IsDualLink1080p(c)) {
+    if (id == BOARD_ID_TAVI3 && IsHSDLVideoFormat(c))
+      return {Input("HSDL", QMX2_VIDEOINPUT_DUALLINK)};
+    if (id == BOARD_ID_TAVI3 && IsDualLink1080pVideoFormat(c)) {
       return {Input("Dual Link SDI", QMX2_VIDEOINPUT_DUALLINK)};
     }
     if (!converts) {
@@ -201,18 +195,20 @@ bool CQMX2Card2::FillVideoInputDefault(unsigned& index, QMX2VideoInputDescriptio
     return false;
   }
   const QMX2BoardID id = BoardID();
-  const uint32_t c = PrimaryFormat();
-  const bool mainGroup = id == BOARD_ID_TAVI3 || id == BOARD_ID_TAVI2 || id == BOARD_ID_ZAZ;
+  const QMX2VideoFormat c = PrimaryFormat();
+  const bool mainGroup = IsMainGroupBoard(id);
   const char* suffix = SecondInputConverts() ? " - Primary" : "";
-  if (mainGroup && Is2K1556(c)) {
+  if (mainGroup && IsHSDLVideoFormat(c)) {
     desc = Input("HSDL", QMX2_VIDEOINPUT_DUALLINK);
-  } else if (mainGroup && IsDualLink1080p(c)) {
+  } else if (mainGroup && IsDualLink1080pVideoFormat(c)) {
     desc = Input("Dual Link SDI", QMX2_VIDEOINPUT_DUALLINK);
   } else if (id == BOARD_ID_TAVI3 || id == BOARD_ID_TAVI2) {
     desc = Input((std::string("Single Link SDI 1") + suffix).c_str(), QMX2_VIDEOINPUT_SDI1);
   } else if (id == BOARD_ID_ZAZ) {
     desc = Input((std::string("Single Link SDI") + suffix).c_str(), QMX2_VIDEOINPUT_SDI1);
-  } else if (id == BOARD_ID_TAVILH && In(settings_.secondVideoInputFormatIndex, {1, 2}) &&
+  } else if (id == BOARD_ID_TAVILH &&
+             (settings_.secondVideoInputFormatIndex == 1 ||
+              settings_.secondVideoInputFormatIndex == 2) &&
              (c == QMX2_FORMAT_525_5994 || c == QMX2_FORMAT_625_5000)) {
     desc = Input("Single Link SDI - Primary", QMX2_VIDEOINPUT_SDI1);
   } else {
@@ -231,11 +227,12 @@ bool CQMX2Card2::FillVideoInputPrev(unsigned& index, QMX2VideoInputDescription& 
   if (SecondInputConverts()) return false;
 
   const QMX2BoardID id = BoardID();
-  const uint32_t c = PrimaryFormat();
+  const QMX2VideoFormat c = PrimaryFormat();
   const uint32_t kind = settings_.videoInput.inputKind;
   const uint32_t ntscJ = settings_.videoInput.ntscJ;
   const Inputs rows = VideoInputList();
-  if ((id == BOARD_ID_TAVI3 || id == BOARD_ID_TAVI2) && (Is2K1556(c) || IsDualLink1080p(c))) {
+  if ((id == BOARD_ID_TAVI3 || id == BOARD_ID_TAVI2) &&
+      (IsHSDLVideoFormat(c) || IsDualLink1080pVideoFormat(c))) {
     // The one input those formats have stands for any previous one.
     index = 0;
     desc = rows[0];
@@ -243,8 +240,8 @@ bool CQMX2Card2::FillVideoInputPrev(unsigned& index, QMX2VideoInputDescription& 
   }
   // Digital inputs match by kind; analog inputs also by the NTSC-J flag,
   // which only the LS and LH carry over, and only between 525-line lists.
-  const bool digital = In(kind, {QMX2_VIDEOINPUT_SDI1, QMX2_VIDEOINPUT_SDI2,
-                                 QMX2_VIDEOINPUT_DUALLINK, QMX2_VIDEOINPUT_HDMI});
+  const bool digital = QMX2OneOf(kind, {QMX2_VIDEOINPUT_SDI1, QMX2_VIDEOINPUT_SDI2,
+                                        QMX2_VIDEOINPUT_DUALLINK, QMX2_VIDEOINPUT_HDMI});
   const bool keepsNtscJ =
       (id == BOARD_ID_TAVILS || id == BOARD_ID_TAVILH) && c == QMX2_FORMAT_525_5994;
   const uint32_t wantNtscJ = keepsNtscJ ? ntscJ : 0;

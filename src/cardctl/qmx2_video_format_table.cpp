@@ -1,6 +1,5 @@
 #include "cardctl/qmx2_video_format_table.h"
 
-#include <algorithm>
 #include <array>
 #include <cstring>
 #include <initializer_list>
@@ -77,10 +76,6 @@ std::vector<uint8_t> Runs(std::initializer_list<std::pair<int, int>> runs) {
   return rows;
 }
 
-bool OneOf(QMX2BoardID board, std::initializer_list<QMX2BoardID> boards) {
-  return std::find(boards.begin(), boards.end(), board) != boards.end();
-}
-
 const QMX2VideoFormatRow& MasterRow(int usageMode, uint8_t row) {
   return kMaster1[usageMode == 2 ? kMaster2[row] : row];
 }
@@ -118,20 +113,20 @@ QMX2VideoFormatList QMX2Card2VideoFormatList(QMX2BoardID board, int usageMode) {
     // Its own list, the same in both modes.
     list.usageMode = 1;
     list.rows = Runs({{14, 24}, {30, 30}, {32, 32}, {34, 34}});
-  } else if (OneOf(board, {BOARD_ID_TAVI3})) {
+  } else if (board == BOARD_ID_TAVI3) {
     list.rows = mode2 ? Runs({{0, 25}}) : Runs({{0, 35}});
-  } else if (OneOf(board, {BOARD_ID_ZAZ})) {
+  } else if (board == BOARD_ID_ZAZ) {
     list.rows = mode2 ? Runs({{0, 25}}) : Runs({{2, 35}});
-  } else if (OneOf(board, {BOARD_ID_TAVI_HD22, BOARD_ID_TAVI_HD22_MM})) {
+  } else if (QMX2OneOf(board, {BOARD_ID_TAVI_HD22, BOARD_ID_TAVI_HD22_MM})) {
     list.rows = mode2 ? Runs({{0, 3}, {7, 22}}) : Runs({{0, 5}, {9, 29}});
-  } else if (OneOf(board, {BOARD_ID_TAVIHS, BOARD_ID_TAVIHS2, BOARD_ID_TAVILH})) {
+  } else if (QMX2OneOf(board, {BOARD_ID_TAVIHS, BOARD_ID_TAVIHS2, BOARD_ID_TAVILH})) {
     list.rows = mode2 ? Runs({{0, 3}, {7, 25}}) : Runs({{2, 5}, {9, 35}});
-  } else if (OneOf(board,
-                   {BOARD_ID_HDQMX, BOARD_ID_TAVI_HD, BOARD_ID_TAVI_HD_MM, BOARD_ID_TAVI_HD2,
-                    BOARD_ID_TAVIR, BOARD_ID_TAVIR_MM, BOARD_ID_HDQMX2, BOARD_ID_HDQMX2_MM})) {
+  } else if (QMX2OneOf(board,
+                       {BOARD_ID_HDQMX, BOARD_ID_TAVI_HD, BOARD_ID_TAVI_HD_MM, BOARD_ID_TAVI_HD2,
+                        BOARD_ID_TAVIR, BOARD_ID_TAVIR_MM, BOARD_ID_HDQMX2, BOARD_ID_HDQMX2_MM})) {
     list.rows = mode2 ? Runs({{0, 3}, {7, 22}}) : Runs({{2, 5}, {9, 29}});
-  } else if (OneOf(board, {BOARD_ID_TAVI_SD, BOARD_ID_TAVI_SD_MM, BOARD_ID_TAVI_SD22,
-                           BOARD_ID_TAVI_SD22_MM, BOARD_ID_TAVILS})) {
+  } else if (QMX2OneOf(board, {BOARD_ID_TAVI_SD, BOARD_ID_TAVI_SD_MM, BOARD_ID_TAVI_SD22,
+                               BOARD_ID_TAVI_SD22_MM, BOARD_ID_TAVILS})) {
     list.rows = mode2 ? Runs({{23, 25}}) : Runs({{30, 35}});
   } else if (board == BOARD_ID_RUROVARUV) {
     // Mode 2 offers what mode 1 does from 1080p 30 on, as far as the

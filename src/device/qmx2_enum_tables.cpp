@@ -138,6 +138,11 @@ const FrameRateRow& FrameRateRowFor(QMX2FrameRate rate) {
   return rate < kFrameRates.size() ? kFrameRates[rate] : kDefaultFrameRate;
 }
 
+// How a format travels between the card and the world: on one link, as two
+// 1080 links at half the rate (SMPTE 372), or as 2K over the high-speed data
+// link (both SDI connectors as one).
+enum class Links : uint8_t { kOne, kDual1080, kHSDL };
+
 // The display table is 68 entries long; an unused value in it has the empty
 // text, standard unknown and rate 29.97, so callers must test the standard.
 struct VideoFormatRow {
@@ -145,6 +150,7 @@ struct VideoFormatRow {
   const char* display;
   QMX2Standard standard;
   QMX2FrameRate rate;
+  Links links = Links::kOne;
 };
 constexpr const char* kUnknownVideoFormat = "Unknown Video Format";
 constexpr VideoFormatRow kUnusedVideoFormat = {kUnknownVideoFormat, "", QMX2_STANDARD_UNKNOWN,
@@ -171,9 +177,12 @@ constexpr std::array<VideoFormatRow, kQMX2VideoFormatDisplayEntries> kVideoForma
   t[16] = {"QMX2_FORMAT_1080psf_2K_2400", "1080psf 2K 24.00", QMX2_STANDARD_1080,
            QMX2_FRAMERATE_2400};
   t[17] = {"QMX2_FORMAT_720p_5000", "720p 50", QMX2_STANDARD_720, QMX2_FRAMERATE_5000};
-  t[18] = {"QMX2_FORMAT_1080p_5000_B", "1080p 50.00b", QMX2_STANDARD_1080, QMX2_FRAMERATE_5000};
-  t[19] = {"QMX2_FORMAT_1080p_5994_B", "1080p 59.94b", QMX2_STANDARD_1080, QMX2_FRAMERATE_5994};
-  t[20] = {"QMX2_FORMAT_1080p_6000_B", "1080p 60.00b", QMX2_STANDARD_1080, QMX2_FRAMERATE_6000};
+  t[18] = {"QMX2_FORMAT_1080p_5000_B", "1080p 50.00b", QMX2_STANDARD_1080, QMX2_FRAMERATE_5000,
+           Links::kDual1080};
+  t[19] = {"QMX2_FORMAT_1080p_5994_B", "1080p 59.94b", QMX2_STANDARD_1080, QMX2_FRAMERATE_5994,
+           Links::kDual1080};
+  t[20] = {"QMX2_FORMAT_1080p_6000_B", "1080p 60.00b", QMX2_STANDARD_1080, QMX2_FRAMERATE_6000,
+           Links::kDual1080};
   t[21] = {"QMX2_FORMAT_720p_2398", "720p 23.98", QMX2_STANDARD_720, QMX2_FRAMERATE_2398};
   t[22] = {"QMX2_FORMAT_720p_2500", "720p 25.00", QMX2_STANDARD_720, QMX2_FRAMERATE_2500};
   t[23] = {"QMX2_FORMAT_1080p_5000_A", "1080p 50.00a", QMX2_STANDARD_1080p, QMX2_FRAMERATE_5000};
@@ -183,8 +192,10 @@ constexpr std::array<VideoFormatRow, kQMX2VideoFormatDisplayEntries> kVideoForma
   t[33] = {"QMX2_FORMAT_625_5000", "625 50.00", QMX2_STANDARD_625, QMX2_FRAMERATE_2500};
   t[34] = {"QMX2_FORMAT_525_2398", "525 23.98", QMX2_STANDARD_525, QMX2_FRAMERATE_2398};
   t[35] = {"QMX2_FORMAT_525_2400", "525 24.00", QMX2_STANDARD_525, QMX2_FRAMERATE_2400};
-  t[64] = {"QMX2_FORMAT_2K_1498", "1556psf 2K 14.98", QMX2_STANDARD_2K, QMX2_FRAMERATE_1498};
-  t[65] = {"QMX2_FORMAT_2K_1500", "1556psf 2K 15.00", QMX2_STANDARD_2K, QMX2_FRAMERATE_1500};
+  t[64] = {"QMX2_FORMAT_2K_1498", "1556psf 2K 14.98", QMX2_STANDARD_2K, QMX2_FRAMERATE_1498,
+           Links::kHSDL};
+  t[65] = {"QMX2_FORMAT_2K_1500", "1556psf 2K 15.00", QMX2_STANDARD_2K, QMX2_FRAMERATE_1500,
+           Links::kHSDL};
   t[66] = {"QMX2_FORMAT_2K_2398", "1556psf 2K 23.98", QMX2_STANDARD_2K, QMX2_FRAMERATE_2398};
   t[67] = {"QMX2_FORMAT_2K_2400", "1556psf 2K 24.00", QMX2_STANDARD_2K, QMX2_FRAMERATE_2400};
   return t;
@@ -194,33 +205,44 @@ const VideoFormatRow& VideoFormatRowFor(QMX2VideoFormat format) {
   return format < kVideoFormats.size() ? kVideoFormats[format] : kUnusedVideoFormat;
 }
 
+// What a frame buffer holds: Y'CbCr (with or without a key), RGB, or RGB
+// with an alpha channel. The colour-space converters sit between the RGB
+// ones and the Y'CbCr signal path.
+enum class Pixels : uint8_t { kYCbCr, kRGB, kRGBAlpha };
+
 struct FrameBufferFormatRow {
   const char* name;
   const char* display;
+  Pixels pixels;
+  bool scaled;  // a reduced raster the compression scaler brings to size
 };
 constexpr std::array<FrameBufferFormatRow, 21> kFrameBufferFormats = {{
-    {"QMX2_FBF_10BIT_YCBCR", "10 Bit YCbCr"},
-    {"QMX2_FBF_8BIT_YCBCR", "8 Bit YCbCr - UYVY"},
-    {"QMX2_FBF_ARGB", "8 Bit ARGB"},
-    {"QMX2_FBF_RGBA", "8 Bit RGBA"},
-    {"QMX2_FBF_10BIT_RGB", "10 Bit RGB"},
-    {"QMX2_FBF_8BIT_YCBCR_YUY2", "8 Bit YCbCr - YUY2"},
-    {"QMX2_FBF_ABGR", "8 Bit ABGR"},
-    {"QMX2_FBF_10BIT_DPX", "10 Bit RGB - DPX compatible"},
-    {"QMX2_FBF_10BIT_YCBCR_DPX", "10 Bit YCbCr - DPX compatible"},
-    {"QMX2_FBF_8BIT_DVCPRO", "8 Bit DVCPro YCbCr - UYVY"},
-    {"QMX2_FBF_8BIT_QREZ", "8 Bit QRez YCbCr - UYVY"},
-    {"QMX2_FBF_8BIT_HDV", "8 Bit HDV YCbCr - UYVY"},
-    {"QMX2_FBF_24BIT_RGB", "8 Bit RGB"},
-    {"QMX2_FBF_24BIT_BGR", "8 Bit BGR"},
-    {"QMX2_FBF_10BIT_YCBCRA", "10 Bit YCbCrA"},
-    {"QMX2_FBF_10BIT_DPX_LITTLEENDIAN", "10 Bit RGB - DPX Little Endian"},
-    {"QMX2_FBF_48BIT_RGB", "48 Bit RGB"},
-    {"QMX2_FBF_PRORES", "10 Bit YCbCr - Compressed"},
-    {"QMX2_FBF_PRORES_DVCPRO", "10 Bit YCbCr DVCPro - Compressed"},
-    {"QMX2_FBF_PRORES_HDV", "10 Bit YCbCr HDV - Compressed"},
-    {"QMX2_FBF_10BIT_RGB_PACKED", "10 Bit RGB Packed"},
+    {"QMX2_FBF_10BIT_YCBCR", "10 Bit YCbCr", Pixels::kYCbCr, false},
+    {"QMX2_FBF_8BIT_YCBCR", "8 Bit YCbCr - UYVY", Pixels::kYCbCr, false},
+    {"QMX2_FBF_ARGB", "8 Bit ARGB", Pixels::kRGBAlpha, false},
+    {"QMX2_FBF_RGBA", "8 Bit RGBA", Pixels::kRGBAlpha, false},
+    {"QMX2_FBF_10BIT_RGB", "10 Bit RGB", Pixels::kRGB, false},
+    {"QMX2_FBF_8BIT_YCBCR_YUY2", "8 Bit YCbCr - YUY2", Pixels::kYCbCr, false},
+    {"QMX2_FBF_ABGR", "8 Bit ABGR", Pixels::kRGBAlpha, false},
+    {"QMX2_FBF_10BIT_DPX", "10 Bit RGB - DPX compatible", Pixels::kRGB, false},
+    {"QMX2_FBF_10BIT_YCBCR_DPX", "10 Bit YCbCr - DPX compatible", Pixels::kYCbCr, false},
+    {"QMX2_FBF_8BIT_DVCPRO", "8 Bit DVCPro YCbCr - UYVY", Pixels::kYCbCr, true},
+    {"QMX2_FBF_8BIT_QREZ", "8 Bit QRez YCbCr - UYVY", Pixels::kYCbCr, false},
+    {"QMX2_FBF_8BIT_HDV", "8 Bit HDV YCbCr - UYVY", Pixels::kYCbCr, true},
+    {"QMX2_FBF_24BIT_RGB", "8 Bit RGB", Pixels::kRGB, false},
+    {"QMX2_FBF_24BIT_BGR", "8 Bit BGR", Pixels::kRGB, false},
+    {"QMX2_FBF_10BIT_YCBCRA", "10 Bit YCbCrA", Pixels::kYCbCr, false},
+    {"QMX2_FBF_10BIT_DPX_LITTLEENDIAN", "10 Bit RGB - DPX Little Endian", Pixels::kRGB, false},
+    {"QMX2_FBF_48BIT_RGB", "48 Bit RGB", Pixels::kRGB, false},
+    {"QMX2_FBF_PRORES", "10 Bit YCbCr - Compressed", Pixels::kYCbCr, false},
+    {"QMX2_FBF_PRORES_DVCPRO", "10 Bit YCbCr DVCPro - Compressed", Pixels::kYCbCr, false},
+    {"QMX2_FBF_PRORES_HDV", "10 Bit YCbCr HDV - Compressed", Pixels::kYCbCr, false},
+    {"QMX2_FBF_10BIT_RGB_PACKED", "10 Bit RGB Packed", Pixels::kRGB, false},
 }};
+
+const FrameBufferFormatRow* FrameBufferFormatRowFor(QMX2FrameBufferFormat format) {
+  return format < kFrameBufferFormats.size() ? &kFrameBufferFormats[format] : nullptr;
+}
 
 }  // namespace
 
@@ -295,4 +317,41 @@ QMX2Standard GetQMX2StandardFromVideoFormat(QMX2VideoFormat format) {
 
 QMX2FrameRate GetQMX2FrameRateFromVideoFormat(QMX2VideoFormat format) {
   return VideoFormatRowFor(format).rate;
+}
+
+bool IsDualLink1080pVideoFormat(QMX2VideoFormat format) {
+  return VideoFormatRowFor(format).links == Links::kDual1080;
+}
+
+QMX2VideoFormat GetDualLink1080pLinkFormat(QMX2VideoFormat format) {
+  switch (format) {
+    case QMX2_FORMAT_1080p_5000_B: return QMX2_FORMAT_1080i_5000;
+    case QMX2_FORMAT_1080p_5994_B: return QMX2_FORMAT_1080i_5994;
+    case QMX2_FORMAT_1080p_6000_B: return QMX2_FORMAT_1080i_6000;
+    default: return QMX2_FORMAT_UNKNOWN;
+  }
+}
+
+bool IsHSDLVideoFormat(QMX2VideoFormat format) {
+  return VideoFormatRowFor(format).links == Links::kHSDL;
+}
+
+bool IsSDVideoFormat(QMX2VideoFormat format) {
+  const QMX2Standard standard = VideoFormatRowFor(format).standard;
+  return standard == QMX2_STANDARD_525 || standard == QMX2_STANDARD_625;
+}
+
+bool IsRGBFrameBufferFormat(QMX2FrameBufferFormat format) {
+  const FrameBufferFormatRow* row = FrameBufferFormatRowFor(format);
+  return row && row->pixels != Pixels::kYCbCr;
+}
+
+bool IsRGBAlphaFrameBufferFormat(QMX2FrameBufferFormat format) {
+  const FrameBufferFormatRow* row = FrameBufferFormatRowFor(format);
+  return row && row->pixels == Pixels::kRGBAlpha;
+}
+
+bool NeedsCompressionScaler(QMX2FrameBufferFormat format) {
+  const FrameBufferFormatRow* row = FrameBufferFormatRowFor(format);
+  return row && row->scaled;
 }

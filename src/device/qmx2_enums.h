@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 // One bit per board family; a board is opened as one type and the board scan
 // walks a mask of them.
@@ -181,6 +182,10 @@ enum QMX2Crosspoint : uint32_t {
   QMX2CROSSPOINT_CHANNEL1 = 0,
   QMX2CROSSPOINT_CHANNEL2 = 1,
 };
+// The video processor's crosspoint fields take these too, and a third
+// source after the two channels: what that one carries is the card's own
+// business; the default keying set-up puts it in the background.
+inline constexpr QMX2Crosspoint kQMX2VidProcThirdCrosspoint = static_cast<QMX2Crosspoint>(2);
 
 // Mode of the up/down/cross converter (register 131): each converts one video
 // format into another, and the modes with one format on both sides pass the
@@ -260,3 +265,14 @@ enum QMX2InputSource : uint32_t {
 enum QMX2LSVideoADCMode : uint32_t {};
 enum QMX2DSKMode : uint32_t {};
 enum QMX2WidgetID : uint32_t {};
+
+// Whether a card value (or a number read from a register or a settings
+// record) is one of a list of named values: QMX2OneOf(board, {BOARD_ID_ZAZ,
+// BOARD_ID_RUROVARUV}). Where the same list answers one question in more
+// than one place, give the question a function of its own instead.
+template <typename Value, typename Named>
+constexpr bool QMX2OneOf(Value value, std::initializer_list<Named> named) {
+  for (Named n : named)
+    if (static_cast<uint32_t>(value) == static_cast<uint32_t>(n)) return true;
+  return false;
+}

@@ -42,26 +42,7 @@ const Pyra2RoutingEntry& FrameBufferEntry(QMX2Channel channel) {
   return channel == QMX2_CHANNEL1 ? FrameBuffer1InputSelectEntry : FrameBuffer2InputSelectEntry;
 }
 
-// Appends entries in order; once one does not fit, nothing more is
-// appended and the path has failed.
-class Path {
- public:
-  explicit Path(CPyra2Routing& routing) : routing_(routing) {}
-  Path& operator()(const Pyra2RoutingEntry& entry, uint32_t source) {
-    ok_ = ok_ && routing_.addWithValue(entry, source);
-    return *this;
-  }
-  // The same source into several selects.
-  Path& All(std::initializer_list<const Pyra2RoutingEntry*> entries, uint32_t source) {
-    for (const Pyra2RoutingEntry* entry : entries) (*this)(*entry, source);
-    return *this;
-  }
-  bool ok() const { return ok_; }
-
- private:
-  CPyra2Routing& routing_;
-  bool ok_ = true;
-};
+using Path = QMX2RoutingPath;
 
 // Channel 1's colour-space converter takes the picture (and, keyed from
 // input 2, the key) of an RGB-with-alpha capture.
@@ -123,7 +104,7 @@ bool BuildOwnInput(CPyra2Routing& routing, QMX2Channel channel, QMX2FrameBufferF
       }
       break;
   }
-  return add.ok();
+  return add.Complete();
 }
 
 }  // namespace
@@ -183,7 +164,7 @@ bool BuildRoutingTableForInput(CPyra2Routing& routing, QMX2InputSource source, Q
       }
       break;
   }
-  return add.ok();
+  return add.Complete();
 }
 
 bool BuildRoutingTableForInput(CPyra2Routing& routing, QMX2Channel channel,
@@ -203,6 +184,7 @@ bool BuildRoutingTableForOutput(CPyra2Routing& routing, QMX2Channel channel,
                                 bool dualLink, bool keyOut) {
   if (!Routable(format)) return false;
   const Group group = GroupOf(format, true);
+  const bool rgb = group == Group::kRGB || group == Group::kRGBAlpha;
   Path add(routing);
 
   if (channel != QMX2_CHANNEL1) {
@@ -210,72 +192,89 @@ bool BuildRoutingTableForOutput(CPyra2Routing& routing, QMX2Channel channel,
       case Group::kPlain:
         add.All({&SDIOut1InputSelectEntry, &SDIOut2InputSelectEntry, &AnalogOutInputSelectEntry,
                  &HDMIOutInputSelectEntry},
-                QMX2_XPT_FRAMEBUFFER2);
+                add.Picture({.secondStore = true}));
         break;
       case Group::kCompressed:
+        // The compression module is fed from frame store 1 while the
+        // outputs show store 2 as it is.
         add(CompressionModInputSelectEntry, QMX2_XPT_FRAMEBUFFER1)
             .All({&SDIOut2InputSelectEntry, &HDMIOutInputSelectEntry, &AnalogOutInputSelectEntry,
                   &SDIOut2InputSelectEntry},
                  QMX2_XPT_FRAMEBUFFER2);
         break;
       case Group::kRGB:
-      case Group::kRGBAlpha:
-        if (useLUT) {
-          add(XptLUT2InputSelectEntry, QMX2_XPT_FRAMEBUFFER2_RGB)(CSC2VidInputSelectEntry,
-                                                                  QMX2_XPT_LUT2_RGB);
-        } else {
-          add(CSC2VidInputSelectEntry, QMX2_XPT_FRAMEBUFFER2_RGB);
-        }
+      case Group::kRGBAlpha: {
+        const uint32_t picture = add.Picture({.secondStore = true, .rgb = true, .lut = useLUT});
+        // Without the LUT the outputs take converter 2's RGB side.
         add.All({&SDIOut1InputSelectEntry, &HDMIOutInputSelectEntry, &AnalogOutInputSelectEntry,
                  &SDIOut2InputSelectEntry},
-                useLUT ? QMX2_XPT_CSC2_VIDEO : QMX2_XPT_CSC2_RGB);
+                useLUT ? picture : QMX2_XPT_CSC2_RGB);
         break;
+      }
     }
-    return add.ok();
+    return add.Complete();
   }
 
-  // Channel 1. A YCbCr picture (the frame buffer's, or the compression
-  // module's from it) goes to every output, or through the LUT: into RGB
-  // by converter 1, through the LUT, and back by converter 2 (or out as
-  // dual-link RGB).
-  const auto yuvOut = [&](uint32_t picture) {
-    if (!useLUT) {
-      add.All({&SDIOut2InputSelectEntry, &HDMIOutInputSelectEntry, &AnalogOutInputSelectEntry,
-               &SDIOut1InputSelectEntry},
-              picture);
-      return;
-    }
-    add(CSC1VidInputSelectEntry, picture)(XptLUTInputSelectEntry, QMX2_XPT_CSC1_RGB);
-    if (dualLink) {
-      add(DuallinkOutInputSelectEntry, QMX2_XPT_LUT1_RGB)(
-          SDIOut1InputSelectEntry, QMX2_XPT_DUALLINK_OUT)(SDIOut2InputSelectEntry,
-                                                          QMX2_XPT_DUALLINK_OUT);
-    } else {
-      add(CSC2VidInputSelectEntry, QMX2_XPT_LUT1_RGB)
-          .All({&SDIOut2InputSelectEntry, &HDMIOutInputSelectEntry, &AnalogOutInputSelectEntry,
-                &SDIOut1InputSelectEntry},
-               QMX2_XPT_CSC2_VIDEO);
-    }
-  };
-  switch (group) {
-    case Group::kPlain: yuvOut(QMX2_XPT_FRAMEBUFFER1); break;
-    case Group::kCompressed:
-      add(CompressionModInputSelectEntry, QMX2_XPT_FRAMEBUFFER1);
-      yuvOut(QMX2_XPT_COMPRESSION_MODULE);
-      break;
-    case Group::kRGB:
-    case Group::kRGBAlpha: {
-      if (useLUT) add(XptLUTInputSelectEntry, QMX2_XPT_FRAMEBUFFER1_RGB);
-      const uint32_t rgb = useLUT ? QMX2_XPT_LUT1_RGB : QMX2_XPT_FRAMEBUFFER1_RGB;
-      if (dualLink) {
-        add(DuallinkOutInputSelectEntry, rgb)(SDIOut1InputSelectEntry, QMX2_XPT_DUALLINK_OUT)(
-            SDIOut2InputSelectEntry, QMX2_XPT_DUALLINK_OUT);
-      } else {
-        add(CSC1VidInputSelectEntry, rgb)(SDIOut1InputSelectEntry, QMX2_XPT_CSC1_VIDEO);
-        if (keyOut && group == Group::kRGBAlpha) add(SDIOut1InputSelectEntry, QMX2_XPT_CSC1_KEY);
-      }
-      break;
+  // Channel 1. Dual link carries RGB over both links, and Y'CbCr only once
+  // the LUT has made it RGB.
+  const bool rgbOut = dualLink && (rgb || useLUT);
+  const uint32_t picture = add.Picture(
+      {.rgb = rgb, .compressed = group == Group::kCompressed, .lut = useLUT, .rgbOut = rgbOut});
+  if (rgbOut) {
+    add(DuallinkOutInputSelectEntry, picture)(SDIOut1InputSelectEntry, QMX2_XPT_DUALLINK_OUT)(
+        SDIOut2InputSelectEntry, QMX2_XPT_DUALLINK_OUT);
+  } else if (rgb) {
+    add(SDIOut1InputSelectEntry, picture);
+    if (keyOut && group == Group::kRGBAlpha) add(SDIOut1InputSelectEntry, QMX2_XPT_CSC1_KEY);
+  } else {
+    add.All({&SDIOut2InputSelectEntry, &HDMIOutInputSelectEntry, &AnalogOutInputSelectEntry,
+             &SDIOut1InputSelectEntry},
+            picture);
+  }
+  return add.Complete();
+}
+
+// ---- The path -----------------------------------------------------------------------
+
+bool QMX2RoutingPath::Selects(const Pyra2RoutingEntry& select, uint32_t source) const {
+  for (uint32_t i = routing_.numEntries; i > first_; --i) {
+    const Pyra2RoutingEntry& e = routing_.entries[i - 1];
+    if (e.registerNumber == select.registerNumber && e.mask == select.mask) {
+      return e.value == source;
     }
   }
-  return add.ok();
+  return false;
+}
+
+uint32_t QMX2RoutingPath::Picture(const QMX2PlayedPicture& p) {
+  const bool two = p.secondStore;
+  if (p.rgb) {
+    uint32_t rgb = two ? QMX2_XPT_FRAMEBUFFER2_RGB : QMX2_XPT_FRAMEBUFFER1_RGB;
+    if (p.lut) {
+      (*this)(two ? XptLUT2InputSelectEntry : XptLUTInputSelectEntry, rgb);
+      rgb = two ? QMX2_XPT_LUT2_RGB : QMX2_XPT_LUT1_RGB;
+    }
+    if (p.rgbOut) return rgb;
+    (*this)(two ? CSC2VidInputSelectEntry : CSC1VidInputSelectEntry, rgb);
+    return two ? QMX2_XPT_CSC2_VIDEO : QMX2_XPT_CSC1_VIDEO;
+  }
+  uint32_t yuv = two ? QMX2_XPT_FRAMEBUFFER2 : QMX2_XPT_FRAMEBUFFER1;
+  if (p.converted) {
+    yuv = QMX2_XPT_CONVERTER;
+  } else if (p.compressed) {
+    (*this)(CompressionModInputSelectEntry, yuv);
+    yuv = QMX2_XPT_COMPRESSION_MODULE;
+  }
+  if (!p.lut && !p.rgbOut) return yuv;
+  // Into RGB by converter 1, through the LUT, and back to Y'CbCr by
+  // converter 2 unless it leaves as RGB.
+  (*this)(CSC1VidInputSelectEntry, yuv);
+  uint32_t rgb = QMX2_XPT_CSC1_RGB;
+  if (p.lut) {
+    (*this)(XptLUTInputSelectEntry, rgb);
+    rgb = QMX2_XPT_LUT1_RGB;
+  }
+  if (p.rgbOut) return rgb;
+  (*this)(CSC2VidInputSelectEntry, rgb);
+  return QMX2_XPT_CSC2_VIDEO;
 }

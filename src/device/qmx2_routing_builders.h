@@ -7,6 +7,8 @@
 // caller then applies (CQMX2Card::OutputRoutingTable, or with a frame).
 #pragma once
 
+#include <initializer_list>
+
 #include "device/qmx2_enums.h"
 #include "device/qmx2_routing.h"
 
@@ -57,6 +59,69 @@ inline constexpr Pyra2RoutingEntry ProAmpInputSelectEntry{95, 0x00FF0000, 16, 0}
 inline constexpr Pyra2RoutingEntry SDIOut1StandardSelectEntry{129, 0x00000007, 0, 0};
 inline constexpr Pyra2RoutingEntry SDIOut2StandardSelectEntry{130, 0x00000007, 0, 0};
 inline constexpr Pyra2RoutingEntry UpdateRegisterSelectEntry{21, 0xFFFFFFFF, 0, 0};
+
+// ---- Building a routing ---------------------------------------------------------------
+
+// A played picture's way out of its frame store, as every playback routing
+// (the device's, the card descriptions', the player's) describes it; the
+// path below turns it into selects.
+struct QMX2PlayedPicture {
+  bool secondStore = false;  // frame store 2 (channel 2, the second eye)
+  bool rgb = false;          // an RGB frame buffer
+  bool compressed = false;   // a reduced raster the compression module brings to size
+  bool converted = false;    // Y'CbCr taken from the converter instead of the frame store
+  bool lut = false;          // through the output LUT
+  bool rgbOut = false;       // leaves as RGB (for the dual-link output), not as Y'CbCr
+
+  QMX2PlayedPicture LeavingAsRGB() const {
+    QMX2PlayedPicture p = *this;
+    p.rgbOut = true;
+    return p;
+  }
+  QMX2PlayedPicture FromConverter() const {
+    QMX2PlayedPicture p = *this;
+    p.converted = true;
+    return p;
+  }
+  QMX2PlayedPicture WithoutLUT() const {
+    QMX2PlayedPicture p = *this;
+    p.lut = false;
+    return p;
+  }
+};
+
+// Appends selects to a routing in order and remembers whether one did not
+// fit: a routing missing its last selects would leave the card half routed.
+class QMX2RoutingPath {
+ public:
+  explicit QMX2RoutingPath(CPyra2Routing& routing)
+      : routing_(routing), first_(routing.numEntries) {}
+
+  // `select` takes `source`.
+  QMX2RoutingPath& operator()(const Pyra2RoutingEntry& select, uint32_t source) {
+    if (!routing_.addWithValue(select, source)) complete_ = false;
+    return *this;
+  }
+  // Each of `selects`, in order, takes `source`.
+  QMX2RoutingPath& All(std::initializer_list<const Pyra2RoutingEntry*> selects, uint32_t source) {
+    for (const Pyra2RoutingEntry* select : selects) (*this)(*select, source);
+    return *this;
+  }
+  // Whether `select` takes `source` as this path stands (its latest entry
+  // appended here).
+  bool Selects(const Pyra2RoutingEntry& select, uint32_t source) const;
+  bool Complete() const { return complete_; }
+
+  // Appends the picture's way out of its frame store: the compression
+  // module, converter 1 into RGB, the LUT, converter 2 back to Y'CbCr, as
+  // the picture needs them. Returns the source the outputs then take.
+  uint32_t Picture(const QMX2PlayedPicture& picture);
+
+ private:
+  CPyra2Routing& routing_;
+  uint32_t first_;
+  bool complete_ = true;
+};
 
 // ---- Builders -----------------------------------------------------------------------
 // Each appends the entries of one path and returns true; it stops and

@@ -273,22 +273,6 @@ void Make8BitLine(uint8_t* line, uint8_t y, uint8_t cb, uint8_t cr, uint16_t pix
 // ---------------------------------------------------------------------------
 // Frame layout
 
-bool IsRGBFrameBufferFormat(QMX2FrameBufferFormat format) {
-  switch (format) {
-    case QMX2_FBF_ARGB:
-    case QMX2_FBF_RGBA:
-    case QMX2_FBF_10BIT_RGB:
-    case QMX2_FBF_ABGR:
-    case QMX2_FBF_10BIT_DPX:
-    case QMX2_FBF_24BIT_RGB:
-    case QMX2_FBF_24BIT_BGR:
-    case QMX2_FBF_10BIT_DPX_LITTLEENDIAN:
-    case QMX2_FBF_48BIT_RGB:
-    case QMX2_FBF_10BIT_RGB_PACKED: return true;
-    default: return false;
-  }
-}
-
 QMX2FormatDescriptor GetFormatDescriptor(QMX2Standard standard, QMX2FrameBufferFormat format,
                                          bool vanc, bool wide2K, bool tallVanc) {
   if (standard > kLastStandard || format > kLastFrameBufferFormat) return {};

@@ -61,8 +61,15 @@ void Make8BitLine(uint8_t* line, uint8_t y, uint8_t cb, uint8_t cr, uint16_t pix
 // ---------------------------------------------------------------------------
 // Frame layout
 
-// Whether a frame-buffer format holds RGB pixels (every other one Y'CbCr).
+// What a frame-buffer format holds; every value above the last format
+// answers false. RGB: the formats with RGB pixels, alpha or not (every
+// other one holds Y'CbCr, a key beside it or not).
 bool IsRGBFrameBufferFormat(QMX2FrameBufferFormat format);
+// RGB with an alpha channel: ARGB, RGBA, ABGR.
+bool IsRGBAlphaFrameBufferFormat(QMX2FrameBufferFormat format);
+// The reduced rasters (DVCPRO, HDV) that the compression scaler brings to
+// full size on the way out and down to size on the way in.
+bool NeedsCompressionScaler(QMX2FrameBufferFormat format);
 
 struct QMX2FormatDescriptor {
   uint32_t numLines;         // lines in the frame
@@ -101,6 +108,18 @@ void Fill10BitYCbCrVideoFrame(uint32_t* frame, QMX2Standard standard, QMX2FrameB
 // QMX2_STANDARD_UNKNOWN and 29.97, so callers must test the standard.
 QMX2Standard GetQMX2StandardFromVideoFormat(QMX2VideoFormat format);
 QMX2FrameRate GetQMX2FrameRateFromVideoFormat(QMX2VideoFormat format);
+
+// The 1080p formats sent as two 1080 links at half the rate (SMPTE 372):
+// 1080p 50, 59.94 and 60 "B".
+bool IsDualLink1080pVideoFormat(QMX2VideoFormat format);
+// The 1080i format each link of a dual-link 1080p format carries (1080i 50
+// for 1080p 50 "B", and so on); QMX2_FORMAT_UNKNOWN for any other format.
+QMX2VideoFormat GetDualLink1080pLinkFormat(QMX2VideoFormat format);
+// The 2K formats that travel over the high-speed data link, both SDI
+// connectors as one: 2K 1556psf at 14.98 and 15.
+bool IsHSDLVideoFormat(QMX2VideoFormat format);
+// 525 and 625 lines.
+bool IsSDVideoFormat(QMX2VideoFormat format);
 
 // The standard for the scan-geometry code of the input status.
 QMX2Standard GetQMX2StandardFromScanGeometry(uint8_t scanGeometry, bool progressive);

@@ -201,20 +201,20 @@ bool CQMX2VidProc::SetSlitParameters(int position, int width) {
 }
 
 void CQMX2VidProc::SetupDefaultVidProc() {
-  SetForegroundVideoCrosspoint(QMX2Crosspoint(0));
-  SetForegroundKeyCrosspoint(QMX2Crosspoint(0));
-  SetBackgroundVideoCrosspoint(QMX2Crosspoint(2));
-  SetBackgroundKeyCrosspoint(QMX2Crosspoint(2));
+  SetForegroundVideoCrosspoint(QMX2CROSSPOINT_CHANNEL1);
+  SetForegroundKeyCrosspoint(QMX2CROSSPOINT_CHANNEL1);
+  SetBackgroundVideoCrosspoint(kQMX2VidProcThirdCrosspoint);
+  SetBackgroundKeyCrosspoint(kQMX2VidProcThirdCrosspoint);
   SetCh1VidProcMode(QMX2Ch1VidProcMode(1));
   SetSplitParameters(0x8000, 0);
   SetMixCoefficient(kUnity);
 }
 
 void CQMX2VidProc::DisableVidProc() {
-  SetForegroundVideoCrosspoint(QMX2Crosspoint(0));
-  SetForegroundKeyCrosspoint(QMX2Crosspoint(0));
-  SetBackgroundVideoCrosspoint(QMX2Crosspoint(1));
-  SetBackgroundKeyCrosspoint(QMX2Crosspoint(1));
+  SetForegroundVideoCrosspoint(QMX2CROSSPOINT_CHANNEL1);
+  SetForegroundKeyCrosspoint(QMX2CROSSPOINT_CHANNEL1);
+  SetBackgroundVideoCrosspoint(QMX2CROSSPOINT_CHANNEL2);
+  SetBackgroundKeyCrosspoint(QMX2CROSSPOINT_CHANNEL2);
   SetCh1VidProcMode(QMX2Ch1VidProcMode(0));
   SetMixCoefficient(kUnity);
 }

@@ -35,6 +35,34 @@ constexpr unsigned kShowsPrimaryDualLink = 2;
 // whose DAC mode is set the LH way.
 bool HasZazHdmi(QMX2BoardID board) { return board == BOARD_ID_ZAZ || board == BOARD_ID_RUROVARUV; }
 
+// The source the outputs take for the played picture. `picture` says
+// what the settings ask for; the player leaves some of it out: RGB of a
+// dual-link format leaves as RGB unless the LUT takes it, and a Y'CbCr
+// picture goes through the LUT only where converter 1 is free for it
+// (`yuvLUTRoundTrip`), the outputs taking converter 2 either way.
+uint32_t PictureSource(QMX2RoutingPath& path, QMX2PlayedPicture picture, bool dualLinkFormat,
+                       bool yuvLUTRoundTrip) {
+  if (picture.rgbOut && picture.compressed && !picture.rgb) {
+    // For the dual-link output the compression module and the LUT follow
+    // converter 1, in that order.
+    QMX2PlayedPicture toRGB = picture.WithoutLUT();
+    toRGB.compressed = false;
+    uint32_t s = path.Picture(toRGB);
+    path(CompressionModInputSelectEntry, s);
+    s = QMX2_XPT_COMPRESSION_MODULE;
+    if (picture.lut) {
+      path(XptLUTInputSelectEntry, s);
+      s = QMX2_XPT_LUT1_RGB;
+    }
+    return s;
+  }
+  if (picture.rgb && dualLinkFormat && !picture.lut) picture.rgbOut = true;
+  if (picture.rgbOut || picture.rgb || !picture.lut || yuvLUTRoundTrip)
+    return path.Picture(picture);
+  path.Picture(picture.WithoutLUT());
+  return QMX2_XPT_CSC2_VIDEO;
+}
+
 }  // namespace
 
 // ---- Shared outputs and conversions -------------------------------------------------
@@ -103,67 +131,23 @@ void CAvStreamQmx2::BuildRoutingTable(CPyra2Routing& routing, int format, bool u
     mCard->SetDualLinkOutputEnable(true);
   }
 
-  int s;
-  if (dualLinkOut) {
-    if (rgb) {
-      s = QMX2_XPT_FRAMEBUFFER1_RGB;
-    } else {
-      routing.addWithValue(CSC1VidInputSelectEntry, QMX2_XPT_FRAMEBUFFER1);
-      s = QMX2_XPT_CSC1_RGB;
-    }
-  } else if (rgb) {
-    if (dualLinkFormat || lut) {
-      s = second ? QMX2_XPT_FRAMEBUFFER2_RGB : QMX2_XPT_FRAMEBUFFER1_RGB;
-    } else if (second) {
-      routing.addWithValue(CSC2VidInputSelectEntry, QMX2_XPT_FRAMEBUFFER2_RGB);
-      s = QMX2_XPT_CSC2_VIDEO;
-    } else {
-      routing.addWithValue(CSC1VidInputSelectEntry, QMX2_XPT_FRAMEBUFFER1_RGB);
-      s = QMX2_XPT_CSC1_VIDEO;
-    }
-  } else {
-    s = second ? QMX2_XPT_FRAMEBUFFER2 : QMX2_XPT_FRAMEBUFFER1;
-  }
-
-  if (IsCompressionScalerNeeded(format)) {
-    routing.addWithValue(CompressionModInputSelectEntry, s);
-    s = QMX2_XPT_COMPRESSION_MODULE;
-  }
-
-  if (lut) {
-    if (dualLinkOut) {
-      routing.addWithValue(XptLUTInputSelectEntry, s);
-      s = QMX2_XPT_LUT1_RGB;
-    } else if (rgb) {
-      if (second) {
-        routing.addWithValue(XptLUT2InputSelectEntry, s);
-        routing.addWithValue(CSC2VidInputSelectEntry, QMX2_XPT_LUT2_RGB);
-      } else {
-        routing.addWithValue(XptLUTInputSelectEntry, s);
-        routing.addWithValue(CSC1VidInputSelectEntry, QMX2_XPT_LUT1_RGB);
-      }
-      s = second ? QMX2_XPT_CSC2_VIDEO : QMX2_XPT_CSC1_VIDEO;
-    } else {
-      // A YCbCr picture goes to RGB for the LUT and back through the
-      // second converter.
-      if (QMX2BoardGetNumCSCs(board) > 1 && !second) {
-        routing.addWithValue(CSC1VidInputSelectEntry, s);
-        routing.addWithValue(XptLUTInputSelectEntry, QMX2_XPT_CSC1_RGB);
-        routing.addWithValue(CSC2VidInputSelectEntry, QMX2_XPT_LUT1_RGB);
-      }
-      s = QMX2_XPT_CSC2_VIDEO;
-    }
-  }
+  QMX2RoutingPath path(routing);
+  const uint32_t s = PictureSource(path,
+                                   {.secondStore = second && !dualLinkOut,
+                                    .rgb = rgb,
+                                    .compressed = IsCompressionScalerNeeded(format),
+                                    .lut = lut,
+                                    .rgbOut = dualLinkOut},
+                                   dualLinkFormat, QMX2BoardGetNumCSCs(board) > 1 && !second);
 
   int t = QMX2_XPT_NONE;
   if (mSecondary != kSecondaryNone) {
     if (dualLinkOut && rgb) {
-      routing.addWithValue(CSC1VidInputSelectEntry, s);
-      routing.addWithValue(ConversionModInputSelectEntry, QMX2_XPT_CSC1_VIDEO);
-      routing.addWithValue(CSC2VidInputSelectEntry, QMX2_XPT_CONVERTER);
+      path(CSC1VidInputSelectEntry, s)(ConversionModInputSelectEntry, QMX2_XPT_CSC1_VIDEO)(
+          CSC2VidInputSelectEntry, QMX2_XPT_CONVERTER);
       t = QMX2_XPT_CSC2_RGB;
     } else {
-      routing.addWithValue(ConversionModInputSelectEntry, s);
+      path(ConversionModInputSelectEntry, s);
       t = QMX2_XPT_CONVERTER;
     }
   }

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <vector>
 
 #include "device/qmx2_signal_utils.h"
 
@@ -337,6 +339,51 @@ TEST(QMX2SmallEnumerations, FixedValues) {
   EXPECT_EQ(QMX2_INPUTSOURCE_DUALLINK, 4u);
   static_assert(sizeof(QMX2BoardID) == 4 && sizeof(QMX2VideoFormat) == 4 &&
                 sizeof(QMX2FrameBufferFormat) == 4 && sizeof(QMX2WidgetID) == 4);
+}
+
+// The questions asked of a value, against the groups as the description of
+// each enumeration gives them: every value of the type's range and one far
+// past it answers.
+TEST(QMX2ValueQuestions, EveryVideoFormatAnswersFromItsRow) {
+  std::vector<uint32_t> values;
+  for (uint32_t v = 0; v <= 70; ++v) values.push_back(v);
+  values.push_back(0xFFFFFFFF);
+  for (uint32_t v : values) {
+    SCOPED_TRACE(v);
+    const auto format = static_cast<QMX2VideoFormat>(v);
+    EXPECT_EQ(IsDualLink1080pVideoFormat(format), v >= 18 && v <= 20);
+    EXPECT_EQ(IsHSDLVideoFormat(format), v == 64 || v == 65);
+    EXPECT_EQ(IsSDVideoFormat(format), v >= 32 && v <= 35);
+    // Each link of 1080p 50, 59.94 and 60 "B" carries 1080i 50, 59.94, 60.
+    const uint32_t link = v >= 18 && v <= 20 ? v - 17 : 0;
+    EXPECT_EQ(static_cast<uint32_t>(GetDualLink1080pLinkFormat(format)), link);
+  }
+}
+
+TEST(QMX2ValueQuestions, EveryFrameBufferFormatAnswersFromItsRow) {
+  const std::set<uint32_t> rgb = {2, 3, 4, 6, 7, 12, 13, 15, 16, 20};
+  const std::set<uint32_t> alpha = {2, 3, 6};
+  const std::set<uint32_t> scaled = {9, 11};
+  std::vector<uint32_t> values;
+  for (uint32_t v = 0; v <= 24; ++v) values.push_back(v);
+  values.push_back(0xFFFFFFFF);
+  for (uint32_t v : values) {
+    SCOPED_TRACE(v);
+    const auto format = static_cast<QMX2FrameBufferFormat>(v);
+    EXPECT_EQ(IsRGBFrameBufferFormat(format), rgb.count(v) == 1);
+    EXPECT_EQ(IsRGBAlphaFrameBufferFormat(format), alpha.count(v) == 1);
+    EXPECT_EQ(NeedsCompressionScaler(format), scaled.count(v) == 1);
+  }
+}
+
+TEST(QMX2ValueQuestions, OneOfComparesNumbersWithNamedValues) {
+  static_assert(QMX2OneOf(BOARD_ID_ZAZ, {BOARD_ID_TAVI3, BOARD_ID_ZAZ}));
+  static_assert(!QMX2OneOf(BOARD_ID_TAVI2, {BOARD_ID_TAVI3, BOARD_ID_ZAZ}));
+  // A settings record stores a format as a plain number.
+  const uint32_t stored = 33;
+  EXPECT_TRUE(QMX2OneOf(stored, {QMX2_FORMAT_525_5994, QMX2_FORMAT_625_5000}));
+  EXPECT_FALSE(QMX2OneOf(stored + 1, {QMX2_FORMAT_525_5994, QMX2_FORMAT_625_5000}));
+  EXPECT_FALSE(QMX2OneOf(-1, {QMX2_FORMAT_525_5994}));
 }
 
 }  // namespace

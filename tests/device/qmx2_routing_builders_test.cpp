@@ -363,3 +363,69 @@ TEST(RoutingBuilders, AppendToTheListAndFailWhenItIsFull) {
                                          false, false));
   EXPECT_EQ(r.numEntries, 1u);
 }
+
+// The played picture's way out of its frame store, which the device's, the
+// card descriptions' and the player's playback routings all take.
+TEST(RoutingPath, TakesThePlayedPictureOutOfItsFrameStore) {
+  struct Case {
+    const char* what;
+    QMX2PlayedPicture picture;
+    Route route;
+    uint32_t source;  // what the outputs then take
+  };
+  const Case cases[] = {
+      {"Y'CbCr as it is", {}, {}, 8},
+      {"Y'CbCr of frame store 2", {.secondStore = true}, {}, 15},
+      {"compressed", {.compressed = true}, {{CompressionMod, 8}}, 7},
+      {"Y'CbCr through the LUT and back",
+       {.lut = true},
+       {{CSC1Vid, 8}, {XptLUT, 133}, {CSC2Vid, 132}},
+       16},
+      {"compressed through the LUT",
+       {.compressed = true, .lut = true},
+       {{CompressionMod, 8}, {CSC1Vid, 7}, {XptLUT, 133}, {CSC2Vid, 132}},
+       16},
+      {"Y'CbCr as RGB for a dual link", {.rgbOut = true}, {{CSC1Vid, 8}}, 133},
+      {"the converter's picture as RGB through the LUT",
+       {.compressed = true, .converted = true, .lut = true, .rgbOut = true},
+       {{CSC1Vid, 6}, {XptLUT, 133}},
+       132},
+      {"RGB to Y'CbCr", {.rgb = true}, {{CSC1Vid, 136}}, 5},
+      {"RGB through the LUT", {.rgb = true, .lut = true}, {{XptLUT, 136}, {CSC1Vid, 132}}, 5},
+      {"RGB of frame store 2 through LUT 2",
+       {.secondStore = true, .rgb = true, .lut = true},
+       {{XptLUT2, 143}, {CSC2Vid, 141}},
+       16},
+      {"RGB as it is for a dual link", {.rgb = true, .rgbOut = true}, {}, 136},
+      {"RGB through the LUT for a dual link",
+       {.rgb = true, .lut = true, .rgbOut = true},
+       {{XptLUT, 136}},
+       132},
+  };
+  for (const Case& c : cases) {
+    CPyra2Routing r;
+    QMX2RoutingPath path(r);
+    EXPECT_EQ(path.Picture(c.picture), c.source) << c.what;
+    ExpectRoute(r, c.route, c.what);
+    EXPECT_TRUE(path.Complete()) << c.what;
+  }
+}
+
+TEST(RoutingPath, SeesOnlyItsOwnSelectsAndReportsOneThatDidNotFit) {
+  CPyra2Routing r;
+  r.addWithValue(CSC1VidInputSelectEntry, QMX2_XPT_SDI_IN1);  // a path before this one
+  QMX2RoutingPath path(r);
+  EXPECT_FALSE(path.Selects(CSC1VidInputSelectEntry, QMX2_XPT_SDI_IN1));
+  path(CSC1VidInputSelectEntry, QMX2_XPT_SDI_IN2)(SDIOut1InputSelectEntry, QMX2_XPT_CSC1_VIDEO);
+  EXPECT_TRUE(path.Selects(CSC1VidInputSelectEntry, QMX2_XPT_SDI_IN2));
+  // The latest select of a field is the one the card ends up with.
+  path(CSC1VidInputSelectEntry, QMX2_XPT_CONVERTER);
+  EXPECT_FALSE(path.Selects(CSC1VidInputSelectEntry, QMX2_XPT_SDI_IN2));
+  EXPECT_TRUE(path.Complete());
+
+  while (r.numEntries < kPyra2RoutingMaxEntries) path(AnalogOutInputSelectEntry, QMX2_XPT_NONE);
+  EXPECT_TRUE(path.Complete());
+  path(SDIOut2InputSelectEntry, QMX2_XPT_CSC1_VIDEO);
+  EXPECT_FALSE(path.Complete());
+  EXPECT_EQ(r.numEntries, kPyra2RoutingMaxEntries);
+}
