@@ -343,7 +343,8 @@ class PnPyraCapture {
   // Keeps the first failure of a capture with its words (thread-safe).
   void KeepFailure(PnErr result, const std::string& text, int osError = 0);
   // Queue helpers (pn_pyra_capture_queue.cpp).
-  PnErr QueueFailed(PnErr result, bool deleteFile);
+  struct Queue;  // the steps of QueueCapture
+  PnErr InitCaptureCarousel();
   void CloseWriter(bool deleteIfEmpty);
   void RemoveClipFolder();
   void WriteSideCar();
