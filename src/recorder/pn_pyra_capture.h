@@ -347,7 +347,7 @@ class PnPyraCapture {
   PnErr InitCaptureCarousel();
   void CloseWriter(bool deleteIfEmpty);
   void RemoveClipFolder();
-  void WriteSideCar();
+  void WriteSideCar(const PnFileMetaData& fileMeta, const wchar_t* master);
   uint32_t CardFormatFor(uint32_t pixelFormat) const;
 
   PnRecorderBuild build_;

@@ -573,35 +573,40 @@ void PnPyraCapture::CloseWriter(bool deleteIfEmpty) {
     if (build_ == PnRecorderBuild::kSequence && videoPresent_) RemoveClipFolder();
     return;
   }
-  if (sideCar) {
-    // The host's clip path with ".qor" appended; its master clip is the
-    // file name of the clip's first file.
-    const recCapParmsRec8* parms = m.owner ? m.owner->OwnerCapParms() : nullptr;
-    if (!parms) return;
-    uint16_t clip[kRecFilePathChars + 1] = {};
-    for (int i = 0; i < kRecFilePathChars && parms->filePath[i]; ++i) {
-      clip[i] = static_cast<uint16_t>(parms->filePath[i]);
-    }
-    std::vector<wchar_t> wide(kRecFilePathChars + 8);
-    qor::text::Utf16ToWide(clip, wide.data(), kRecFilePathChars + 1);
-    std::wstring path(wide.data());
-    path += L".qor";
-    auto data = std::make_unique<PnQORFileData>();
-    std::wstring name(master);
-    const size_t slash = name.rfind(L'/');
-    if (slash != std::wstring::npos) name.erase(0, slash + 1);
-    std::wcsncpy(data->masterClip, name.c_str(), kPnQORMasterClipChars - 1);
-    data->parNum = videoPresent_ ? m.writeFormat.image.parNum : 1;
-    data->parDen = videoPresent_ ? m.writeFormat.image.parDen : 1;
-    data->timeScale = static_cast<int32_t>(m.writeFormat.timeScale);
-    data->timeRate = static_cast<int32_t>(m.writeFormat.timeRate);
-    data->fieldType = videoPresent_ ? m.writeFormat.image.fieldOrder : 0;
-    PnDataQOR qor;
-    PnErr r = qor.CreateDataFile(path.c_str(), data.get(), &fileMeta, 4, 30, 1);
-    PnClearLastFailure();
-    if (r == kPnErrSuccess) r = qor.Close();
-    if (r != kPnErrSuccess) KeepFailure(r, PnLastFailureText(), PnLastFailureOsError());
+  if (sideCar) WriteSideCar(fileMeta, master);
+}
+
+// The side-car of a kept clip: the host's clip path with ".qor" appended;
+// its master clip is the file name of the clip's first file. A host that
+// names no clip path gets none (a bare ".qor" would land wherever the
+// process runs).
+void PnPyraCapture::WriteSideCar(const PnFileMetaData& fileMeta, const wchar_t* master) {
+  Impl& m = *impl_;
+  const recCapParmsRec8* parms = m.owner ? m.owner->OwnerCapParms() : nullptr;
+  if (!parms || !parms->filePath[0]) return;
+  uint16_t clip[kRecFilePathChars + 1] = {};
+  for (int i = 0; i < kRecFilePathChars && parms->filePath[i]; ++i) {
+    clip[i] = static_cast<uint16_t>(parms->filePath[i]);
   }
+  std::vector<wchar_t> wide(kRecFilePathChars + 8);
+  qor::text::Utf16ToWide(clip, wide.data(), kRecFilePathChars + 1);
+  std::wstring path(wide.data());
+  path += L".qor";
+  auto data = std::make_unique<PnQORFileData>();
+  std::wstring name(master);
+  const size_t slash = name.rfind(L'/');
+  if (slash != std::wstring::npos) name.erase(0, slash + 1);
+  std::wcsncpy(data->masterClip, name.c_str(), kPnQORMasterClipChars - 1);
+  data->parNum = videoPresent_ ? m.writeFormat.image.parNum : 1;
+  data->parDen = videoPresent_ ? m.writeFormat.image.parDen : 1;
+  data->timeScale = static_cast<int32_t>(m.writeFormat.timeScale);
+  data->timeRate = static_cast<int32_t>(m.writeFormat.timeRate);
+  data->fieldType = videoPresent_ ? m.writeFormat.image.fieldOrder : 0;
+  PnDataQOR qor;
+  PnErr r = qor.CreateDataFile(path.c_str(), data.get(), &fileMeta, 4, 30, 1);
+  PnClearLastFailure();
+  if (r == kPnErrSuccess) r = qor.Close();
+  if (r != kPnErrSuccess) KeepFailure(r, PnLastFailureText(), PnLastFailureOsError());
 }
 
 void PnPyraCapture::KeepFailure(PnErr result, const std::string& text, int osError) {

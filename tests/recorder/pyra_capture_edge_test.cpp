@@ -88,6 +88,25 @@ TEST_F(PyraCaptureTest, StopWithoutFramesLeavesNothing) {
   }
 }
 
+// A host that names no clip path gets no side-car: without one it would be
+// written as ".qor" into whatever folder the process runs in.
+TEST_F(PyraCaptureTest, NoClipPathWritesNoSideCar) {
+  PnPyraCapture& e = Engine(PnRecorderBuild::kSequence, "720x486 @ 29.97i", 0x14, "clip");
+  Choose(0, "Video Only");
+  owner_.SetClipPath("");
+  owner_.parms.durationFrames = 2;
+  const std::filesystem::path here = std::filesystem::current_path();
+  const std::filesystem::path running = dir_ / "running";
+  std::filesystem::create_directories(running);
+  std::filesystem::current_path(running);
+  Capture(2);
+  EXPECT_EQ(e.StopCapture(), kPnErrSuccess);
+  std::filesystem::current_path(here);
+  EXPECT_TRUE(std::filesystem::is_empty(running));
+  EXPECT_EQ(e.GetWriterFailure(), kPnErrSuccess) << e.GetFailureText();
+  EXPECT_EQ(Files(".dpx").size(), 2u);
+}
+
 // Frames the card dropped are counted; with abort-on-drops the stop writes
 // nothing more than the disk thread had written.
 TEST_F(PyraCaptureTest, DroppedFramesAreCountedAndTheClipKeepsWhatWasTaken) {
