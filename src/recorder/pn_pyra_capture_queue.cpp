@@ -127,7 +127,7 @@ PnErr PnPyraCapture::QueueCapture(PnCaptureOwner* owner) {
 // display back on; as far as the queue had come.
 PnErr PnPyraCapture::Queue::Failed(PnErr result) {
   if (hold >= kSemaphore) {
-    PnCaptureThreads::DeallocBuffers(&e);
+    PnFreeCaptureRing(m.run);
     if (m.writer) {
       m.writer->Close();
       if (m.clipCreated) {
@@ -157,6 +157,7 @@ PnErr PnPyraCapture::Queue::CheckInput() {
 
 PnErr PnPyraCapture::Queue::MakeWriter() {
   if (!m.writer) m.writer.reset(e.NewWriter(m.info.fileType));
+  m.run.writer = m.writer.get();
   return m.writer ? kPnErrSuccess : kPnErrFailure;
 }
 
@@ -173,17 +174,14 @@ PnErr PnPyraCapture::Queue::HoldCard() {
 PnErr PnPyraCapture::Queue::ResetCapture() {
   m.owner = owner;
   e.rp188Start_ = parms.startFrame == -1;
-  e.startTCGiven_.store(false, std::memory_order_release);
+  m.run.startTCGiven.store(false, std::memory_order_release);
   e.diskBudgetKnown_ = false;
   e.diskFrameBudget_ = 0;
-  {
-    std::lock_guard lock(m.failureMutex);
-    m.failureText.clear();
-    m.failureOsError = 0;
-    e.writerFailure_.store(kPnErrSuccess, std::memory_order_release);
-  }
+  m.run.failure.Clear();
   e.clipEmpty_ = false;
-  m.format = m.info.settings.videoFormat;
+  m.run.format = m.info.settings.videoFormat;
+  m.run.timeCodeKind = e.GetTimeCodeInputKind();
+  m.run.abortOnDrops = parms.abortOnDrops != 0;
   return kPnErrSuccess;
 }
 
@@ -206,7 +204,7 @@ PnErr PnPyraCapture::Queue::ChooseHostTimeBase() {
 // The time-code fields of the frames' metadata and the start time code:
 // the input's own rate when it carries the time code, else the host's.
 PnErr PnPyraCapture::Queue::ChooseTimeCode() {
-  const QMX2VideoFormatDescription& vf = m.format;
+  const QMX2VideoFormatDescription& vf = m.run.format;
   const uint32_t clipScale = static_cast<uint32_t>(vf.timeScale);
   if (e.GetTimeCodeInputKind() != 0) {
     meta.timeCodeType = clipScale == 24000                       ? kPnTimeCodeType24
@@ -220,26 +218,21 @@ PnErr PnPyraCapture::Queue::ChooseTimeCode() {
     meta.timeCodeScale = vf.width == 1280 ? 60000 : m.hostBase.timeScale;
   }
   meta.timeCodeRate = static_cast<uint32_t>(vf.frameDuration);
-  PnPyraPutField(m.startTCText, m.hostDropFrame ? "00;00;00;00" : "00:00:00:00");
+  PnPyraPutField(m.run.startTCText, m.hostDropFrame ? "00;00;00;00" : "00:00:00:00");
   if (parms.startFrame != -1) {
     PnTimeCodeUtil::ConvertFrameToTCText(parms.startFrame, m.hostBase, m.hostDropFrame,
-                                         m.startTCText);
+                                         m.run.startTCText);
     e.rp188Start_ = false;
   }
   return kPnErrSuccess;
 }
 
-// The Carousel transfer of the capture crosspoint.
+// The sound channels the card's Carousel transfers carry.
 PnErr PnPyraCapture::Queue::SetUpTransfer() {
   unsigned channels = 6;
   if (!e.card_.GetNumberAudioChannels(&channels, QMX2_CHANNEL1) || channels == 0) channels = 6;
-  m.cardAudioChannels = channels;
-  m.transfer = {};
-  m.transfer.channel = static_cast<uint32_t>(kCaptureCrosspoint);
-  m.transfer.desiredFrame = -1;
-  m.transfer.audioChannels = channels;
-  m.frameBufferFormat = 1;
-  m.orientation = 0;
+  m.run.cardAudioChannels = channels;
+  m.run.frameBufferFormat = 1;
   return kPnErrSuccess;
 }
 
@@ -253,13 +246,13 @@ PnErr PnPyraCapture::Queue::ChooseCardFormat() {
   if (e.ImageDescription(choice.videoFormat, &image) != kPnErrSuccess) return kPnErrFailure;
   cardFormat = e.CardFormatFor(image.pixelFormat);
   if (cardFormat == kNoCardFormat ||
-      !e.card_.CanInputFormat(m.format.videoFormat, QMX2FrameBufferFormat(cardFormat))) {
+      !e.card_.CanInputFormat(m.run.format.videoFormat, QMX2FrameBufferFormat(cardFormat))) {
     return kPnErrColorspaceNotSupported;
   }
-  m.frameBufferFormat = cardFormat;
-  m.cardImageOffset = 0;
+  m.run.frameBufferFormat = cardFormat;
+  m.run.cardImageOffset = 0;
   e.card_.GetVideoFormat2BufferOffset(QMX2VideoFrameBufferOrientation(0),
-                                      QMX2FrameBufferFormat(cardFormat), m.cardImageOffset);
+                                      QMX2FrameBufferFormat(cardFormat), m.run.cardImageOffset);
   return kPnErrSuccess;
 }
 
@@ -280,7 +273,7 @@ PnErr PnPyraCapture::Queue::ChooseAudioFormat() {
 
 void PnPyraCapture::Queue::SetCardFormat(uint32_t format) {
   e.card_.SetFrameBufferFormat(QMX2_CHANNEL1, QMX2FrameBufferFormat(format), false);
-  const uint32_t video = m.format.videoFormat;
+  const uint32_t video = m.run.format.videoFormat;
   if (video == 18 || video == 19 || video == 20) {
     e.card_.SetFrameBufferFormat(QMX2Channel(2), QMX2FrameBufferFormat(format), false);
   }
@@ -294,9 +287,9 @@ PnErr PnPyraCapture::Queue::ChooseMediaType() {
       PnCaptureStyleAt(offered, e.card_.GetNumberofAudioInputs() > 0, choice.style);
   if (!style) return kPnErrFailure;
   mediaType = style->mediaType;
-  e.videoPresent_ = mediaType != kPnMediaAudio;
-  e.audioPresent_ = mediaType != kPnMediaVideo;
-  m.videoInputDelay = e.videoPresent_ ? std::clamp(e.card_.GetVideoInputFrameDelay(), 0, 2) : 0;
+  e.videoPresent_ = m.run.videoPresent = mediaType != kPnMediaAudio;
+  e.audioPresent_ = m.run.audioPresent = mediaType != kPnMediaVideo;
+  m.run.videoInputDelay = e.videoPresent_ ? std::clamp(e.card_.GetVideoInputFrameDelay(), 0, 2) : 0;
   return kPnErrSuccess;
 }
 
@@ -304,15 +297,16 @@ PnErr PnPyraCapture::Queue::ChooseMediaType() {
 // format are counted as they are kept; other 1280-wide captures in a
 // slower host time base count card frames, two to the host's frame.
 PnErr PnPyraCapture::Queue::SetFrameLimit() {
-  const QMX2VideoFormatDescription& vf = m.format;
-  m.pictureCounting = vf.subRate != 0 && e.videoPresent_ && e.card_.IsRP188TimeCodeSupported();
+  const QMX2VideoFormatDescription& vf = m.run.format;
+  m.run.pictureCounting = vf.subRate != 0 && e.videoPresent_ && e.card_.IsRP188TimeCodeSupported();
   const bool fullRate720 = parms.timeBase == 50 || parms.timeBase == 59 || parms.timeBase == 60;
-  m.limitDoubled = vf.width == 1280 && !fullRate720 && !m.pictureCounting;
+  m.limitDoubled = vf.width == 1280 && !fullRate720 && !m.run.pictureCounting;
   e.frameLimit_ = parms.durationFrames == 2147483647 || parms.durationFrames < 1
                       ? -1
                       : parms.durationFrames;
   if (e.frameLimit_ > 0 && (parms.timeBase == 23 || parms.timeBase == 24)) ++e.frameLimit_;
   if (e.frameLimit_ > 0 && m.limitDoubled) e.frameLimit_ *= 2;
+  m.run.frameLimit = e.frameLimit_;
   return kPnErrSuccess;
 }
 
@@ -320,17 +314,17 @@ PnErr PnPyraCapture::Queue::SetFrameLimit() {
 // input's size (DVCPRO HD at its own), or for sound alone the card's plain
 // frames, which no file keeps.
 PnErr PnPyraCapture::Queue::FillImageFormat() {
-  const QMX2VideoFormatDescription& vf = m.format;
-  PnImageFormatInfo& wi = m.writeFormat.image;
-  m.writeFormat = {};
-  m.writeFormat.mediaType = mediaType;
+  const QMX2VideoFormatDescription& vf = m.run.format;
+  PnImageFormatInfo& wi = m.run.writeFormat.image;
+  m.run.writeFormat = {};
+  m.run.writeFormat.mediaType = mediaType;
   wi.width = static_cast<int32_t>(vf.width);
   wi.height = static_cast<int32_t>(vf.height);
   if (!e.videoPresent_) {
     const bool sequence = e.build_ == PnRecorderBuild::kSequence;
     const uint32_t audioOnlyFormat = sequence ? 2 : 1;
     SetCardFormat(audioOnlyFormat);
-    m.frameBufferFormat = audioOnlyFormat;
+    m.run.frameBufferFormat = audioOnlyFormat;
     wi.pixelFormat = sequence ? Code("bgrA") : Code("2Vuy");
     wi.bytesPerRow = vf.width * (sequence ? 4 : 2);
     wi.imageBytes = wi.fileBytes = wi.bytesPerRow * vf.height;
@@ -365,7 +359,7 @@ PnErr PnPyraCapture::Queue::FillImageFormat() {
 
 // The sound part of the writer's format, the clip's metadata and rate.
 PnErr PnPyraCapture::Queue::FillSoundAndMetaData() {
-  PnMediaWriteFormat& wf = m.writeFormat;
+  PnMediaWriteFormat& wf = m.run.writeFormat;
   // Frames go to the writer without explicit names, so a sequence writer
   // needs its first file made at the create, in the movie build too.
   wf.openFirst = 1;
@@ -387,8 +381,8 @@ PnErr PnPyraCapture::Queue::FillSoundAndMetaData() {
   wf.metaData.hostMetaData.blockSize = 1532;
   wf.metaData.recordSize = 4096;
   wf.metaData.marker = 0x12345678;
-  wf.timeScale = static_cast<uint32_t>(m.format.timeScale);
-  wf.timeRate = static_cast<uint32_t>(m.format.frameDuration);
+  wf.timeScale = static_cast<uint32_t>(m.run.format.timeScale);
+  wf.timeRate = static_cast<uint32_t>(m.run.format.frameDuration);
   return kPnErrSuccess;
 }
 
@@ -404,7 +398,7 @@ PnErr PnPyraCapture::Queue::OpenClip() {
   }
   const std::wstring& audioDir = NoFolder(m.audioDir) ? m.videoDir : m.audioDir;
   const PnErr created = m.writer->CreateMediaFile(
-      m.clipName.c_str(), startText, m.videoDir.c_str(), audioDir.c_str(), &m.writeFormat,
+      m.clipName.c_str(), startText, m.videoDir.c_str(), audioDir.c_str(), &m.run.writeFormat,
       kPnAccessCreateNew, kPnMediaWriteFileFlags, 1);
   // A writer that could not create the clip made nothing: a file of the
   // clip's name that is there now is someone else's and stays.
@@ -418,7 +412,7 @@ PnErr PnPyraCapture::Queue::MeasureDisk() {
   std::error_code ec;
   const auto space = std::filesystem::space(Narrow(m.videoDir), ec);
   if (ec) return kPnErrSuccess;
-  const PnMediaWriteFormat& wf = m.writeFormat;
+  const PnMediaWriteFormat& wf = m.run.writeFormat;
   const int64_t free = static_cast<int64_t>(space.available) - int64_t(kDiskReserve);
   const int64_t audioBytes = static_cast<int64_t>(wf.audio.tracks) * wf.audio.channels *
                              static_cast<int64_t>(wf.audio.sampleRate) * wf.audio.bits / 8;
@@ -436,8 +430,8 @@ PnErr PnPyraCapture::Queue::MeasureDisk() {
 
 // The writer's requests, filled once; the disk thread sets each frame's part.
 PnErr PnPyraCapture::Queue::FillRequests() {
-  const PnImageFormatInfo& wi = m.writeFormat.image;
-  PnImageWriteFormat& fr = m.frameRequest;
+  const PnImageFormatInfo& wi = m.run.writeFormat.image;
+  PnImageWriteFormat& fr = m.run.frameRequest;
   fr = {};
   fr.pixelFormat = wi.pixelFormat;
   fr.width = wi.width;
@@ -446,13 +440,13 @@ PnErr PnPyraCapture::Queue::FillRequests() {
   fr.orientation = wi.orientation;
   fr.frameNumber = -1;
   fr.frameMetaData = meta;
-  m.audioRequest = {};
-  m.audioRequest.frameMetaData = meta;
+  m.run.audioRequest = {};
+  m.run.audioRequest.frameMetaData = meta;
   return kPnErrSuccess;
 }
 
 PnErr PnPyraCapture::Queue::SetUpRing() {
-  if (PnCaptureThreads::AllocBuffers(&e) != kPnErrSuccess) return kPnErrAllocateFifo;
+  if (PnAllocCaptureRing(m.run) != kPnErrSuccess) return kPnErrAllocateFifo;
   if (e.card_.NeedsRoutingTable()) {
     e.card_.SetRoutingTableForInput(QMX2FrameBufferFormat(cardFormat));
   }
@@ -472,46 +466,41 @@ PnErr PnPyraCapture::InitCaptureCarousel() {
 
 PnErr PnPyraCapture::StartCapture() {
   Impl& m = *impl_;
+  PnCaptureRun& r = m.run;
   if (!IsQueued()) return kPnErrFailure;
   m.captureThread = m.diskThread = nullptr;
   capturing_.store(false, std::memory_order_release);
-  m.produced = m.written = m.displayed = m.frameCount = 0;
-  m.producerPos = m.readPos = 0;
-  m.transfers = 0;
-  m.tcLocked = m.dropSeen = m.keptSeen = false;
-  m.tcLockFrame = 0;
-  m.subRatePhase = 0;
-  droppedFrames_.store(0, std::memory_order_release);
-  firstTransfer_.store(false, std::memory_order_release);
-  m.captureStop = m.captureRunning = m.diskStop = m.diskRunning = false;
+  r.started = false;
+  r.produced = r.written = r.frameCount = 0;
+  r.preview = PnPreviewState::kIdle;
+  r.previewTaken = 0;
+  r.droppedFrames.store(0, std::memory_order_release);
+  r.firstTransfer.store(false, std::memory_order_release);
+  r.captureStop = r.captureRunning = r.diskStop = r.diskRunning = false;
 
   const uint32_t lastProcessor = 1u << std::min(31, std::max(0, m.processors - 1));
-  m.diskRunning = true;
-  m.diskThread = PnCreateThread(
-      [](void* e) { return PnCaptureThreads::DiskBody(static_cast<PnPyraCapture*>(e)); }, this,
-      kPnThreadStackBytes, kPnThreadClassCapture, lastProcessor, nullptr);
+  r.diskRunning = true;
+  m.diskThread = PnCreateThread(PnDiskThreadBody, &r, kPnThreadStackBytes, kPnThreadClassCapture,
+                                lastProcessor, nullptr);
   if (m.diskThread) {
-    m.captureRunning = true;
-    m.captureThread = PnCreateThread(
-        [](void* e) { return PnCaptureThreads::CaptureBody(static_cast<PnPyraCapture*>(e)); },
-        this, kPnThreadStackBytes, kPnThreadClassCapture, 1, nullptr);
-    if (!m.captureThread) m.captureRunning = false;
+    r.captureRunning = true;
+    m.captureThread = PnCreateThread(PnCaptureThreadBody, &r, kPnThreadStackBytes,
+                                     kPnThreadClassCapture, 1, nullptr);
+    if (!m.captureThread) r.captureRunning = false;
   } else {
-    m.diskRunning = false;
+    r.diskRunning = false;
   }
   PnErr result = kPnErrFailure;
   if (m.diskThread && m.captureThread) {
     if (card_.StartCarousel(kCaptureCrosspoint)) {
+      r.started.store(true, std::memory_order_release);
       capturing_.store(true, std::memory_order_release);
       queued_.store(false, std::memory_order_release);
       return kPnErrSuccess;
     }
     result = kPnErrStartCarousel;
   }
-  PnCaptureThreads::StopThread(m.captureThread, m.captureStop, m.captureRunning);
-  card_.StopCarousel(kCaptureCrosspoint);
-  PnCaptureThreads::StopThread(m.diskThread, m.diskStop, m.diskRunning);
-  PnCaptureThreads::DeallocBuffers(this);
+  StopThreads();
   if (m.writer) {
     m.writer->Close();
     m.writer->DeleteLastCreateFile();
@@ -524,13 +513,20 @@ PnErr PnPyraCapture::StartCapture() {
   return result;
 }
 
+// The capture thread stopped first, then the Carousel, then the disk
+// thread, which writes what it was handed; the ring freed.
+void PnPyraCapture::StopThreads() {
+  Impl& m = *impl_;
+  PnStopCaptureThread(m.captureThread, m.run.captureStop, m.run.captureRunning);
+  card_.StopCarousel(kCaptureCrosspoint);
+  PnStopCaptureThread(m.diskThread, m.run.diskStop, m.run.diskRunning);
+  PnFreeCaptureRing(m.run);
+}
+
 PnErr PnPyraCapture::StopCapture() {
   Impl& m = *impl_;
   if (!IsQueued() && !IsCapturing()) return kPnErrFailure;
-  PnCaptureThreads::StopThread(m.captureThread, m.captureStop, m.captureRunning);
-  card_.StopCarousel(kCaptureCrosspoint);
-  PnCaptureThreads::StopThread(m.diskThread, m.diskStop, m.diskRunning);
-  PnCaptureThreads::DeallocBuffers(this);
+  StopThreads();
   if (m.writer && m.clipCreated) CloseWriter(true);
   m.clipCreated = false;
   queued_.store(false, std::memory_order_release);
@@ -549,7 +545,7 @@ void PnPyraCapture::CloseWriter(bool deleteIfEmpty) {
     empty = m.writer->GetTotalFrames() == 0;
   } else {
     empty = true;
-    for (uint32_t t = 0; t < std::max(1u, uint32_t{m.writeFormat.audio.tracks}); ++t) {
+    for (uint32_t t = 0; t < std::max(1u, uint32_t{m.run.writeFormat.audio.tracks}); ++t) {
       if (m.writer->GetTotalSamples(static_cast<int32_t>(t)) > 0) empty = false;
     }
   }
@@ -566,7 +562,9 @@ void PnPyraCapture::CloseWriter(bool deleteIfEmpty) {
   }
   PnClearLastFailure();
   const PnErr closed = m.writer->Close();
-  if (closed != kPnErrSuccess) KeepFailure(closed, PnLastFailureText(), PnLastFailureOsError());
+  if (closed != kPnErrSuccess) {
+    m.run.failure.Keep(closed, PnLastFailureText(), PnLastFailureOsError());
+  }
   clipEmpty_ = empty;
   if (empty && deleteIfEmpty) {
     m.writer->DeleteLastCreateFile();
@@ -597,37 +595,21 @@ void PnPyraCapture::WriteSideCar(const PnFileMetaData& fileMeta, const wchar_t* 
   const size_t slash = name.rfind(L'/');
   if (slash != std::wstring::npos) name.erase(0, slash + 1);
   std::wcsncpy(data->masterClip, name.c_str(), kPnQORMasterClipChars - 1);
-  data->parNum = videoPresent_ ? m.writeFormat.image.parNum : 1;
-  data->parDen = videoPresent_ ? m.writeFormat.image.parDen : 1;
-  data->timeScale = static_cast<int32_t>(m.writeFormat.timeScale);
-  data->timeRate = static_cast<int32_t>(m.writeFormat.timeRate);
-  data->fieldType = videoPresent_ ? m.writeFormat.image.fieldOrder : 0;
+  data->parNum = videoPresent_ ? m.run.writeFormat.image.parNum : 1;
+  data->parDen = videoPresent_ ? m.run.writeFormat.image.parDen : 1;
+  data->timeScale = static_cast<int32_t>(m.run.writeFormat.timeScale);
+  data->timeRate = static_cast<int32_t>(m.run.writeFormat.timeRate);
+  data->fieldType = videoPresent_ ? m.run.writeFormat.image.fieldOrder : 0;
   PnDataQOR qor;
   PnErr r = qor.CreateDataFile(path.c_str(), data.get(), &fileMeta, 4, 30, 1);
   PnClearLastFailure();
   if (r == kPnErrSuccess) r = qor.Close();
-  if (r != kPnErrSuccess) KeepFailure(r, PnLastFailureText(), PnLastFailureOsError());
+  if (r != kPnErrSuccess) m.run.failure.Keep(r, PnLastFailureText(), PnLastFailureOsError());
 }
 
-void PnPyraCapture::KeepFailure(PnErr result, const std::string& text, int osError) {
-  if (result == kPnErrSuccess) return;
-  Impl& m = *impl_;
-  std::lock_guard lock(m.failureMutex);
-  if (writerFailure_.load(std::memory_order_relaxed) != kPnErrSuccess) return;
-  m.failureText = text;
-  m.failureOsError = osError;
-  writerFailure_.store(result, std::memory_order_release);
-}
-
-std::string PnPyraCapture::GetFailureText() const {
-  std::lock_guard lock(impl_->failureMutex);
-  return impl_->failureText;
-}
-
-int PnPyraCapture::GetFailureOsError() const {
-  std::lock_guard lock(impl_->failureMutex);
-  return impl_->failureOsError;
-}
+PnErr PnPyraCapture::GetWriterFailure() const { return impl_->run.failure.Code(); }
+std::string PnPyraCapture::GetFailureText() const { return impl_->run.failure.Text(); }
+int PnPyraCapture::GetFailureOsError() const { return impl_->run.failure.OsError(); }
 
 // The folder named after the clip inside the video folder: only a folder
 // (never a file of that name), and only when empty.
@@ -643,8 +625,12 @@ void PnPyraCapture::RemoveClipFolder() {
 // those that only filled the delay line, in the units of the frame limit.
 int32_t PnPyraCapture::GetFrameCount() const {
   const int32_t count =
-      std::max(0, impl_->frameCount.load(std::memory_order_acquire) - impl_->videoInputDelay);
+      std::max(0, impl_->run.frameCount.load(std::memory_order_acquire) - impl_->run.videoInputDelay);
   return impl_->limitDoubled ? count / 2 : count;
+}
+
+int32_t PnPyraCapture::GetDropFrameCount() const {
+  return impl_->run.droppedFrames.load(std::memory_order_acquire);
 }
 
 int32_t PnPyraCapture::GetFrameLimit() const {
@@ -652,7 +638,7 @@ int32_t PnPyraCapture::GetFrameLimit() const {
 }
 
 int32_t PnPyraCapture::NumCaptureClips() {
-  const PnMediaWriteFormat& wf = impl_->writeFormat;
+  const PnMediaWriteFormat& wf = impl_->run.writeFormat;
   switch (wf.mediaType) {
     case kPnMediaVideo:
     case kPnMediaMovieWithAudio: return 1;
@@ -665,7 +651,7 @@ int32_t PnPyraCapture::NumCaptureClips() {
 PnErr PnPyraCapture::GetCaptureClipName(int32_t index, wchar_t* text, bool& isSequence,
                                         bool& isAudio) {
   if (!text) return kPnErrFailure;
-  const uint32_t type = impl_->writeFormat.mediaType;
+  const uint32_t type = impl_->run.writeFormat.mediaType;
   PnMediaFileBase* w = impl_->writer.get();
   isSequence = seqCapture_;
   isAudio = false;
@@ -699,6 +685,6 @@ PnErr PnPyraCapture::GetTimeCodeFormat(int32_t& type, int32_t& timeScale, int32_
 
 PnErr PnPyraCapture::GetWriteFormat(PnMediaWriteFormat* format) const {
   if (!format) return kPnErrFailure;
-  std::memcpy(format, &impl_->writeFormat, sizeof *format);
+  std::memcpy(format, &impl_->run.writeFormat, sizeof *format);
   return kPnErrSuccess;
 }
