@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr QMX2Crosspoint kCaptureCrosspoint = QMX2Crosspoint(2);
 constexpr uint32_t kAudioBufferBytes = 1u << 20;
 constexpr int kStopChecks = 1011;
 constexpr int kStopCheckMs = 5;
@@ -150,7 +149,7 @@ struct CaptureState {
         tcBase{r.frameRequest.frameMetaData.timeCodeScale,
                r.frameRequest.frameMetaData.timeCodeRate},
         dropFrame(r.frameRequest.frameMetaData.dropFrame) {
-    transfer.channel = static_cast<uint32_t>(kCaptureCrosspoint);
+    transfer.channel = static_cast<uint32_t>(kPnCaptureCrosspoint);
     transfer.desiredFrame = -1;
     transfer.audioChannels = r.cardAudioChannels;
   }
@@ -195,7 +194,7 @@ bool FrameWaiting(PnCaptureRun& r, CaptureState& c) {
       produced > r.slotCount + written - kFreeSlots) {
     return false;
   }
-  if (!r.card->GetCarousel(kCaptureCrosspoint, &c.carouselStatus)) return false;
+  if (!r.card->GetCarousel(kPnCaptureCrosspoint, &c.carouselStatus)) return false;
   r.droppedFrames.store(static_cast<int32_t>(c.carouselStatus.framesDropped),
                         std::memory_order_release);
   return c.carouselStatus.state == QMX2_CAROUSEL_STATE_RUNNING &&

@@ -26,6 +26,9 @@
 #include "recorder/pn_pyra_capture.h"
 #include "recorder/pn_thread.h"
 
+// The card's crosspoint a capture's Carousel runs on.
+inline constexpr QMX2Crosspoint kPnCaptureCrosspoint = QMX2Crosspoint(2);
+
 // One slot of the ring: a frame as the card delivered it, with room for
 // the writer's file header before the picture, and the frame's audio.
 struct PnPyraFrameSlot {

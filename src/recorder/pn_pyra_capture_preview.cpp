@@ -59,7 +59,7 @@ PnErr PnPyraCapture::PreviewIdle(uint8_t* displayBuffer, bool bufferGiven,
     return kPnErrFailure;
   }
   if (!bufferGiven) {
-    QMX2FrameBufferFormat format = QMX2FrameBufferFormat(6);
+    QMX2FrameBufferFormat format = QMX2_FBF_ABGR;
     uint32_t pictureOffset = 0;
     const bool grabbed = card_.GetCaptureFrame(f.rasterWidth, f.rasterHeight,
                                                QMX2VideoFrameBufferOrientation(0), format,

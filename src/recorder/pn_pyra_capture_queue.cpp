@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "device/qmx2_signal_utils.h"
 #include "foundation/pn_data_qor.h"
 #include "foundation/pn_dir.h"
 #include "foundation/pn_failure.h"
@@ -26,7 +26,6 @@ namespace {
 constexpr int kInputChecks = 5;
 constexpr int kInputCheckMs = 1000;
 constexpr uint64_t kDiskReserve = 524288000;  // 500 MiB kept free
-constexpr QMX2Crosspoint kCaptureCrosspoint = QMX2Crosspoint(2);
 
 constexpr uint32_t Code(const char (&c)[5]) { return PnFourCC(c); }
 
@@ -104,12 +103,12 @@ PnErr PnPyraCapture::QueueCapture(PnCaptureOwner* owner) {
   if (IsQueued() || IsCapturing()) StopCapture();
   using Step = PnErr (Queue::*)();
   static constexpr Step kSteps[] = {
-      &Queue::CheckInput,       &Queue::MakeWriter,       &Queue::HoldCard,
-      &Queue::ResetCapture,     &Queue::ChooseHostTimeBase, &Queue::ChooseTimeCode,
-      &Queue::SetUpTransfer,    &Queue::CheckFolder,      &Queue::ChooseCardFormat,
+      &Queue::CheckInput,        &Queue::MakeWriter,      &Queue::HoldCard,
+      &Queue::ResetCapture,      &Queue::ChooseHostTimeBase, &Queue::ChooseTimeCode,
+      &Queue::SetUpTransfer,     &Queue::CheckFolder,     &Queue::ChooseCardFormat,
       &Queue::ChooseAudioFormat, &Queue::ChooseMediaType, &Queue::SetFrameLimit,
-      &Queue::FillImageFormat,  &Queue::FillSoundAndMetaData, &Queue::OpenClip,
-      &Queue::MeasureDisk,      &Queue::FillRequests,     &Queue::SetUpRing,
+      &Queue::FillImageFormat,   &Queue::FillSoundAndMetaData, &Queue::OpenClip,
+      &Queue::MeasureDisk,       &Queue::FillRequests,    &Queue::SetUpRing,
       &Queue::InitCarousel,
   };
   Queue queue{*this, *impl_, owner, *owner->OwnerCapParms()};
@@ -232,7 +231,7 @@ PnErr PnPyraCapture::Queue::SetUpTransfer() {
   unsigned channels = 6;
   if (!e.card_.GetNumberAudioChannels(&channels, QMX2_CHANNEL1) || channels == 0) channels = 6;
   m.run.cardAudioChannels = channels;
-  m.run.frameBufferFormat = 1;
+  m.run.frameBufferFormat = QMX2_FBF_8BIT_YCBCR;
   return kPnErrSuccess;
 }
 
@@ -273,9 +272,8 @@ PnErr PnPyraCapture::Queue::ChooseAudioFormat() {
 
 void PnPyraCapture::Queue::SetCardFormat(uint32_t format) {
   e.card_.SetFrameBufferFormat(QMX2_CHANNEL1, QMX2FrameBufferFormat(format), false);
-  const uint32_t video = m.run.format.videoFormat;
-  if (video == 18 || video == 19 || video == 20) {
-    e.card_.SetFrameBufferFormat(QMX2Channel(2), QMX2FrameBufferFormat(format), false);
+  if (IsDualLink1080pVideoFormat(QMX2VideoFormat(m.run.format.videoFormat))) {
+    e.card_.SetFrameBufferFormat(QMX2_CHANNEL2, QMX2FrameBufferFormat(format), false);
   }
 }
 
@@ -322,7 +320,7 @@ PnErr PnPyraCapture::Queue::FillImageFormat() {
   wi.height = static_cast<int32_t>(vf.height);
   if (!e.videoPresent_) {
     const bool sequence = e.build_ == PnRecorderBuild::kSequence;
-    const uint32_t audioOnlyFormat = sequence ? 2 : 1;
+    const uint32_t audioOnlyFormat = sequence ? QMX2_FBF_ARGB : QMX2_FBF_8BIT_YCBCR;
     SetCardFormat(audioOnlyFormat);
     m.run.frameBufferFormat = audioOnlyFormat;
     wi.pixelFormat = sequence ? Code("bgrA") : Code("2Vuy");
@@ -457,7 +455,7 @@ PnErr PnPyraCapture::Queue::InitCarousel() { return e.InitCaptureCarousel(); }
 
 PnErr PnPyraCapture::InitCaptureCarousel() {
   const int last = static_cast<int>(card_.GetNumberFrameBuffers()) - 2;
-  if (!card_.InitCarousel(kCaptureCrosspoint, 0, last, audioPresent_, true, false, false, false,
+  if (!card_.InitCarousel(kPnCaptureCrosspoint, 0, last, audioPresent_, true, false, false, false,
                           false, false, false, false)) {
     return kPnErrInitCarousel;
   }
@@ -492,7 +490,7 @@ PnErr PnPyraCapture::StartCapture() {
   }
   PnErr result = kPnErrFailure;
   if (m.diskThread && m.captureThread) {
-    if (card_.StartCarousel(kCaptureCrosspoint)) {
+    if (card_.StartCarousel(kPnCaptureCrosspoint)) {
       r.started.store(true, std::memory_order_release);
       capturing_.store(true, std::memory_order_release);
       queued_.store(false, std::memory_order_release);
@@ -518,7 +516,7 @@ PnErr PnPyraCapture::StartCapture() {
 void PnPyraCapture::StopThreads() {
   Impl& m = *impl_;
   PnStopCaptureThread(m.captureThread, m.run.captureStop, m.run.captureRunning);
-  card_.StopCarousel(kCaptureCrosspoint);
+  card_.StopCarousel(kPnCaptureCrosspoint);
   PnStopCaptureThread(m.diskThread, m.run.diskStop, m.run.diskRunning);
   PnFreeCaptureRing(m.run);
 }
