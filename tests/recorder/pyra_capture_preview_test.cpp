@@ -1,5 +1,7 @@
 // The preview during a capture takes what the capture gives it and never
 // holds the capture back.
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "pyra_capture_fixture.h"
@@ -66,6 +68,48 @@ TEST_F(PyraCaptureTest, HeldPreviewDoesNotHoldTheCaptureBack) {
   ASSERT_EQ(e.StopCapture(), kPnErrSuccess);
   // The frame the preview was given was a captured one, still there to draw.
   EXPECT_NE(std::count(owner.buffer.begin(), owner.buffer.end(), 0), std::ptrdiff_t(owner.buffer.size()));
+}
+
+}  // namespace
+
+namespace {
+
+// A preview that asks for every picture it can get: the pictures it is
+// handed leave the ring and come back, and the clip must not notice.
+TEST_F(PyraCaptureTest, PreviewTakingPicturesLeavesTheClipsFramesWhole) {
+  PnPyraCapture& e = Engine(PnRecorderBuild::kSequence, "720x486 @ 29.97i", 0x14, "yuv");
+  Choose(5, "Video Only");
+  const int32_t frames = 2 * kPnPyraRingSlots;
+  HeldPreviewOwner owner;
+  owner.released.store(true);
+  owner.parms = owner_.parms;
+  owner.parms.durationFrames = frames;
+  owner.displayOption = 3;  // "Always"
+  ASSERT_EQ(e.QueueCapture(&owner), kPnErrSuccess);
+  MatchSignalToCard();
+  ASSERT_EQ(e.StartCapture(), kPnErrSuccess);
+  std::atomic<bool> stop{false};
+  std::thread preview([&] {
+    while (!stop.load()) e.Display2Desktop(false, owner.buffer.data(), false, &owner, nullptr);
+  });
+  Drive([&] { return e.GetFrameCount() >= frames; }, frames * 3 + 20);
+  stop.store(true);
+  preview.join();
+  ASSERT_EQ(e.StopCapture(), kPnErrSuccess);
+  EXPECT_TRUE(owner.held.load()) << "the preview was never handed a picture";
+
+  const std::vector<std::string> files = Files(".yuv");
+  ASSERT_EQ(files.size(), size_t(frames));
+  for (int32_t n = 0; n < frames; ++n) {
+    std::ifstream in(files[n], std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), size_t(720) * 486 * 2) << files[n];
+    uint64_t mismatches = 0;
+    for (uint64_t k = 0; k < bytes.size(); k += 61) {
+      mismatches += uint8_t(bytes[k]) != GeneratorByte(uint64_t(n), k);
+    }
+    EXPECT_EQ(mismatches, 0u) << files[n];
+  }
 }
 
 }  // namespace
