@@ -190,15 +190,13 @@ bool KeepSubRate(int32_t marker, int32_t phase) {
 bool FrameWaiting(PnCaptureRun& r, CaptureState& c) {
   const int32_t written = r.written.load(std::memory_order_acquire);
   const int32_t produced = r.produced.load(std::memory_order_relaxed);
-  if (!r.started.load(std::memory_order_acquire) ||
-      produced > r.slotCount + written - kFreeSlots) {
+  if (!r.started.load(std::memory_order_acquire) || produced > r.slotCount + written - kFreeSlots) {
     return false;
   }
   if (!r.card->GetCarousel(kPnCaptureCrosspoint, &c.carouselStatus)) return false;
   r.droppedFrames.store(static_cast<int32_t>(c.carouselStatus.framesDropped),
                         std::memory_order_release);
-  return c.carouselStatus.state == QMX2_CAROUSEL_STATE_RUNNING &&
-         c.carouselStatus.bufferLevel > 1;
+  return c.carouselStatus.state == QMX2_CAROUSEL_STATE_RUNNING && c.carouselStatus.bufferLevel > 1;
 }
 
 // Moves the card's next frame and its sound into the slot; false when the
@@ -285,8 +283,7 @@ void StampTimeCode(PnCaptureRun& r, CaptureState& c, PnPyraFrameSlot& slot,
     }
   } else if (c.tcLocked) {
     ++c.tcLockFrame;
-    PnTimeCodeUtil::ConvertFrameToTCText(c.startFrame + c.tcLockFrame, c.tcBase, c.dropFrame,
-                                         text);
+    PnTimeCodeUtil::ConvertFrameToTCText(c.startFrame + c.tcLockFrame, c.tcBase, c.dropFrame, text);
   } else if (r.startTCGiven.load(std::memory_order_acquire)) {
     std::memcpy(text, r.startTCText, sizeof text);
     PnTimeCodeUtil::ConvertTCTextToFrame(r.startTCText, c.tcBase, c.dropFrame, c.startFrame);

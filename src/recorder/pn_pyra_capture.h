@@ -333,8 +333,7 @@ class PnPyraCapture {
   // The preview steps of Display2Desktop (pn_pyra_capture_preview.cpp).
   PnErr PreviewIdle(uint8_t* displayBuffer, bool bufferGiven, PnCaptureOwner* recorder,
                     PNVideoWindowNode* window);
-  PnErr PreviewCapture(uint8_t* displayBuffer, PnCaptureOwner* recorder,
-                       PNVideoWindowNode* window);
+  PnErr PreviewCapture(uint8_t* displayBuffer, PnCaptureOwner* recorder, PNVideoWindowNode* window);
 
   PnRecorderBuild build_;
   bool open_ = false;

@@ -15,8 +15,8 @@ namespace {
 constexpr uint32_t kRGBA = PnFourCC("rgba");
 
 // Draws RGBA pixels into the host view's window, scaled to the view.
-void DrawFrame(PnCaptureOwner* recorder, PNVideoWindowNode* window, uint8_t* pixels,
-               int32_t width, int32_t height, int32_t pitch, int32_t orientation) {
+void DrawFrame(PnCaptureOwner* recorder, PNVideoWindowNode* window, uint8_t* pixels, int32_t width,
+               int32_t height, int32_t pitch, int32_t orientation) {
   if (!window || width <= 0 || height <= 0) return;
   int32_t viewWidth = 0, viewHeight = 0;
   recorder->OwnerViewSize(viewWidth, viewHeight);
@@ -47,11 +47,11 @@ PnErr PnPyraCapture::Display2Desktop(bool idleMode, uint8_t* displayBuffer, bool
 }
 
 // Idle: the card's current input frame, grabbed unless the caller gave it.
-PnErr PnPyraCapture::PreviewIdle(uint8_t* displayBuffer, bool bufferGiven,
-                                 PnCaptureOwner* recorder, PNVideoWindowNode* window) {
+PnErr PnPyraCapture::PreviewIdle(uint8_t* displayBuffer, bool bufferGiven, PnCaptureOwner* recorder,
+                                 PNVideoWindowNode* window) {
   const int32_t option = recorder->OwnerDisplayOption();
-  if (IsQueued() || IsCapturing() || !active_ || !desktopDisplay_ ||
-      (option != 1 && option != 3) || !displayBuffer) {
+  if (IsQueued() || IsCapturing() || !active_ || !desktopDisplay_ || (option != 1 && option != 3) ||
+      !displayBuffer) {
     return kPnErrSuccess;
   }
   const QMX2VideoFormatDescription& f = impl_->info.settings.videoFormat;
@@ -61,9 +61,9 @@ PnErr PnPyraCapture::PreviewIdle(uint8_t* displayBuffer, bool bufferGiven,
   if (!bufferGiven) {
     QMX2FrameBufferFormat format = QMX2_FBF_ABGR;
     uint32_t pictureOffset = 0;
-    const bool grabbed = card_.GetCaptureFrame(f.rasterWidth, f.rasterHeight,
-                                               QMX2VideoFrameBufferOrientation(0), format,
-                                               pictureOffset, displayBuffer, false);
+    const bool grabbed =
+        card_.GetCaptureFrame(f.rasterWidth, f.rasterHeight, QMX2VideoFrameBufferOrientation(0),
+                              format, pictureOffset, displayBuffer, false);
     if (!grabbed && build_ == PnRecorderBuild::kMovie) return kPnErrFailure;
   }
   DrawFrame(recorder, window, displayBuffer, static_cast<int32_t>(f.width),
@@ -81,7 +81,8 @@ PnErr PnPyraCapture::PreviewCapture(uint8_t* displayBuffer, PnCaptureOwner* reco
   PnCaptureRun& r = impl_->run;
   const PnPreviewState state = r.preview.load(std::memory_order_acquire);
   if (state != PnPreviewState::kReady) {
-    if (state == PnPreviewState::kIdle) r.preview.store(PnPreviewState::kWanted, std::memory_order_release);
+    if (state == PnPreviewState::kIdle)
+      r.preview.store(PnPreviewState::kWanted, std::memory_order_release);
     return kPnErrSuccess;
   }
   const int32_t speed = recorder->OwnerDisplaySpeedOption();
@@ -115,7 +116,8 @@ PnErr PnPyraCapture::PreviewCapture(uint8_t* displayBuffer, PnCaptureOwner* reco
                                  static_cast<int>(image.bytesPerRow), displayBuffer, width, height,
                                  kRGBA, width * 4, 0, &matrix, flip, nullptr);
     }
-    if (result == kPnErrSuccess) DrawFrame(recorder, window, displayBuffer, width, height, width * 4, 1);
+    if (result == kPnErrSuccess)
+      DrawFrame(recorder, window, displayBuffer, width, height, width * 4, 1);
   }
   r.preview.store(PnPreviewState::kWanted, std::memory_order_release);
   return kPnErrSuccess;

@@ -103,12 +103,12 @@ PnErr PnPyraCapture::QueueCapture(PnCaptureOwner* owner) {
   if (IsQueued() || IsCapturing()) StopCapture();
   using Step = PnErr (Queue::*)();
   static constexpr Step kSteps[] = {
-      &Queue::CheckInput,        &Queue::MakeWriter,      &Queue::HoldCard,
-      &Queue::ResetCapture,      &Queue::ChooseHostTimeBase, &Queue::ChooseTimeCode,
-      &Queue::SetUpTransfer,     &Queue::CheckFolder,     &Queue::ChooseCardFormat,
-      &Queue::ChooseAudioFormat, &Queue::ChooseMediaType, &Queue::SetFrameLimit,
+      &Queue::CheckInput,        &Queue::MakeWriter,           &Queue::HoldCard,
+      &Queue::ResetCapture,      &Queue::ChooseHostTimeBase,   &Queue::ChooseTimeCode,
+      &Queue::SetUpTransfer,     &Queue::CheckFolder,          &Queue::ChooseCardFormat,
+      &Queue::ChooseAudioFormat, &Queue::ChooseMediaType,      &Queue::SetFrameLimit,
       &Queue::FillImageFormat,   &Queue::FillSoundAndMetaData, &Queue::OpenClip,
-      &Queue::MeasureDisk,       &Queue::FillRequests,    &Queue::SetUpRing,
+      &Queue::MeasureDisk,       &Queue::FillRequests,         &Queue::SetUpRing,
       &Queue::InitCarousel,
   };
   Queue queue{*this, *impl_, owner, *owner->OwnerCapParms()};
@@ -299,9 +299,8 @@ PnErr PnPyraCapture::Queue::SetFrameLimit() {
   m.run.pictureCounting = vf.subRate != 0 && e.videoPresent_ && e.card_.IsRP188TimeCodeSupported();
   const bool fullRate720 = parms.timeBase == 50 || parms.timeBase == 59 || parms.timeBase == 60;
   m.limitDoubled = vf.width == 1280 && !fullRate720 && !m.run.pictureCounting;
-  e.frameLimit_ = parms.durationFrames == 2147483647 || parms.durationFrames < 1
-                      ? -1
-                      : parms.durationFrames;
+  e.frameLimit_ =
+      parms.durationFrames == 2147483647 || parms.durationFrames < 1 ? -1 : parms.durationFrames;
   if (e.frameLimit_ > 0 && (parms.timeBase == 23 || parms.timeBase == 24)) ++e.frameLimit_;
   if (e.frameLimit_ > 0 && m.limitDoubled) e.frameLimit_ *= 2;
   m.run.frameLimit = e.frameLimit_;
@@ -395,9 +394,9 @@ PnErr PnPyraCapture::Queue::OpenClip() {
     }
   }
   const std::wstring& audioDir = NoFolder(m.audioDir) ? m.videoDir : m.audioDir;
-  const PnErr created = m.writer->CreateMediaFile(
-      m.clipName.c_str(), startText, m.videoDir.c_str(), audioDir.c_str(), &m.run.writeFormat,
-      kPnAccessCreateNew, kPnMediaWriteFileFlags, 1);
+  const PnErr created =
+      m.writer->CreateMediaFile(m.clipName.c_str(), startText, m.videoDir.c_str(), audioDir.c_str(),
+                                &m.run.writeFormat, kPnAccessCreateNew, kPnMediaWriteFileFlags, 1);
   // A writer that could not create the clip made nothing: a file of the
   // clip's name that is there now is someone else's and stays.
   if (created != kPnErrSuccess) return created;
@@ -622,8 +621,8 @@ void PnPyraCapture::RemoveClipFolder() {
 // The frames handed to the writer: the slots the disk thread took, less
 // those that only filled the delay line, in the units of the frame limit.
 int32_t PnPyraCapture::GetFrameCount() const {
-  const int32_t count =
-      std::max(0, impl_->run.frameCount.load(std::memory_order_acquire) - impl_->run.videoInputDelay);
+  const int32_t count = std::max(
+      0, impl_->run.frameCount.load(std::memory_order_acquire) - impl_->run.videoInputDelay);
   return impl_->limitDoubled ? count / 2 : count;
 }
 

@@ -67,7 +67,8 @@ TEST_F(PyraCaptureTest, HeldPreviewDoesNotHoldTheCaptureBack) {
   EXPECT_EQ(e.GetDropFrameCount(), 0);
   ASSERT_EQ(e.StopCapture(), kPnErrSuccess);
   // The frame the preview was given was a captured one, still there to draw.
-  EXPECT_NE(std::count(owner.buffer.begin(), owner.buffer.end(), 0), std::ptrdiff_t(owner.buffer.size()));
+  EXPECT_NE(std::count(owner.buffer.begin(), owner.buffer.end(), 0),
+            std::ptrdiff_t(owner.buffer.size()));
 }
 
 }  // namespace
