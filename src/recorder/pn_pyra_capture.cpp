@@ -36,6 +36,7 @@ constexpr unsigned kSerialBit = 1u << 8;
 PnPyraCapture::PnPyraCapture(PnRecorderBuild build)
     : build_(build), impl_(std::make_unique<Impl>()) {
   impl_->processors = std::max(1, PnGetNumProcs());
+  impl_->run.card = &card_;
 }
 
 PnPyraCapture::~PnPyraCapture() { CloseCapture(); }
@@ -566,20 +567,36 @@ int32_t PnPyraCapture::GetTimeCodeInputKind() const {
 
 PnErr PnPyraCapture::SetStartTimeCodeText(const char* text) {
   if (!text) return kPnErrFailure;
-  PnPyraPutField(impl_->startTCText, text);
+  PnPyraPutField(impl_->run.startTCText, text);
   return kPnErrSuccess;
 }
 
 PnErr PnPyraCapture::GetStartTimeCodeText(char* text) const {
   if (!text) return kPnErrFailure;
-  std::memcpy(text, impl_->startTCText, sizeof impl_->startTCText);
+  std::memcpy(text, impl_->run.startTCText, sizeof impl_->run.startTCText);
   return kPnErrSuccess;
 }
 
 bool PnPyraCapture::GetFirstRP188(RP188_STRUCT& record) const {
   if (!IsFirstTransferSeen()) return false;
-  record = impl_->firstRP188;
+  record = impl_->run.firstRP188;
   return true;
+}
+
+bool PnPyraCapture::IsFirstTransferSeen() const {
+  return impl_->run.firstTransfer.load(std::memory_order_acquire);
+}
+
+void PnPyraCapture::ClearFirstTransfer() {
+  impl_->run.firstTransfer.store(false, std::memory_order_release);
+}
+
+void PnPyraCapture::SetStartTimeCodeGiven(bool given) {
+  impl_->run.startTCGiven.store(given, std::memory_order_release);
+}
+
+bool PnPyraCapture::IsStartTimeCodeGiven() const {
+  return impl_->run.startTCGiven.load(std::memory_order_acquire);
 }
 
 PnErr PnPyraCapture::GetClipPictureSize(int32_t& width, int32_t& height) {

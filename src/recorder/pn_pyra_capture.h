@@ -1,9 +1,9 @@
 // PnPyraCapture: the capture engine of one board. It owns the board's
 // extended card object, one media writer chosen by file type, the board's
-// settings record (pn_pyra_capture_info.h), a ring of frame slots and the
-// two threads of a running capture (capture_threads.h): the capture thread
-// moves frames from the card's Carousel into the ring, the disk thread
-// hands them to the writer.
+// settings record (pn_pyra_capture_info.h) and the record of a running
+// capture, from which its two threads work (capture_threads.h): the capture
+// thread moves frames from the card's Carousel into a ring of slots, the
+// disk thread hands them to the writer.
 //
 // The engine turns the dialog's choices into card settings and writer
 // choices, claims the card's input stream for the host process, prepares
@@ -83,23 +83,6 @@ class PnCaptureOwner {
   virtual bool OwnerVideoWindowStarted() const = 0;
   virtual void OwnerSetVideoWindowStarted(bool started) = 0;
   virtual void OwnerViewSize(int32_t& width, int32_t& height) const = 0;
-};
-
-// One slot of the ring: a frame as the card delivered it, with room for
-// the writer's file header before the picture, and the frame's audio.
-struct PnPyraFrameSlot {
-  uint8_t* buffer = nullptr;  // page-aligned
-  uint32_t size = 0;
-  std::atomic<bool> filled{false};
-  std::atomic<bool> unflipped{false};
-  std::atomic<bool> hasTimeCode{false};
-  std::atomic<bool> keep{false};
-  char timeCode[12] = "00:00:00:00";
-  // Audio of the frame as the card delivered it.
-  uint8_t* audio = nullptr;  // 1 MiB
-  uint32_t audioSize = 0;
-  uint32_t audioFirstChannel = 0;
-  uint32_t audioBytes = 0;
 };
 
 class PnPyraCapture {
@@ -239,7 +222,7 @@ class PnPyraCapture {
   // Frames handed to the writer so far (kept frames for the sub-rate 720p
   // formats); the capture ends when it reaches GetFrameLimit.
   int32_t GetFrameCount() const;
-  int32_t GetDropFrameCount() const { return droppedFrames_.load(std::memory_order_acquire); }
+  int32_t GetDropFrameCount() const;
   int32_t NumCaptureClips();
   // Clip 0 is the video file (audio only: track 0's file), clip i > 0 an
   // audio file. isSequence: the clip is a frame sequence; isAudio: an
@@ -252,9 +235,9 @@ class PnPyraCapture {
   PnErr StartCapture();
   PnErr StopCapture();
 
-  // One preview step (capture_threads.cpp): idle mode from the host's idle
-  // call, capture mode from the recorder's display thread. -2 when the
-  // stored card settings are not applied, else 0.
+  // One preview step (pn_pyra_capture_preview.cpp): idle mode from the
+  // host's idle call, capture mode from the recorder's display thread. -2
+  // when the stored card settings are not applied, else 0.
   PnErr Display2Desktop(bool idleMode, uint8_t* displayBuffer, bool bufferGiven,
                         PnCaptureOwner* recorder, PNVideoWindowNode* window);
 
@@ -280,15 +263,15 @@ class PnPyraCapture {
   // RS-422, 1 time code carried by the input); -1 when closed.
   int32_t GetTimeCodeInputKind() const;
   // The first transfer of a capture and its RP 188 record.
-  bool IsFirstTransferSeen() const { return firstTransfer_.load(std::memory_order_acquire); }
-  void ClearFirstTransfer() { firstTransfer_.store(false, std::memory_order_release); }
+  bool IsFirstTransferSeen() const;
+  void ClearFirstTransfer();
   bool GetFirstRP188(RP188_STRUCT& record) const;
   // The start time code: the text frames are stamped from, and the flag
   // the recorder sets once its start selector has completed.
   PnErr SetStartTimeCodeText(const char* text);
   PnErr GetStartTimeCodeText(char* text) const;
-  void SetStartTimeCodeGiven(bool given) { startTCGiven_.store(given, std::memory_order_release); }
-  bool IsStartTimeCodeGiven() const { return startTCGiven_.load(std::memory_order_acquire); }
+  void SetStartTimeCodeGiven(bool given);
+  bool IsStartTimeCodeGiven() const;
   // The writer's format of the queued capture (pixel format, frame size).
   PnErr GetWriteFormat(PnMediaWriteFormat* format) const;
   // The clip picture size of the selected video format.
@@ -297,7 +280,7 @@ class PnPyraCapture {
   // an input that gave no frame to keep; 0: none), its words for the user
   // (empty when it has none) and the operating system's error number behind
   // it (0 without one).
-  PnErr GetWriterFailure() const { return writerFailure_.load(std::memory_order_acquire); }
+  PnErr GetWriterFailure() const;
   std::string GetFailureText() const;
   int GetFailureOsError() const;
   // Whether the clip of the last capture kept no picture (video) or no
@@ -307,7 +290,6 @@ class PnPyraCapture {
   CQMX2Card2& Card() { return card_; }
 
  private:
-  friend class PnCaptureThreads;
   struct Impl;
 
   // Refused while busy: not open, queued or capturing; and not active.
@@ -340,14 +322,18 @@ class PnPyraCapture {
   void StoreVideoFormat(int32_t writerIndex);
   bool QualityRange(int32_t& minimum, int32_t& def, int32_t& maximum);
   bool CardAudioAt96k();
-  // Keeps the first failure of a capture with its words (thread-safe).
-  void KeepFailure(PnErr result, const std::string& text, int osError = 0);
   // Queue helpers (pn_pyra_capture_queue.cpp).
-  PnErr QueueFailed(PnErr result, bool deleteFile);
+  struct Queue;  // the steps of QueueCapture
+  PnErr InitCaptureCarousel();
+  void StopThreads();
   void CloseWriter(bool deleteIfEmpty);
   void RemoveClipFolder();
-  void WriteSideCar();
+  void WriteSideCar(const PnFileMetaData& fileMeta, const wchar_t* master);
   uint32_t CardFormatFor(uint32_t pixelFormat) const;
+  // The preview steps of Display2Desktop (pn_pyra_capture_preview.cpp).
+  PnErr PreviewIdle(uint8_t* displayBuffer, bool bufferGiven, PnCaptureOwner* recorder,
+                    PNVideoWindowNode* window);
+  PnErr PreviewCapture(uint8_t* displayBuffer, PnCaptureOwner* recorder, PNVideoWindowNode* window);
 
   PnRecorderBuild build_;
   bool open_ = false;
@@ -360,15 +346,11 @@ class PnPyraCapture {
   bool seqCapture_ = false;
   bool videoPresent_ = false;
   bool audioPresent_ = false;
-  std::atomic<bool> startTCGiven_{false};
   bool rp188Start_ = false;
-  std::atomic<bool> firstTransfer_{false};
   int32_t boardIndex_ = -1;
   int32_t frameLimit_ = -1;
   bool diskBudgetKnown_ = false;
   int32_t diskFrameBudget_ = 0;
-  std::atomic<int32_t> droppedFrames_{0};
-  std::atomic<PnErr> writerFailure_{0};
   bool clipEmpty_ = false;
   uint32_t appID_ = kPnPyraUnknownAppID;
   CQMX2Card2 card_;

@@ -88,6 +88,46 @@ TEST_F(PyraCaptureTest, StopWithoutFramesLeavesNothing) {
   }
 }
 
+// A queue that fails at its last step, after the clip's files were made,
+// undoes everything before it: no file or clip folder left, the board free
+// and the desktop display back on, and the next queue goes through.
+TEST_F(PyraCaptureTest, FailedCarouselUndoesTheWholeQueue) {
+  for (PnRecorderBuild build : {PnRecorderBuild::kMovie, PnRecorderBuild::kSequence}) {
+    SCOPED_TRACE(build == PnRecorderBuild::kMovie ? "movie" : "sequence");
+    PnPyraCapture& e = Engine(build, "720x486 @ 29.97i", 0x14,
+                              build == PnRecorderBuild::kMovie ? "movie" : "sequence");
+    Choose(0, "Video - Audio");
+    cardsim::InjectFailure(board_, CARDSIM_METHOD_CAROUSEL_CONTROL, CARDSIM_ERROR_GENERAL);
+    EXPECT_EQ(e.QueueCapture(&owner_), kPnErrInitCarousel);
+    cardsim::ClearFailures();
+    EXPECT_FALSE(e.IsQueued());
+    EXPECT_TRUE(std::filesystem::is_empty(folder_)) << (folder_ / "").string();
+    EXPECT_TRUE(e.IsDisplay2DesktopEnabled());
+    EXPECT_EQ(e.SetHandles(3), kPnErrSuccess);  // the semaphore was given back
+    EXPECT_EQ(e.QueueCapture(&owner_), kPnErrSuccess);
+    EXPECT_EQ(e.StopCapture(), kPnErrSuccess);
+  }
+}
+
+// A host that names no clip path gets no side-car: without one it would be
+// written as ".qor" into whatever folder the process runs in.
+TEST_F(PyraCaptureTest, NoClipPathWritesNoSideCar) {
+  PnPyraCapture& e = Engine(PnRecorderBuild::kSequence, "720x486 @ 29.97i", 0x14, "clip");
+  Choose(0, "Video Only");
+  owner_.SetClipPath("");
+  owner_.parms.durationFrames = 2;
+  const std::filesystem::path here = std::filesystem::current_path();
+  const std::filesystem::path running = dir_ / "running";
+  std::filesystem::create_directories(running);
+  std::filesystem::current_path(running);
+  Capture(2);
+  EXPECT_EQ(e.StopCapture(), kPnErrSuccess);
+  std::filesystem::current_path(here);
+  EXPECT_TRUE(std::filesystem::is_empty(running));
+  EXPECT_EQ(e.GetWriterFailure(), kPnErrSuccess) << e.GetFailureText();
+  EXPECT_EQ(Files(".dpx").size(), 2u);
+}
+
 // Frames the card dropped are counted; with abort-on-drops the stop writes
 // nothing more than the disk thread had written.
 TEST_F(PyraCaptureTest, DroppedFramesAreCountedAndTheClipKeepsWhatWasTaken) {

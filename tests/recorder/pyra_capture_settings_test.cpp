@@ -168,6 +168,42 @@ TEST_F(PyraCaptureTest, FileTypeAndStyleListsOfBothBuilds) {
   }
 }
 
+// The style chosen by its place in the dialog's list is what the queued
+// clip keeps: its media type and the clips the host is told of.
+TEST_F(PyraCaptureTest, EachStyleQueuesTheClipItNames) {
+  struct Case {
+    PnRecorderBuild build;
+    int32_t type;
+    const char* style;
+    uint32_t mediaType;
+    int32_t clips;  // one audio track chosen
+  };
+  using B = PnRecorderBuild;
+  const Case cases[] = {
+      {B::kMovie, 0, "Video Only", kPnMediaVideo, 1},
+      {B::kMovie, 0, "Audio Only", kPnMediaAudio, 1},
+      {B::kMovie, 0, "Video - Audio", kPnMediaVideoAudioFiles, 2},
+      {B::kMovie, 0, "Video + Audio", kPnMediaMovieWithAudio, 1},
+      {B::kSequence, 0, "Video Only", kPnMediaVideo, 1},
+      {B::kSequence, 0, "Audio Only", kPnMediaAudio, 1},
+      {B::kSequence, 0, "Video - Audio", kPnMediaVideoAudioFiles, 2},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.style);
+    PnPyraCapture& e = Engine(c.build, "720x486 @ 29.97i", 0x14, "style" + std::to_string(n++));
+    Choose(c.type, c.style);
+    ASSERT_EQ(e.QueueCapture(&owner_), kPnErrSuccess);
+    PnMediaWriteFormat format{};
+    ASSERT_EQ(e.GetWriteFormat(&format), kPnErrSuccess);
+    EXPECT_EQ(format.mediaType, c.mediaType);
+    EXPECT_EQ(e.IsVideoPresent(), c.mediaType != kPnMediaAudio);
+    EXPECT_EQ(e.IsAudioPresent(), c.mediaType != kPnMediaVideo);
+    EXPECT_EQ(e.NumCaptureClips(), c.clips);
+    EXPECT_EQ(e.StopCapture(), kPnErrSuccess);
+  }
+}
+
 // The writer's video formats that the board captures in at the selected
 // video format, in the writer's order: 16-bit RGB only at 1080 lines (the
 // board has 48-bit frame buffers for those formats alone), the DV codecs
