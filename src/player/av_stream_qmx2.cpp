@@ -452,12 +452,10 @@ unsigned CAvStreamQmx2::QueryFrameStamp() {
 
 void CAvStreamQmx2::Reset() {
   if (HasCard()) {
+    // The sound goes with the first eye only, and only when the card plays it.
     mCard->InitCarousel(kRingChannel[0], kRingFirst[0], kRingLast[0],
-                        Setting(kCardAudioDevice) == 0, false, true, true, true, false, false,
-                        false, false);
-    if (QueryIsStereo3d())
-      mCard->InitCarousel(kRingChannel[1], kRingFirst[1], kRingLast[1], false, false, true, true,
-                          true, false, false, false, false);
+                        {.audio = Setting(kCardAudioDevice) == 0});
+    if (QueryIsStereo3d()) mCard->InitCarousel(kRingChannel[1], kRingFirst[1], kRingLast[1]);
   }
   Update();
   mCacheCount = 0;

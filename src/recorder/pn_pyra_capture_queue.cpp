@@ -338,8 +338,8 @@ PnErr PnPyraCapture::QueueCapture(PnCaptureOwner* owner) {
   }
   if (card_.NeedsRoutingTable()) card_.SetRoutingTableForInput(QMX2FrameBufferFormat(cardFormat));
   const int last = static_cast<int>(card_.GetNumberFrameBuffers()) - 2;
-  if (!card_.InitCarousel(kCaptureCrosspoint, 0, last, audioPresent_, true, false, false, false,
-                          false, false, false, false)) {
+  if (!card_.InitCarousel(kCaptureCrosspoint, 0, last,
+                          QMX2CarouselOptions::Capture(audioPresent_))) {
     return QueueFailed(kPnErrInitCarousel, true);
   }
   queued_.store(true, std::memory_order_release);
