@@ -129,7 +129,7 @@ bool CQMX2Card2::EnableLUT(bool enable, const uint32_t* table) {
     }
     settings_.lutEnable = 1;
   } else {
-    if (!SetColorCorrectionMode(channel, QMX2ColorCorrectionMode(0))) {
+    if (!SetColorCorrectionMode(channel, QMX2_CCMODE_OFF)) {
       SetLastError(kCannotTurnOffCC);
       return false;
     }

@@ -365,7 +365,7 @@ bool CQMX2Card2::SetVideoInputTavi(unsigned index, CascadeResult& result) {
   if (IsHSDLVideoFormat(p) || IsDualLink1080pVideoFormat(p)) {
     // One input carries these formats, whatever was asked.
     RecordVideoInput(0, IsHSDLVideoFormat(p) ? "HSDL" : "Dual Link SDI", QMX2_VIDEOINPUT_DUALLINK);
-    SetReferenceSource(QMX2ReferenceSource(1), settings_.driverServices != 0);
+    SetReferenceSource(QMX2_REFERENCE_INPUT1, settings_.driverServices != 0);
     WriteRegister(RegAudSourceSelect, 0, 1u << 16, 16);
     CascadeStep(result, kRoutingNotLoaded, [&] { return RebuildRouting(); });
     return true;
@@ -407,7 +407,7 @@ bool CQMX2Card2::SetVideoInputZAz(unsigned index, CascadeResult& result) {
   const QMX2VideoFormat p = PrimaryFormat();
   if (IsHSDLVideoFormat(p)) {
     RecordVideoInput(0, "HSDL", QMX2_VIDEOINPUT_DUALLINK);
-    SetReferenceSource(QMX2ReferenceSource(1), settings_.driverServices != 0);
+    SetReferenceSource(QMX2_REFERENCE_INPUT1, settings_.driverServices != 0);
     WriteRegister(RegAudSourceSelect, 0, 1u << 16, 16);
     CascadeStep(result, kRoutingNotLoaded, [&] { return RebuildRouting(); });
     return true;
@@ -466,7 +466,7 @@ bool CQMX2Card2::SetVideoInputZAz(unsigned index, CascadeResult& result) {
   for (const AnalogRow& row : rows) {
     if (row.primary != p || row.at != a) continue;
     RecordVideoInput(index, row.name, row.kind, row.ntscJ);
-    SetReferenceSource(QMX2ReferenceSource(4), settings_.driverServices != 0);
+    SetReferenceSource(QMX2_REFERENCE_ANALOG, settings_.driverServices != 0);
     CascadeStep(result, kRoutingNotLoaded, [&] { return RebuildRouting(); });
     SetAnalogInputADCMode(QMX2LSVideoADCMode(row.adcMode));
     return true;

@@ -22,7 +22,6 @@ constexpr const char* kPatternNames[CQMX2TestPattern::kNumPatterns] = {
 
 // The engine the patterns are sent with.
 constexpr QMX2DMAEngine kPatternDMAEngine = QMX2DMAEngine(7);
-constexpr QMX2VideoFrameBufferOrientation kTopDown = QMX2VideoFrameBufferOrientation(0);
 // The widest line any layout has, in pixels, and what its conversions need.
 constexpr uint32_t kMaxPixels = 2048;
 
@@ -200,7 +199,7 @@ bool CQMX2TestPattern::Program(QMX2FrameBufferFormat format, bool flip) {
   if (renderBuffer_) return true;
   bool ok = SetDualLinkOutputEnable(dualLink_);
   ok &= SetFrameBufferFormat(channel_, format, true);
-  ok &= SetFrameBufferOrientation(channel_, kTopDown);
+  ok &= SetFrameBufferOrientation(channel_, QMX2_FRAMEBUFFER_ORIENTATION_TOPDOWN);
   if (flip) ok &= FlipFlopPage(channel_);
   return ok;
 }

@@ -194,7 +194,7 @@ bool CAvStreamQmx2::Activate() {
     return false;
   }
   // Free run until the next Update applies the reference choice.
-  mCard->SetReferenceSource(QMX2ReferenceSource(3), true);
+  mCard->SetReferenceSource(QMX2_REFERENCE_FREERUN, true);
   mCard->SetFrameBufferMode(QMX2_CHANNEL1, QMX2FrameBufferMode(0));
   for (QMX2Channel channel : {QMX2_CHANNEL1, QMX2_CHANNEL2}) {
     mCard->SetRP188Mode(channel, QMX2_RP188Mode(1));
@@ -204,7 +204,7 @@ bool CAvStreamQmx2::Activate() {
     mCard->SetMode(QMX2_CHANNEL2, QMX2_MODE_DISPLAY, true);
     mCard->SetFrameBufferMode(QMX2_CHANNEL2, QMX2FrameBufferMode(0));
   }
-  mCard->SetAudioLoopBack(QMX2AudioLoopBack(0), QMX2_CHANNEL1);
+  mCard->SetAudioLoopBack(QMX2_AUDIO_LOOPBACK_OFF, QMX2_CHANNEL1);
   bool progressive = false;
   mCard->IsProgressiveStandard(&progressive);
   mCard->SetRegisterWritemode(QMX2RegWriteMode(progressive ? 0 : 1));
@@ -332,7 +332,7 @@ int CAvStreamQmx2::FormatSubstitution(int format, int width, int) {
 }
 
 bool CAvStreamQmx2::IsCompressionScalerNeeded(int format) {
-  return format == QMX2_FBF_8BIT_DVCPRO || format == QMX2_FBF_8BIT_HDV;
+  return NeedsCompressionScaler(QMX2FrameBufferFormat(format));
 }
 
 bool CAvStreamQmx2::QuerySupportedFormat(int format) {

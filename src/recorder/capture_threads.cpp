@@ -156,7 +156,8 @@ void* PnCaptureThreads::CaptureBody(PnPyraCapture* e) {
     }
     e->droppedFrames_.store(static_cast<int32_t>(m.carouselStatus.framesDropped),
                             std::memory_order_release);
-    if (m.carouselStatus.state != 5 || m.carouselStatus.bufferLevel <= 1) {
+    if (m.carouselStatus.state != QMX2_CAROUSEL_STATE_RUNNING ||
+        m.carouselStatus.bufferLevel <= 1) {
       PnSleepMs(1);
       continue;
     }
@@ -528,10 +529,10 @@ PnErr PnPyraCapture::Display2Desktop(bool idleMode, uint8_t* displayBuffer, bool
       return kPnErrFailure;
     }
     if (!bufferGiven) {
-      QMX2FrameBufferFormat format = QMX2FrameBufferFormat(6);
+      QMX2FrameBufferFormat format = QMX2_FBF_ABGR;
       uint32_t pictureOffset = 0;
       const bool grabbed = card_.GetCaptureFrame(f.rasterWidth, f.rasterHeight,
-                                                 QMX2VideoFrameBufferOrientation(0), format,
+                                                 QMX2_FRAMEBUFFER_ORIENTATION_TOPDOWN, format,
                                                  pictureOffset, displayBuffer, false);
       if (!grabbed && build_ == PnRecorderBuild::kMovie) return kPnErrFailure;
     }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "device/qmx2_signal_utils.h"
 #include "foundation/pn_data_qor.h"
 #include "foundation/pn_dir.h"
 #include "foundation/pn_failure.h"
@@ -173,7 +174,7 @@ PnErr PnPyraCapture::QueueCapture(PnCaptureOwner* owner) {
   }
   m.frameBufferFormat = cardFormat;
   m.cardImageOffset = 0;
-  card_.GetVideoFormat2BufferOffset(QMX2VideoFrameBufferOrientation(0),
+  card_.GetVideoFormat2BufferOffset(QMX2_FRAMEBUFFER_ORIENTATION_TOPDOWN,
                                     QMX2FrameBufferFormat(cardFormat), m.cardImageOffset);
   const int32_t audioHalf = NumCaptureFileTypeAFormats();
   m.audioDesc = {};
@@ -183,8 +184,8 @@ PnErr PnPyraCapture::QueueCapture(PnCaptureOwner* owner) {
   }
   const auto applyCardFormat = [&](uint32_t format) {
     card_.SetFrameBufferFormat(QMX2_CHANNEL1, QMX2FrameBufferFormat(format), false);
-    if (vf.videoFormat == 18 || vf.videoFormat == 19 || vf.videoFormat == 20) {
-      card_.SetFrameBufferFormat(QMX2Channel(2), QMX2FrameBufferFormat(format), false);
+    if (IsDualLink1080pVideoFormat(vf.videoFormat)) {
+      card_.SetFrameBufferFormat(QMX2_CHANNEL2, QMX2FrameBufferFormat(format), false);
     }
   };
   applyCardFormat(cardFormat);

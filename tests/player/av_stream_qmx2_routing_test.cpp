@@ -305,9 +305,9 @@ TEST_F(CardRouting, ReferenceChoicesNameTheBoardsInputs) {
     stream_.QueryReferenceName(text, sizeof text, i);
     EXPECT_STREQ(text, names[i]);
   }
-  const QMX2ReferenceSource sources[] = {QMX2ReferenceSource(3), QMX2ReferenceSource(0),
-                                         QMX2ReferenceSource(1), QMX2ReferenceSource(2),
-                                         QMX2ReferenceSource(3)};
+  const QMX2ReferenceSource sources[] = {QMX2_REFERENCE_FREERUN, QMX2_REFERENCE_EXTERNAL,
+                                         QMX2_REFERENCE_INPUT1, QMX2_REFERENCE_INPUT2,
+                                         QMX2_REFERENCE_FREERUN};
   for (int position = 0; position < 5; ++position) {
     stream_.SetReference(position);
     EXPECT_EQ(stream_.QueryCurrentReference(), sources[position]) << position;
