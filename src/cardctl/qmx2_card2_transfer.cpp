@@ -19,8 +19,6 @@ namespace {
 // it owns rather than by restoring what was there.
 constexpr uint32_t kEveryFrameClaimed = 0x80000000;
 constexpr uint32_t kPlaybackTaskBitsCleared = 0x5FFFFFFF;
-// The DMA engine single-frame transfers use.
-constexpr QMX2DMAEngine kFrameEngine = QMX2DMAEngine(7);
 // Output LUT words in the register window, from this register on.
 constexpr unsigned kLutRegister = 512;
 
@@ -263,7 +261,7 @@ bool CQMX2Card2::ReadFrame(uint8_t* buffer, uint32_t bytes, QMX2FrameBufferForma
 
   unsigned frame = 0;
   GetPCIAccessFrame(channel, &frame);
-  if (!DmaReadFrame(kFrameEngine, frame, reinterpret_cast<unsigned*>(buffer), bytes, true)) {
+  if (!DmaReadFrame(QMX2_DMA7, frame, reinterpret_cast<unsigned*>(buffer), bytes, true)) {
     SetLastError("DMA Read Frame Failed");
     return false;
   }
@@ -368,7 +366,7 @@ bool CQMX2Card2::WriteFrame(uint8_t* buffer, uint32_t bytes, QMX2FrameBufferForm
 
   unsigned frame = 0;
   GetOutputFrame(channel, &frame);
-  if (!DmaWriteFrame(kFrameEngine, frame, reinterpret_cast<unsigned*>(buffer), bytes, true)) {
+  if (!DmaWriteFrame(QMX2_DMA7, frame, reinterpret_cast<unsigned*>(buffer), bytes, true)) {
     SetLastError("DMA Write Frame Failed");
     return false;
   }
@@ -399,7 +397,7 @@ bool CQMX2Card2::WriteFrame2(uint8_t* buffer, uint32_t bytes, QMX2FrameBufferFor
   if (next < 0) next = 0;
   const auto frame = static_cast<uint32_t>(next);
 
-  if (!DmaWriteFrame(kFrameEngine, frame, reinterpret_cast<unsigned*>(buffer), bytes, true)) {
+  if (!DmaWriteFrame(QMX2_DMA7, frame, reinterpret_cast<unsigned*>(buffer), bytes, true)) {
     SetLastError("DMA Write Frame Failed");
     return false;
   }
