@@ -165,7 +165,7 @@ bool CQMX2Card2::BlackenVideoFormat2BufferOffset(QMX2VideoFrameBufferOrientation
     return false;
   }
   // Compressed frames have no lines to paint.
-  if (QMX2OneOf(format, {QMX2_FBF_8BIT_DVCPRO, QMX2_FBF_8BIT_QREZ, QMX2_FBF_8BIT_HDV})) return true;
+  if (IsReducedRasterFrameBufferFormat(format)) return true;
   const uint32_t pitch = SDLinePitch(format);
   if (pitch == 0) return true;
 

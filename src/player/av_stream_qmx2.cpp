@@ -346,8 +346,8 @@ bool CAvStreamQmx2::IsFrameBufferFormatRGB(int format) {
 int CAvStreamQmx2::OfferedLayouts(int* formats) {
   int count = 0;
   for (int f = 0; f < kFrameBufferFormats; ++f) {
-    // The compressed layouts are the scaler's own, never offered.
-    if (f == QMX2_FBF_8BIT_DVCPRO || f == QMX2_FBF_8BIT_QREZ || f == QMX2_FBF_8BIT_HDV) continue;
+    // The reduced-raster layouts are never offered as such.
+    if (IsReducedRasterFrameBufferFormat(QMX2FrameBufferFormat(f))) continue;
     if (QMX2BoardCanDoFrameBufferFormat(mBoardInfo.boardID, QMX2FrameBufferFormat(f)) &&
         QuerySupportedFormat(f))
       formats[count++] = f;
