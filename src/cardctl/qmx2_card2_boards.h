@@ -4,6 +4,12 @@
 
 #include "device/qmx2_enums.h"
 
+// The two SD formats at their broadcast rates, which most lists of SD rows
+// are built for.
+inline constexpr QMX2VideoFormat kNTSC = QMX2_FORMAT_525_5994;
+inline constexpr QMX2VideoFormat kPAL = QMX2_FORMAT_625_5000;
+inline bool IsNTSCOrPAL(QMX2VideoFormat format) { return format == kNTSC || format == kPAL; }
+
 // The Tavi 3, the Tavi 2 and the ZAz: the converter boards whose lists the
 // descriptions build from the primary format and the second formats.
 inline bool IsMainGroupBoard(QMX2BoardID id) {

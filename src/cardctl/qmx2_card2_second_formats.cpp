@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr QMX2VideoFormat kNTSC = QMX2_FORMAT_525_5994, kPAL = QMX2_FORMAT_625_5000;
 constexpr const char* kNotAvailable = "Not Available";
 constexpr const char* kSecondFormatNotFound = "Second Video Format Not Found";
 constexpr const char* kConvertModeNotFound = "Convert Video Mode Not Found";
@@ -438,7 +437,7 @@ std::vector<QMX2ConvertVideoModeDescription> CQMX2Card2::ConvertModeList() const
   const bool convertible = hd || QMX2OneOf(c, {QMX2_FORMAT_1080psf_2398, kNTSC, kPAL});
   const bool input = a > 0 && convertible;
   const bool output = b > 0 && convertible;
-  const bool sd = c == kNTSC || c == kPAL;
+  const bool sd = IsNTSCOrPAL(c);
   if (!input && !output) return {};
   if (!input) {
     if (sd) return b == 3 ? ModeRecords(kIsoModes) : ModeRecords(kUpModes);

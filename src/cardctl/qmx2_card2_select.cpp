@@ -22,8 +22,6 @@ constexpr const char* kInputNotFound = "Video Input Format Not Found";
 constexpr const char* kInputFailed = "Set Video Input Format Failed";
 constexpr const char* kRoutingNotLoaded = "Routing Table Not Loaded";
 
-constexpr QMX2VideoFormat kNTSC = QMX2_FORMAT_525_5994, kPAL = QMX2_FORMAT_625_5000;
-
 // The converter's mode for a second output format: row `index` of the
 // list under primary format p.
 uint32_t OutputConversionMode(QMX2VideoFormat p, unsigned index) {
@@ -510,7 +508,7 @@ bool CQMX2Card2::SetVideoInputTaviL(unsigned index) {
   const bool lh = IsBoard(BOARD_ID_TAVILH);
   const QMX2VideoFormat p = PrimaryFormat();
   const uint32_t n = settings_.secondVideoInputFormatIndex;
-  const bool sdPrimary = p == kNTSC || p == kPAL;
+  const bool sdPrimary = IsNTSCOrPAL(p);
   struct Mode {
     uint32_t adc, kind, ntscJ;
   };
