@@ -185,7 +185,7 @@ bool CAvStreamQmx2::Activate() {
   if (!mCard->AcquireStreamForApplication(kApplicationCode, getpid())) return false;
   CAvStream::Activate();
   mCard->SetEveryFrameTaskMode(QMX2_TASKS_ALL);
-  mCard->WriteRegister(1, 0, 0x80, 7);
+  mCard->WriteRegister(RegCh1Control, 0, 0x80, 7);
 
   const QMX2VideoFormat cardFormat = FormatSubstitutionFb(CurrentRow()->format);
   if (!mCard->SetVideoFormat(cardFormat, true) ||

@@ -326,7 +326,7 @@ void CAvStreamQmx2::SetupSecondaryConversion() {
 
 unsigned CAvStreamQmx2::GetLHIHDMIOutDownstreamProtocol() {
   unsigned protocol = 0;
-  if (HasCard()) mCard->ReadRegister(126, &protocol, 0x8000000, 27);
+  if (HasCard()) mCard->ReadRegister(RegHDMIInputStatus, &protocol, 0x8000000, 27);
   return protocol;
 }
 

@@ -57,8 +57,8 @@ struct PnPyraCapture::Impl {
   char firstText[PnTimeCodeUtil::kTextSize] = {};
 
   // ---- Card set-up of the capture -----------------------------------------------
-  uint32_t frameBufferFormat = 1;
-  uint32_t orientation = 0;
+  uint32_t frameBufferFormat = QMX2_FBF_8BIT_YCBCR;
+  uint32_t orientation = QMX2_FRAMEBUFFER_ORIENTATION_TOPDOWN;
   uint32_t cardAudioChannels = 6;
   int32_t videoInputDelay = 0;
   uint32_t cardImageOffset = 0;

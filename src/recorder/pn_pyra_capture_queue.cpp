@@ -157,8 +157,8 @@ PnErr PnPyraCapture::QueueCapture(PnCaptureOwner* owner) {
   m.transfer.channel = static_cast<uint32_t>(kCaptureCrosspoint);
   m.transfer.desiredFrame = -1;
   m.transfer.audioChannels = channels;
-  m.frameBufferFormat = 1;
-  m.orientation = 0;
+  m.frameBufferFormat = QMX2_FBF_8BIT_YCBCR;
+  m.orientation = QMX2_FRAMEBUFFER_ORIENTATION_TOPDOWN;
 
   // What the writer stores and what the card captures in.
   if (NoFolder(m.videoDir)) return QueueFailed(kPnErrCreateVideoFile, false);

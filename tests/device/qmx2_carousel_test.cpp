@@ -208,7 +208,7 @@ TEST_F(CarouselTest, PlayingLeavesEveryFrameAndItsStampOnTheCardInOrder) {
   }
   CAROUSEL_STATUS_STRUCT status{};
   ASSERT_TRUE(card_.GetCarousel(QMX2CROSSPOINT_CHANNEL1, &status));
-  EXPECT_EQ(status.state, 0u);
+  EXPECT_EQ(status.state, QMX2_CAROUSEL_STATE_STOPPED);
   EXPECT_EQ(status.bufferLevel, 6u);
   EXPECT_EQ(status.endFrame - status.startFrame - static_cast<int>(status.bufferLevel), 4);
 
@@ -218,7 +218,7 @@ TEST_F(CarouselTest, PlayingLeavesEveryFrameAndItsStampOnTheCardInOrder) {
   for (int n = 0; n < kFrames; ++n) {
     cardsim::StepFrames(board_, 1);
     ASSERT_TRUE(card_.GetCarousel(QMX2CROSSPOINT_CHANNEL1, &status));
-    EXPECT_EQ(status.state, 5u);
+    EXPECT_EQ(status.state, QMX2_CAROUSEL_STATE_RUNNING);
     EXPECT_EQ(status.activeFrame, n);
     EXPECT_EQ(status.framesProcessed, n + 1u);
     // What the player reads as the time of the frame on output.
@@ -531,7 +531,7 @@ TEST_F(CaptureTest, CapturedFramesComeBackOldestFirstWithTimeCodeAndSound) {
   cardsim::StepFrames(board_, kFrames);
   CAROUSEL_STATUS_STRUCT status{};
   ASSERT_TRUE(card_.GetCarousel(kCaptureRing, &status));
-  EXPECT_EQ(status.state, 5u);
+  EXPECT_EQ(status.state, QMX2_CAROUSEL_STATE_RUNNING);
   EXPECT_EQ(status.bufferLevel, static_cast<uint32_t>(kFrames));
 
   for (uint32_t n = 0; n < kFrames; ++n) {
