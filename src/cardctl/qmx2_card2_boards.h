@@ -16,6 +16,12 @@ inline bool IsMainGroupBoard(QMX2BoardID id) {
   return QMX2OneOf(id, {BOARD_ID_TAVI3, BOARD_ID_TAVI2, BOARD_ID_ZAZ});
 }
 
+// The boards whose converters the second-format lists know: the main group,
+// the Tavi LH and the RuRovaruv. Other converter boards offer nothing there.
+inline bool HasConverterLists(QMX2BoardID id) {
+  return IsMainGroupBoard(id) || QMX2OneOf(id, {BOARD_ID_TAVILH, BOARD_ID_RUROVARUV});
+}
+
 // The ZAz and the RuRovaruv: their second output is HDMI, not SDI 2.
 inline bool HasHDMISecondOutput(QMX2BoardID id) {
   return QMX2OneOf(id, {BOARD_ID_ZAZ, BOARD_ID_RUROVARUV});

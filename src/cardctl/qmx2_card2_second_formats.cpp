@@ -249,12 +249,6 @@ std::vector<QMX2SecondVideoOutputFormatDescription> CQMX2Card2::SecondOutputList
 
 namespace {
 
-// Boards whose converters the lists know; the other converter boards offer
-// nothing and say so.
-bool ConverterBoard(QMX2BoardID board) {
-  return IsMainGroupBoard(board) || board == BOARD_ID_TAVILH || board == BOARD_ID_RUROVARUV;
-}
-
 // The "None" row a default names, by primary format code only; its value
 // is the format the second channel falls back to.
 template <typename Desc>
@@ -293,7 +287,7 @@ bool CQMX2Card2::SecondFormatDescription(const std::vector<Desc>& rows, unsigned
   desc = NotAvailable<Desc>();
   if (!CheckOpen()) return false;
   if (!HasConverter()) return true;
-  if (ConverterBoard(BoardID()) && index < rows.size()) {
+  if (HasConverterLists(BoardID()) && index < rows.size()) {
     desc = rows[index];
   } else {
     SetLastError(kSecondFormatNotFound);
@@ -484,7 +478,7 @@ bool CQMX2Card2::GetConvertVideoModeDescription(unsigned index,
     SetLastError(kConvertModeNotFound);
     return false;
   }
-  if (!ConverterBoard(BoardID())) {
+  if (!HasConverterLists(BoardID())) {
     SetLastError(kConvertModeNotFound);
     return false;
   }

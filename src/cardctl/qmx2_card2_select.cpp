@@ -249,9 +249,7 @@ bool CQMX2Card2::SetSecondFormat(bool output, unsigned index, bool cascade) {
   const QMX2BoardID id = BoardID();
   const int count =
       output ? GetNumberofSecondVideoOutputFormats() : GetNumberofSecondVideoInputFormats();
-  const bool converterBoard =
-      IsMainGroupBoard(id) || id == BOARD_ID_TAVILH || id == BOARD_ID_RUROVARUV;
-  if (!converterBoard || count == 0) {
+  if (!HasConverterLists(id) || count == 0) {
     if (index != 0) {
       SetLastError(kSecondFormatNotFound);
       return false;
@@ -741,7 +739,7 @@ bool CQMX2Card2::SetSDI1Output(unsigned index) {
     SetSDIControlReg(1, false);
     return routed;
   }
-  if (id != BOARD_ID_TAVI3 && id != BOARD_ID_TAVI2 && id != BOARD_ID_ZAZ) {
+  if (!IsMainGroupBoard(id)) {
     record(0, "Single Link SDI", QMX2_SDIOUTPUT_SINGLELINK);
     return true;
   }
@@ -818,7 +816,7 @@ bool CQMX2Card2::SetSDI2Output(unsigned index) {
     }
     return RebuildRouting();
   }
-  if (id != BOARD_ID_TAVI3 && id != BOARD_ID_TAVI2 && id != BOARD_ID_ZAZ) {
+  if (!IsMainGroupBoard(id)) {
     record(0, "Single Link SDI", QMX2_SDIOUTPUT_SINGLELINK);
     return true;
   }
