@@ -330,7 +330,7 @@ TEST_F(CarouselTest, PauseHoldsFlushEmptiesAbortStopsAtOnce) {
   ASSERT_TRUE(card_.PauseCarousel(QMX2CROSSPOINT_CHANNEL1, true));
   cardsim::StepFrames(board_, 3);
   auto view = cardsim::GetCarouselChannel(board_, 0);
-  EXPECT_EQ(view.state, 6u);
+  EXPECT_EQ(view.state, cardsim::kCarouselPaused);
   EXPECT_EQ(view.processed, 1u);
   EXPECT_EQ(view.dropped, 0u);
   ASSERT_TRUE(card_.PauseCarousel(QMX2CROSSPOINT_CHANNEL1, false));
@@ -340,7 +340,7 @@ TEST_F(CarouselTest, PauseHoldsFlushEmptiesAbortStopsAtOnce) {
   ASSERT_TRUE(card_.FlushCarousel(QMX2CROSSPOINT_CHANNEL1));
   view = cardsim::GetCarouselChannel(board_, 0);
   EXPECT_EQ(view.level, 0u);
-  EXPECT_EQ(view.state, 5u);
+  EXPECT_EQ(view.state, cardsim::kCarouselRunning);
   // The next frame goes into the buffer after the one on output.
   CAROUSEL_TRANSFER_STRUCT t = PlayTransfer(QMX2CROSSPOINT_CHANNEL1, f, 77);
   ASSERT_TRUE(card_.TransferWithCarousel(&t, &s));
@@ -348,7 +348,7 @@ TEST_F(CarouselTest, PauseHoldsFlushEmptiesAbortStopsAtOnce) {
 
   ASSERT_TRUE(card_.AbortCarousel(QMX2CROSSPOINT_CHANNEL1));
   view = cardsim::GetCarouselChannel(board_, 0);
-  EXPECT_EQ(view.state, 0u);
+  EXPECT_EQ(view.state, cardsim::kCarouselStopped);
   EXPECT_EQ(view.level, 0u);
 }
 
@@ -394,7 +394,7 @@ TEST_F(StopTest, ARingThatGoesIdleWithinTwoFramesIsNotAborted) {
   EXPECT_EQ(ControlCommands(), std::vector<uint32_t>{2});
   EXPECT_EQ(cardsim::CallsOf(CARDSIM_METHOD_WAIT_INTERRUPT).size(), 2u);
   EXPECT_EQ(cardsim::CallsOf(CARDSIM_METHOD_CAROUSEL_STATUS).size(), 1u);
-  EXPECT_EQ(cardsim::GetCarouselChannel(board_, 0).state, 0u);
+  EXPECT_EQ(cardsim::GetCarouselChannel(board_, 0).state, cardsim::kCarouselStopped);
 }
 
 TEST_F(StopTest, ARingStillRunningAfterTwoFramesIsAbortedAndTheAbortDecides) {
@@ -403,7 +403,7 @@ TEST_F(StopTest, ARingStillRunningAfterTwoFramesIsAbortedAndTheAbortDecides) {
   StartPlaying();
   EXPECT_TRUE(card_.StopCarousel(QMX2CROSSPOINT_CHANNEL1));
   EXPECT_EQ(ControlCommands(), (std::vector<uint32_t>{2, 9}));
-  EXPECT_EQ(cardsim::GetCarouselChannel(board_, 0).state, 0u);
+  EXPECT_EQ(cardsim::GetCarouselChannel(board_, 0).state, cardsim::kCarouselStopped);
 
   StartPlaying();
   // The stop goes through; the abort after it is refused.
@@ -593,7 +593,7 @@ TEST_F(CaptureTest, StoppingACaptureRingEndsItWithoutAnAbort) {
   cardsim::StepFrames(board_, 2);
   EXPECT_TRUE(card_.StopCarousel(kCaptureRing));
   const auto view = cardsim::GetCarouselChannel(board_, 2);
-  EXPECT_EQ(view.state, 0u);
+  EXPECT_EQ(view.state, cardsim::kCarouselStopped);
   EXPECT_EQ(view.processed, 2u);
   // Frames already captured can still be taken.
   std::vector<uint32_t> video(4);
