@@ -71,8 +71,8 @@ bool CAvStreamQmx2::IsVideoFormatDualLink(int format) {
   return IsDualLink1080pVideoFormat(QMX2VideoFormat(format));
 }
 
-// 0 up, 1 down, 2 the same standard on both sides (iso): which of the
-// converter's settings takes the scaling style.
+// The converter setting that takes the scaling style: up for SD to HD and
+// 720 to 1080 lines, cross where the standard stays, down for the rest.
 int CAvStreamQmx2::GetConversionStyle(int mode) {
   switch (QMX2T2ConversionMode(mode)) {
     case QMX2_CONVERSIONMODE_525_5994_TO_1080i_5994:
