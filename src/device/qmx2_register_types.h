@@ -203,10 +203,6 @@ enum QMX2HDMIBitDepth : uint32_t {
   QMX2_HDMI_8BIT = 0,
   QMX2_HDMI_10BIT = 1,
 };
-enum QMX2HDMIRange : uint32_t {
-  QMX2_HDMI_RANGE_SMPTE = 0,
-  QMX2_HDMI_RANGE_FULL = 1,
-};
 enum QMX2HDMIAudioChannels : uint32_t {
   QMX2_HDMI_AUDIO_8CHANNELS = 0,
   QMX2_HDMI_AUDIO_2CHANNELS = 1,
@@ -215,6 +211,7 @@ enum QMX2HDMIAudioChannels : uint32_t {
 // ---- Plain hardware codes ---------------------------------------------------
 
 enum QMX2RefVoltage : uint32_t {};
+enum QMX2HDMIRange : uint32_t {};
 enum QMX2RegWriteMode : uint32_t {};
 enum QMX2_RP188Mode : uint32_t {};
 enum QMX2T2QuarterSizeExpandMode : uint32_t {};
