@@ -19,7 +19,6 @@ constexpr unsigned kRegSerialLow = 54, kRegSerialHigh = 55;
 constexpr unsigned kResetBit = 1u << 9, kResetShift = 9;
 constexpr unsigned kPauseBit = 1u << 11, kPauseShift = 11;
 constexpr unsigned kEnableBit = 1u << 12, kEnableShift = 12;
-constexpr QMX2DMAEngine kDmaEngine = QMX2DMAEngine(7);
 
 struct RateRow {
   const char* name;
@@ -412,14 +411,14 @@ bool CQMX2AudioOutput::AddAudioSamples(const uint32_t* samples, uint32_t bytes) 
   auto* source = const_cast<uint8_t*>(reinterpret_cast<const uint8_t*>(samples));
   const uint32_t z = ringSize_, w = writeOffset_;
   if (w + bytes < z) {
-    if (!DmaWrite(kDmaEngine, ringFrame, reinterpret_cast<unsigned*>(source), w, bytes, true)) {
+    if (!DmaWrite(QMX2_DMA7, ringFrame, reinterpret_cast<unsigned*>(source), w, bytes, true)) {
       return false;
     }
     writeOffset_ = w + bytes;
   } else {
     const uint32_t head = z - w, tail = bytes - head;
-    if (!DmaWrite(kDmaEngine, ringFrame, reinterpret_cast<unsigned*>(source), w, head, true) ||
-        (tail > 0 && !DmaWrite(kDmaEngine, ringFrame, reinterpret_cast<unsigned*>(source + head), 0,
+    if (!DmaWrite(QMX2_DMA7, ringFrame, reinterpret_cast<unsigned*>(source), w, head, true) ||
+        (tail > 0 && !DmaWrite(QMX2_DMA7, ringFrame, reinterpret_cast<unsigned*>(source + head), 0,
                                tail, true))) {
       return false;
     }

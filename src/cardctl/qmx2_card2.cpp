@@ -415,7 +415,7 @@ bool CQMX2Card2::GetQORDriverInfo(QMX2QORDriverInfo& info) {
   info = QMX2QORDriverInfo{};
   if (!CheckOpen()) return false;
   BITFILE_INFO_STRUCT block{};
-  if (!DriverGetBitFileInformation(block, QMX2T2BitFileType(0))) return false;
+  if (!DriverGetBitFileInformation(block, QMX2_BITFILE_NONE)) return false;
   SetRecordField(info.date, block.date);
   SetRecordField(info.time, block.time);
   SetRecordField(info.designName, block.designName);

@@ -226,7 +226,7 @@ bool CQMX2Card2::SetAudioInput(unsigned index) {
           break;
       }
       SetNumberAudioChannels(channels, QMX2_CHANNEL1);
-      SetHDMIOutAudioChannels(QMX2HDMIAudioChannels(0));
+      SetHDMIOutAudioChannels(QMX2_HDMI_AUDIO_8CHANNELS);
       SetAudioRate(k48, QMX2_CHANNEL1);
       return record(name, 48000.0f);
     }

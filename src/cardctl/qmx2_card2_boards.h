@@ -4,10 +4,22 @@
 
 #include "device/qmx2_enums.h"
 
+// The two SD formats at their broadcast rates, which most lists of SD rows
+// are built for.
+inline constexpr QMX2VideoFormat kNTSC = QMX2_FORMAT_525_5994;
+inline constexpr QMX2VideoFormat kPAL = QMX2_FORMAT_625_5000;
+inline bool IsNTSCOrPAL(QMX2VideoFormat format) { return format == kNTSC || format == kPAL; }
+
 // The Tavi 3, the Tavi 2 and the ZAz: the converter boards whose lists the
 // descriptions build from the primary format and the second formats.
 inline bool IsMainGroupBoard(QMX2BoardID id) {
   return QMX2OneOf(id, {BOARD_ID_TAVI3, BOARD_ID_TAVI2, BOARD_ID_ZAZ});
+}
+
+// The boards whose converters the second-format lists know: the main group,
+// the Tavi LH and the RuRovaruv. Other converter boards offer nothing there.
+inline bool HasConverterLists(QMX2BoardID id) {
+  return IsMainGroupBoard(id) || QMX2OneOf(id, {BOARD_ID_TAVILH, BOARD_ID_RUROVARUV});
 }
 
 // The ZAz and the RuRovaruv: their second output is HDMI, not SDI 2.

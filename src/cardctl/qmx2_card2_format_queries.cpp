@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr QMX2VideoFormat kNTSC = QMX2_FORMAT_525_5994, kPAL = QMX2_FORMAT_625_5000;
 constexpr QMX2VideoFormat k720p50 = QMX2_FORMAT_720p_5000, k720p5994 = QMX2_FORMAT_720p_5994;
 
 // The 1920 x 1080 formats up to 30 frames: 1080i, 1080psf and 1080p.
@@ -165,7 +164,7 @@ bool CQMX2Card2::BlackenVideoFormat2BufferOffset(QMX2VideoFrameBufferOrientation
     return false;
   }
   // Compressed frames have no lines to paint.
-  if (QMX2OneOf(format, {QMX2_FBF_8BIT_DVCPRO, QMX2_FBF_8BIT_QREZ, QMX2_FBF_8BIT_HDV})) return true;
+  if (IsReducedRasterFrameBufferFormat(format)) return true;
   const uint32_t pitch = SDLinePitch(format);
   if (pitch == 0) return true;
 

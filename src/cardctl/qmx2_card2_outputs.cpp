@@ -60,7 +60,6 @@ struct HDModes {
   uint32_t smpte, rgb, xvga;
 };
 
-constexpr QMX2VideoFormat kNTSC = QMX2_FORMAT_525_5994, kPAL = QMX2_FORMAT_625_5000;
 
 bool Is1080i(QMX2VideoFormat c) {
   return QMX2OneOf(c, {QMX2_FORMAT_1080i_5000, QMX2_FORMAT_1080i_5994, QMX2_FORMAT_1080i_6000});
@@ -359,7 +358,7 @@ bool CQMX2Card2::GetSDI2Output(unsigned& index) {
 bool CQMX2Card2::AnalogOutputList(std::vector<QMX2AnalogOutputDescription>& rows) const {
   const QMX2BoardID id = BoardID();
   const QMX2VideoFormat c = PrimaryFormat();
-  const bool sdPrimary = c == kNTSC || c == kPAL;
+  const bool sdPrimary = IsNTSCOrPAL(c);
   HDModes primaryModes{};
   const bool hdPrimary = HDBlockModes(c, primaryModes);
   if (!sdPrimary && !hdPrimary) return false;  // 1080p 50-60, 2048x1556 and the like
@@ -405,7 +404,7 @@ bool CQMX2Card2::AnalogOutputList(std::vector<QMX2AnalogOutputDescription>& rows
     rows = sdPrimary ? SDBlock(c, "") : HDBlock(primaryModes, "", "", "");
     return true;
   }
-  const bool sdSecond = second == kNTSC || second == kPAL;
+  const bool sdSecond = IsNTSCOrPAL(second);
   HDModes secondModes{};
   HDBlockModes(second, secondModes);
   if (hdPrimary && sdSecond) {

@@ -20,7 +20,6 @@
 namespace {
 
 constexpr const char* kCannotTurnOffCC = "Could Not Turn Off CC Mode";
-constexpr QMX2DMAEngine kDmaEngine = QMX2DMAEngine(7);
 
 // Register 10: the video processor's four sources.
 constexpr unsigned kForegroundVideoShift = 0;
@@ -129,7 +128,7 @@ bool CQMX2Card2::EnableLUT(bool enable, const uint32_t* table) {
     }
     settings_.lutEnable = 1;
   } else {
-    if (!SetColorCorrectionMode(channel, QMX2ColorCorrectionMode(0))) {
+    if (!SetColorCorrectionMode(channel, QMX2_CCMODE_OFF)) {
       SetLastError(kCannotTurnOffCC);
       return false;
     }
@@ -276,7 +275,7 @@ bool CQMX2Card2::EnableOverlay(bool enable, const uint32_t* frame, uint32_t widt
     unsigned target = 0;
     if (captureUse_) GetOutputFrame(QMX2_CHANNEL2, &target);
     if (bytes != 0) {
-      sent = DmaWriteFrame(kDmaEngine, target, const_cast<uint32_t*>(frame),
+      sent = DmaWriteFrame(QMX2_DMA7, target, const_cast<uint32_t*>(frame),
                            static_cast<unsigned>(bytes), true);
     }
     if (!captureUse_) SetOutputFrame(QMX2_CHANNEL2, target);

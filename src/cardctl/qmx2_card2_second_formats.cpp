@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr QMX2VideoFormat kNTSC = QMX2_FORMAT_525_5994, kPAL = QMX2_FORMAT_625_5000;
 constexpr const char* kNotAvailable = "Not Available";
 constexpr const char* kSecondFormatNotFound = "Second Video Format Not Found";
 constexpr const char* kConvertModeNotFound = "Convert Video Mode Not Found";
@@ -250,12 +249,6 @@ std::vector<QMX2SecondVideoOutputFormatDescription> CQMX2Card2::SecondOutputList
 
 namespace {
 
-// Boards whose converters the lists know; the other converter boards offer
-// nothing and say so.
-bool ConverterBoard(QMX2BoardID board) {
-  return IsMainGroupBoard(board) || board == BOARD_ID_TAVILH || board == BOARD_ID_RUROVARUV;
-}
-
 // The "None" row a default names, by primary format code only; its value
 // is the format the second channel falls back to.
 template <typename Desc>
@@ -294,7 +287,7 @@ bool CQMX2Card2::SecondFormatDescription(const std::vector<Desc>& rows, unsigned
   desc = NotAvailable<Desc>();
   if (!CheckOpen()) return false;
   if (!HasConverter()) return true;
-  if (ConverterBoard(BoardID()) && index < rows.size()) {
+  if (HasConverterLists(BoardID()) && index < rows.size()) {
     desc = rows[index];
   } else {
     SetLastError(kSecondFormatNotFound);
@@ -438,7 +431,7 @@ std::vector<QMX2ConvertVideoModeDescription> CQMX2Card2::ConvertModeList() const
   const bool convertible = hd || QMX2OneOf(c, {QMX2_FORMAT_1080psf_2398, kNTSC, kPAL});
   const bool input = a > 0 && convertible;
   const bool output = b > 0 && convertible;
-  const bool sd = c == kNTSC || c == kPAL;
+  const bool sd = IsNTSCOrPAL(c);
   if (!input && !output) return {};
   if (!input) {
     if (sd) return b == 3 ? ModeRecords(kIsoModes) : ModeRecords(kUpModes);
@@ -485,7 +478,7 @@ bool CQMX2Card2::GetConvertVideoModeDescription(unsigned index,
     SetLastError(kConvertModeNotFound);
     return false;
   }
-  if (!ConverterBoard(BoardID())) {
+  if (!HasConverterLists(BoardID())) {
     SetLastError(kConvertModeNotFound);
     return false;
   }

@@ -22,8 +22,6 @@ constexpr const char* kInputNotFound = "Video Input Format Not Found";
 constexpr const char* kInputFailed = "Set Video Input Format Failed";
 constexpr const char* kRoutingNotLoaded = "Routing Table Not Loaded";
 
-constexpr QMX2VideoFormat kNTSC = QMX2_FORMAT_525_5994, kPAL = QMX2_FORMAT_625_5000;
-
 // The converter's mode for a second output format: row `index` of the
 // list under primary format p.
 uint32_t OutputConversionMode(QMX2VideoFormat p, unsigned index) {
@@ -251,9 +249,7 @@ bool CQMX2Card2::SetSecondFormat(bool output, unsigned index, bool cascade) {
   const QMX2BoardID id = BoardID();
   const int count =
       output ? GetNumberofSecondVideoOutputFormats() : GetNumberofSecondVideoInputFormats();
-  const bool converterBoard =
-      IsMainGroupBoard(id) || id == BOARD_ID_TAVILH || id == BOARD_ID_RUROVARUV;
-  if (!converterBoard || count == 0) {
+  if (!HasConverterLists(id) || count == 0) {
     if (index != 0) {
       SetLastError(kSecondFormatNotFound);
       return false;
@@ -365,7 +361,7 @@ bool CQMX2Card2::SetVideoInputTavi(unsigned index, CascadeResult& result) {
   if (IsHSDLVideoFormat(p) || IsDualLink1080pVideoFormat(p)) {
     // One input carries these formats, whatever was asked.
     RecordVideoInput(0, IsHSDLVideoFormat(p) ? "HSDL" : "Dual Link SDI", QMX2_VIDEOINPUT_DUALLINK);
-    SetReferenceSource(QMX2ReferenceSource(1), settings_.driverServices != 0);
+    SetReferenceSource(QMX2_REFERENCE_INPUT1, settings_.driverServices != 0);
     WriteRegister(RegAudSourceSelect, 0, 1u << 16, 16);
     CascadeStep(result, kRoutingNotLoaded, [&] { return RebuildRouting(); });
     return true;
@@ -407,7 +403,7 @@ bool CQMX2Card2::SetVideoInputZAz(unsigned index, CascadeResult& result) {
   const QMX2VideoFormat p = PrimaryFormat();
   if (IsHSDLVideoFormat(p)) {
     RecordVideoInput(0, "HSDL", QMX2_VIDEOINPUT_DUALLINK);
-    SetReferenceSource(QMX2ReferenceSource(1), settings_.driverServices != 0);
+    SetReferenceSource(QMX2_REFERENCE_INPUT1, settings_.driverServices != 0);
     WriteRegister(RegAudSourceSelect, 0, 1u << 16, 16);
     CascadeStep(result, kRoutingNotLoaded, [&] { return RebuildRouting(); });
     return true;
@@ -466,7 +462,7 @@ bool CQMX2Card2::SetVideoInputZAz(unsigned index, CascadeResult& result) {
   for (const AnalogRow& row : rows) {
     if (row.primary != p || row.at != a) continue;
     RecordVideoInput(index, row.name, row.kind, row.ntscJ);
-    SetReferenceSource(QMX2ReferenceSource(4), settings_.driverServices != 0);
+    SetReferenceSource(QMX2_REFERENCE_ANALOG, settings_.driverServices != 0);
     CascadeStep(result, kRoutingNotLoaded, [&] { return RebuildRouting(); });
     SetAnalogInputADCMode(QMX2LSVideoADCMode(row.adcMode));
     return true;
@@ -510,7 +506,7 @@ bool CQMX2Card2::SetVideoInputTaviL(unsigned index) {
   const bool lh = IsBoard(BOARD_ID_TAVILH);
   const QMX2VideoFormat p = PrimaryFormat();
   const uint32_t n = settings_.secondVideoInputFormatIndex;
-  const bool sdPrimary = p == kNTSC || p == kPAL;
+  const bool sdPrimary = IsNTSCOrPAL(p);
   struct Mode {
     uint32_t adc, kind, ntscJ;
   };
@@ -743,7 +739,7 @@ bool CQMX2Card2::SetSDI1Output(unsigned index) {
     SetSDIControlReg(1, false);
     return routed;
   }
-  if (id != BOARD_ID_TAVI3 && id != BOARD_ID_TAVI2 && id != BOARD_ID_ZAZ) {
+  if (!IsMainGroupBoard(id)) {
     record(0, "Single Link SDI", QMX2_SDIOUTPUT_SINGLELINK);
     return true;
   }
@@ -820,7 +816,7 @@ bool CQMX2Card2::SetSDI2Output(unsigned index) {
     }
     return RebuildRouting();
   }
-  if (id != BOARD_ID_TAVI3 && id != BOARD_ID_TAVI2 && id != BOARD_ID_ZAZ) {
+  if (!IsMainGroupBoard(id)) {
     record(0, "Single Link SDI", QMX2_SDIOUTPUT_SINGLELINK);
     return true;
   }

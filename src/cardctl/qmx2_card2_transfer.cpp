@@ -19,29 +19,21 @@ namespace {
 // it owns rather than by restoring what was there.
 constexpr uint32_t kEveryFrameClaimed = 0x80000000;
 constexpr uint32_t kPlaybackTaskBitsCleared = 0x5FFFFFFF;
-// The DMA engine single-frame transfers use.
-constexpr QMX2DMAEngine kFrameEngine = QMX2DMAEngine(7);
 // Output LUT words in the register window, from this register on.
 constexpr unsigned kLutRegister = 512;
-// Reference sources: input 1, input 2, free run, analog input, HDMI input.
-constexpr QMX2ReferenceSource kRefInput1 = QMX2ReferenceSource(1);
-constexpr QMX2ReferenceSource kRefInput2 = QMX2ReferenceSource(2);
-constexpr QMX2ReferenceSource kRefFreeRun = QMX2ReferenceSource(3);
-constexpr QMX2ReferenceSource kRefAnalog = QMX2ReferenceSource(4);
-constexpr QMX2ReferenceSource kRefHDMI = QMX2ReferenceSource(5);
 
 constexpr const char* kNullBuffer = "Frame Buffer is NULL";
 constexpr const char* kFrameTooLarge = "Frame Too Large";
 
 QMX2ReferenceSource CaptureReference(uint32_t inputKind) {
   switch (inputKind) {
-    case QMX2_VIDEOINPUT_SDI2: return kRefInput2;
-    case QMX2_VIDEOINPUT_HDMI: return kRefHDMI;
+    case QMX2_VIDEOINPUT_SDI2: return QMX2_REFERENCE_INPUT2;
+    case QMX2_VIDEOINPUT_HDMI: return QMX2_REFERENCE_HDMI;
     case QMX2_VIDEOINPUT_COMPOSITE:
     case QMX2_VIDEOINPUT_SVIDEO:
     case QMX2_VIDEOINPUT_COMPONENT_BETACAM:
-    case QMX2_VIDEOINPUT_COMPONENT_SMPTE: return kRefAnalog;
-    default: return kRefInput1;
+    case QMX2_VIDEOINPUT_COMPONENT_SMPTE: return QMX2_REFERENCE_ANALOG;
+    default: return QMX2_REFERENCE_INPUT1;
   }
 }
 
@@ -96,7 +88,7 @@ void CQMX2Card2::ApplyChosenFormat(CascadeResult& result) {
 void CQMX2Card2::ReturnToDisplay(CascadeResult& result, bool showBlack) {
   const bool services = settings_.driverServices != 0;
   CascadeStep(result, "Set Reference Failed",
-              [&] { return SetReferenceSource(kRefFreeRun, services); });
+              [&] { return SetReferenceSource(QMX2_REFERENCE_FREERUN, services); });
   CascadeStep(result, "Set Mode Failed",
               [&] { return SetMode(CaptureChannel(), QMX2_MODE_DISPLAY, true); });
   if (showBlack) CascadeStep(result, "Show Black Failed", [&] { return ShowBlackFrame(); });
@@ -163,7 +155,7 @@ bool CQMX2Card2::ActivatePlayback(bool showBlack, bool /*unused*/) {
   const QMX2Channel channel = CaptureChannel();
   CascadeResult result;
   CascadeStep(result, "Set Audio Loop Back Failed",
-              [&] { return SetAudioLoopBack(QMX2AudioLoopBack(0), QMX2_CHANNEL1); });
+              [&] { return SetAudioLoopBack(QMX2_AUDIO_LOOPBACK_OFF, QMX2_CHANNEL1); });
   CascadeStep(result, "Could Not Claim Driver Tasks", [&] { return ClaimEveryFrame(false); });
 
   CascadeStep(result, "Set Mode Failed", [&] { return SetMode(channel, QMX2_MODE_DISPLAY, true); });
@@ -191,7 +183,7 @@ bool CQMX2Card2::DeactivatePlayback(bool showBlack, bool restore) {
   if (restore) {
     CascadeStep(result, "Disable Overlay Failed", [&] { return DisableOverlay(); });
     CascadeStep(result, "Cannot Turn Off Color Correction",
-                [&] { return SetColorCorrectionMode(channel, QMX2ColorCorrectionMode(0)); });
+                [&] { return SetColorCorrectionMode(channel, QMX2_CCMODE_OFF); });
     ReturnToDisplay(result, showBlack);
   }
   if (everyFrameSaved_) {
@@ -223,7 +215,7 @@ bool CQMX2Card2::ShowBlackFrame() {
   const QMX2FrameBufferFormat format =
       IsBoard(BOARD_ID_TAVI2) ? QMX2_FBF_10BIT_DPX : QMX2_FBF_10BIT_RGB;
   return WriteFrame(black.get(), static_cast<uint32_t>(bytes), format,
-                    QMX2VideoFrameBufferOrientation(0));
+                    QMX2_FRAMEBUFFER_ORIENTATION_TOPDOWN);
 }
 
 // ---- Reading a frame ------------------------------------------------------------------------
@@ -244,8 +236,10 @@ bool CQMX2Card2::ReadFrame(uint8_t* buffer, uint32_t bytes, QMX2FrameBufferForma
   if (!GetMode(channel, &mode) || mode != QMX2_MODE_CAPTURE) {
     SetMode(channel, QMX2_MODE_CAPTURE, true);
     SetUpCSC(settings_.rgbLevel.level);
-    SetReferenceSource(
-        settings_.videoInput.inputKind == QMX2_VIDEOINPUT_SDI2 ? kRefInput2 : kRefInput1, services);
+    SetReferenceSource(settings_.videoInput.inputKind == QMX2_VIDEOINPUT_SDI2
+                           ? QMX2_REFERENCE_INPUT2
+                           : QMX2_REFERENCE_INPUT1,
+                       services);
     SetFrameBufferMode(channel, QMX2FrameBufferMode(0));
     SetWriteModeForStandard();
     SetSDIControlReg(1, false);
@@ -260,14 +254,14 @@ bool CQMX2Card2::ReadFrame(uint8_t* buffer, uint32_t bytes, QMX2FrameBufferForma
   if (!GetFrameBufferMode(channel, &bufferMode) || bufferMode != 0) {
     SetFrameBufferMode(channel, QMX2FrameBufferMode(0));
   }
-  SetColorCorrectionMode(channel, QMX2ColorCorrectionMode(0));
+  SetColorCorrectionMode(channel, QMX2_CCMODE_OFF);
   SetFrameBufferFormat(channel, format, true);
   SetFrameBufferOrientation(channel, orientation);
   if (needsRoutingTable_) SetRoutingTableForInput(format);
 
   unsigned frame = 0;
   GetPCIAccessFrame(channel, &frame);
-  if (!DmaReadFrame(kFrameEngine, frame, reinterpret_cast<unsigned*>(buffer), bytes, true)) {
+  if (!DmaReadFrame(QMX2_DMA7, frame, reinterpret_cast<unsigned*>(buffer), bytes, true)) {
     SetLastError("DMA Read Frame Failed");
     return false;
   }
@@ -324,7 +318,7 @@ bool CQMX2Card2::LoadLutWords(const uint32_t* words) {
   unsigned* window = nullptr;
   if (!GetRegisterBaseAddress(kLutRegister, &window)) return false;
   for (int i = 0; i < kQMX2CardLutWords; ++i) window[i] = words[i];
-  SetColorCorrectionMode(channel, QMX2ColorCorrectionMode(1));
+  SetColorCorrectionMode(channel, QMX2_CCMODE_ON);
   return true;
 }
 
@@ -350,7 +344,7 @@ bool CQMX2Card2::FinishWrite(uint32_t frame, QMX2VideoFrameBufferOrientation ori
   uint32_t lut[kQMX2CardLutWords];
   std::memcpy(lut, settings_.lut, sizeof lut);
   if (settings_.lutEnable == 0 || !LoadLutWords(lut)) {
-    SetColorCorrectionMode(channel, QMX2ColorCorrectionMode(0));
+    SetColorCorrectionMode(channel, QMX2_CCMODE_OFF);
   }
   SetFrameBufferOrientation(channel, orientation);
   if (needsRoutingTable_ && !captureUse_) {
@@ -366,13 +360,13 @@ bool CQMX2Card2::WriteFrame(uint8_t* buffer, uint32_t bytes, QMX2FrameBufferForm
   if (!buffer) return true;
   const QMX2Channel channel = CaptureChannel();
   PrepareWrite();
-  if (settings_.lutEnable == 0) SetColorCorrectionMode(channel, QMX2ColorCorrectionMode(0));
+  if (settings_.lutEnable == 0) SetColorCorrectionMode(channel, QMX2_CCMODE_OFF);
   SetMode(channel, QMX2_MODE_DISPLAY, true);
   SetFrameBufferFormat(channel, format, true);
 
   unsigned frame = 0;
   GetOutputFrame(channel, &frame);
-  if (!DmaWriteFrame(kFrameEngine, frame, reinterpret_cast<unsigned*>(buffer), bytes, true)) {
+  if (!DmaWriteFrame(QMX2_DMA7, frame, reinterpret_cast<unsigned*>(buffer), bytes, true)) {
     SetLastError("DMA Write Frame Failed");
     return false;
   }
@@ -403,7 +397,7 @@ bool CQMX2Card2::WriteFrame2(uint8_t* buffer, uint32_t bytes, QMX2FrameBufferFor
   if (next < 0) next = 0;
   const auto frame = static_cast<uint32_t>(next);
 
-  if (!DmaWriteFrame(kFrameEngine, frame, reinterpret_cast<unsigned*>(buffer), bytes, true)) {
+  if (!DmaWriteFrame(QMX2_DMA7, frame, reinterpret_cast<unsigned*>(buffer), bytes, true)) {
     SetLastError("DMA Write Frame Failed");
     return false;
   }

@@ -123,7 +123,7 @@ int CQMX2Card2::GetIncomingVideoName(char* text) {
   QMX2VideoFormat expected = primary;
   if (IsBoard(BOARD_ID_TAVILH) || IsBoard(BOARD_ID_TAVILS)) {
     detected = kind != QMX2_VIDEOINPUT_SDI1 ? GetInput2VideoFormat() : GetInput1VideoFormat();
-    const bool sdPrimary = primary == QMX2_FORMAT_525_5994 || primary == QMX2_FORMAT_625_5000;
+    const bool sdPrimary = IsNTSCOrPAL(primary);
     if (IsBoard(BOARD_ID_TAVILH) && settings_.secondVideoInputFormatIndex != 0 && sdPrimary) {
       expected = settings_.secondVideoInputFormat.videoFormat;
     }

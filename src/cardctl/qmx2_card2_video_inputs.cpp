@@ -75,7 +75,7 @@ bool CQMX2Card2::HasSecondPath() const {
     return (input != 0 && second) || output != 0;
   }
   if (id == BOARD_ID_TAVILH) {
-    const bool hdPrimary = c != QMX2_FORMAT_525_5994 && c != QMX2_FORMAT_625_5000;
+    const bool hdPrimary = !IsNTSCOrPAL(c);
     return (settings_.secondVideoInputFormatIndex != 0 && hdPrimary) ||
            settings_.secondVideoOutputFormatIndex != 0;
   }
@@ -209,7 +209,7 @@ bool CQMX2Card2::FillVideoInputDefault(unsigned& index, QMX2VideoInputDescriptio
   } else if (id == BOARD_ID_TAVILH &&
              (settings_.secondVideoInputFormatIndex == 1 ||
               settings_.secondVideoInputFormatIndex == 2) &&
-             (c == QMX2_FORMAT_525_5994 || c == QMX2_FORMAT_625_5000)) {
+             IsNTSCOrPAL(c)) {
     desc = Input("Single Link SDI - Primary", QMX2_VIDEOINPUT_SDI1);
   } else {
     desc = Input("Single Link SDI", QMX2_VIDEOINPUT_SDI1);

@@ -475,11 +475,10 @@ class CQMX2Card : public CQMX2MacDriverInterface {
                        bool synchronous);
 
   // ---- Carousel ring --------------------------------------------------------
-  // Each is false at once on a card that is not open. The nine option flags
-  // go to flags 1-8 and value 3; an end frame below 0 means 10.
-  bool InitCarousel(QMX2Crosspoint channel, int startFrame, int endFrame, bool option1,
-                    bool option2, bool option3, bool option4, bool option5, bool option6,
-                    bool option7, bool option8, bool option9);
+  // Each is false at once on a card that is not open. An end frame below 0
+  // means 10.
+  bool InitCarousel(QMX2Crosspoint channel, int startFrame, int endFrame,
+                    const QMX2CarouselOptions& options = {});
   bool StartCarousel(QMX2Crosspoint channel);
   // Not offered by this driver: false.
   bool StartCarouselAtTime(QMX2Crosspoint channel, unsigned long long time);

@@ -22,15 +22,15 @@ bool CQMX2Card::SendCarousel(CAROUSEL_DATA data) {
   return Carousel(data);
 }
 
-bool CQMX2Card::InitCarousel(QMX2Crosspoint channel, int startFrame, int endFrame, bool option1,
-                             bool option2, bool option3, bool option4, bool option5, bool option6,
-                             bool option7, bool option8, bool option9) {
+bool CQMX2Card::InitCarousel(QMX2Crosspoint channel, int startFrame, int endFrame,
+                             const QMX2CarouselOptions& options) {
   CAROUSEL_DATA data = Command(QMX2_CAROUSEL_INIT, channel);
   data.value[0] = static_cast<uint32_t>(startFrame);
   data.value[1] = static_cast<uint32_t>(endFrame < 0 ? kDefaultEndFrame : endFrame);
-  const bool options[] = {option1, option2, option3, option4, option5, option6, option7, option8};
-  for (int i = 0; i < 8; ++i) data.flag[i] = options[i] ? 1 : 0;
-  data.value[2] = option9 ? 1 : 0;
+  const bool flags[] = {options.audio, options.capture, options.flag3, options.flag4,
+                        options.flag5, options.flag6,   options.flag7, options.flag8};
+  for (int i = 0; i < 8; ++i) data.flag[i] = flags[i] ? 1 : 0;
+  data.value[2] = options.value3 ? 1 : 0;
   return SendCarousel(data);
 }
 

@@ -118,10 +118,13 @@ bool CQMX2Card::GetT2ConversionMode(QMX2T2ConversionMode* mode) {
   // each pair.
   constexpr QMX2T2ConversionMode U = QMX2_CONVERSIONMODE_UNKNOWN;
   static constexpr QMX2T2ConversionMode kByStandards[4][4] = {
-      {U, U, QMX2T2ConversionMode(0), QMX2T2ConversionMode(1)},
-      {U, U, QMX2T2ConversionMode(2), QMX2T2ConversionMode(3)},
-      {QMX2T2ConversionMode(4), QMX2T2ConversionMode(5), QMX2T2ConversionMode(23), U},
-      {QMX2T2ConversionMode(6), QMX2T2ConversionMode(7), U, QMX2T2ConversionMode(24)},
+      {U, U, QMX2_CONVERSIONMODE_1080i_5994_TO_525_5994,
+       QMX2_CONVERSIONMODE_1080i_5000_TO_625_5000},
+      {U, U, QMX2_CONVERSIONMODE_720p_5994_TO_525_5994, QMX2_CONVERSIONMODE_720p_5000_TO_625_5000},
+      {QMX2_CONVERSIONMODE_525_5994_TO_1080i_5994, QMX2_CONVERSIONMODE_525_5994_TO_720p_5994,
+       QMX2_CONVERSIONMODE_525_5994_TO_525_5994, U},
+      {QMX2_CONVERSIONMODE_625_5000_TO_1080i_5000, QMX2_CONVERSIONMODE_625_5000_TO_720p_5000, U,
+       QMX2_CONVERSIONMODE_625_5000_TO_625_5000},
   };
   *mode = U;
   QMX2Standard in = QMX2_STANDARD_UNKNOWN, out = QMX2_STANDARD_UNKNOWN;

@@ -308,12 +308,12 @@ bool CQMX2Card::GetReferenceSource(QMX2ReferenceSource* source, bool driverManag
   if (!source) return false;
   unsigned value = 0;
   const bool ok = ReadRegister(RegGlobalControl, &value, kReferenceMask, kReferenceShift);
-  if (!driverManaged && value == 1) {
+  if (!driverManaged && value == QMX2_REFERENCE_INPUT1) {
     const QMX2BoardID board = GetBoardID();
     unsigned select = 0;
     if ((board == BOARD_ID_TAVILS || board == BOARD_ID_TAVILH) &&
         ReadRegister(RegCh1Control, &select, kInputSelectMask, kInputSelectShift) && select == 1) {
-      value = 2;
+      value = QMX2_REFERENCE_INPUT2;
     }
   }
   *source = QMX2ReferenceSource(value);
@@ -322,16 +322,19 @@ bool CQMX2Card::GetReferenceSource(QMX2ReferenceSource* source, bool driverManag
 
 bool CQMX2Card::SetReferenceSource(QMX2ReferenceSource source, bool driverManaged) {
   if (driverManaged) {
-    const unsigned value = source == 0 ? 1 : source == 3 ? 0 : 2;
+    // The driver's own codes: 1 external, 0 free run, 2 an input.
+    const unsigned value = source == QMX2_REFERENCE_EXTERNAL  ? 1
+                           : source == QMX2_REFERENCE_FREERUN ? 0
+                                                              : 2;
     return WriteRegister(kRegDriverReferenceSource, value);
   }
   unsigned value = source;
   const QMX2BoardID board = GetBoardID();
-  if (source == 2 &&
+  if (source == QMX2_REFERENCE_INPUT2 &&
       (board == BOARD_ID_TAVILS || board == BOARD_ID_TAVILH || board == BOARD_ID_RZ1)) {
     unsigned select = 0;
     ReadRegister(RegCh1Control, &select, kInputSelectMask, kInputSelectShift);
-    if (select == 1) value = 1;
+    if (select == 1) value = QMX2_REFERENCE_INPUT1;
   }
   return WriteRegister(RegGlobalControl, value, kReferenceMask, kReferenceShift);
 }

@@ -35,6 +35,28 @@ enum : uint32_t {
   QMX2_CAROUSEL_STATE_RUNNING = 5,
 };
 
+// The options of a ring that InitCarousel sends: flags 1-8 of the command
+// block and value 3, in that order. Audio and capture are what the frames
+// carry and which way the ring runs; the driver does not say what the
+// other flags mean, so they keep their places as names. The defaults are
+// the player's ring without audio.
+struct QMX2CarouselOptions {
+  bool audio = false;    // flag 1: every frame comes with its audio
+  bool capture = false;  // flag 2: the ring fills from the input
+  bool flag3 = true;
+  bool flag4 = true;
+  bool flag5 = true;
+  bool flag6 = false;
+  bool flag7 = false;
+  bool flag8 = false;
+  bool value3 = false;  // sent as value 3, 0 or 1
+
+  // The capture ring: filled from the input, without the player's flags 3-5.
+  static constexpr QMX2CarouselOptions Capture(bool audio) {
+    return {.audio = audio, .capture = true, .flag3 = false, .flag4 = false, .flag5 = false};
+  }
+};
+
 #pragma pack(push, 1)
 
 // The command block. value[i] is value i+1, flag[i] flag i+1 (0 or 1),

@@ -36,12 +36,13 @@ enum _INTERRUPT_ENUMS_ : uint32_t {
 enum QMX2InterruptMask : uint32_t {};
 
 // A DMA engine number, passed to the driver unchanged (boards number their
-// engines from 1; the capture classes use 7).
+// engines from 1).
 enum QMX2DMAEngine : uint32_t {
   QMX2_DMA1 = 1,
   QMX2_DMA2 = 2,
   QMX2_DMA3 = 3,
   QMX2_DMA4 = 4,
+  QMX2_DMA7 = 7,  // the card classes' frames, overlays and audio, and test patterns
 };
 
 enum QMX2FieldID : uint32_t {

@@ -210,34 +210,40 @@ const VideoFormatRow& VideoFormatRowFor(QMX2VideoFormat format) {
 // ones and the Y'CbCr signal path.
 enum class Pixels : uint8_t { kYCbCr, kRGB, kRGBAlpha };
 
+// How much of the picture's raster a frame buffer holds: all of it, a
+// reduced raster (QRez), or a reduced raster that the compression scaler
+// brings to full size on the way out and down to size on the way in.
+enum class Raster : uint8_t { kFull, kReduced, kScaled };
+
 struct FrameBufferFormatRow {
   const char* name;
   const char* display;
   Pixels pixels;
-  bool scaled;  // a reduced raster the compression scaler brings to size
+  Raster raster;
 };
 constexpr std::array<FrameBufferFormatRow, 21> kFrameBufferFormats = {{
-    {"QMX2_FBF_10BIT_YCBCR", "10 Bit YCbCr", Pixels::kYCbCr, false},
-    {"QMX2_FBF_8BIT_YCBCR", "8 Bit YCbCr - UYVY", Pixels::kYCbCr, false},
-    {"QMX2_FBF_ARGB", "8 Bit ARGB", Pixels::kRGBAlpha, false},
-    {"QMX2_FBF_RGBA", "8 Bit RGBA", Pixels::kRGBAlpha, false},
-    {"QMX2_FBF_10BIT_RGB", "10 Bit RGB", Pixels::kRGB, false},
-    {"QMX2_FBF_8BIT_YCBCR_YUY2", "8 Bit YCbCr - YUY2", Pixels::kYCbCr, false},
-    {"QMX2_FBF_ABGR", "8 Bit ABGR", Pixels::kRGBAlpha, false},
-    {"QMX2_FBF_10BIT_DPX", "10 Bit RGB - DPX compatible", Pixels::kRGB, false},
-    {"QMX2_FBF_10BIT_YCBCR_DPX", "10 Bit YCbCr - DPX compatible", Pixels::kYCbCr, false},
-    {"QMX2_FBF_8BIT_DVCPRO", "8 Bit DVCPro YCbCr - UYVY", Pixels::kYCbCr, true},
-    {"QMX2_FBF_8BIT_QREZ", "8 Bit QRez YCbCr - UYVY", Pixels::kYCbCr, false},
-    {"QMX2_FBF_8BIT_HDV", "8 Bit HDV YCbCr - UYVY", Pixels::kYCbCr, true},
-    {"QMX2_FBF_24BIT_RGB", "8 Bit RGB", Pixels::kRGB, false},
-    {"QMX2_FBF_24BIT_BGR", "8 Bit BGR", Pixels::kRGB, false},
-    {"QMX2_FBF_10BIT_YCBCRA", "10 Bit YCbCrA", Pixels::kYCbCr, false},
-    {"QMX2_FBF_10BIT_DPX_LITTLEENDIAN", "10 Bit RGB - DPX Little Endian", Pixels::kRGB, false},
-    {"QMX2_FBF_48BIT_RGB", "48 Bit RGB", Pixels::kRGB, false},
-    {"QMX2_FBF_PRORES", "10 Bit YCbCr - Compressed", Pixels::kYCbCr, false},
-    {"QMX2_FBF_PRORES_DVCPRO", "10 Bit YCbCr DVCPro - Compressed", Pixels::kYCbCr, false},
-    {"QMX2_FBF_PRORES_HDV", "10 Bit YCbCr HDV - Compressed", Pixels::kYCbCr, false},
-    {"QMX2_FBF_10BIT_RGB_PACKED", "10 Bit RGB Packed", Pixels::kRGB, false},
+    {"QMX2_FBF_10BIT_YCBCR", "10 Bit YCbCr", Pixels::kYCbCr, Raster::kFull},
+    {"QMX2_FBF_8BIT_YCBCR", "8 Bit YCbCr - UYVY", Pixels::kYCbCr, Raster::kFull},
+    {"QMX2_FBF_ARGB", "8 Bit ARGB", Pixels::kRGBAlpha, Raster::kFull},
+    {"QMX2_FBF_RGBA", "8 Bit RGBA", Pixels::kRGBAlpha, Raster::kFull},
+    {"QMX2_FBF_10BIT_RGB", "10 Bit RGB", Pixels::kRGB, Raster::kFull},
+    {"QMX2_FBF_8BIT_YCBCR_YUY2", "8 Bit YCbCr - YUY2", Pixels::kYCbCr, Raster::kFull},
+    {"QMX2_FBF_ABGR", "8 Bit ABGR", Pixels::kRGBAlpha, Raster::kFull},
+    {"QMX2_FBF_10BIT_DPX", "10 Bit RGB - DPX compatible", Pixels::kRGB, Raster::kFull},
+    {"QMX2_FBF_10BIT_YCBCR_DPX", "10 Bit YCbCr - DPX compatible", Pixels::kYCbCr, Raster::kFull},
+    {"QMX2_FBF_8BIT_DVCPRO", "8 Bit DVCPro YCbCr - UYVY", Pixels::kYCbCr, Raster::kScaled},
+    {"QMX2_FBF_8BIT_QREZ", "8 Bit QRez YCbCr - UYVY", Pixels::kYCbCr, Raster::kReduced},
+    {"QMX2_FBF_8BIT_HDV", "8 Bit HDV YCbCr - UYVY", Pixels::kYCbCr, Raster::kScaled},
+    {"QMX2_FBF_24BIT_RGB", "8 Bit RGB", Pixels::kRGB, Raster::kFull},
+    {"QMX2_FBF_24BIT_BGR", "8 Bit BGR", Pixels::kRGB, Raster::kFull},
+    {"QMX2_FBF_10BIT_YCBCRA", "10 Bit YCbCrA", Pixels::kYCbCr, Raster::kFull},
+    {"QMX2_FBF_10BIT_DPX_LITTLEENDIAN", "10 Bit RGB - DPX Little Endian", Pixels::kRGB,
+     Raster::kFull},
+    {"QMX2_FBF_48BIT_RGB", "48 Bit RGB", Pixels::kRGB, Raster::kFull},
+    {"QMX2_FBF_PRORES", "10 Bit YCbCr - Compressed", Pixels::kYCbCr, Raster::kFull},
+    {"QMX2_FBF_PRORES_DVCPRO", "10 Bit YCbCr DVCPro - Compressed", Pixels::kYCbCr, Raster::kFull},
+    {"QMX2_FBF_PRORES_HDV", "10 Bit YCbCr HDV - Compressed", Pixels::kYCbCr, Raster::kFull},
+    {"QMX2_FBF_10BIT_RGB_PACKED", "10 Bit RGB Packed", Pixels::kRGB, Raster::kFull},
 }};
 
 const FrameBufferFormatRow* FrameBufferFormatRowFor(QMX2FrameBufferFormat format) {
@@ -353,5 +359,10 @@ bool IsRGBAlphaFrameBufferFormat(QMX2FrameBufferFormat format) {
 
 bool NeedsCompressionScaler(QMX2FrameBufferFormat format) {
   const FrameBufferFormatRow* row = FrameBufferFormatRowFor(format);
-  return row && row->scaled;
+  return row && row->raster == Raster::kScaled;
+}
+
+bool IsReducedRasterFrameBufferFormat(QMX2FrameBufferFormat format) {
+  const FrameBufferFormatRow* row = FrameBufferFormatRowFor(format);
+  return row && row->raster != Raster::kFull;
 }

@@ -161,13 +161,59 @@ enum QMX2ColorCorrectionHostAccessBank : uint32_t {
   QMX2_CCHOSTACCESS_CH2BANK1 = 3,
 };
 
+// ---- Hardware codes with names ----------------------------------------------
+
+// What the output locks to (register 0 bits 10-12).
+enum QMX2ReferenceSource : uint32_t {
+  QMX2_REFERENCE_EXTERNAL = 0,
+  QMX2_REFERENCE_INPUT1 = 1,
+  QMX2_REFERENCE_INPUT2 = 2,
+  QMX2_REFERENCE_FREERUN = 3,
+  QMX2_REFERENCE_ANALOG = 4,
+  QMX2_REFERENCE_HDMI = 5,
+};
+
+// Which way the lines of a frame lie in memory.
+enum QMX2VideoFrameBufferOrientation : uint32_t {
+  QMX2_FRAMEBUFFER_ORIENTATION_TOPDOWN = 0,
+  QMX2_FRAMEBUFFER_ORIENTATION_BOTTOMUP = 1,
+};
+
+enum QMX2ColorCorrectionMode : uint32_t {
+  QMX2_CCMODE_OFF = 0,
+  QMX2_CCMODE_ON = 1,
+};
+
+enum QMX2AudioLoopBack : uint32_t {
+  QMX2_AUDIO_LOOPBACK_OFF = 0,
+  QMX2_AUDIO_LOOPBACK_ON = 1,
+};
+
+// The HDMI output's format (register 125) and what the sink asks for
+// (register 126).
+enum QMX2HDMIProtocol : uint32_t {
+  QMX2_HDMI_PROTOCOL_HDMI = 0,
+  QMX2_HDMI_PROTOCOL_DVI = 1,
+};
+enum QMX2LHIHDMIColorSpace : uint32_t {
+  QMX2_LHIHDMI_COLORSPACE_YCBCR = 0,
+  QMX2_LHIHDMI_COLORSPACE_RGB = 1,
+};
+enum QMX2HDMIBitDepth : uint32_t {
+  QMX2_HDMI_8BIT = 0,
+  QMX2_HDMI_10BIT = 1,
+};
+enum QMX2HDMIAudioChannels : uint32_t {
+  QMX2_HDMI_AUDIO_8CHANNELS = 0,
+  QMX2_HDMI_AUDIO_2CHANNELS = 1,
+};
+
 // ---- Plain hardware codes ---------------------------------------------------
 
-enum QMX2ReferenceSource : uint32_t {};
 enum QMX2RefVoltage : uint32_t {};
+enum QMX2HDMIRange : uint32_t {};
 enum QMX2RegWriteMode : uint32_t {};
 enum QMX2_RP188Mode : uint32_t {};
-enum QMX2VideoFrameBufferOrientation : uint32_t {};
 enum QMX2T2QuarterSizeExpandMode : uint32_t {};
 enum QMX2FrameBufferMode : uint32_t {};
 enum QMX2T2EncodeAsPSF : uint32_t {};
@@ -176,7 +222,6 @@ enum QMX2T2FrameBufferQuality : uint32_t {};
 enum QMX2VANCDataShiftMode : uint32_t {};
 enum QMX2VideoLimiting : uint32_t {};
 enum QMX2RZ1OutputTone : uint32_t {};
-enum QMX2AudioLoopBack : uint32_t {};
 enum QMX2RZ1AudioTone : uint32_t {};
 enum QMX2EncodedAudioMode : uint32_t {};
 enum QMX2RZ1AudioLevel : uint32_t {};
@@ -184,15 +229,9 @@ enum QMX2AudioLevel : uint32_t {};
 enum QMX2AudioBufferSize : uint32_t {};
 enum QMX2EmbeddedAudioInput : uint32_t {};
 enum QMX2EmbeddedAudioClock : uint32_t {};
-enum QMX2ColorCorrectionMode : uint32_t {};
 enum QMX2RZ1ReferenceSelect : uint32_t {};
 enum QMX2RZ1FreezeOutput : uint32_t {};
 enum QMX2HDMIColorSpace : uint32_t {};
-enum QMX2LHIHDMIColorSpace : uint32_t {};
-enum QMX2HDMIBitDepth : uint32_t {};
-enum QMX2HDMIRange : uint32_t {};
-enum QMX2HDMIAudioChannels : uint32_t {};
-enum QMX2HDMIProtocol : uint32_t {};
 enum QMX2T2VideoDACMode : uint32_t {};
 enum QMX2LHOutputSelect : uint32_t {};
 enum QMX2ZAZVideoDACMode : uint32_t {};

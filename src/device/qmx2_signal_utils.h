@@ -70,6 +70,9 @@ bool IsRGBAlphaFrameBufferFormat(QMX2FrameBufferFormat format);
 // The reduced rasters (DVCPRO, HDV) that the compression scaler brings to
 // full size on the way out and down to size on the way in.
 bool NeedsCompressionScaler(QMX2FrameBufferFormat format);
+// The 8-bit layouts of a reduced raster, scaled or not: DVCPRO, QRez, HDV.
+// They have no full lines to paint or to offer as a picture layout.
+bool IsReducedRasterFrameBufferFormat(QMX2FrameBufferFormat format);
 
 struct QMX2FormatDescriptor {
   uint32_t numLines;         // lines in the frame

@@ -20,9 +20,6 @@ constexpr const char* kPatternNames[CQMX2TestPattern::kNumPatterns] = {
     "Check Field",    "Flat Field",     "Multi Pattern", "Black",      "Border",
     "Slant Ramp",     "Vertical Sweep", "Zone Plate"};
 
-// The engine the patterns are sent with.
-constexpr QMX2DMAEngine kPatternDMAEngine = QMX2DMAEngine(7);
-constexpr QMX2VideoFrameBufferOrientation kTopDown = QMX2VideoFrameBufferOrientation(0);
 // The widest line any layout has, in pixels, and what its conversions need.
 constexpr uint32_t kMaxPixels = 2048;
 
@@ -190,7 +187,7 @@ bool CQMX2TestPattern::Send(Frame& frame, bool toOutputFrame) {
       toOutputFrame ? GetOutputFrame(channel_, &number) : GetPCIAccessFrame(channel_, &number);
   if (!read) return Unsupported("Unable to read the frame to send the test pattern to.");
   if (number >= GetNumberFrameBuffers()) number = 0;
-  const bool sent = DmaWriteFrame(kPatternDMAEngine, number, frame.host.get(),
+  const bool sent = DmaWriteFrame(QMX2_DMA7, number, frame.host.get(),
                                   static_cast<unsigned>(frame.Bytes()), true);
   frame.host.reset();
   return sent ? true : Unsupported("Unable to send the test pattern to the card.");
@@ -200,7 +197,7 @@ bool CQMX2TestPattern::Program(QMX2FrameBufferFormat format, bool flip) {
   if (renderBuffer_) return true;
   bool ok = SetDualLinkOutputEnable(dualLink_);
   ok &= SetFrameBufferFormat(channel_, format, true);
-  ok &= SetFrameBufferOrientation(channel_, kTopDown);
+  ok &= SetFrameBufferOrientation(channel_, QMX2_FRAMEBUFFER_ORIENTATION_TOPDOWN);
   if (flip) ok &= FlipFlopPage(channel_);
   return ok;
 }
@@ -234,7 +231,7 @@ bool CQMX2TestPattern::DownloadTestPatternBuffer(uint32_t* source, uint32_t byte
     unsigned number = 0;
     if (!GetPCIAccessFrame(channel_, &number)) return false;
     if (number >= GetNumberFrameBuffers()) number = 0;
-    if (!DmaWriteFrame(kPatternDMAEngine, number, source, bytes, true)) {
+    if (!DmaWriteFrame(QMX2_DMA7, number, source, bytes, true)) {
       return Unsupported("Unable to send the test pattern to the card.");
     }
   } else {

@@ -22,10 +22,6 @@ std::vector<uint16_t> BlackSamples() {
   return line;
 }
 
-bool Is8BitReduced(QMX2FrameBufferFormat f) {
-  return f == QMX2_FBF_8BIT_DVCPRO || f == QMX2_FBF_8BIT_QREZ || f == QMX2_FBF_8BIT_HDV;
-}
-
 }  // namespace
 
 template <typename MakeLine>
@@ -52,7 +48,7 @@ bool CQMX2TestPattern::RenderSegmented(uint16_t number) {
   QMX2Standard standard = QMX2_STANDARD_UNKNOWN;
   if (!GetStandard(&standard)) return Unsupported("Unable to read the card's video settings.");
   const bool sdStandard = standard == QMX2_STANDARD_525 || standard == QMX2_STANDARD_625;
-  if (sdStandard && Is8BitReduced(format_)) {
+  if (sdStandard && IsReducedRasterFrameBufferFormat(format_)) {
     return Unsupported("DVCPro, HDV, and QRez framebuffer formats not supported in 525 and 625.");
   }
   if (QMX2SegmentLineWords(standard) == 0) return false;
@@ -62,7 +58,7 @@ bool CQMX2TestPattern::RenderSegmented(uint16_t number) {
   // The reduced formats are drawn from the full-width line and resampled;
   // QRez too, so that its picture is the whole line and not its left half.
   uint32_t working = pixels;
-  if (Is8BitReduced(format_)) {
+  if (IsReducedRasterFrameBufferFormat(format_)) {
     working = standard == QMX2_STANDARD_720 ? 1280 : 1920;
   }
   if (!Destination(frame)) return false;
@@ -81,7 +77,7 @@ bool CQMX2TestPattern::RenderSegmented(uint16_t number) {
     UnPackLineData(seg.line, samples.data(), working == 2048 ? 1920 : working);
     if (signalMask_ != 7) MaskYCbCrLine(samples.data(), signalMask_, working);
     const uint16_t* line = samples.data();
-    if (Is8BitReduced(format_)) {
+    if (IsReducedRasterFrameBufferFormat(format_)) {
       ReSampleYCbCrSampleLine(reinterpret_cast<const int16_t*>(samples.data()),
                               reinterpret_cast<int16_t*>(resampled.data()), int(working),
                               int(pixels));

@@ -205,7 +205,7 @@ void CQMX2VidProc::SetupDefaultVidProc() {
   SetForegroundKeyCrosspoint(QMX2CROSSPOINT_CHANNEL1);
   SetBackgroundVideoCrosspoint(kQMX2VidProcThirdCrosspoint);
   SetBackgroundKeyCrosspoint(kQMX2VidProcThirdCrosspoint);
-  SetCh1VidProcMode(QMX2Ch1VidProcMode(1));
+  SetCh1VidProcMode(QMX2_CH1VIDPROC_MODE1);
   SetSplitParameters(0x8000, 0);
   SetMixCoefficient(kUnity);
 }
@@ -215,7 +215,7 @@ void CQMX2VidProc::DisableVidProc() {
   SetForegroundKeyCrosspoint(QMX2CROSSPOINT_CHANNEL1);
   SetBackgroundVideoCrosspoint(QMX2CROSSPOINT_CHANNEL2);
   SetBackgroundKeyCrosspoint(QMX2CROSSPOINT_CHANNEL2);
-  SetCh1VidProcMode(QMX2Ch1VidProcMode(0));
+  SetCh1VidProcMode(QMX2_CH1VIDPROC_MODE0);
   SetMixCoefficient(kUnity);
 }
 

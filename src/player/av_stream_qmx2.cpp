@@ -185,7 +185,7 @@ bool CAvStreamQmx2::Activate() {
   if (!mCard->AcquireStreamForApplication(kApplicationCode, getpid())) return false;
   CAvStream::Activate();
   mCard->SetEveryFrameTaskMode(QMX2_TASKS_ALL);
-  mCard->WriteRegister(1, 0, 0x80, 7);
+  mCard->WriteRegister(RegCh1Control, 0, 0x80, 7);
 
   const QMX2VideoFormat cardFormat = FormatSubstitutionFb(CurrentRow()->format);
   if (!mCard->SetVideoFormat(cardFormat, true) ||
@@ -194,7 +194,7 @@ bool CAvStreamQmx2::Activate() {
     return false;
   }
   // Free run until the next Update applies the reference choice.
-  mCard->SetReferenceSource(QMX2ReferenceSource(3), true);
+  mCard->SetReferenceSource(QMX2_REFERENCE_FREERUN, true);
   mCard->SetFrameBufferMode(QMX2_CHANNEL1, QMX2FrameBufferMode(0));
   for (QMX2Channel channel : {QMX2_CHANNEL1, QMX2_CHANNEL2}) {
     mCard->SetRP188Mode(channel, QMX2_RP188Mode(1));
@@ -204,7 +204,7 @@ bool CAvStreamQmx2::Activate() {
     mCard->SetMode(QMX2_CHANNEL2, QMX2_MODE_DISPLAY, true);
     mCard->SetFrameBufferMode(QMX2_CHANNEL2, QMX2FrameBufferMode(0));
   }
-  mCard->SetAudioLoopBack(QMX2AudioLoopBack(0), QMX2_CHANNEL1);
+  mCard->SetAudioLoopBack(QMX2_AUDIO_LOOPBACK_OFF, QMX2_CHANNEL1);
   bool progressive = false;
   mCard->IsProgressiveStandard(&progressive);
   mCard->SetRegisterWritemode(QMX2RegWriteMode(progressive ? 0 : 1));
@@ -332,7 +332,7 @@ int CAvStreamQmx2::FormatSubstitution(int format, int width, int) {
 }
 
 bool CAvStreamQmx2::IsCompressionScalerNeeded(int format) {
-  return format == QMX2_FBF_8BIT_DVCPRO || format == QMX2_FBF_8BIT_HDV;
+  return NeedsCompressionScaler(QMX2FrameBufferFormat(format));
 }
 
 bool CAvStreamQmx2::QuerySupportedFormat(int format) {
@@ -346,8 +346,8 @@ bool CAvStreamQmx2::IsFrameBufferFormatRGB(int format) {
 int CAvStreamQmx2::OfferedLayouts(int* formats) {
   int count = 0;
   for (int f = 0; f < kFrameBufferFormats; ++f) {
-    // The compressed layouts are the scaler's own, never offered.
-    if (f == QMX2_FBF_8BIT_DVCPRO || f == QMX2_FBF_8BIT_QREZ || f == QMX2_FBF_8BIT_HDV) continue;
+    // The reduced-raster layouts are never offered as such.
+    if (IsReducedRasterFrameBufferFormat(QMX2FrameBufferFormat(f))) continue;
     if (QMX2BoardCanDoFrameBufferFormat(mBoardInfo.boardID, QMX2FrameBufferFormat(f)) &&
         QuerySupportedFormat(f))
       formats[count++] = f;
@@ -452,12 +452,10 @@ unsigned CAvStreamQmx2::QueryFrameStamp() {
 
 void CAvStreamQmx2::Reset() {
   if (HasCard()) {
+    // The sound goes with the first eye only, and only when the card plays it.
     mCard->InitCarousel(kRingChannel[0], kRingFirst[0], kRingLast[0],
-                        Setting(kCardAudioDevice) == 0, false, true, true, true, false, false,
-                        false, false);
-    if (QueryIsStereo3d())
-      mCard->InitCarousel(kRingChannel[1], kRingFirst[1], kRingLast[1], false, false, true, true,
-                          true, false, false, false, false);
+                        {.audio = Setting(kCardAudioDevice) == 0});
+    if (QueryIsStereo3d()) mCard->InitCarousel(kRingChannel[1], kRingFirst[1], kRingLast[1]);
   }
   Update();
   mCacheCount = 0;

@@ -68,14 +68,26 @@ uint32_t PictureSource(QMX2RoutingPath& path, QMX2PlayedPicture picture, bool du
 // ---- Shared outputs and conversions -------------------------------------------------
 
 bool CAvStreamQmx2::IsVideoFormatDualLink(int format) {
-  return format == QMX2_FORMAT_1080p_5000_B || format == QMX2_FORMAT_1080p_5994_B ||
-         format == QMX2_FORMAT_1080p_6000_B;
+  return IsDualLink1080pVideoFormat(QMX2VideoFormat(format));
 }
 
+// The converter setting that takes the scaling style: up for SD to HD and
+// 720 to 1080 lines, cross where the standard stays, down for the rest.
 int CAvStreamQmx2::GetConversionStyle(int mode) {
-  if ((mode >= 4 && mode <= 10) || mode == 21 || mode == 22) return 0;
-  if (mode == 23 || mode == 24) return 2;
-  return 1;
+  switch (QMX2T2ConversionMode(mode)) {
+    case QMX2_CONVERSIONMODE_525_5994_TO_1080i_5994:
+    case QMX2_CONVERSIONMODE_525_5994_TO_720p_5994:
+    case QMX2_CONVERSIONMODE_625_5000_TO_1080i_5000:
+    case QMX2_CONVERSIONMODE_625_5000_TO_720p_5000:
+    case QMX2_CONVERSIONMODE_720p_5000_TO_1080i_5000:
+    case QMX2_CONVERSIONMODE_720p_5994_TO_1080i_5994:
+    case QMX2_CONVERSIONMODE_720p_6000_TO_1080i_6000:
+    case QMX2_CONVERSIONMODE_720p_2398_TO_1080psf_2398:
+    case QMX2_CONVERSIONMODE_525_2398_TO_1080psf_2398: return 0;
+    case QMX2_CONVERSIONMODE_525_5994_TO_525_5994:
+    case QMX2_CONVERSIONMODE_625_5000_TO_625_5000: return 2;
+    default: return 1;
+  }
 }
 
 bool CAvStreamQmx2::QueryConversionModeSupported(int mode) {
@@ -314,7 +326,7 @@ void CAvStreamQmx2::SetupSecondaryConversion() {
 
 unsigned CAvStreamQmx2::GetLHIHDMIOutDownstreamProtocol() {
   unsigned protocol = 0;
-  if (HasCard()) mCard->ReadRegister(126, &protocol, 0x8000000, 27);
+  if (HasCard()) mCard->ReadRegister(RegHDMIInputStatus, &protocol, 0x8000000, 27);
   return protocol;
 }
 
@@ -330,11 +342,11 @@ void CAvStreamQmx2::SetHdmiOutputOptions(QMX2VideoFormat format) {
       mCard->SetHDMIOutProtocol(QMX2HDMIProtocol(GetLHIHDMIOutDownstreamProtocol()));
       break;
     case 1:
-      mCard->SetHDMIOutProtocol(QMX2HDMIProtocol(0));
+      mCard->SetHDMIOutProtocol(QMX2_HDMI_PROTOCOL_HDMI);
       protocolState = 1;
       break;
     case 2:
-      mCard->SetHDMIOutProtocol(QMX2HDMIProtocol(1));
+      mCard->SetHDMIOutProtocol(QMX2_HDMI_PROTOCOL_DVI);
       protocolState = 2;
       break;
     default: break;
@@ -342,9 +354,9 @@ void CAvStreamQmx2::SetHdmiOutputOptions(QMX2VideoFormat format) {
   mCard->WriteRegister(kHdmiProtocolRegister, protocolState);
 
   unsigned colourState = 0;
-  auto colour = [&](unsigned space, unsigned depth) {
-    mCard->SetLHIHDMIOutColorSpace(QMX2LHIHDMIColorSpace(space));
-    mCard->SetHDMIOutBitDepth(QMX2HDMIBitDepth(depth));
+  auto colour = [&](QMX2LHIHDMIColorSpace space, QMX2HDMIBitDepth depth) {
+    mCard->SetLHIHDMIOutColorSpace(space);
+    mCard->SetHDMIOutBitDepth(depth);
   };
   switch (mHdmiColorSpace) {
     case 0: {  // what the sink says
@@ -357,15 +369,15 @@ void CAvStreamQmx2::SetHdmiOutputOptions(QMX2VideoFormat format) {
       break;
     }
     case 1:  // RGB 8 bit
-      colour(1, 0);
+      colour(QMX2_LHIHDMI_COLORSPACE_RGB, QMX2_HDMI_8BIT);
       colourState = 1;
       break;
     case 2:  // RGB 10 bit
-      colour(1, 1);
+      colour(QMX2_LHIHDMI_COLORSPACE_RGB, QMX2_HDMI_10BIT);
       colourState = 2;
       break;
     case 3:  // YCbCr 10 bit: the driver knows it as 4
-      colour(0, 1);
+      colour(QMX2_LHIHDMI_COLORSPACE_YCBCR, QMX2_HDMI_10BIT);
       colourState = 4;
       break;
     default: break;
@@ -381,21 +393,20 @@ void CAvStreamQmx2::SetHdmiOutputOptions(QMX2VideoFormat format) {
 QMX2ReferenceSource CAvStreamQmx2::QueryCurrentReference() {
   const QMX2BoardID board = mBoardInfo.boardID;
   int position = mReference;
-  constexpr auto kFreeRun = QMX2ReferenceSource(3);
-  if (position <= 0) return kFreeRun;
+  if (position <= 0) return QMX2_REFERENCE_FREERUN;
   position -= 1;
   const int references = static_cast<int>(QMX2BoardGetNumReferenceVideoInputs(board));
-  if (position < references) return QMX2ReferenceSource(0);
+  if (position < references) return QMX2_REFERENCE_EXTERNAL;
   position -= references;
   const int sdi = static_cast<int>(QMX2BoardGetNumVideoInputs(board));
-  if (position < sdi) return QMX2ReferenceSource(position == 0 ? 1 : 2);
+  if (position < sdi) return position == 0 ? QMX2_REFERENCE_INPUT1 : QMX2_REFERENCE_INPUT2;
   position -= sdi;
   const int hdmi = static_cast<int>(QMX2BoardGetNumHDMIVideoInputs(board));
-  if (position < hdmi) return QMX2ReferenceSource(5);
+  if (position < hdmi) return QMX2_REFERENCE_HDMI;
   position -= hdmi;
   const int analog = static_cast<int>(QMX2BoardGetNumAnlgVideoInputs(board));
-  if (position < analog) return QMX2ReferenceSource(4);
-  return kFreeRun;
+  if (position < analog) return QMX2_REFERENCE_ANALOG;
+  return QMX2_REFERENCE_FREERUN;
 }
 
 void CAvStreamQmx2::SetReferenceSource() {

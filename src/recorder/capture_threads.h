@@ -90,7 +90,7 @@ struct PnCaptureRun {
   // by the marks of their time code, and the count is of kept pictures,
   // each whole once the next begins.
   bool pictureCounting = false;
-  uint32_t frameBufferFormat = 1;
+  uint32_t frameBufferFormat = QMX2_FBF_8BIT_YCBCR;
   uint32_t cardImageOffset = 0;
   uint32_t cardAudioChannels = 6;
   // The start time code: written by the host's thread before it sets

@@ -39,7 +39,7 @@ struct PnPyraCapture::Impl {
   uint8_t hostDropFrame = 0;
 
   // ---- Card set-up of the capture -----------------------------------------------
-  uint32_t orientation = 0;
+  uint32_t orientation = QMX2_FRAMEBUFFER_ORIENTATION_TOPDOWN;
   // 1280 wide in a host time base below 50, the card frames not chosen by
   // their marks: the limit and the count are of card frames.
   bool limitDoubled = false;

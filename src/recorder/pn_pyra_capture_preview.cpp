@@ -62,7 +62,7 @@ PnErr PnPyraCapture::PreviewIdle(uint8_t* displayBuffer, bool bufferGiven, PnCap
     QMX2FrameBufferFormat format = QMX2_FBF_ABGR;
     uint32_t pictureOffset = 0;
     const bool grabbed =
-        card_.GetCaptureFrame(f.rasterWidth, f.rasterHeight, QMX2VideoFrameBufferOrientation(0),
+        card_.GetCaptureFrame(f.rasterWidth, f.rasterHeight, QMX2_FRAMEBUFFER_ORIENTATION_TOPDOWN,
                               format, pictureOffset, displayBuffer, false);
     if (!grabbed && build_ == PnRecorderBuild::kMovie) return kPnErrFailure;
   }

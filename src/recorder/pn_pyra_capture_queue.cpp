@@ -250,7 +250,7 @@ PnErr PnPyraCapture::Queue::ChooseCardFormat() {
   }
   m.run.frameBufferFormat = cardFormat;
   m.run.cardImageOffset = 0;
-  e.card_.GetVideoFormat2BufferOffset(QMX2VideoFrameBufferOrientation(0),
+  e.card_.GetVideoFormat2BufferOffset(QMX2_FRAMEBUFFER_ORIENTATION_TOPDOWN,
                                       QMX2FrameBufferFormat(cardFormat), m.run.cardImageOffset);
   return kPnErrSuccess;
 }
@@ -454,8 +454,8 @@ PnErr PnPyraCapture::Queue::InitCarousel() { return e.InitCaptureCarousel(); }
 
 PnErr PnPyraCapture::InitCaptureCarousel() {
   const int last = static_cast<int>(card_.GetNumberFrameBuffers()) - 2;
-  if (!card_.InitCarousel(kPnCaptureCrosspoint, 0, last, audioPresent_, true, false, false, false,
-                          false, false, false, false)) {
+  if (!card_.InitCarousel(kPnCaptureCrosspoint, 0, last,
+                          QMX2CarouselOptions::Capture(audioPresent_))) {
     return kPnErrInitCarousel;
   }
   return kPnErrSuccess;

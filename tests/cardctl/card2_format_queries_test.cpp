@@ -146,12 +146,12 @@ TEST_F(Card2FormatQueriesTest, APictureOf480LinesInA486LineFrameBuffer) {
     SCOPED_TRACE(c.format);
     uint32_t offset = 0;
     ASSERT_TRUE(
-        card.GetVideoFormat2BufferOffset(QMX2VideoFrameBufferOrientation(0), c.format, offset));
+        card.GetVideoFormat2BufferOffset(QMX2_FRAMEBUFFER_ORIENTATION_TOPDOWN, c.format, offset));
     EXPECT_EQ(offset, 4 * c.pitch);
     ASSERT_TRUE(
-        card.GetVideoFormat2BufferOffset(QMX2VideoFrameBufferOrientation(1), c.format, offset));
+        card.GetVideoFormat2BufferOffset(QMX2_FRAMEBUFFER_ORIENTATION_BOTTOMUP, c.format, offset));
     EXPECT_EQ(offset, 2 * c.pitch);
-    EXPECT_EQ(card.GetVideoFormat2BufferOffsetSize(QMX2VideoFrameBufferOrientation(0), c.format),
+    EXPECT_EQ(card.GetVideoFormat2BufferOffsetSize(QMX2_FRAMEBUFFER_ORIENTATION_TOPDOWN, c.format),
               6 * c.pitch);
   }
 
@@ -162,10 +162,10 @@ TEST_F(Card2FormatQueriesTest, APictureOf480LinesInA486LineFrameBuffer) {
     std::vector<unsigned> lines;
   };
   const Black blacks[] = {
-      {QMX2_FBF_10BIT_YCBCR, QMX2VideoFrameBufferOrientation(0), {0, 1, 2, 3, 484, 485}},
-      {QMX2_FBF_8BIT_YCBCR, QMX2VideoFrameBufferOrientation(1), {0, 1, 482, 483, 484, 485}},
-      {QMX2_FBF_8BIT_YCBCR_YUY2, QMX2VideoFrameBufferOrientation(0), {0, 1, 2, 3, 484, 485}},
-      {QMX2_FBF_ARGB, QMX2VideoFrameBufferOrientation(0), {0, 1, 2, 3, 484, 485}},
+      {QMX2_FBF_10BIT_YCBCR, QMX2_FRAMEBUFFER_ORIENTATION_TOPDOWN, {0, 1, 2, 3, 484, 485}},
+      {QMX2_FBF_8BIT_YCBCR, QMX2_FRAMEBUFFER_ORIENTATION_BOTTOMUP, {0, 1, 482, 483, 484, 485}},
+      {QMX2_FBF_8BIT_YCBCR_YUY2, QMX2_FRAMEBUFFER_ORIENTATION_TOPDOWN, {0, 1, 2, 3, 484, 485}},
+      {QMX2_FBF_ARGB, QMX2_FRAMEBUFFER_ORIENTATION_TOPDOWN, {0, 1, 2, 3, 484, 485}},
   };
   for (const Black& b : blacks) {
     SCOPED_TRACE(b.format);
@@ -193,15 +193,16 @@ TEST_F(Card2FormatQueriesTest, APictureOf480LinesInA486LineFrameBuffer) {
   }
   // Compressed formats have no lines to paint; other pictures no border.
   std::vector<uint8_t> frame(16, 0x77);
-  EXPECT_TRUE(card.BlackenVideoFormat2BufferOffset(QMX2VideoFrameBufferOrientation(0),
+  EXPECT_TRUE(card.BlackenVideoFormat2BufferOffset(QMX2_FRAMEBUFFER_ORIENTATION_TOPDOWN,
                                                    QMX2_FBF_8BIT_DVCPRO, frame.data()));
   EXPECT_EQ(frame[0], 0x77);
-  EXPECT_FALSE(card.BlackenVideoFormat2BufferOffset(QMX2VideoFrameBufferOrientation(0),
+  EXPECT_FALSE(card.BlackenVideoFormat2BufferOffset(QMX2_FRAMEBUFFER_ORIENTATION_TOPDOWN,
                                                     QMX2_FBF_ARGB, nullptr));
   ChooseFormat(card, FormatRow(card, "720x486 @ 29.97i"));
-  EXPECT_EQ(card.GetVideoFormat2BufferOffsetSize(QMX2VideoFrameBufferOrientation(0), QMX2_FBF_ARGB),
-            0u);
-  EXPECT_TRUE(card.BlackenVideoFormat2BufferOffset(QMX2VideoFrameBufferOrientation(0),
+  EXPECT_EQ(
+      card.GetVideoFormat2BufferOffsetSize(QMX2_FRAMEBUFFER_ORIENTATION_TOPDOWN, QMX2_FBF_ARGB),
+      0u);
+  EXPECT_TRUE(card.BlackenVideoFormat2BufferOffset(QMX2_FRAMEBUFFER_ORIENTATION_TOPDOWN,
                                                    QMX2_FBF_ARGB, frame.data()));
   EXPECT_EQ(frame[0], 0x77);
 }

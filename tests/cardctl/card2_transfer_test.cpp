@@ -143,7 +143,7 @@ TEST_F(Card2TransferTest, FramesLandInTheOutputFrameAndAlternateNearTheEnd) {
   // WriteFrame: into the frame being shown.
   SetRegister(RegCh1OutputFrame, 5);
   ASSERT_TRUE(card.WriteFrame(picture.data(), picture.size(), QMX2_FBF_ARGB,
-                              QMX2VideoFrameBufferOrientation(1)));
+                              QMX2_FRAMEBUFFER_ORIENTATION_BOTTOMUP));
   EXPECT_EQ(std::memcmp(Frame(5), picture.data(), picture.size()), 0);
   EXPECT_EQ(Reg(RegCh1OutputFrame), 5u);
   QMX2FrameBufferFormat format{};
@@ -152,7 +152,7 @@ TEST_F(Card2TransferTest, FramesLandInTheOutputFrameAndAlternateNearTheEnd) {
   QMX2VideoFrameBufferOrientation orientation{};
   ASSERT_TRUE(card.GetFrameBufferOrientation(QMX2_CHANNEL1, &orientation));
   EXPECT_EQ(orientation, 1u);
-  EXPECT_TRUE(card.WriteFrame(nullptr, 16, QMX2_FBF_ARGB, QMX2VideoFrameBufferOrientation(0)));
+  EXPECT_TRUE(card.WriteFrame(nullptr, 16, QMX2_FBF_ARGB, QMX2_FRAMEBUFFER_ORIENTATION_TOPDOWN));
 
   // WriteFrame2: 12, 13, 12, 13 whatever was shown before, each frame
   // shown once written.
@@ -163,7 +163,7 @@ TEST_F(Card2TransferTest, FramesLandInTheOutputFrameAndAlternateNearTheEnd) {
     for (int i = 0; i < 4; ++i) {
       picture[0] = static_cast<uint8_t>(0x40 + i);
       ASSERT_TRUE(card.WriteFrame2(picture.data(), picture.size(), QMX2_FBF_ARGB,
-                                   QMX2VideoFrameBufferOrientation(0), nullptr));
+                                   QMX2_FRAMEBUFFER_ORIENTATION_TOPDOWN, nullptr));
       EXPECT_EQ(Reg(RegCh1OutputFrame), expected);
       EXPECT_EQ(Frame(expected)[0], 0x40 + i);
       expected = expected == 12 ? 13 : 12;
@@ -174,11 +174,11 @@ TEST_F(Card2TransferTest, FramesLandInTheOutputFrameAndAlternateNearTheEnd) {
   std::vector<uint32_t> lut(kQMX2CardLutWords);
   for (size_t i = 0; i < lut.size(); ++i) lut[i] = static_cast<uint32_t>(i * 3);
   ASSERT_TRUE(card.WriteFrame2(picture.data(), picture.size(), QMX2_FBF_ARGB,
-                               QMX2VideoFrameBufferOrientation(0), lut.data()));
+                               QMX2_FRAMEBUFFER_ORIENTATION_TOPDOWN, lut.data()));
   EXPECT_TRUE(card.IsLUTEnabled());
   EXPECT_EQ(Reg(512 + 100), 300u);
   ASSERT_TRUE(card.WriteFrame2(picture.data(), picture.size(), QMX2_FBF_ARGB,
-                               QMX2VideoFrameBufferOrientation(0), nullptr));
+                               QMX2_FRAMEBUFFER_ORIENTATION_TOPDOWN, nullptr));
   EXPECT_FALSE(card.IsLUTEnabled());
 }
 
@@ -188,7 +188,7 @@ TEST_F(Card2TransferTest, ReadFrameTakesTheAccessFrameInCapture) {
   for (int i = 0; i < 4096; ++i) Frame(3)[i] = static_cast<uint8_t>(i ^ 0x5A);
   std::vector<uint8_t> buffer(4096);
   ASSERT_TRUE(card.ReadFrame(buffer.data(), buffer.size(), QMX2_FBF_10BIT_YCBCR,
-                             QMX2VideoFrameBufferOrientation(0)));
+                             QMX2_FRAMEBUFFER_ORIENTATION_TOPDOWN));
   EXPECT_EQ(std::memcmp(buffer.data(), Frame(3), buffer.size()), 0);
   QMX2Mode mode{};
   ASSERT_TRUE(card.GetMode(QMX2_CHANNEL1, &mode));
@@ -197,11 +197,11 @@ TEST_F(Card2TransferTest, ReadFrameTakesTheAccessFrameInCapture) {
   ASSERT_TRUE(card.GetFrameBufferFormat(QMX2_CHANNEL1, &format));
   EXPECT_EQ(format, QMX2_FBF_10BIT_YCBCR);
 
-  EXPECT_FALSE(card.ReadFrame(nullptr, 16, QMX2_FBF_ARGB, QMX2VideoFrameBufferOrientation(0)));
+  EXPECT_FALSE(card.ReadFrame(nullptr, 16, QMX2_FBF_ARGB, QMX2_FRAMEBUFFER_ORIENTATION_TOPDOWN));
   EXPECT_EQ(Error(card), "Frame Buffer is NULL");
   cardsim::InjectFailure(board_, CARDSIM_METHOD_DMA_TRANSFER, CARDSIM_ERROR_OUT_OF_RANGE);
   EXPECT_FALSE(
-      card.ReadFrame(buffer.data(), 16, QMX2_FBF_ARGB, QMX2VideoFrameBufferOrientation(0)));
+      card.ReadFrame(buffer.data(), 16, QMX2_FBF_ARGB, QMX2_FRAMEBUFFER_ORIENTATION_TOPDOWN));
   EXPECT_EQ(Error(card), "DMA Read Frame Failed");
 
   SetRegister(RegCh1InputFrame, 9);
@@ -216,13 +216,13 @@ TEST_F(Card2TransferTest, CaptureFrameReportsWhereA480LinePictureStarts) {
   ChooseFormat(card, FormatRow(card, "720x480 @ 29.97i"));
   QMX2FrameBufferFormat format = QMX2_FBF_10BIT_YCBCR;
   uint32_t offset = 0;
-  ASSERT_TRUE(card.GetCaptureFrame(720, 480, QMX2VideoFrameBufferOrientation(0), format, offset,
+  ASSERT_TRUE(card.GetCaptureFrame(720, 480, QMX2_FRAMEBUFFER_ORIENTATION_TOPDOWN, format, offset,
                                    buffer.data(), false));
   EXPECT_EQ(format, QMX2_FBF_10BIT_YCBCR);
   EXPECT_EQ(offset, 4u * 1920);  // four lines of 480 v210 words
 
   ChooseFormat(card, FormatRow(card, "1920x1080 @ 29.97i"));
-  ASSERT_TRUE(card.GetCaptureFrame(16, 16, QMX2VideoFrameBufferOrientation(0), format, offset,
+  ASSERT_TRUE(card.GetCaptureFrame(16, 16, QMX2_FRAMEBUFFER_ORIENTATION_TOPDOWN, format, offset,
                                    buffer.data(), false));
   EXPECT_EQ(offset, 0u);
 }
@@ -261,7 +261,7 @@ TEST_F(Card2TransferTest, CapturedRGBAMatchesFfmpegsConversionOfTheSameSamples) 
     QMX2FrameBufferFormat format = QMX2_FBF_ARGB;
     uint32_t offset = 99;
     std::vector<uint8_t> ours(kW * kH * 4);
-    ASSERT_TRUE(card.GetCaptureFrame(kW, kH, QMX2VideoFrameBufferOrientation(0), format, offset,
+    ASSERT_TRUE(card.GetCaptureFrame(kW, kH, QMX2_FRAMEBUFFER_ORIENTATION_TOPDOWN, format, offset,
                                      ours.data(), c.bgra));
     EXPECT_EQ(format, QMX2_FBF_8BIT_YCBCR_YUY2);
     EXPECT_EQ(offset, 0u);
@@ -285,7 +285,7 @@ TEST_F(Card2TransferTest, CapturedRGBAMatchesFfmpegsConversionOfTheSameSamples) 
 
   QMX2FrameBufferFormat format = QMX2_FBF_ARGB;
   uint32_t offset = 0;
-  EXPECT_FALSE(card.GetCaptureFrame(kW, kH, QMX2VideoFrameBufferOrientation(0), format, offset,
+  EXPECT_FALSE(card.GetCaptureFrame(kW, kH, QMX2_FRAMEBUFFER_ORIENTATION_TOPDOWN, format, offset,
                                     nullptr, false));
   EXPECT_EQ(Error(card), "Frame Buffer is NULL");
 }

@@ -13,6 +13,9 @@ namespace {
 
 using CarouselTest = OpenCardTest;
 
+// The capture plug-in's ring: the channel value its identity record carries.
+constexpr QMX2Crosspoint kCaptureRing = QMX2Crosspoint(2);
+
 // The command block of the last Carousel call of one selector.
 CAROUSEL_DATA LastBlock(uint32_t selector) {
   const auto calls = cardsim::CallsOf(selector);
@@ -34,14 +37,20 @@ TEST_F(CarouselTest, EachOperationSendsItsCommandBlock) {
   const Case cases[] = {
       {"init",
        [](CQMX2Card& c) {
-         return c.InitCarousel(QMX2CROSSPOINT_CHANNEL2, 11, 21, true, false, true, true, true,
-                               false, false, true, true);
+         return c.InitCarousel(QMX2CROSSPOINT_CHANNEL2, 11, 21,
+                               {.audio = true, .flag8 = true, .value3 = true});
          // clang-format off
        }, 0, 1, {11, 21, 1, 0, 0, 0}, {1, 0, 1, 1, 1, 0, 0, 1}},
       {"init, negative end", [](CQMX2Card& c) {
-         return c.InitCarousel(QMX2CROSSPOINT_CHANNEL1, 0, -1, false, false, false, false, false,
-                               false, false, false, false);
+         return c.InitCarousel(QMX2CROSSPOINT_CHANNEL1, 0, -1,
+                               {.flag3 = false, .flag4 = false, .flag5 = false});
        }, 0, 0, {0, 10, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0}},
+      {"init, the player's ring", [](CQMX2Card& c) {
+         return c.InitCarousel(QMX2CROSSPOINT_CHANNEL1, 0, 10);
+       }, 0, 0, {0, 10, 0, 0, 0, 0}, {0, 0, 1, 1, 1, 0, 0, 0}},
+      {"init, the capture ring", [](CQMX2Card& c) {
+         return c.InitCarousel(QMX2CROSSPOINT_CHANNEL2, 0, 10, QMX2CarouselOptions::Capture(true));
+       }, 0, 1, {0, 10, 0, 0, 0, 0}, {1, 1, 0, 0, 0, 0, 0, 0}},
       {"start", [](CQMX2Card& c) { return c.StartCarousel(QMX2CROSSPOINT_CHANNEL1); },
        1, 0, {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0}},
       {"pause", [](CQMX2Card& c) { return c.PauseCarousel(QMX2CROSSPOINT_CHANNEL1, true); },
@@ -66,6 +75,29 @@ TEST_F(CarouselTest, EachOperationSendsItsCommandBlock) {
     EXPECT_EQ(std::vector<uint32_t>(d.value, d.value + 6), c.values);
     EXPECT_EQ(std::vector<uint32_t>(d.flag, d.flag + 8), c.flags);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(d.address[i], 0u);
+  }
+}
+
+// Each ring option lands on its own word of the block, flags 1-8 then
+// value 3, and on no other.
+TEST_F(CarouselTest, EachRingOptionHasAWordOfItsOwn) {
+  using Option = bool QMX2CarouselOptions::*;
+  const Option options[] = {
+      &QMX2CarouselOptions::audio, &QMX2CarouselOptions::capture, &QMX2CarouselOptions::flag3,
+      &QMX2CarouselOptions::flag4, &QMX2CarouselOptions::flag5,   &QMX2CarouselOptions::flag6,
+      &QMX2CarouselOptions::flag7, &QMX2CarouselOptions::flag8,   &QMX2CarouselOptions::value3};
+  for (size_t i = 0; i < std::size(options); ++i) {
+    SCOPED_TRACE(i);
+    QMX2CarouselOptions alone{.flag3 = false, .flag4 = false, .flag5 = false};
+    alone.*options[i] = true;
+    cardsim::ClearCallLog();
+    ASSERT_TRUE(card_.InitCarousel(QMX2CROSSPOINT_CHANNEL1, 0, 10, alone));
+    const CAROUSEL_DATA d = LastBlock(CARDSIM_METHOD_CAROUSEL_CONTROL);
+    std::vector<uint32_t> words(d.flag, d.flag + 8);
+    words.push_back(d.value[2]);
+    std::vector<uint32_t> want(9, 0);
+    want[i] = 1;
+    EXPECT_EQ(words, want);
   }
 }
 
@@ -102,8 +134,7 @@ TEST_F(CarouselTest, CommandsTheDriverDoesNotTakeAndClosedCardsSendNothing) {
 }
 
 TEST_F(CarouselTest, TransfersCarryOnlyTheAddressesOfTheirKind) {
-  ASSERT_TRUE(card_.InitCarousel(QMX2CROSSPOINT_CHANNEL1, 0, 10, false, false, true, true, true,
-                                 false, false, false, false));
+  ASSERT_TRUE(card_.InitCarousel(QMX2CROSSPOINT_CHANNEL1, 0, 10));
   CAROUSEL_TRANSFER_STRUCT transfer{};
   transfer.desiredFrame = -1;
   CAROUSEL_TRANSFER_STATUS_STRUCT status{};
@@ -164,8 +195,7 @@ CAROUSEL_TRANSFER_STRUCT PlayTransfer(QMX2Crosspoint channel, HostFrame& f, uint
 
 TEST_F(CarouselTest, PlayingLeavesEveryFrameAndItsStampOnTheCardInOrder) {
   constexpr int kFrames = 6;
-  ASSERT_TRUE(card_.InitCarousel(QMX2CROSSPOINT_CHANNEL1, 0, 10, true, false, true, true, true,
-                                 false, false, false, false));
+  ASSERT_TRUE(card_.InitCarousel(QMX2CROSSPOINT_CHANNEL1, 0, 10, {.audio = true}));
   std::vector<HostFrame> frames;
   for (int n = 0; n < kFrames; ++n) frames.emplace_back(n);
   for (int n = 0; n < kFrames; ++n) {
@@ -178,7 +208,7 @@ TEST_F(CarouselTest, PlayingLeavesEveryFrameAndItsStampOnTheCardInOrder) {
   }
   CAROUSEL_STATUS_STRUCT status{};
   ASSERT_TRUE(card_.GetCarousel(QMX2CROSSPOINT_CHANNEL1, &status));
-  EXPECT_EQ(status.state, 0u);
+  EXPECT_EQ(status.state, QMX2_CAROUSEL_STATE_STOPPED);
   EXPECT_EQ(status.bufferLevel, 6u);
   EXPECT_EQ(status.endFrame - status.startFrame - static_cast<int>(status.bufferLevel), 4);
 
@@ -188,7 +218,7 @@ TEST_F(CarouselTest, PlayingLeavesEveryFrameAndItsStampOnTheCardInOrder) {
   for (int n = 0; n < kFrames; ++n) {
     cardsim::StepFrames(board_, 1);
     ASSERT_TRUE(card_.GetCarousel(QMX2CROSSPOINT_CHANNEL1, &status));
-    EXPECT_EQ(status.state, 5u);
+    EXPECT_EQ(status.state, QMX2_CAROUSEL_STATE_RUNNING);
     EXPECT_EQ(status.activeFrame, n);
     EXPECT_EQ(status.framesProcessed, n + 1u);
     // What the player reads as the time of the frame on output.
@@ -215,8 +245,7 @@ TEST_F(CarouselTest, PlayingLeavesEveryFrameAndItsStampOnTheCardInOrder) {
 }
 
 TEST_F(CarouselTest, ARingOfElevenTakesTenFramesAndThenNothing) {
-  ASSERT_TRUE(card_.InitCarousel(QMX2CROSSPOINT_CHANNEL1, 0, 10, false, false, true, true, true,
-                                 false, false, false, false));
+  ASSERT_TRUE(card_.InitCarousel(QMX2CROSSPOINT_CHANNEL1, 0, 10));
   HostFrame f(1);
   for (int n = 0; n < 11; ++n) {
     CAROUSEL_TRANSFER_STRUCT t = PlayTransfer(QMX2CROSSPOINT_CHANNEL1, f, n);
@@ -235,8 +264,7 @@ TEST_F(CarouselTest, ARingOfElevenTakesTenFramesAndThenNothing) {
 }
 
 TEST_F(CarouselTest, RoutingAndLutTakeEffectWithTheirFrame) {
-  ASSERT_TRUE(card_.InitCarousel(QMX2CROSSPOINT_CHANNEL1, 0, 10, false, false, true, true, true,
-                                 false, false, false, false));
+  ASSERT_TRUE(card_.InitCarousel(QMX2CROSSPOINT_CHANNEL1, 0, 10));
   HostFrame f0(0), f1(1);
   CPyra2Routing routing;
   routing.addWithRegisterAndValue({}, 138, 0x21, 0xFF00, 8);
@@ -268,10 +296,8 @@ TEST_F(CarouselTest, RoutingAndLutTakeEffectWithTheirFrame) {
 }
 
 TEST_F(CarouselTest, TwoChannelsPlayTheirOwnRings) {
-  ASSERT_TRUE(card_.InitCarousel(QMX2CROSSPOINT_CHANNEL1, 0, 10, false, false, true, true, true,
-                                 false, false, false, false));
-  ASSERT_TRUE(card_.InitCarousel(QMX2CROSSPOINT_CHANNEL2, 11, 21, false, false, true, true, true,
-                                 false, false, false, false));
+  ASSERT_TRUE(card_.InitCarousel(QMX2CROSSPOINT_CHANNEL1, 0, 10));
+  ASSERT_TRUE(card_.InitCarousel(QMX2CROSSPOINT_CHANNEL2, 11, 21));
   HostFrame left(1), right(2);
   CAROUSEL_TRANSFER_STRUCT tl = PlayTransfer(QMX2CROSSPOINT_CHANNEL1, left, 10);
   CAROUSEL_TRANSFER_STRUCT tr = PlayTransfer(QMX2CROSSPOINT_CHANNEL2, right, 20);
@@ -292,8 +318,7 @@ TEST_F(CarouselTest, TwoChannelsPlayTheirOwnRings) {
 }
 
 TEST_F(CarouselTest, PauseHoldsFlushEmptiesAbortStopsAtOnce) {
-  ASSERT_TRUE(card_.InitCarousel(QMX2CROSSPOINT_CHANNEL1, 0, 10, false, false, true, true, true,
-                                 false, false, false, false));
+  ASSERT_TRUE(card_.InitCarousel(QMX2CROSSPOINT_CHANNEL1, 0, 10));
   HostFrame f(0);
   CAROUSEL_TRANSFER_STATUS_STRUCT s{};
   for (int n = 0; n < 5; ++n) {
@@ -305,7 +330,7 @@ TEST_F(CarouselTest, PauseHoldsFlushEmptiesAbortStopsAtOnce) {
   ASSERT_TRUE(card_.PauseCarousel(QMX2CROSSPOINT_CHANNEL1, true));
   cardsim::StepFrames(board_, 3);
   auto view = cardsim::GetCarouselChannel(board_, 0);
-  EXPECT_EQ(view.state, 6u);
+  EXPECT_EQ(view.state, cardsim::kCarouselPaused);
   EXPECT_EQ(view.processed, 1u);
   EXPECT_EQ(view.dropped, 0u);
   ASSERT_TRUE(card_.PauseCarousel(QMX2CROSSPOINT_CHANNEL1, false));
@@ -315,7 +340,7 @@ TEST_F(CarouselTest, PauseHoldsFlushEmptiesAbortStopsAtOnce) {
   ASSERT_TRUE(card_.FlushCarousel(QMX2CROSSPOINT_CHANNEL1));
   view = cardsim::GetCarouselChannel(board_, 0);
   EXPECT_EQ(view.level, 0u);
-  EXPECT_EQ(view.state, 5u);
+  EXPECT_EQ(view.state, cardsim::kCarouselRunning);
   // The next frame goes into the buffer after the one on output.
   CAROUSEL_TRANSFER_STRUCT t = PlayTransfer(QMX2CROSSPOINT_CHANNEL1, f, 77);
   ASSERT_TRUE(card_.TransferWithCarousel(&t, &s));
@@ -323,13 +348,12 @@ TEST_F(CarouselTest, PauseHoldsFlushEmptiesAbortStopsAtOnce) {
 
   ASSERT_TRUE(card_.AbortCarousel(QMX2CROSSPOINT_CHANNEL1));
   view = cardsim::GetCarouselChannel(board_, 0);
-  EXPECT_EQ(view.state, 0u);
+  EXPECT_EQ(view.state, cardsim::kCarouselStopped);
   EXPECT_EQ(view.level, 0u);
 }
 
 TEST_F(CarouselTest, APrerolledRingWaitsForItsFramesBeforeItMoves) {
-  ASSERT_TRUE(card_.InitCarousel(QMX2CROSSPOINT_CHANNEL1, 0, 10, false, false, true, true, true,
-                                 false, false, false, false));
+  ASSERT_TRUE(card_.InitCarousel(QMX2CROSSPOINT_CHANNEL1, 0, 10));
   ASSERT_TRUE(card_.PrerollCarousel(QMX2CROSSPOINT_CHANNEL1, 2));
   ASSERT_TRUE(card_.StartCarousel(QMX2CROSSPOINT_CHANNEL1));
   HostFrame f(0);
@@ -348,8 +372,7 @@ TEST_F(CarouselTest, APrerolledRingWaitsForItsFramesBeforeItMoves) {
 class StopTest : public CarouselTest {
  protected:
   void StartPlaying() {
-    ASSERT_TRUE(card_.InitCarousel(QMX2CROSSPOINT_CHANNEL1, 0, 10, false, false, true, true, true,
-                                   false, false, false, false));
+    ASSERT_TRUE(card_.InitCarousel(QMX2CROSSPOINT_CHANNEL1, 0, 10));
     ASSERT_TRUE(card_.StartCarousel(QMX2CROSSPOINT_CHANNEL1));
     cardsim::ClearCallLog();
   }
@@ -371,7 +394,7 @@ TEST_F(StopTest, ARingThatGoesIdleWithinTwoFramesIsNotAborted) {
   EXPECT_EQ(ControlCommands(), std::vector<uint32_t>{2});
   EXPECT_EQ(cardsim::CallsOf(CARDSIM_METHOD_WAIT_INTERRUPT).size(), 2u);
   EXPECT_EQ(cardsim::CallsOf(CARDSIM_METHOD_CAROUSEL_STATUS).size(), 1u);
-  EXPECT_EQ(cardsim::GetCarouselChannel(board_, 0).state, 0u);
+  EXPECT_EQ(cardsim::GetCarouselChannel(board_, 0).state, cardsim::kCarouselStopped);
 }
 
 TEST_F(StopTest, ARingStillRunningAfterTwoFramesIsAbortedAndTheAbortDecides) {
@@ -380,7 +403,7 @@ TEST_F(StopTest, ARingStillRunningAfterTwoFramesIsAbortedAndTheAbortDecides) {
   StartPlaying();
   EXPECT_TRUE(card_.StopCarousel(QMX2CROSSPOINT_CHANNEL1));
   EXPECT_EQ(ControlCommands(), (std::vector<uint32_t>{2, 9}));
-  EXPECT_EQ(cardsim::GetCarouselChannel(board_, 0).state, 0u);
+  EXPECT_EQ(cardsim::GetCarouselChannel(board_, 0).state, cardsim::kCarouselStopped);
 
   StartPlaying();
   // The stop goes through; the abort after it is refused.
@@ -416,8 +439,7 @@ TEST_F(CarouselTest, TheNotReadyAnswerIsQuietAndOtherFailuresAreNot) {
               EXPECT_FALSE(card_.GetFrameStamp(QMX2CROSSPOINT_CHANNEL1, 0, &stamp));
             }),
             "");
-  ASSERT_TRUE(card_.InitCarousel(QMX2CROSSPOINT_CHANNEL1, 0, 10, false, false, true, true, true,
-                                 false, false, false, false));
+  ASSERT_TRUE(card_.InitCarousel(QMX2CROSSPOINT_CHANNEL1, 0, 10));
   EXPECT_EQ(
       Printed([&] { EXPECT_FALSE(card_.GetFrameStamp(QMX2CROSSPOINT_CHANNEL1, 11, &stamp)); }), "");
   // A stamp read that fails still leaves the channel and frame it asked for.
@@ -462,9 +484,9 @@ class CaptureTest : public CarouselTest {
   // As the capture plug-in sets its ring up: channel value 2, frames 0 to
   // the frame count minus 2, audio, the capture flag.
   void StartCapture() {
-    ASSERT_TRUE(card_.InitCarousel(QMX2Crosspoint(2), 0, card_.GetNumberFrameBuffers() - 2, true,
-                                   true, false, false, false, false, false, false, false));
-    ASSERT_TRUE(card_.StartCarousel(QMX2Crosspoint(2)));
+    ASSERT_TRUE(card_.InitCarousel(kCaptureRing, 0, card_.GetNumberFrameBuffers() - 2,
+                                   QMX2CarouselOptions::Capture(true)));
+    ASSERT_TRUE(card_.StartCarousel(kCaptureRing));
   }
   // The RP 188 record of the first frame captured with the rate register
   // (register 0) and the signal.
@@ -508,8 +530,8 @@ TEST_F(CaptureTest, CapturedFramesComeBackOldestFirstWithTimeCodeAndSound) {
   constexpr int kFrames = 5;
   cardsim::StepFrames(board_, kFrames);
   CAROUSEL_STATUS_STRUCT status{};
-  ASSERT_TRUE(card_.GetCarousel(QMX2Crosspoint(2), &status));
-  EXPECT_EQ(status.state, 5u);
+  ASSERT_TRUE(card_.GetCarousel(kCaptureRing, &status));
+  EXPECT_EQ(status.state, QMX2_CAROUSEL_STATE_RUNNING);
   EXPECT_EQ(status.bufferLevel, static_cast<uint32_t>(kFrames));
 
   for (uint32_t n = 0; n < kFrames; ++n) {
@@ -545,7 +567,7 @@ TEST_F(CaptureTest, ShortBuffersTakeWhatFitsAndAFullRingDropsNewFrames) {
   const uint32_t ring = card_.GetNumberFrameBuffers() - 1;
   cardsim::StepFrames(board_, ring + 3);
   CAROUSEL_STATUS_STRUCT status{};
-  ASSERT_TRUE(card_.GetCarousel(QMX2Crosspoint(2), &status));
+  ASSERT_TRUE(card_.GetCarousel(kCaptureRing, &status));
   EXPECT_EQ(status.bufferLevel, ring);
   EXPECT_EQ(status.framesDropped, 3u);
   EXPECT_EQ(status.framesProcessed, ring);
@@ -560,7 +582,7 @@ TEST_F(CaptureTest, ShortBuffersTakeWhatFitsAndAFullRingDropsNewFrames) {
 
   // The freed buffer takes the next frame from the input.
   cardsim::StepFrames(board_, 1);
-  ASSERT_TRUE(card_.GetCarousel(QMX2Crosspoint(2), &status));
+  ASSERT_TRUE(card_.GetCarousel(kCaptureRing, &status));
   EXPECT_EQ(status.bufferLevel, ring);
   EXPECT_EQ(status.framesProcessed, ring + 1);
 }
@@ -569,9 +591,9 @@ TEST_F(CaptureTest, StoppingACaptureRingEndsItWithoutAnAbort) {
   cardsim::SetClockMode(cardsim::ClockMode::kStepOnWait);
   StartCapture();
   cardsim::StepFrames(board_, 2);
-  EXPECT_TRUE(card_.StopCarousel(QMX2Crosspoint(2)));
+  EXPECT_TRUE(card_.StopCarousel(kCaptureRing));
   const auto view = cardsim::GetCarouselChannel(board_, 2);
-  EXPECT_EQ(view.state, 0u);
+  EXPECT_EQ(view.state, cardsim::kCarouselStopped);
   EXPECT_EQ(view.processed, 2u);
   // Frames already captured can still be taken.
   std::vector<uint32_t> video(4);
@@ -718,17 +740,15 @@ TEST_F(CaptureTest, DualLinkFormatsRunAtTheirOwnFrameRate) {
 
     // Two frames out on frame buffers 0 and 1, frames in from buffer 4 on.
     HostFrame first(0), second(1);
-    ASSERT_TRUE(card_.InitCarousel(QMX2CROSSPOINT_CHANNEL1, 0, 3, false, false, true, true, true,
-                                   false, false, false, false));
+    ASSERT_TRUE(card_.InitCarousel(QMX2CROSSPOINT_CHANNEL1, 0, 3));
     for (HostFrame* f : {&first, &second}) {
       CAROUSEL_TRANSFER_STRUCT t = PlayTransfer(QMX2CROSSPOINT_CHANNEL1, *f, 0);
       CAROUSEL_TRANSFER_STATUS_STRUCT s{};
       ASSERT_TRUE(card_.TransferWithCarousel(&t, &s));
     }
-    ASSERT_TRUE(card_.InitCarousel(QMX2Crosspoint(2), 4, 10, true, true, false, false, false,
-                                   false, false, false, false));
+    ASSERT_TRUE(card_.InitCarousel(kCaptureRing, 4, 10, QMX2CarouselOptions::Capture(true)));
     ASSERT_TRUE(card_.StartCarousel(QMX2CROSSPOINT_CHANNEL1));
-    ASSERT_TRUE(card_.StartCarousel(QMX2Crosspoint(2)));
+    ASSERT_TRUE(card_.StartCarousel(kCaptureRing));
     cardsim::StepFrames(board_, 2);
 
     cardsim::CarouselSlotView out0{}, out1{}, in0{}, in1{};
@@ -742,6 +762,6 @@ TEST_F(CaptureTest, DualLinkFormatsRunAtTheirOwnFrameRate) {
     ASSERT_TRUE(Take(video, audio, s));
     EXPECT_EQ(s.audioByteCount, c.firstSamples * 8 * 4);
     card_.StopCarousel(QMX2CROSSPOINT_CHANNEL1);
-    card_.StopCarousel(QMX2Crosspoint(2));
+    card_.StopCarousel(kCaptureRing);
   }
 }

@@ -26,7 +26,7 @@ TEST_F(ServicesTest, EveryFailingCallSaysWhichCallAndWhy) {
   };
   const Case cases[] = {
       // clang-format off
-      {3, [](CQMX2Card& c) { return c.SwitchBitfile(BOARD_ID_TAVI3, QMX2BitfileType(9)); },
+      {3, [](CQMX2Card& c) { return c.SwitchBitfile(BOARD_ID_TAVI3, QMX2_BITFILE_TAVI3_DOWNCONVERT); },
        "ProgramXilinx error="},
       {3, [&](CQMX2Card& c) { return c.ProgramXilinx(&info, 16); }, "ProgramXilinx error="},
       {4, [](CQMX2Card& c) { return c.StartDriver(DriverStartPhase(1)); }, nullptr},
@@ -40,7 +40,7 @@ TEST_F(ServicesTest, EveryFailingCallSaysWhichCallAndWhy) {
        nullptr},
       {9, [](CQMX2Card& c) { return c.SetQuicktimeUsingBoard(1); }, "SetQuicktimeUsingBoard error="},
       {10, [](CQMX2Card& c) { return c.LockFormat(); }, nullptr},
-      {11, [&](CQMX2Card& c) { return c.LoadBitFile(&info, 16, QMX2BitfileType(9)); },
+      {11, [&](CQMX2Card& c) { return c.LoadBitFile(&info, 16, QMX2_BITFILE_TAVI3_DOWNCONVERT); },
        "LoadBitFile error="},
       {12, [](CQMX2Card& c) { return c.SetDesktopDisplayMode(true, 1, 2, 3); },
        "SetDesktopDisplayMode error="},
@@ -56,7 +56,7 @@ TEST_F(ServicesTest, EveryFailingCallSaysWhichCallAndWhy) {
        "RestoreHardwareProcampRegisters error="},
       {26, [&](CQMX2Card& c) { return c.DriverSetBitFileInformation(info); },
        "DriverSetBitFileInformation error="},
-      {27, [&](CQMX2Card& c) { return c.DriverGetBitFileInformation(info, QMX2BitfileType(0)); },
+      {27, [&](CQMX2Card& c) { return c.DriverGetBitFileInformation(info, QMX2_BITFILE_NONE); },
        "DriverGetBitFileInformation error="},
       {28, [](CQMX2Card& c) { return c.SetDebugFilterStrings("a", "b"); },
        "SetDebugFilterStrings error="},
@@ -148,9 +148,9 @@ TEST_F(ServicesTest, EachBoardSwitchesOnlyToTheDesignsItKeeps) {
     EXPECT_EQ(cardsim::CallsOf(CARDSIM_METHOD_PROGRAM_BITFILE).size(), c.switches ? 1u : 0u);
   }
   // The driver reports the loaded design in its bit-file record.
-  ASSERT_TRUE(card_.SwitchBitfile(BOARD_ID_TAVI3, QMX2BitfileType(11)));
+  ASSERT_TRUE(card_.SwitchBitfile(BOARD_ID_TAVI3, QMX2_BITFILE_TAVI3_1080_TO_720));
   BITFILE_INFO_STRUCT info{};
-  ASSERT_TRUE(card_.DriverGetBitFileInformation(info, QMX2BitfileType(0)));
+  ASSERT_TRUE(card_.DriverGetBitFileInformation(info, QMX2_BITFILE_NONE));
   EXPECT_EQ(info.bitfileType, 11u);
 }
 
@@ -165,7 +165,7 @@ TEST_F(ServicesTest, BitFileInformationIsKeptByTheDriver) {
   info.fpga = 1;
   ASSERT_TRUE(card_.DriverSetBitFileInformation(info));
   BITFILE_INFO_STRUCT back{};
-  ASSERT_TRUE(card_.DriverGetBitFileInformation(back, QMX2BitfileType(0)));
+  ASSERT_TRUE(card_.DriverGetBitFileInformation(back, QMX2_BITFILE_NONE));
   EXPECT_EQ(std::memcmp(&back, &info, sizeof(info)), 0);
   EXPECT_EQ(cardsim::LoadedBitfile(board_), 9u);
 }

@@ -364,6 +364,7 @@ TEST(QMX2ValueQuestions, EveryFrameBufferFormatAnswersFromItsRow) {
   const std::set<uint32_t> rgb = {2, 3, 4, 6, 7, 12, 13, 15, 16, 20};
   const std::set<uint32_t> alpha = {2, 3, 6};
   const std::set<uint32_t> scaled = {9, 11};
+  const std::set<uint32_t> reduced = {9, 10, 11};
   std::vector<uint32_t> values;
   for (uint32_t v = 0; v <= 24; ++v) values.push_back(v);
   values.push_back(0xFFFFFFFF);
@@ -373,6 +374,7 @@ TEST(QMX2ValueQuestions, EveryFrameBufferFormatAnswersFromItsRow) {
     EXPECT_EQ(IsRGBFrameBufferFormat(format), rgb.count(v) == 1);
     EXPECT_EQ(IsRGBAlphaFrameBufferFormat(format), alpha.count(v) == 1);
     EXPECT_EQ(NeedsCompressionScaler(format), scaled.count(v) == 1);
+    EXPECT_EQ(IsReducedRasterFrameBufferFormat(format), reduced.count(v) == 1);
   }
 }
 

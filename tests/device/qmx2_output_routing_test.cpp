@@ -219,18 +219,19 @@ TEST_F(OutputRoutingTest, ConversionModesAskOnlyForADesignThatIsNotLoaded) {
   // Loaded already: no request.
   cardsim::SetLoadedBitfile(board_, 9);
   cardsim::ClearCallLog();
-  EXPECT_TRUE(card_.SetT2ConversionMode(QMX2T2ConversionMode(12)));
+  EXPECT_TRUE(card_.SetT2ConversionMode(QMX2_CONVERSIONMODE_1080psf_2398_TO_525_5994));
   EXPECT_TRUE(cardsim::CallsOf(CARDSIM_METHOD_PROGRAM_BITFILE).empty());
   EXPECT_EQ(Raw(131) & 0x7047, 0x2040u);
 
   // The driver cannot say what is loaded: the design is asked for.
   cardsim::InjectFailure(board_, CARDSIM_METHOD_GET_BITFILE_INFO, CARDSIM_ERROR_GENERAL);
-  Printed([&] { EXPECT_TRUE(card_.SetT2ConversionMode(QMX2T2ConversionMode(0))); });
+  Printed(
+      [&] { EXPECT_TRUE(card_.SetT2ConversionMode(QMX2_CONVERSIONMODE_1080i_5994_TO_525_5994)); });
   EXPECT_EQ(cardsim::CallsOf(CARDSIM_METHOD_PROGRAM_BITFILE).size(), 1u);
 
   // A board without converter designs only takes the registers.
   ASSERT_TRUE(Use(BOARD_ID_TAVILH));
-  EXPECT_TRUE(card_.SetT2ConversionMode(QMX2T2ConversionMode(8)));
+  EXPECT_TRUE(card_.SetT2ConversionMode(QMX2_CONVERSIONMODE_720p_5000_TO_1080i_5000));
   EXPECT_EQ(Raw(131) & 0x7047, 0x0001u);
   EXPECT_TRUE(cardsim::CallsOf(CARDSIM_METHOD_PROGRAM_BITFILE).empty());
 
@@ -241,7 +242,7 @@ TEST_F(OutputRoutingTest, ConversionModesAskOnlyForADesignThatIsNotLoaded) {
   EXPECT_TRUE(cardsim::CallLog().empty());
 
   card_.Close();
-  EXPECT_FALSE(card_.SetT2ConversionMode(QMX2T2ConversionMode(0)));
+  EXPECT_FALSE(card_.SetT2ConversionMode(QMX2_CONVERSIONMODE_1080i_5994_TO_525_5994));
 }
 
 TEST_F(OutputRoutingTest, TheConversionModeReadsBackFromItsStandards) {

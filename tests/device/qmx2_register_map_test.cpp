@@ -542,7 +542,7 @@ TEST_F(RegisterMapTest, OverlappingFieldsShareTheirBits) {
   };
   const Case cases[] = {
       {"reference source bit 2 is the reference voltage",
-       [&] { return card_.SetReferenceSource(QMX2ReferenceSource(4), false); }, 0, 0x1000,
+       [&] { return card_.SetReferenceSource(QMX2_REFERENCE_ANALOG, false); }, 0, 0x1000,
        get([&](uint32_t& v) {
          QMX2RefVoltage x{};
          bool ok = card_.GetReferenceVoltage(&x);

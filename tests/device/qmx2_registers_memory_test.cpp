@@ -155,7 +155,7 @@ TEST_F(DmaTest, WrittenFramesLandInFrameMemoryAndReadBack) {
   std::vector<unsigned> out(1024);
   std::iota(out.begin(), out.end(), 0x1000u);
   ASSERT_TRUE(card_.DmaWriteFrame(QMX2_DMA1, 3, out.data(), 4096, true));
-  ASSERT_TRUE(card_.DmaWrite(QMX2DMAEngine(7), 3, out.data(), 8192, 16, false));
+  ASSERT_TRUE(card_.DmaWrite(QMX2_DMA7, 3, out.data(), 8192, 16, false));
 
   uint64_t size = 0;
   const uint8_t* memory = cardsim::FrameMemory(board_, &size);

@@ -186,12 +186,10 @@ TEST_F(NubLoopbackTest, CarouselControlAndStatusThroughTheNub) {
   OpenBoth();
   // The nub does not take the ring's set-up: each ring is set up on its
   // own host.
-  EXPECT_FALSE(remote_->InitCarousel(QMX2CROSSPOINT_CHANNEL1, 0, 5, false, false, true, true, true,
-                                     false, false, false, false));
+  EXPECT_FALSE(remote_->InitCarousel(QMX2CROSSPOINT_CHANNEL1, 0, 5));
   for (int board : {remoteBoard_, localBoard_}) {
     CQMX2Card here(board == remoteBoard_ ? 0 : 1, false, 0xCE, nullptr);
-    ASSERT_TRUE(here.InitCarousel(QMX2CROSSPOINT_CHANNEL1, 0, 5, false, false, true, true, true,
-                                  false, false, false, false));
+    ASSERT_TRUE(here.InitCarousel(QMX2CROSSPOINT_CHANNEL1, 0, 5));
   }
   auto status = [](RemoteStatus& c) {
     CAROUSEL_STATUS_STRUCT s{};
@@ -312,8 +310,7 @@ TEST_F(NubLoopbackTest, OlderNubsAnswerInTheirOwnVersion) {
     EXPECT_EQ(remote_->GetBoardID(), BOARD_ID_TAVI3);
     {
       CQMX2Card here(0, false, 0xCE, nullptr);
-      ASSERT_TRUE(here.InitCarousel(QMX2CROSSPOINT_CHANNEL1, 0, 5, false, false, true, true, true,
-                                    false, false, false, false));
+      ASSERT_TRUE(here.InitCarousel(QMX2CROSSPOINT_CHANNEL1, 0, 5));
     }
     EXPECT_TRUE(remote_->StartCarousel(QMX2CROSSPOINT_CHANNEL1));
     CAROUSEL_STATUS_STRUCT s{};

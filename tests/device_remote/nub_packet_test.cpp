@@ -146,7 +146,7 @@ std::vector<RequestCase> Cases() {
                        data.address[0] = reinterpret_cast<uintptr_t>(&status);
                        ASSERT_EQ(QMX2CarouselRemote(s, kHandle, 3, data), 0);
                        EXPECT_EQ(status.channel, 1u);
-                       EXPECT_EQ(status.state, 5u);
+                       EXPECT_EQ(status.state, QMX2_CAROUSEL_STATE_RUNNING);
                        EXPECT_EQ(status.startFrame, 2);
                        EXPECT_EQ(status.endFrame, 9);
                        EXPECT_EQ(status.activeFrame, 4);

@@ -281,6 +281,42 @@ TEST_F(CardRouting, SecondaryFormatsFollowTheFormatTheCardRuns) {
   EXPECT_EQ(stream_.QuerySecondaryCount(), 4);
 }
 
+// Each conversion mode takes its scaling style from the converter setting
+// of its direction: up (0) to more lines, cross (2) within one standard,
+// down (1) otherwise, and the modes that convert nothing.
+TEST_F(CardRouting, EachConversionModeTakesTheStyleOfItsDirection) {
+  constexpr int kUp = 0, kDown = 1, kCross = 2;
+  const std::pair<QMX2T2ConversionMode, int> cases[] = {
+      {QMX2_CONVERSIONMODE_1080i_5994_TO_525_5994, kDown},
+      {QMX2_CONVERSIONMODE_1080i_5000_TO_625_5000, kDown},
+      {QMX2_CONVERSIONMODE_720p_5994_TO_525_5994, kDown},
+      {QMX2_CONVERSIONMODE_720p_5000_TO_625_5000, kDown},
+      {QMX2_CONVERSIONMODE_525_5994_TO_1080i_5994, kUp},
+      {QMX2_CONVERSIONMODE_525_5994_TO_720p_5994, kUp},
+      {QMX2_CONVERSIONMODE_625_5000_TO_1080i_5000, kUp},
+      {QMX2_CONVERSIONMODE_625_5000_TO_720p_5000, kUp},
+      {QMX2_CONVERSIONMODE_720p_5000_TO_1080i_5000, kUp},
+      {QMX2_CONVERSIONMODE_720p_5994_TO_1080i_5994, kUp},
+      {QMX2_CONVERSIONMODE_720p_6000_TO_1080i_6000, kUp},
+      {QMX2_CONVERSIONMODE_1080psf_2398_TO_525_2398, kDown},
+      {QMX2_CONVERSIONMODE_1080psf_2398_TO_525_5994, kDown},
+      {QMX2T2ConversionMode(13), kDown},
+      {QMX2T2ConversionMode(16), kDown},
+      {QMX2_CONVERSIONMODE_1080i_5000_TO_720p_5000, kDown},
+      {QMX2_CONVERSIONMODE_1080i_5994_TO_720p_5994, kDown},
+      {QMX2_CONVERSIONMODE_1080i_6000_TO_720p_6000, kDown},
+      {QMX2_CONVERSIONMODE_1080psf_2398_TO_720p_2398, kDown},
+      {QMX2_CONVERSIONMODE_720p_2398_TO_1080psf_2398, kUp},
+      {QMX2_CONVERSIONMODE_525_2398_TO_1080psf_2398, kUp},
+      {QMX2_CONVERSIONMODE_525_5994_TO_525_5994, kCross},
+      {QMX2_CONVERSIONMODE_625_5000_TO_625_5000, kCross},
+      {QMX2_CONVERSIONMODE_UNKNOWN, kDown},
+  };
+  for (const auto& [mode, style] : cases) {
+    EXPECT_EQ(stream_.GetConversionStyle(mode), style) << mode;
+  }
+}
+
 TEST_F(CardRouting, TheSecondaryConversionIsProgrammed) {
   // Up from 525 to 1080i 59.94 in the "Zoom 14x9" style.
   Play(BOARD_ID_TAVI3, 720, 486, 30000, 1001, {.secondary = 1});
@@ -305,9 +341,9 @@ TEST_F(CardRouting, ReferenceChoicesNameTheBoardsInputs) {
     stream_.QueryReferenceName(text, sizeof text, i);
     EXPECT_STREQ(text, names[i]);
   }
-  const QMX2ReferenceSource sources[] = {QMX2ReferenceSource(3), QMX2ReferenceSource(0),
-                                         QMX2ReferenceSource(1), QMX2ReferenceSource(2),
-                                         QMX2ReferenceSource(3)};
+  const QMX2ReferenceSource sources[] = {QMX2_REFERENCE_FREERUN, QMX2_REFERENCE_EXTERNAL,
+                                         QMX2_REFERENCE_INPUT1, QMX2_REFERENCE_INPUT2,
+                                         QMX2_REFERENCE_FREERUN};
   for (int position = 0; position < 5; ++position) {
     stream_.SetReference(position);
     EXPECT_EQ(stream_.QueryCurrentReference(), sources[position]) << position;

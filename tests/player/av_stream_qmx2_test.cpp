@@ -344,7 +344,7 @@ TEST_F(CardStream, ADrainingStopWaitsForTheRingAndReportsTheLastFrame) {
   EXPECT_EQ(time.QueryTime(), 43000);
   const cardsim::CarouselChannelView ring = cardsim::GetCarouselChannel(board_, 0);
   EXPECT_EQ(ring.processed, 4u);
-  EXPECT_EQ(ring.state, 0u);
+  EXPECT_EQ(ring.state, cardsim::kCarouselStopped);
 }
 
 TEST_F(CardStream, ADrainingStopGivesUpOnARingThatDoesNotMove) {
@@ -357,7 +357,7 @@ TEST_F(CardStream, ADrainingStopGivesUpOnARingThatDoesNotMove) {
   stream_.Stop(true, nullptr);
   // One vertical per poll until the stall limit, then the stop's own two.
   EXPECT_EQ(cardsim::FramesStepped(board_) - before, CAvStreamQmx2::kDrainStallPolls + 2);
-  EXPECT_EQ(cardsim::GetCarouselChannel(board_, 0).state, 0u);
+  EXPECT_EQ(cardsim::GetCarouselChannel(board_, 0).state, cardsim::kCarouselStopped);
 }
 
 TEST_F(CardStream, FreeRoomNeverWrapsWhenTheLevelExceedsTheRing) {

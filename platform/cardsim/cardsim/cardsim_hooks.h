@@ -228,9 +228,15 @@ CARDSIM_API int32_t InputAudioSample(uint32_t channel, uint64_t sample, uint32_t
 CARDSIM_API uint64_t AudioSamplesBefore(uint64_t frame, FrameRate rate, uint32_t sampleRate);
 
 // ---- Carousel ----------------------------------------------------------------
-// Channel states: 0 stopped, 5 running, 6 paused, 7 stopping (idle after
-// the stop delay's verticals). Option flag 1 of the ring carries audio,
-// flag 2 makes it a capture ring.
+// Channel states, as the view and the driver's status report them: stopping
+// is idle after the stop delay's verticals. Option flag 1 of the ring
+// carries audio, flag 2 makes it a capture ring.
+enum CarouselState : uint32_t {
+  kCarouselStopped = 0,
+  kCarouselRunning = 5,
+  kCarouselPaused = 6,
+  kCarouselStopping = 7,
+};
 struct CarouselChannelView {
   bool initialised;
   bool capture;

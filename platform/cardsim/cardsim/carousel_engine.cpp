@@ -99,14 +99,14 @@ cardsim_return_t CarouselEngine::Control(const uint8_t* b) {
     case kInit: return Init(c, b);
     case kAbort:
       // At once, whatever the ring was doing; queued frames are gone.
-      c.state = kStopped;
+      c.state = kCarouselStopped;
       c.queue.clear();
       c.stopCountdown = 0;
       return CARDSIM_SUCCESS;
     case kStop:
-      if (c.state == kRunning || c.state == kPaused) {
+      if (c.state == kCarouselRunning || c.state == kCarouselPaused) {
         // The ring finishes the frame on its way and goes idle after that.
-        c.state = kStopping;
+        c.state = kCarouselStopping;
         c.stopCountdown = std::max<uint32_t>(stopDelay_, 1);
       }
       return CARDSIM_SUCCESS;
@@ -115,14 +115,14 @@ cardsim_return_t CarouselEngine::Control(const uint8_t* b) {
   if (!c.initialised) return CARDSIM_ERROR_NOT_READY;
   switch (command) {
     case kStart:
-      c.state = kRunning;
+      c.state = kCarouselRunning;
       c.waitingForPreroll = c.preroll > 0;
       return CARDSIM_SUCCESS;
     case kPause:
       if (Get32(b, block::kFlag) != 0) {
-        if (c.state == kRunning) c.state = kPaused;
-      } else if (c.state == kPaused) {
-        c.state = kRunning;
+        if (c.state == kCarouselRunning) c.state = kCarouselPaused;
+      } else if (c.state == kCarouselPaused) {
+        c.state = kCarouselRunning;
       }
       return CARDSIM_SUCCESS;
     case kFlush:
@@ -283,13 +283,13 @@ cardsim_return_t CarouselEngine::Take(Channel& c, const uint8_t* t, uint8_t* out
 // ---- The clock ---------------------------------------------------------------
 
 bool CarouselEngine::StepStop(Channel& c) {
-  if (c.state != kStopping) return false;
-  if (--c.stopCountdown == 0) c.state = kStopped;
+  if (c.state != kCarouselStopping) return false;
+  if (--c.stopCountdown == 0) c.state = kCarouselStopped;
   return true;
 }
 
 void CarouselEngine::PlayOut(uint32_t channel, Channel& c) {
-  if (StepStop(c) || c.state != kRunning) return;
+  if (StepStop(c) || c.state != kCarouselRunning) return;
   if (c.waitingForPreroll) {
     if (c.queue.size() < c.preroll) return;
     c.waitingForPreroll = false;
@@ -331,7 +331,7 @@ void CarouselEngine::PlayOut(uint32_t channel, Channel& c) {
 }
 
 void CarouselEngine::Capture(Channel& c) {
-  if (StepStop(c) || c.state != kRunning || !input_.present) return;
+  if (StepStop(c) || c.state != kCarouselRunning || !input_.present) return;
   const uint64_t n = c.inputFrames++;
   if (c.queue.size() >= c.RingSize()) {
     // Every buffer holds a frame nobody has taken: this one is lost.

@@ -34,11 +34,6 @@ class CarouselCard {
 class CarouselEngine {
  public:
   static constexpr uint32_t kChannels = 4;
-  // Channel states as the status reports them.
-  static constexpr uint32_t kStopped = 0;
-  static constexpr uint32_t kRunning = 5;
-  static constexpr uint32_t kPaused = 6;
-  static constexpr uint32_t kStopping = 7;
 
   explicit CarouselEngine(CarouselCard* card) : card_(card) {}
 
@@ -85,7 +80,7 @@ class CarouselEngine {
     bool audio = false;
     int32_t start = 0;
     int32_t end = 0;
-    uint32_t state = kStopped;
+    uint32_t state = kCarouselStopped;
     uint32_t preroll = 0;
     bool waitingForPreroll = false;
     int32_t active = -1;

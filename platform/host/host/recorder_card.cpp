@@ -22,9 +22,6 @@ constexpr uint32_t kEmbeddedAudioPresent = 1u << 22;
 // The default board's memory as it is laid out for its largest pictures
 // (1920x1080, 10-bit): 32 frame buffers of 8 MiB.
 constexpr uint32_t kFrameBuffers = 32;
-// Carousel channel states: running, and stopping (idle after its verticals).
-constexpr uint32_t kRingRunning = 5;
-constexpr uint32_t kRingStopping = 7;
 
 }  // namespace
 
@@ -156,7 +153,8 @@ void RecorderCard::StartClock(std::chrono::steady_clock::time_point deadline) {
       // verticals); the rest of the time the clock idles rather than spin.
       const cardsim::CarouselChannelView ring =
           cardsim::GetCarouselChannel(board_, kCaptureChannel);
-      if (!ring.initialised || (ring.state != kRingRunning && ring.state != kRingStopping)) {
+      if (!ring.initialised ||
+          (ring.state != cardsim::kCarouselRunning && ring.state != cardsim::kCarouselStopping)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         continue;
       }
