@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <algorithm>
+
 #include "device/qmx2_enums.h"
 #include "frame/pixel_format_codes.h"
 #include "hostsdk/four_cc.h"
@@ -29,9 +31,14 @@ constexpr bool RowsInOrder() {
   for (size_t i = 0; i < std::size(kFormats); ++i) {
     const PnMediaFormat& f = kFormats[i];
     if (static_cast<size_t>(f.id) != i || !f.extensions[0] || !f.name) return false;
-    if (f.Exported() &&
-        (!f.exporterClass || !f.moduleSignature || !f.moduleRegistration || !f.codecs[0].label))
+    if (f.Exported() && (!f.exporterClass || !f.moduleSignature || !f.moduleRegistration ||
+                         !f.codecs[0].label || !f.words))
       return false;
+    // The player announces a format under the host's codes of the exporter.
+    if (f.Played() && !f.Exported()) return false;
+    // A recorder's file type is a number its settings keep: one format each.
+    for (size_t j = 0; j < i; ++j)
+      if (f.captureFileType >= 0 && kFormats[j].captureFileType == f.captureFileType) return false;
   }
   return true;
 }
@@ -93,4 +100,36 @@ const PnMediaFormat* PnMediaExportedFormat(int index) {
   for (const PnMediaFormat& f : kFormats)
     if (f.Exported() && index-- == 0) return &f;
   return nullptr;
+}
+
+const PnMediaFormat* PnMediaPlayedFormat(int index) {
+  for (const PnMediaFormat& f : kFormats)
+    if (f.Played() && index-- == 0) return &f;
+  return nullptr;
+}
+
+// The movie build keeps a place for every number up to its last type (a
+// number no row takes is a type without a writer); the sequence build lists
+// only the image sequences, in the movie build's order, one after another.
+const PnMediaFormat* PnMediaCaptureFormat(int32_t fileType, bool sequenceBuild) {
+  if (fileType < 0) return nullptr;
+  if (!sequenceBuild) {
+    for (const PnMediaFormat& f : kFormats)
+      if (f.captureFileType == fileType) return &f;
+    return nullptr;
+  }
+  for (int32_t t = 0, n = 0; t < PnMediaCaptureFileTypes(false); ++t) {
+    const PnMediaFormat* f = PnMediaCaptureFormat(t, false);
+    if (f && f->sequence && n++ == fileType) return f;
+  }
+  return nullptr;
+}
+
+int32_t PnMediaCaptureFileTypes(bool sequenceBuild) {
+  int32_t count = 0;
+  for (const PnMediaFormat& f : kFormats) {
+    if (f.captureFileType < 0) continue;
+    count = sequenceBuild ? count + (f.sequence ? 1 : 0) : std::max(count, f.captureFileType + 1);
+  }
+  return count;
 }

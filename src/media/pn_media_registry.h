@@ -49,6 +49,7 @@ struct PnMediaFormat {
   static constexpr int kMaxExtensions = 4;
   static constexpr int kMaxCodecs = 16;
   static constexpr uint32_t kNoCardFormat = 0xFFFFFFFF;
+  static constexpr uint32_t kAnySubtype = 0x2A2A2A2A;  // '****'
 
   PnMediaFormatId id{};
   // The short name, the row's key ("DPX"): what the output module is
@@ -81,11 +82,33 @@ struct PnMediaFormat {
   // Every code the handler writes that a card captures in, with the card's
   // frame-buffer format for it (the capture plug-in's choice).
   PnMediaCardFormat cardFormats[kMaxCodecs] = {};
+  // The player: the subtype (host code) its format list announces the
+  // files under, 0 for a format it does not announce; and the subtype of
+  // the clips it plays itself in real time, kAnySubtype for every clip of
+  // the format, 0 for none.
+  uint32_t playerSubtype = 0;
+  uint32_t realTimeSubtype = 0;
+  // The recorder: the file type the capture engine stores the format under
+  // (its number in the movie build's list; the sequence build numbers its
+  // image sequences from 0 in the same order). -1: the recorder does not
+  // write it.
+  int32_t captureFileType = -1;
+  // What the files are, in words ("DPX image sequence"), as the stand-in
+  // host reports what an output module writes; null for a format no host
+  // writes.
+  const char* words = nullptr;
 
   // The extension written.
   constexpr const char* Extension() const { return extensions[0]; }
   // Whether the exporter and the output modules offer the format.
   constexpr bool Exported() const { return fileType != 0; }
+  // Whether the player's format list announces the format.
+  constexpr bool Played() const { return playerSubtype != 0; }
+  // Whether the player plays a clip of the format with this subtype
+  // (host code) itself.
+  constexpr bool PlaysInRealTime(uint32_t subtype) const {
+    return realTimeSubtype == kAnySubtype || (realTimeSubtype != 0 && realTimeSubtype == subtype);
+  }
   int CodecCount() const;
   // The card frame-buffer format of a code the handler writes;
   // kNoCardFormat for a code no card format carries.
@@ -108,6 +131,16 @@ const PnMediaFormat* PnMediaFormatByFileType(uint32_t fileType);
 // The exported formats in the order the exporter announces them: index
 // `index` of them, or null past the last.
 const PnMediaFormat* PnMediaExportedFormat(int index);
+// The formats the player announces, in its list's order: index `index` of
+// them, or null past the last.
+const PnMediaFormat* PnMediaPlayedFormat(int index);
+// The format the recorder writes under a file type, in the movie build's
+// numbering or, for `sequenceBuild`, the sequence build's; null for a type
+// without a writer.
+const PnMediaFormat* PnMediaCaptureFormat(int32_t fileType, bool sequenceBuild);
+// How many file types the recorder of a build lists (types without a
+// writer included).
+int32_t PnMediaCaptureFileTypes(bool sequenceBuild);
 
 // The factory of a row: a new handler of type Handler.
 template <typename Handler>
