@@ -36,9 +36,13 @@ constexpr bool RowsInOrder() {
       return false;
     // The player announces a format under the host's codes of the exporter.
     if (f.Played() && !f.Exported()) return false;
-    // A recorder's file type is a number its settings keep: one format each.
-    for (size_t j = 0; j < i; ++j)
+    if (f.Exported() != (f.moduleOrder >= 0)) return false;
+    // A recorder's file type is a number its settings keep, and a module's
+    // place in the bundle is its own: one format each.
+    for (size_t j = 0; j < i; ++j) {
       if (f.captureFileType >= 0 && kFormats[j].captureFileType == f.captureFileType) return false;
+      if (f.moduleOrder >= 0 && kFormats[j].moduleOrder == f.moduleOrder) return false;
+    }
   }
   return true;
 }
@@ -99,6 +103,12 @@ const PnMediaFormat* PnMediaFormatByFileType(uint32_t fileType) {
 const PnMediaFormat* PnMediaExportedFormat(int index) {
   for (const PnMediaFormat& f : kFormats)
     if (f.Exported() && index-- == 0) return &f;
+  return nullptr;
+}
+
+const PnMediaFormat* PnMediaModuleFormat(int index) {
+  for (const PnMediaFormat& f : kFormats)
+    if (index >= 0 && f.moduleOrder == index) return &f;
   return nullptr;
 }
 

@@ -97,6 +97,10 @@ struct PnMediaFormat {
   // host reports what an output module writes; null for a format no host
   // writes.
   const char* words = nullptr;
+  // Where the format's output module stands in the bundle's list of
+  // modules, the order a host finds their entries in; -1 for a format not
+  // exported.
+  int32_t moduleOrder = -1;
 
   // The extension written.
   constexpr const char* Extension() const { return extensions[0]; }
@@ -131,6 +135,9 @@ const PnMediaFormat* PnMediaFormatByFileType(uint32_t fileType);
 // The exported formats in the order the exporter announces them: index
 // `index` of them, or null past the last.
 const PnMediaFormat* PnMediaExportedFormat(int index);
+// The exported format whose output module stands at `index` in the
+// bundle's list; null past the last.
+const PnMediaFormat* PnMediaModuleFormat(int index);
 // The formats the player announces, in its list's order: index `index` of
 // them, or null past the last.
 const PnMediaFormat* PnMediaPlayedFormat(int index);
