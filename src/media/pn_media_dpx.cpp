@@ -1,5 +1,7 @@
 #include "media/pn_media_dpx.h"
 
+#include "media/pn_media_registry.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -109,6 +111,8 @@ uint32_t SwapBytes(uint32_t v) {
 PnMediaDPX::PnMediaDPX()
     : PnMediaFilmSeq(PnMediaFormatOf(PnMediaFormatId::DPX), kWriteFormats,
                      static_cast<int32_t>(sizeof kWriteFormats / sizeof kWriteFormats[0])) {}
+
+PN_MEDIA_FACTORY(DPX, PnMediaDPX)
 
 PnMediaDPX::~PnMediaDPX() = default;
 

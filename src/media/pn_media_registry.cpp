@@ -7,20 +7,14 @@
 #include "device/qmx2_enums.h"
 #include "frame/pixel_format_codes.h"
 #include "hostsdk/four_cc.h"
-#include "media/pn_media_bmp.h"
-#include "media/pn_media_cineon.h"
+// The DPX row spells its labels from the names its handler shows.
 #include "media/pn_media_dpx.h"
-#include "media/pn_media_mov.h"
-#include "media/pn_media_tga.h"
-#include "media/pn_media_tiff.h"
-#include "media/pn_media_wav.h"
-#include "media/pn_media_yuv.h"
 
 namespace {
 
 constexpr PnMediaFormat kFormats[] = {
 #define PN_MEDIA_FORMAT(Key, ...) \
-  PnMediaFormat{.id = PnMediaFormatId::Key, .key = #Key, __VA_ARGS__},
+  PnMediaFormat{.id = PnMediaFormatId::Key, .key = #Key, .create = PnMediaCreate##Key, __VA_ARGS__},
 #include "media/pn_media_registry.inc"
 };
 
@@ -62,6 +56,27 @@ uint32_t PnMediaFormat::CardFormatOf(uint32_t pixelFormat) const {
     if (f.pixelFormat == pixelFormat) return f.frameBufferFormat;
   }
   return kNoCardFormat;
+}
+
+uint32_t PnMediaFormat::CardFormatOf(uint32_t pixelFormat, uint32_t height,
+                                     double timeScale) const {
+  for (const PnMediaCardFormat& f : cardFormats) {
+    if (f.pixelFormat == 0) break;
+    if (f.pixelFormat != pixelFormat) continue;
+    const auto& other = f.otherLayout;
+    if (other.height != 0 && other.height == height && timeScale == other.framesPerSecond * 1000.0)
+      return other.frameBufferFormat;
+    return f.frameBufferFormat;
+  }
+  return kNoCardFormat;
+}
+
+bool PnMediaFormat::ShiftsFields(uint32_t pixelFormat, uint32_t height) const {
+  for (const PnMediaCardFormat& f : cardFormats) {
+    if (f.pixelFormat == 0) break;
+    if (f.pixelFormat == pixelFormat) return f.fieldsShiftedAt != 0 && f.fieldsShiftedAt == height;
+  }
+  return false;
 }
 
 bool PnMediaFormat::WritesHeight(uint32_t pixelFormat, uint32_t height) const {

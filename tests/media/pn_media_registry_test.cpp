@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "device/qmx2_enums.h"
 #include "hostsdk/four_cc.h"
 #include "media/pn_media_file_base.h"
 #include "media/qt_atoms.h"
@@ -64,6 +65,35 @@ TEST(MediaRegistry, HostFileTypesFindOnlyExportedFormats) {
   EXPECT_GT(exported, 0);
   EXPECT_EQ(PnMediaExportedFormat(exported), nullptr);
   EXPECT_EQ(PnMediaExportedFormat(-1), nullptr);
+}
+
+// What a capture in a code needs of the card, by the picture: DVCPRO HD
+// at 1080 lines and 25 frames comes in HDV's layout, DV at 576 lines goes
+// into the file a line lower; other pictures and codes as the code says.
+TEST(MediaRegistry, CardLayoutsFollowThePicture) {
+  struct Case {
+    char code[5];
+    uint32_t height;
+    double timeScale;
+    uint32_t frameBufferFormat;
+    bool shifted;
+  };
+  const Case cases[] = {
+      {"dvhd", 1080, 25000.0, QMX2_FBF_8BIT_HDV, false},
+      {"dvhd", 1080, 29970.0, QMX2_FBF_8BIT_DVCPRO, false},
+      {"dvhd", 720, 25000.0, QMX2_FBF_8BIT_DVCPRO, false},
+      {"dv26", 576, 25000.0, QMX2_FBF_8BIT_YCBCR, true},
+      {"dv51", 576, 25000.0, QMX2_FBF_8BIT_YCBCR, true},
+      {"dv26", 480, 29970.0, QMX2_FBF_8BIT_YCBCR, false},
+      {"2vuy", 576, 25000.0, QMX2_FBF_8BIT_YCBCR, false},
+      {"mp4v", 576, 25000.0, PnMediaFormat::kNoCardFormat, false},
+  };
+  const PnMediaFormat& movie = PnMediaFormatOf(PnMediaFormatId::MOV);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.code) + " " + std::to_string(c.height));
+    EXPECT_EQ(movie.CardFormatOf(PnFourCC(c.code), c.height, c.timeScale), c.frameBufferFormat);
+    EXPECT_EQ(movie.ShiftsFields(PnFourCC(c.code), c.height), c.shifted);
+  }
 }
 
 // Every handler names itself and its files as its row does: the row is the
