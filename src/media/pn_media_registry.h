@@ -23,10 +23,12 @@
 //      qor_fuzz::ReadInputAs(PnMediaFormatId::KEY, ...), its seeds in
 //      tests/fuzz/corpus/<name>/, its name in tests/fuzz/CMakeLists.txt
 //      and its line in tests/fuzz/README.md.
-// The round trip of the registry's tests then writes and reads every code
-// of the row. Tests that hold a host's fixed lists (the output bundle's
-// modules, the recorder's file types, the player's formats) see the new
-// format only if its row puts it in those lists.
+// The registry's round trip then writes and reads every code of the row,
+// and the tests that pin the hosts' lists (the exporter's file types, the
+// bundle's modules, the player's formats) check the formats they name and
+// take the rest from the rows. The recorder's file types are numbers its
+// settings keep, eight at most: its test names each, and a new number is a
+// change to it.
 #pragma once
 
 #include <cstddef>
@@ -118,8 +120,9 @@ struct PnMediaFormat {
   uint32_t realTimeSubtype = 0;
   // The recorder: the file type the capture engine stores the format under
   // (its number in the movie build's list; the sequence build numbers its
-  // image sequences from 0 in the same order). -1: the recorder does not
-  // write it.
+  // image sequences from 0 in the same order). The recorders' settings
+  // keep these numbers, eight at most (0 to 7): a number once given stays.
+  // -1: the recorder does not write it.
   int32_t captureFileType = -1;
   // What the files are, in words ("DPX image sequence"), as the stand-in
   // host reports what an output module writes; null for a format no host
