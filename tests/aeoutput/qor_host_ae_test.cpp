@@ -37,14 +37,13 @@ TEST_F(QorHostAeTest, ListsTheBundlesModules) {
   const std::vector<std::string> lines = Lines(r.out);
   EXPECT_EQ(lines.size(), size_t(exported)) << r.out;
   EXPECT_TRUE(HoldsInOrder(
-      lines,
-      {"tif  QOR TIF  TIFF image sequence            QORAEExportTif, flags 0x4400106E",
-       "yuv  QOR YUV  raw YUV 4:2:2 image sequence   QORAEExportYUV, flags 0x4400106E",
-       "mov  QOR MOV  QuickTime movie                QORAEExportMOV, flags 0x44000036",
-       "dpx  QOR DPX  DPX image sequence             QORAEExportDPX, flags 0x4400106E",
-       "cin  QOR CIN  Cineon image sequence          QORAEExportCIN, flags 0x4400106E",
-       "tga  QOR TGA  TGA image sequence             QORAEExportTGA, flags 0x4400106E",
-       "bmp  QOR BMP  BMP image sequence             QORAEExportBMP, flags 0x4400106E"}))
+      lines, {"tif  QOR TIF  TIFF image sequence            QORAEExportTif, flags 0x4400106E",
+              "yuv  QOR YUV  raw YUV 4:2:2 image sequence   QORAEExportYUV, flags 0x4400106E",
+              "mov  QOR MOV  QuickTime movie                QORAEExportMOV, flags 0x44000036",
+              "dpx  QOR DPX  DPX image sequence             QORAEExportDPX, flags 0x4400106E",
+              "cin  QOR CIN  Cineon image sequence          QORAEExportCIN, flags 0x4400106E",
+              "tga  QOR TGA  TGA image sequence             QORAEExportTGA, flags 0x4400106E",
+              "bmp  QOR BMP  BMP image sequence             QORAEExportBMP, flags 0x4400106E"}))
       << r.out;
 }
 

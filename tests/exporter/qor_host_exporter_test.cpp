@@ -22,13 +22,11 @@ TEST(QorHostWithExporter, ListsTheFileTypesOfTheModuleItWasBuiltWith) {
   while (PnMediaExportedFormat(exported)) ++exported;
   const std::vector<std::string> lines = Lines(r.out);
   EXPECT_EQ(lines.size(), size_t(exported)) << r.out;
-  EXPECT_TRUE(HoldsInOrder(lines, {"MooV  mov   QOR QuickTime Movie",
-                                   "DPX   dpx   QOR DPX Sequence",
-                                   "CIN   cin   QOR Cineon Sequence",
-                                   "TIFF  tif   QOR TIFF Sequence",
-                                   "TPIC  tga   QOR TGA Sequence",
-                                   "YUV   yuv   QOR YUV Sequence",
-                                   "DIBB  bmp   QOR BMP Sequence"}))
+  EXPECT_TRUE(
+      HoldsInOrder(lines, {"MooV  mov   QOR QuickTime Movie", "DPX   dpx   QOR DPX Sequence",
+                           "CIN   cin   QOR Cineon Sequence", "TIFF  tif   QOR TIFF Sequence",
+                           "TPIC  tga   QOR TGA Sequence", "YUV   yuv   QOR YUV Sequence",
+                           "DIBB  bmp   QOR BMP Sequence"}))
       << r.out;
 }
 

@@ -271,7 +271,8 @@ class MediaRegistryFiles : public MediaTest {
 TEST_F(MediaRegistryFiles, EveryRowWritesItsCodesAndItsExtensionReadsThemBack) {
   for (const PnMediaFormat& f : PnMediaFormats()) {
     const Writes writes = WritesOf(f);
-    const std::vector<uint32_t> codes = writes.type.writesVideo ? CodesOf(f) : std::vector<uint32_t>{0};
+    const std::vector<uint32_t> codes =
+        writes.type.writesVideo ? CodesOf(f) : std::vector<uint32_t>{0};
     for (uint32_t code : codes) {
       const std::string codeText = code ? qor::qt::CodeText(code) : "sound";
       SCOPED_TRACE(std::string(f.key) + " " + codeText);

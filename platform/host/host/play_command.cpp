@@ -112,7 +112,8 @@ int ParsePlayOptions(int argc, char** argv, PlayOptions* o) {
         return kExitUsage;
       }
       if (ClipSubtype(v) == 0) {
-        Fail("%s", "the player reads no clip of the kind of '" + v + "' (" + ClipExtensions() + ")");
+        Fail("%s",
+             "the player reads no clip of the kind of '" + v + "' (" + ClipExtensions() + ")");
         return kExitUsage;
       }
       if (std::error_code code; !fs::is_regular_file(v, code)) {
