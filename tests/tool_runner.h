@@ -34,6 +34,27 @@ inline ToolRun RunTool(const std::string& command, bool withErrors = true) {
   return r;
 }
 
+// The lines of a program's answer, without their ends.
+inline std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Whether every wanted line is among the lines, in the wanted order (other
+// lines may come between).
+inline bool HoldsInOrder(const std::vector<std::string>& lines,
+                         const std::vector<std::string>& wanted) {
+  auto at = lines.begin();
+  for (const std::string& w : wanted) {
+    while (at != lines.end() && *at != w) ++at;
+    if (at == lines.end()) return false;
+    ++at;
+  }
+  return true;
+}
+
 inline bool HaveTool(const std::string& name) {
   return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
 }

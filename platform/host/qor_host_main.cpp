@@ -23,6 +23,7 @@
 #include "host/param_store.h"
 #include "host/play_command.h"
 #include "host/progress_bar.h"
+#include "media/pn_media_registry.h"
 
 namespace fs = std::filesystem;
 
@@ -214,7 +215,8 @@ int ParseExportOptions(int argc, char** argv, ExportOptions* o) {
 host::TakeNames ExportTakeNames(const fs::path& output, const host::ExporterFileType& type) {
   const std::string name = output.filename().string();
   host::TakeNames take = host::TakeNames::File(name);
-  if (type.fileType == 0x4D6F6F56) return take;  // 'MooV': one file
+  const PnMediaFormat* format = PnMediaFormatByFileType(type.fileType);
+  if (format && !format->sequence) return take;  // a movie: one file
   if (take.AddRun(name, {".qor"})) {
     std::string prefix = output.stem().string();
     while (!prefix.empty() && prefix.back() >= '0' && prefix.back() <= '9') prefix.pop_back();

@@ -1,5 +1,7 @@
 #include "media/pn_media_bmp.h"
 
+#include "media/pn_media_registry.h"
+
 #include <cstring>
 #include <new>
 
@@ -31,6 +33,8 @@ uint64_t PaddedRow(uint64_t bytes) { return (bytes + 3) & ~uint64_t{3}; }
 PnMediaBMP::PnMediaBMP()
     : PnMediaSeqHandler(PnMediaFormatOf(PnMediaFormatId::BMP), kPnBgrWriteFormats,
                         kPnBgrWriteFormatCount) {}
+
+PN_MEDIA_FACTORY(BMP, PnMediaBMP)
 
 PnMediaBMP::~PnMediaBMP() = default;
 

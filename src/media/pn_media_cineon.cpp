@@ -1,5 +1,7 @@
 #include "media/pn_media_cineon.h"
 
+#include "media/pn_media_registry.h"
+
 #include <cstring>
 
 #include "media/pn_media_io.h"
@@ -31,6 +33,8 @@ constexpr uint32_t kUndefinedFloat = 0x7F800000;
 PnMediaCIN::PnMediaCIN()
     : PnMediaFilmSeq(PnMediaFormatOf(PnMediaFormatId::CIN), kWriteFormats,
                      static_cast<int32_t>(sizeof kWriteFormats / sizeof kWriteFormats[0])) {}
+
+PN_MEDIA_FACTORY(CIN, PnMediaCIN)
 
 PnMediaCIN::~PnMediaCIN() = default;
 

@@ -1,5 +1,7 @@
 #include "media/pn_media_dpx.h"
 
+#include "media/pn_media_registry.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -34,11 +36,11 @@ constexpr uint8_t kTransferLog = 3;
 
 constexpr DpxFormat kFormats[] = {
     // clang-format off
-    {kPixFmt_10rb, "10-bit Log RGB 444(BE)", true, true, kDescriptorRgb, kTransferLog, 10, 0, 1023},
-    {kPixFmt_10rl, "10-bit Log RGB 444(LE)", true, false, kDescriptorRgb, kTransferLog, 10, 0, 1023},
-    {kPixFmt_11rb, "10-bit RGB 444(BE)", true, true, kDescriptorRgb, kTransferLinear, 10, 0, 1023},
-    {kPixFmt_11rl, "10-bit RGB 444(LE)", true, false, kDescriptorRgb, kTransferLinear, 10, 0, 1023},
-    {kPixFmt_11rQ, "10-bit SMPTE RGB 444(BE)", true, true, kDescriptorRgb, kTransferLinear, 10, 64, 940},
+    {kPixFmt_10rb, PN_DPX_NAME_10RB, true, true, kDescriptorRgb, kTransferLog, 10, 0, 1023},
+    {kPixFmt_10rl, PN_DPX_NAME_10RL, true, false, kDescriptorRgb, kTransferLog, 10, 0, 1023},
+    {kPixFmt_11rb, PN_DPX_NAME_11RB, true, true, kDescriptorRgb, kTransferLinear, 10, 0, 1023},
+    {kPixFmt_11rl, PN_DPX_NAME_11RL, true, false, kDescriptorRgb, kTransferLinear, 10, 0, 1023},
+    {kPixFmt_11rQ, PN_DPX_NAME_11RQ, true, true, kDescriptorRgb, kTransferLinear, 10, 64, 940},
     {kPixFmt_10yb, "10-bit YUV 4:2:2", false, true, kDescriptorCbYCrY, kTransferLinear, 10, 0, 1023},
     {kPixFmt_rgba, "8-bit RGBA 4444 (LE)", false, false, kDescriptorRgba, kTransferLinear, 8, 0, 255},
     // clang-format on
@@ -51,16 +53,16 @@ const DpxFormat* FindFormat(uint32_t code) {
 }
 
 constexpr PnMediaSeqHandler::WriteFormatRow kWriteFormats[] = {
-    {kPixFmt_10rb, "10-bit Log RGB 444(BE) T2B", kPnTopToBottom, 10},
-    {kPixFmt_10rb, "10-bit Log RGB 444(BE) B2T", kPnBottomToTop, 10},
-    {kPixFmt_10rl, "10-bit Log RGB 444(LE) T2B", kPnTopToBottom, 10},
-    {kPixFmt_10rl, "10-bit Log RGB 444(LE) B2T", kPnBottomToTop, 10},
-    {kPixFmt_11rb, "10-bit RGB 444(BE) T2B", kPnTopToBottom, 10},
-    {kPixFmt_11rb, "10-bit RGB 444(BE) B2T", kPnBottomToTop, 10},
-    {kPixFmt_11rl, "10-bit RGB 444(LE) T2B", kPnTopToBottom, 10},
-    {kPixFmt_11rl, "10-bit RGB 444(LE) B2T", kPnBottomToTop, 10},
-    {kPixFmt_11rQ, "10-bit SMPTE RGB 444(BE) T2B", kPnTopToBottom, 10},
-    {kPixFmt_11rQ, "10-bit SMPTE RGB 444(BE) B2T", kPnBottomToTop, 10},
+    {kPixFmt_10rb, PN_DPX_NAME_10RB " T2B", kPnTopToBottom, 10},
+    {kPixFmt_10rb, PN_DPX_NAME_10RB " B2T", kPnBottomToTop, 10},
+    {kPixFmt_10rl, PN_DPX_NAME_10RL " T2B", kPnTopToBottom, 10},
+    {kPixFmt_10rl, PN_DPX_NAME_10RL " B2T", kPnBottomToTop, 10},
+    {kPixFmt_11rb, PN_DPX_NAME_11RB " T2B", kPnTopToBottom, 10},
+    {kPixFmt_11rb, PN_DPX_NAME_11RB " B2T", kPnBottomToTop, 10},
+    {kPixFmt_11rl, PN_DPX_NAME_11RL " T2B", kPnTopToBottom, 10},
+    {kPixFmt_11rl, PN_DPX_NAME_11RL " B2T", kPnBottomToTop, 10},
+    {kPixFmt_11rQ, PN_DPX_NAME_11RQ " T2B", kPnTopToBottom, 10},
+    {kPixFmt_11rQ, PN_DPX_NAME_11RQ " B2T", kPnBottomToTop, 10},
 };
 
 // 10-bit 4:2:2 rows are laid out in v210 groups: 48 pixels in 128 bytes.
@@ -109,6 +111,8 @@ uint32_t SwapBytes(uint32_t v) {
 PnMediaDPX::PnMediaDPX()
     : PnMediaFilmSeq(PnMediaFormatOf(PnMediaFormatId::DPX), kWriteFormats,
                      static_cast<int32_t>(sizeof kWriteFormats / sizeof kWriteFormats[0])) {}
+
+PN_MEDIA_FACTORY(DPX, PnMediaDPX)
 
 PnMediaDPX::~PnMediaDPX() = default;
 
@@ -293,25 +297,21 @@ PnErr PnMediaDPX::ParseHeader(const PnMediaPath* path, const uint8_t* header, ui
   if (!CompleteReadFormat(format, dataOffset, fileLength, first))
     return kPnErrVideoFormatNotSupported;
 
-  const char* name;
   if (h.GetU8(PN_DPX_ELEMENT_AT(0, transfer)) == kTransferLog) {
     image.pixelFormat = big ? kPixFmt_10rb : kPixFmt_10rl;
     format.nativeFormat = big ? kPixFmt_10rb : kPixFmt_10RG;
-    name = big ? "10-bit Log RGB 444(BE)" : "10-bit Log RGB 444(LE)";
   } else if (big && h.GetU32(PN_DPX_ELEMENT_AT(0, refLowData)) == 64 &&
              h.GetU32(PN_DPX_ELEMENT_AT(0, refHighData)) == 940) {
     image.pixelFormat = format.nativeFormat = kPixFmt_11rQ;
-    name = "10-bit SMPTE RGB 444(BE)";
   } else if (big) {
     image.pixelFormat = format.nativeFormat = kPixFmt_11rb;
-    name = "10-bit RGB 444(BE)";
   } else {
     image.pixelFormat = kPixFmt_11rl;
     format.nativeFormat = kPixFmt_10RG;
-    name = "10-bit RGB 444(LE)";
   }
+  // Named as the same code is when written.
   char fullName[kPnMediaNameChars];
-  std::snprintf(fullName, sizeof fullName, "%s %s", name,
+  std::snprintf(fullName, sizeof fullName, "%s %s", FindFormat(image.pixelFormat)->name,
                 image.orientation == kPnTopToBottom ? "T2B" : "B2T");
   SetNames(image.name, image.wideName, kPnMediaNameChars, fullName);
   if (!first) return kPnErrSuccess;

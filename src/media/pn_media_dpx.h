@@ -9,6 +9,16 @@
 
 #include "media/pn_media_film.h"
 
+// The names of the 10-bit RGB codes, spelled once for every place that
+// shows them: the handler's format names add " T2B" or " B2T" (the row
+// order), the exporter's codec menu (the registry row) "T2B". They are
+// macros so that each of those is a string literal made from them.
+#define PN_DPX_NAME_10RB "10-bit Log RGB 444(BE)"
+#define PN_DPX_NAME_10RL "10-bit Log RGB 444(LE)"
+#define PN_DPX_NAME_11RB "10-bit RGB 444(BE)"
+#define PN_DPX_NAME_11RL "10-bit RGB 444(LE)"
+#define PN_DPX_NAME_11RQ "10-bit SMPTE RGB 444(BE)"
+
 class PnMediaDPX : public PnMediaFilmSeq {
  public:
   PnMediaDPX();

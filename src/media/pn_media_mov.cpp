@@ -66,6 +66,8 @@ PnMediaMOV::PnMediaMOV() : PnMediaFileBase(&PnMediaFormatOf(PnMediaFormatId::MOV
   }
 }
 
+PN_MEDIA_FACTORY(MOV, PnMediaMOV)
+
 PnMediaMOV::~PnMediaMOV() { Close(); }
 
 void PnMediaMOV::Reset() {

@@ -2,23 +2,19 @@
 
 #include <strings.h>
 
+#include <algorithm>
+
 #include "device/qmx2_enums.h"
 #include "frame/pixel_format_codes.h"
 #include "hostsdk/four_cc.h"
-#include "media/pn_media_bmp.h"
-#include "media/pn_media_cineon.h"
+// The DPX row spells its labels from the names its handler shows.
 #include "media/pn_media_dpx.h"
-#include "media/pn_media_mov.h"
-#include "media/pn_media_tga.h"
-#include "media/pn_media_tiff.h"
-#include "media/pn_media_wav.h"
-#include "media/pn_media_yuv.h"
 
 namespace {
 
 constexpr PnMediaFormat kFormats[] = {
 #define PN_MEDIA_FORMAT(Key, ...) \
-  PnMediaFormat{.id = PnMediaFormatId::Key, .key = #Key, __VA_ARGS__},
+  PnMediaFormat{.id = PnMediaFormatId::Key, .key = #Key, .create = PnMediaCreate##Key, __VA_ARGS__},
 #include "media/pn_media_registry.inc"
 };
 
@@ -29,9 +25,18 @@ constexpr bool RowsInOrder() {
   for (size_t i = 0; i < std::size(kFormats); ++i) {
     const PnMediaFormat& f = kFormats[i];
     if (static_cast<size_t>(f.id) != i || !f.extensions[0] || !f.name) return false;
-    if (f.Exported() &&
-        (!f.exporterClass || !f.moduleSignature || !f.moduleRegistration || !f.codecs[0].label))
+    if (f.Exported() && (!f.exporterClass || !f.moduleSignature || !f.moduleRegistration ||
+                         !f.codecs[0].label || !f.words))
       return false;
+    // The player announces a format under the host's codes of the exporter.
+    if (f.Played() && !f.Exported()) return false;
+    if (f.Exported() != (f.moduleOrder >= 0)) return false;
+    // A recorder's file type is a number its settings keep, and a module's
+    // place in the bundle is its own: one format each.
+    for (size_t j = 0; j < i; ++j) {
+      if (f.captureFileType >= 0 && kFormats[j].captureFileType == f.captureFileType) return false;
+      if (f.moduleOrder >= 0 && kFormats[j].moduleOrder == f.moduleOrder) return false;
+    }
   }
   return true;
 }
@@ -51,6 +56,27 @@ uint32_t PnMediaFormat::CardFormatOf(uint32_t pixelFormat) const {
     if (f.pixelFormat == pixelFormat) return f.frameBufferFormat;
   }
   return kNoCardFormat;
+}
+
+uint32_t PnMediaFormat::CardFormatOf(uint32_t pixelFormat, uint32_t height,
+                                     double timeScale) const {
+  for (const PnMediaCardFormat& f : cardFormats) {
+    if (f.pixelFormat == 0) break;
+    if (f.pixelFormat != pixelFormat) continue;
+    const auto& other = f.otherLayout;
+    if (other.height != 0 && other.height == height && timeScale == other.framesPerSecond * 1000.0)
+      return other.frameBufferFormat;
+    return f.frameBufferFormat;
+  }
+  return kNoCardFormat;
+}
+
+bool PnMediaFormat::ShiftsFields(uint32_t pixelFormat, uint32_t height) const {
+  for (const PnMediaCardFormat& f : cardFormats) {
+    if (f.pixelFormat == 0) break;
+    if (f.pixelFormat == pixelFormat) return f.fieldsShiftedAt != 0 && f.fieldsShiftedAt == height;
+  }
+  return false;
 }
 
 bool PnMediaFormat::WritesHeight(uint32_t pixelFormat, uint32_t height) const {
@@ -93,4 +119,42 @@ const PnMediaFormat* PnMediaExportedFormat(int index) {
   for (const PnMediaFormat& f : kFormats)
     if (f.Exported() && index-- == 0) return &f;
   return nullptr;
+}
+
+const PnMediaFormat* PnMediaModuleFormat(int index) {
+  for (const PnMediaFormat& f : kFormats)
+    if (index >= 0 && f.moduleOrder == index) return &f;
+  return nullptr;
+}
+
+const PnMediaFormat* PnMediaPlayedFormat(int index) {
+  for (const PnMediaFormat& f : kFormats)
+    if (f.Played() && index-- == 0) return &f;
+  return nullptr;
+}
+
+// The movie build keeps a place for every number up to its last type (a
+// number no row takes is a type without a writer); the sequence build lists
+// only the image sequences, in the movie build's order, one after another.
+const PnMediaFormat* PnMediaCaptureFormat(int32_t fileType, bool sequenceBuild) {
+  if (fileType < 0) return nullptr;
+  if (!sequenceBuild) {
+    for (const PnMediaFormat& f : kFormats)
+      if (f.captureFileType == fileType) return &f;
+    return nullptr;
+  }
+  for (int32_t t = 0, n = 0; t < PnMediaCaptureFileTypes(false); ++t) {
+    const PnMediaFormat* f = PnMediaCaptureFormat(t, false);
+    if (f && f->sequence && n++ == fileType) return f;
+  }
+  return nullptr;
+}
+
+int32_t PnMediaCaptureFileTypes(bool sequenceBuild) {
+  int32_t count = 0;
+  for (const PnMediaFormat& f : kFormats) {
+    if (f.captureFileType < 0) continue;
+    count = sequenceBuild ? count + (f.sequence ? 1 : 0) : std::max(count, f.captureFileType + 1);
+  }
+  return count;
 }

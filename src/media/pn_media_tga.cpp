@@ -1,5 +1,7 @@
 #include "media/pn_media_tga.h"
 
+#include "media/pn_media_registry.h"
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -33,6 +35,8 @@ constexpr uint8_t kTopLeft = 0x20;
 PnMediaTGA::PnMediaTGA()
     : PnMediaSeqHandler(PnMediaFormatOf(PnMediaFormatId::TGA), kPnBgrWriteFormats,
                         kPnBgrWriteFormatCount) {}
+
+PN_MEDIA_FACTORY(TGA, PnMediaTGA)
 
 PnMediaTGA::~PnMediaTGA() = default;
 

@@ -1,5 +1,7 @@
 #include "media/pn_media_tiff.h"
 
+#include "media/pn_media_registry.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -197,6 +199,8 @@ PnErr WalkDirectories(PnFile& file, uint64_t length, const ByteOrder& order,
 
 PnMediaTIF::PnMediaTIF()
     : PnMediaSeqHandler(PnMediaFormatOf(PnMediaFormatId::TIF), kWriteFormats, 10) {}
+
+PN_MEDIA_FACTORY(TIF, PnMediaTIF)
 
 PnMediaTIF::~PnMediaTIF() = default;
 

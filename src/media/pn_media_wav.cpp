@@ -130,6 +130,8 @@ int PnBuildWavHeader(const PnAudioFormatInfo& audio, uint64_t dataBytes, uint8_t
 
 PnMediaWAV::PnMediaWAV() : PnMediaFileBase(&PnMediaFormatOf(PnMediaFormatId::WAV)) {}
 
+PN_MEDIA_FACTORY(WAV, PnMediaWAV)
+
 PnMediaWAV::~PnMediaWAV() { Close(); }
 
 void PnMediaWAV::ForgetClip() {

@@ -1,5 +1,7 @@
 #include "media/pn_media_yuv.h"
 
+#include "media/pn_media_registry.h"
+
 #include <cstring>
 
 #include "media/pn_media_io.h"
@@ -30,6 +32,8 @@ constexpr FrameSize kFrameSizes[] = {
 
 PnMediaYUV::PnMediaYUV()
     : PnMediaSeqHandler(PnMediaFormatOf(PnMediaFormatId::YUV), kWriteFormats, 1) {}
+
+PN_MEDIA_FACTORY(YUV, PnMediaYUV)
 
 PnMediaYUV::~PnMediaYUV() = default;
 

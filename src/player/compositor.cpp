@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "media/pn_media_registry.h"
 #include "player/av_stream.h"
+#include "player/media_cache_readers.h"
 #include "player/seg_db.h"
 #include "player/timeline.h"
 
@@ -45,16 +47,13 @@ const CCompositor::FxEntry CCompositor::kFxTable[kFxTypes] = {
 
 const CCompositor::RtFileEntry CCompositor::kRtFileTable[kRtFileRows] = {
     // clang-format off
-    {"qor", kAnySubtype, false},      {"mov", kAnySubtype, false},      {"dpx", kAnySubtype, false},
-    {"cin", HostCode("10rb"), false}, {"tif", HostCode("rgb "), false}, {"pic", HostCode("bgr "), false},
-    {"yuv", HostCode("2vuy"), false}, {"bmp", HostCode("bgr "), false}, {"mxf", kAnySubtype, false},
+    {"qor", kAnySubtype, false},      {"pic", HostCode("bgr "), false}, {"mxf", kAnySubtype, false},
     {"dv", HostCode("dvc "), false},  {"", HostCode("RAW "), true},     {"mpeg", kAnySubtype, false},
-    {"mp4", kAnySubtype, false},      {"tga", kAnySubtype, false},      {"r3d", kAnySubtype, false},
-    {"mts", kAnySubtype, false},
+    {"mp4", kAnySubtype, false},      {"r3d", kAnySubtype, false},      {"mts", kAnySubtype, false},
     // clang-format on
 };
 
-static_assert(HostCode("10rb") == 0x31307262 && kAnySubtype == 0x2A2A2A2A);
+static_assert(HostCode("10rb") == 0x31307262 && kAnySubtype == PnMediaFormat::kAnySubtype);
 
 int CCompositor::TranslateFxType(const char* matchName) {
   if (!matchName) return kFxUnknown;
@@ -121,15 +120,21 @@ bool CCompositor::QueryIsClipRt(const char* path, uint32_t subtype, int32_t widt
                                 int32_t scale, bool* needsHost) {
   CUtilString extension;
   CUtilString(path ? path : "").ExtractExtension(extension);
-  const RtFileEntry* row = nullptr;
-  for (const RtFileEntry& entry : kRtFileTable) {
-    if ((entry.subtype == kAnySubtype || entry.subtype == subtype) &&
-        extension.QueryIsSameCaseInsensitive(CUtilString(entry.extension))) {
-      row = &entry;
-      break;
+  // A format of the registry's is played itself and never needs the host.
+  const PnMediaFormat* format = PlayerMediaFormat(extension);
+  bool needsHostRender = false;
+  if (!format || !format->PlaysInRealTime(subtype)) {
+    const RtFileEntry* row = nullptr;
+    for (const RtFileEntry& entry : kRtFileTable) {
+      if ((entry.subtype == kAnySubtype || entry.subtype == subtype) &&
+          extension.QueryIsSameCaseInsensitive(CUtilString(entry.extension))) {
+        row = &entry;
+        break;
+      }
     }
+    if (!row) return false;
+    needsHostRender = row->needsHost;
   }
-  if (!row) return false;
   const int32_t nativeWidth = mTimeline ? mTimeline->QueryNativeWidth() : 0;
   const int32_t nativeHeight = mTimeline ? mTimeline->QueryNativeHeight() : 0;
   // The frame tables know pixel formats by their characters in memory
@@ -137,7 +142,7 @@ bool CCompositor::QueryIsClipRt(const char* path, uint32_t subtype, int32_t widt
   if (!StreamSupportsRgb(nativeWidth, nativeHeight) &&
       !CUtilFrame::QueryCanProduceYuv(PixelCodeOfHostCode(subtype)))
     return false;
-  if (needsHost) *needsHost = row->needsHost;
+  if (needsHost) *needsHost = needsHostRender;
   return CUtilFrame::QueryCanCopy(width, height, nativeWidth, nativeHeight, scale != 0) ||
          StreamScale(width, height, nativeWidth, nativeHeight);
 }

@@ -72,15 +72,17 @@ class CCompositor {
   };
   static const FxEntry kFxTable[kFxTypes];
 
-  // Clips the player can play itself: by extension (any case, "" for none)
-  // and subtype (a host code, first character most significant; '****'
-  // any), and whether the host's clip render makes their pictures.
+  // Clips the player can play itself: the files of the media registry's
+  // formats by their rows (realTimeSubtype), and these others, which the
+  // host reads: by extension (any case, "" for none) and subtype (a host
+  // code, first character most significant; '****' any), and whether the
+  // host's clip render makes their pictures.
   struct RtFileEntry {
     const char* extension;
     uint32_t subtype;
     bool needsHost;
   };
-  static constexpr int kRtFileRows = 16;
+  static constexpr int kRtFileRows = 9;
   static const RtFileEntry kRtFileTable[kRtFileRows];
 
   struct Effect {

@@ -3,24 +3,19 @@
 #include "foundation/util_string.h"
 #include "media/pn_media_registry.h"
 
-namespace {
-
-// The format of the registry whose files have this extension; the
-// comparison is CUtilString's, as the cache's own for side-cars.
-const PnMediaFormat* Find(const CUtilString& extension) {
+// The comparison is CUtilString's, as the cache's own for side-cars.
+const PnMediaFormat* PlayerMediaFormat(const CUtilString& extension) {
   for (const PnMediaFormat& format : PnMediaFormats())
     for (const char* e : format.extensions)
       if (e && extension.QueryIsSameCaseInsensitive(e)) return &format;
   return nullptr;
 }
 
-}  // namespace
-
 PnMediaFileBase* CreateMediaCacheReader(const CUtilString& extension) {
-  const PnMediaFormat* format = Find(extension);
+  const PnMediaFormat* format = PlayerMediaFormat(extension);
   return format ? format->create() : nullptr;
 }
 
 bool IsMediaCacheReaderExtension(const CUtilString& extension) {
-  return Find(extension) != nullptr;
+  return PlayerMediaFormat(extension) != nullptr;
 }

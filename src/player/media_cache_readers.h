@@ -5,6 +5,11 @@
 
 class CUtilString;
 class PnMediaFileBase;
+struct PnMediaFormat;
+
+// The registry's format of files with this extension (without the dot,
+// compared as CUtilString compares without regard to case), or null.
+const PnMediaFormat* PlayerMediaFormat(const CUtilString& extension);
 
 // A new reader for files with this extension (without the dot, any case),
 // or null when the cache reads no such files.

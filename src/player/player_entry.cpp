@@ -2,6 +2,7 @@
 // making and disposal of the player of each play list, and the forwarding
 // of every other selector to that player.
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <type_traits>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "frame/audio_sample_convert.h"
 #include "frame/ip_kernels.h"
 #include "hostsdk/pr_player.h"
+#include "media/pn_media_registry.h"
 #include "player/player.h"
 
 namespace {
@@ -23,27 +25,6 @@ constexpr char kPlayerClassId[] = "f82ba295-c52d-413d-a8d7-5a86d976fe10";
 static_assert(sizeof kPlayerClassId == sizeof(pmStartupRec::classID));
 constexpr char kPlayerName[] = "QOR";
 constexpr char kAudioDeviceName[] = "QOR Player Virtual Audio Device";
-
-constexpr uint32_t FourCC(const char (&code)[5]) {
-  return uint32_t(uint8_t(code[0])) << 24 | uint32_t(uint8_t(code[1])) << 16 |
-         uint32_t(uint8_t(code[2])) << 8 | uint32_t(uint8_t(code[3]));
-}
-
-struct PlayerFormat {
-  uint32_t fileType;
-  uint32_t subtype;
-  uint32_t classId;
-};
-constexpr PlayerFormat infoRecTable[] = {
-    // clang-format off
-    {FourCC("MooV"), FourCC("2vuy"), FourCC("PNMV")}, {FourCC("DPX "), FourCC("10rb"), FourCC("PNDP")},
-    {FourCC("CIN "), FourCC("10rb"), FourCC("PNCN")}, {FourCC("TIFF"), FourCC("rgb "), FourCC("PNTF")},
-    {FourCC("TPIC"), FourCC("bgr "), FourCC("PNTG")}, {FourCC("YUV "), FourCC("2vuy"), FourCC("PNYV")},
-    {FourCC("DIBB"), FourCC("bgr "), FourCC("PNBP")},
-    // clang-format on
-};
-constexpr uint32_t kFormatCount = sizeof infoRecTable / sizeof infoRecTable[0];
-static_assert(FourCC("MooV") == 0x4D6F6F56);
 
 // ASCII text into a field of `units` UTF-16 units: cut to the field, the
 // rest of the field zero. Host records are packed, so the field may lie at
@@ -84,11 +65,13 @@ int32_t GetIndFormat(pmFormatInfoRec* record, intptr_t index) {
   if (!record) return playmod_BadFormatIndex;
   record->word3 = 4;
   record->word6 = 1100;
-  if (uint64_t(index) >= kFormatCount) return playmod_BadFormatIndex;
-  const PlayerFormat& row = infoRecTable[index];
-  record->fileType = row.fileType;
-  record->subtype = row.subtype;
-  record->classID = row.classId;
+  // The formats are the registry's, under the exporter's host codes.
+  const PnMediaFormat* row =
+      index >= 0 && index <= INT32_MAX ? PnMediaPlayedFormat(int(index)) : nullptr;
+  if (!row) return playmod_BadFormatIndex;
+  record->fileType = row->fileType;
+  record->subtype = row->playerSubtype;
+  record->classID = row->exporterClass;
   record->word4 = 1;
   record->word5 = 0x27F880;
   return playmod_ErrNone;

@@ -12,22 +12,6 @@
 
 namespace {
 
-// The file types of each build, in the order the dialog lists them; the
-// movie build's type 1 has no writer.
-struct FileTypeRow {
-  bool present;
-  PnMediaFormatId format;
-};
-constexpr FileTypeRow kMovieTypes[] = {
-    {true, PnMediaFormatId::MOV}, {false, PnMediaFormatId::MOV}, {true, PnMediaFormatId::DPX},
-    {true, PnMediaFormatId::CIN}, {true, PnMediaFormatId::TGA},  {true, PnMediaFormatId::BMP},
-    {true, PnMediaFormatId::TIF}, {true, PnMediaFormatId::YUV},
-};
-constexpr FileTypeRow kSequenceTypes[] = {
-    {true, PnMediaFormatId::DPX}, {true, PnMediaFormatId::CIN}, {true, PnMediaFormatId::TGA},
-    {true, PnMediaFormatId::BMP}, {true, PnMediaFormatId::TIF}, {true, PnMediaFormatId::YUV},
-};
-
 // The capture styles a writer offers on a board: the style names in list
 // order, from the writer's type description.
 struct StyleSet {
@@ -44,17 +28,17 @@ struct StyleSet {
 
 }  // namespace
 
+// The file types of each build are the registry's: the formats the
+// recorder writes, by the numbers the settings keep. The settings record
+// has room for kPnPyraMaxFileTypes of them and no more.
 int32_t PnPyraCapture::NumCaptureFileTypes() {
-  return build_ == PnRecorderBuild::kMovie ? int32_t(std::size(kMovieTypes))
-                                           : int32_t(std::size(kSequenceTypes));
+  return std::min(PnMediaCaptureFileTypes(build_ == PnRecorderBuild::kSequence),
+                  int32_t{kPnPyraMaxFileTypes});
 }
 
 const PnMediaFormat* PnPyraCapture::WriterFormat(int32_t type) const {
-  const FileTypeRow* rows = build_ == PnRecorderBuild::kMovie ? kMovieTypes : kSequenceTypes;
-  const int32_t count = build_ == PnRecorderBuild::kMovie ? int32_t(std::size(kMovieTypes))
-                                                          : int32_t(std::size(kSequenceTypes));
-  if (type < 0 || type >= count || !rows[type].present) return nullptr;
-  return &PnMediaFormatOf(rows[type].format);
+  if (type >= kPnPyraMaxFileTypes) return nullptr;
+  return PnMediaCaptureFormat(type, build_ == PnRecorderBuild::kSequence);
 }
 
 PnMediaFileBase* PnPyraCapture::NewWriter(int32_t type) const {

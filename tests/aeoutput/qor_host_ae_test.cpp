@@ -5,8 +5,10 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "foundation/temp_dir.h"
+#include "media/pn_media_registry.h"
 #include "tool_runner.h"
 
 namespace {
@@ -28,15 +30,21 @@ class QorHostAeTest : public TempDirTest {
 TEST_F(QorHostAeTest, ListsTheBundlesModules) {
   const ToolRun r = Host("--list-modules");
   ASSERT_EQ(r.status, 0) << r.out;
-  // One line per module, in the bundle's order, named by what it writes.
-  EXPECT_EQ(r.out,
-            "tif  QOR TIF  TIFF image sequence            QORAEExportTif, flags 0x4400106E\n"
-            "yuv  QOR YUV  raw YUV 4:2:2 image sequence   QORAEExportYUV, flags 0x4400106E\n"
-            "mov  QOR MOV  QuickTime movie                QORAEExportMOV, flags 0x44000036\n"
-            "dpx  QOR DPX  DPX image sequence             QORAEExportDPX, flags 0x4400106E\n"
-            "cin  QOR CIN  Cineon image sequence          QORAEExportCIN, flags 0x4400106E\n"
-            "tga  QOR TGA  TGA image sequence             QORAEExportTGA, flags 0x4400106E\n"
-            "bmp  QOR BMP  BMP image sequence             QORAEExportBMP, flags 0x4400106E\n");
+  // One line per module (an exported format of the registry), in the
+  // bundle's order, named by what it writes; these, in this order.
+  int exported = 0;
+  while (PnMediaExportedFormat(exported)) ++exported;
+  const std::vector<std::string> lines = Lines(r.out);
+  EXPECT_EQ(lines.size(), size_t(exported)) << r.out;
+  EXPECT_TRUE(HoldsInOrder(
+      lines, {"tif  QOR TIF  TIFF image sequence            QORAEExportTif, flags 0x4400106E",
+              "yuv  QOR YUV  raw YUV 4:2:2 image sequence   QORAEExportYUV, flags 0x4400106E",
+              "mov  QOR MOV  QuickTime movie                QORAEExportMOV, flags 0x44000036",
+              "dpx  QOR DPX  DPX image sequence             QORAEExportDPX, flags 0x4400106E",
+              "cin  QOR CIN  Cineon image sequence          QORAEExportCIN, flags 0x4400106E",
+              "tga  QOR TGA  TGA image sequence             QORAEExportTGA, flags 0x4400106E",
+              "bmp  QOR BMP  BMP image sequence             QORAEExportBMP, flags 0x4400106E"}))
+      << r.out;
 }
 
 TEST_F(QorHostAeTest, RendersAMovieWithTheSettingsChosenInTheDialog) {

@@ -7,6 +7,7 @@
 
 #include "ae_fixture.h"
 #include "hostsdk/four_cc.h"
+#include "media/pn_media_registry.h"
 
 namespace {
 
@@ -250,8 +251,9 @@ TEST_F(AeRegistrationTest, CallbacksWithoutTheirSuitesEndWithAnError) {
   EXPECT_FALSE(std::filesystem::exists(Path("nosuite.mov")));
 }
 
-// The bundle exports its entries, the BMP handler's factory pair and the
-// movie library's codec entry, and nothing else.
+// The bundle exports its entries (one per exported format of the
+// registry, the modules above among them), the BMP handler's factory pair
+// and the movie library's codec entry, and nothing else.
 TEST_F(AeRegistrationTest, TheBundleExportsOnlyItsEntries) {
   REQUIRE_TOOL("nm");
   const ToolRun r = RunTool(std::string("nm -D --defined-only ") + QOR_AE_BUNDLE, false);
@@ -262,6 +264,8 @@ TEST_F(AeRegistrationTest, TheBundleExportsOnlyItsEntries) {
   while (in >> address >> kind >> name) names.insert(name);
   std::set<std::string> expected = {"get_codec", "CreateHandle", "DeleteHandle"};
   for (const ModuleCase& c : kModules) expected.insert(EntryOf(c.type));
+  for (int i = 0; const PnMediaFormat* f = PnMediaExportedFormat(i); ++i)
+    expected.insert(EntryOf(f->key));
   EXPECT_EQ(names, expected);
 }
 

@@ -3,10 +3,12 @@
 // they enable each other, and what it reports of them.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "exporter_fixture.h"
+#include "media/pn_media_registry.h"
 
 namespace {
 
@@ -16,7 +18,9 @@ using Kind = host::SuiteCall::Kind;
 
 constexpr PrTime kTicks = host::kTicksPerSecond;
 
-TEST_F(ExporterTest, StartupAnnouncesTheSevenFileTypes) {
+// One file type per exported format of the registry, in its order; these
+// first.
+TEST_F(ExporterTest, StartupAnnouncesEveryExportedFileType) {
   StartHost();
   int32_t last = 0;
   const auto types = session_->Startup(&last);
@@ -35,13 +39,18 @@ TEST_F(ExporterTest, StartupAnnouncesTheSevenFileTypes) {
       {TypeCode("YUV "), TypeCode("PNYV"), "QOR YUV Sequence", "yuv"},
       {TypeCode("DIBB"), TypeCode("PNBP"), "QOR BMP Sequence", "bmp"},
   };
-  ASSERT_EQ(types.size(), 7u);
-  for (size_t i = 0; i < 7; ++i) {
-    SCOPED_TRACE(want[i].name);
-    EXPECT_EQ(types[i].fileType, want[i].type);
-    EXPECT_EQ(types[i].classID, want[i].classID);
-    EXPECT_EQ(types[i].name, want[i].name);
-    EXPECT_EQ(types[i].extension, want[i].extension);
+  size_t exported = 0;
+  while (PnMediaExportedFormat(int(exported))) ++exported;
+  ASSERT_EQ(types.size(), exported);
+  ASSERT_GE(types.size(), std::size(want));
+  for (size_t i = 0; i < types.size(); ++i) {
+    SCOPED_TRACE(types[i].name);
+    if (i < std::size(want)) {
+      EXPECT_EQ(types[i].fileType, want[i].type);
+      EXPECT_EQ(types[i].classID, want[i].classID);
+      EXPECT_EQ(types[i].name, want[i].name);
+      EXPECT_EQ(types[i].extension, want[i].extension);
+    }
     const exExporterInfoRec& r = types[i].info;
     EXPECT_EQ(r.exportReqIndex, int32_t(i));
     const int32_t flags[] = {r.wantsNoProgressBar, r.hideInUI,       r.doesNotSupportAudioOnly,
@@ -52,7 +61,7 @@ TEST_F(ExporterTest, StartupAnnouncesTheSevenFileTypes) {
   }
   // Past the last type nothing is filled in.
   exExporterInfoRec info{};
-  info.exportReqIndex = 7;
+  info.exportReqIndex = int32_t(exported);
   info.fileType = 0xABCD;
   EXPECT_EQ(session_->Call(exSelStartup, &info), exportReturn_IterateExporterDone);
   EXPECT_EQ(info.fileType, 0xABCDu);

@@ -1,8 +1,11 @@
 // qor-host driving the real exporter module: it finds the module of its
-// own build, lists the seven file types and the settings a type offers.
+// own build, lists the file types and the settings a type offers.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include "media/pn_media_registry.h"
 
 #include "tool_runner.h"
 
@@ -14,14 +17,17 @@ TEST(QorHostWithExporter, ListsTheFileTypesOfTheModuleItWasBuiltWith) {
   command += " export --list-types";
   const ToolRun r = RunTool(command);
   ASSERT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out,
-            "MooV  mov   QOR QuickTime Movie\n"
-            "DPX   dpx   QOR DPX Sequence\n"
-            "CIN   cin   QOR Cineon Sequence\n"
-            "TIFF  tif   QOR TIFF Sequence\n"
-            "TPIC  tga   QOR TGA Sequence\n"
-            "YUV   yuv   QOR YUV Sequence\n"
-            "DIBB  bmp   QOR BMP Sequence\n");
+  // A line per exported format of the registry; these, in this order.
+  int exported = 0;
+  while (PnMediaExportedFormat(exported)) ++exported;
+  const std::vector<std::string> lines = Lines(r.out);
+  EXPECT_EQ(lines.size(), size_t(exported)) << r.out;
+  EXPECT_TRUE(
+      HoldsInOrder(lines, {"MooV  mov   QOR QuickTime Movie", "DPX   dpx   QOR DPX Sequence",
+                           "CIN   cin   QOR Cineon Sequence", "TIFF  tif   QOR TIFF Sequence",
+                           "TPIC  tga   QOR TGA Sequence", "YUV   yuv   QOR YUV Sequence",
+                           "DIBB  bmp   QOR BMP Sequence"}))
+      << r.out;
 }
 
 TEST(QorHostWithExporter, SettingsAreChosenByCodeNumberOrLabel) {

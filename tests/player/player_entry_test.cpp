@@ -3,11 +3,13 @@
 // the host, speeds and the settings dialog's lists.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "card_stream_fixture.h"
 #include "host/player_host.h"
+#include "media/pn_media_registry.h"
 #include "player/av_stream_mgr.h"
 #include "player/dialog_player.h"
 #include "player/player.h"
@@ -50,21 +52,44 @@ TEST(PlayerEntry, StartupNamesThePlayerAndGivesItsClassOnlyToNewerHosts) {
 }
 
 TEST(PlayerEntry, FormatsByIndex) {
-  struct Case {
-    intptr_t index;
-    int32_t result;
-    uint32_t fileType;
+  // The host's codes of the formats the player announces, first character
+  // most significant: file type, subtype, class.
+  struct Format {
+    uint32_t fileType, subtype, classId;
   };
-  for (const Case& c : {Case{0, 0, 0x4D6F6F56}, Case{6, 0, 0x44494242},
-                        Case{7, playmod_BadFormatIndex, 0}, Case{-1, playmod_BadFormatIndex, 0}}) {
+  constexpr Format kFormats[] = {
+      {0x4D6F6F56, 0x32767579, 0x504E4D56},  // 'MooV' '2vuy' 'PNMV'
+      {0x44505820, 0x31307262, 0x504E4450},  // 'DPX ' '10rb' 'PNDP'
+      {0x43494E20, 0x31307262, 0x504E434E},  // 'CIN ' '10rb' 'PNCN'
+      {0x54494646, 0x72676220, 0x504E5446},  // 'TIFF' 'rgb ' 'PNTF'
+      {0x54504943, 0x62677220, 0x504E5447},  // 'TPIC' 'bgr ' 'PNTG'
+      {0x59555620, 0x32767579, 0x504E5956},  // 'YUV ' '2vuy' 'PNYV'
+      {0x44494242, 0x62677220, 0x504E4250},  // 'DIBB' 'bgr ' 'PNBP'
+  };
+  // The list ends after the registry's last played format.
+  intptr_t played = 0;
+  while (PnMediaPlayedFormat(int(played))) ++played;
+  ASSERT_GE(played, intptr_t(std::size(kFormats)));
+  for (intptr_t index = -1; index <= played; ++index) {
+    SCOPED_TRACE(index);
     pmFormatInfoRec format{};
-    EXPECT_EQ(xPlayEntry(playmod_GetIndFormat, nullptr, &format, reinterpret_cast<void*>(c.index)),
-              c.result);
+    const int32_t result =
+        xPlayEntry(playmod_GetIndFormat, nullptr, &format, reinterpret_cast<void*>(index));
     EXPECT_EQ(format.word3, 4);
     EXPECT_EQ(format.word6, 1100);
-    EXPECT_EQ(format.fileType, c.fileType) << c.index;
-    if (c.result == 0) {
-      EXPECT_EQ(format.word5, 0x27F880);
+    if (index < 0 || index == played) {
+      EXPECT_EQ(result, playmod_BadFormatIndex);
+      EXPECT_EQ(format.fileType, 0u);
+      continue;
+    }
+    ASSERT_EQ(result, 0);
+    EXPECT_EQ(format.word4, 1);
+    EXPECT_EQ(format.word5, 0x27F880);
+    if (index < intptr_t(std::size(kFormats))) {
+      const Format& f = kFormats[index];
+      EXPECT_EQ(format.fileType, f.fileType);
+      EXPECT_EQ(format.subtype, f.subtype);
+      EXPECT_EQ(format.classID, f.classId);
     }
   }
 }

@@ -20,6 +20,7 @@
 #include "host/loaded_module.h"
 #include "host/output_stage.h"
 #include "host/progress_bar.h"
+#include "media/pn_media_registry.h"
 #include "ui/test_hooks.h"
 #include "ui/toolkit.h"
 
@@ -31,23 +32,12 @@ namespace {
 
 constexpr const char* kEntryPrefix = "GPMain_QORAEExport";
 
-// The bundle's modules, by the file type of their entry's name, and what
-// each writes.
-struct ModuleType {
-  const char* type;
-  const char* writes;
-};
-constexpr ModuleType kModuleTypes[] = {
-    {"TIF", "TIFF image sequence"},   {"YUV", "raw YUV 4:2:2 image sequence"},
-    {"MOV", "QuickTime movie"},       {"DPX", "DPX image sequence"},
-    {"CIN", "Cineon image sequence"}, {"TGA", "TGA image sequence"},
-    {"BMP", "BMP image sequence"},
-};
-
-// What the module of an entry writes; empty for one we do not know.
+// What the module of an entry writes (the module of each exported format
+// of the registry, by the key that ends its entry's name); empty for one we
+// do not know.
 std::string WhatItWrites(const std::string& entry) {
-  for (const auto& t : kModuleTypes) {
-    if (entry == kEntryPrefix + std::string(t.type)) return t.writes;
+  for (const PnMediaFormat& f : PnMediaFormats()) {
+    if (f.Exported() && entry == kEntryPrefix + std::string(f.key)) return f.words;
   }
   return "";
 }
@@ -327,8 +317,8 @@ std::string FpsText(int64_t numerator, int64_t denominator) {
 
 int ListModules(LoadedModule& bundle, AeOutputHost& host) {
   int status = kExitOk;
-  for (const auto& t : kModuleTypes) {
-    const std::string entry = kEntryPrefix + std::string(t.type);
+  for (int i = 0; const PnMediaFormat* f = PnMediaModuleFormat(i); ++i) {
+    const std::string entry = kEntryPrefix + std::string(f->key);
     auto fn = reinterpret_cast<AEGP_PluginInitFuncPrototype>(bundle.Symbol(entry.c_str()));
     if (!fn) continue;
     AeModule* m = host.CallEntry(fn, entry);
@@ -339,7 +329,7 @@ int ListModules(LoadedModule& bundle, AeOutputHost& host) {
     }
     std::printf("%-4s %-8s %-30s %s, flags 0x%08X\n", ExtensionOf(m->info).c_str(),
                 std::string(m->info.name, strnlen(m->info.name, sizeof m->info.name)).c_str(),
-                t.writes, m->registeredName.c_str(), unsigned(m->info.flags));
+                f->words, m->registeredName.c_str(), unsigned(m->info.flags));
   }
   return status;
 }

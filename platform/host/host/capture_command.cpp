@@ -19,6 +19,7 @@
 #include "host/recorder_options.h"
 #include "host/recorder_session.h"
 #include "hostsdk/pr_recorder.h"
+#include "media/pn_media_registry.h"
 
 namespace fs = std::filesystem;
 
@@ -68,15 +69,39 @@ std::string CannotCarry(const std::string& format) {
          "\"1280x720 @ 59.94p\")";
 }
 
+// The numbered frames of a clip's image sequences: a run for every image
+// sequence the recorders write (the registry's formats with a capture file
+// type).
+void AddFrameRuns(const std::string& name, TakeNames* take) {
+  for (const PnMediaFormat& f : PnMediaFormats()) {
+    if (f.captureFileType >= 0 && f.sequence)
+      take->runs.push_back({name + "_", 6, std::string(".") + f.Extension()});
+  }
+}
+
+// The movie the movie build writes: the clip's name with the extension of
+// the one-file format it captures in.
+std::string MovieName(const std::string& name) {
+  for (const PnMediaFormat& f : PnMediaFormats()) {
+    if (f.captureFileType >= 0 && !f.sequence) return name + "." + f.Extension();
+  }
+  return name;
+}
+
+// The sound beside the pictures.
+std::string SoundName(const std::string& name) {
+  return name + "." + PnMediaFormatOf(PnMediaFormatId::WAV).Extension();
+}
+
 // The names of the clip's take in the output's folder: the movie, the sound
 // and the side-car, and the numbered frames of every file type the
 // recorders write (with the side-car of the first frame). A clip of the
 // name is one take, whichever build or type made it.
 TakeNames ClipTakeNames(const std::string& name) {
   TakeNames take;
-  take.files = {name + ".mov", name + ".wav", name + ".qor"};
-  for (const char* extension : {".dpx", ".cin", ".tga", ".bmp", ".tif", ".yuv", ".qor"})
-    take.runs.push_back({name + "_", 6, extension});
+  take.files = {MovieName(name), SoundName(name), name + ".qor"};
+  AddFrameRuns(name, &take);
+  take.runs.push_back({name + "_", 6, ".qor"});
   return take;
 }
 
@@ -177,8 +202,6 @@ class CaptureRunner {
   bool movieBuild_ = true;
 };
 
-constexpr uint32_t kMovieFileType = 0x4D6F6F56;  // 'MooV'
-
 // The entry a pop-up shows selected once the dialog closed ("" for none).
 std::string Selected(const RecorderOptionsScript& script, int tag) {
   auto list = script.finalLists.find(tag);
@@ -220,7 +243,9 @@ int CaptureRunner::Run() {
     Fail("the recorder did not activate: %s", RecorderResultName(r));
     return kExitFailed;
   }
-  movieBuild_ = facts.fileType == kMovieFileType;
+  // The movie build announces the file type of the one-file format it writes.
+  const PnMediaFormat* announced = PnMediaFormatByFileType(facts.fileType);
+  movieBuild_ = announced && !announced->sequence;
   if (movieBuild_ && !options_.type.empty()) {
     Fail("--type chooses the file type of the sequence build (--module seq); %s writes "
          "QuickTime movies only",
@@ -406,14 +431,13 @@ bool CaptureRunner::CheckWritten(const std::vector<WrittenFile>& written, int32_
                        [&](const WrittenFile& f) { return f.name == file && f.size > 0; });
   };
   if (movieBuild_) {
-    if (has(name + ".mov")) return true;
+    if (has(MovieName(name))) return true;
     *error = "the recorder reported " + std::to_string(frames) + " frames captured but wrote no " +
-             name + ".mov" + where;
+             MovieName(name) + where;
     return false;
   }
   TakeNames frameFiles;
-  for (const char* extension : {".dpx", ".cin", ".tga", ".bmp", ".tif", ".yuv"})
-    frameFiles.runs.push_back({name + "_", 6, extension});
+  AddFrameRuns(name, &frameFiles);
   const auto count = std::count_if(written.begin(), written.end(), [&](const WrittenFile& f) {
     return frameFiles.Holds(f.name) && f.size > 0;
   });
@@ -422,8 +446,8 @@ bool CaptureRunner::CheckWritten(const std::vector<WrittenFile>& written, int32_
              std::to_string(count) + " frame files" + where;
     return false;
   }
-  if (options_.audio && !has(name + ".wav")) {
-    *error = "the recorder wrote no sound (" + name + ".wav)" + where;
+  if (options_.audio && !has(SoundName(name))) {
+    *error = "the recorder wrote no sound (" + SoundName(name) + ")" + where;
     return false;
   }
   return true;

@@ -20,6 +20,7 @@
 #include "host/loaded_module.h"
 #include "host/player_host.h"
 #include "hostsdk/pr_player.h"
+#include "media/pn_media_registry.h"
 #include "ui/test_hooks.h"
 #include "ui/view.h"
 #include "ui/window.h"
@@ -49,17 +50,20 @@ struct PlayOptions {
   bool quiet = false;
 };
 
-// The host's subtype of a clip file, by its extension (the player's own
-// formats); 0 for one the player does not read.
+// The host's subtype of a clip file, by its extension (the subtype the
+// player announces its formats under); 0 for one the player does not read.
 uint32_t ClipSubtype(const std::string& path) {
-  std::string ext = fs::path(path).extension().string();
-  for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
-  if (ext == ".mov") return TypeCode("2vuy");
-  if (ext == ".dpx" || ext == ".cin") return TypeCode("10rb");
-  if (ext == ".tif" || ext == ".tiff") return TypeCode("rgb ");
-  if (ext == ".tga" || ext == ".bmp") return TypeCode("bgr ");
-  if (ext == ".yuv") return TypeCode("2vuy");
-  return 0;
+  const std::string ext = fs::path(path).extension().string();
+  const PnMediaFormat* f = ext.empty() ? nullptr : PnMediaFormatByExtension(ext.c_str() + 1);
+  return f ? f->playerSubtype : 0;
+}
+
+// The extensions of the clips the player reads, for a message.
+std::string ClipExtensions() {
+  std::string list;
+  for (int i = 0; const PnMediaFormat* f = PnMediaPlayedFormat(i); ++i)
+    list += (i ? ", " : "") + std::string(f->Extension());
+  return list;
 }
 
 int ParsePlayOptions(int argc, char** argv, PlayOptions* o) {
@@ -108,7 +112,8 @@ int ParsePlayOptions(int argc, char** argv, PlayOptions* o) {
         return kExitUsage;
       }
       if (ClipSubtype(v) == 0) {
-        Fail("the player reads no clip of the kind of '%s' (mov, dpx, cin, tif, tga, bmp, yuv)", v);
+        Fail("%s",
+             "the player reads no clip of the kind of '" + v + "' (" + ClipExtensions() + ")");
         return kExitUsage;
       }
       if (std::error_code code; !fs::is_regular_file(v, code)) {
