@@ -348,7 +348,7 @@ void CarouselEngine::Capture(Channel& c) {
   slot.filled = true;
   const uint32_t frameBytes = card_->FrameSize() * span;
   slot.videoBytes = input_.videoBytes ? std::min(input_.videoBytes, frameBytes) : frameBytes;
-  GeneratePicture(input_, InputPictureOf(input_, n, card_->Rate()), buffer, slot.videoBytes);
+  FillPicture(InputPictureOf(input_, n, card_->Rate()), buffer, slot.videoBytes);
   if (c.audio) slot.audio = GenerateAudio(input_, n, card_->Rate());
   slot.stamp.frameTime = card_->ClockMicros();
   slot.stamp.audioClock = AudioSamplesBefore(n, card_->Rate(), input_.audioRate);
@@ -357,6 +357,24 @@ void CarouselEngine::Capture(Channel& c) {
   c.next = c.Advance(frame);
   c.active = frame;
   ++c.processed;
+}
+
+void CarouselEngine::FillPicture(uint64_t picture, uint8_t* buffer, uint32_t bytes) const {
+  if (!prepared_.empty()) {
+    const std::vector<uint8_t>& drawn = prepared_[picture % prepared_.size()];
+    if (bytes <= drawn.size()) {
+      std::memcpy(buffer, drawn.data(), bytes);
+      return;
+    }
+  }
+  GeneratePicture(input_, picture, buffer, bytes);
+}
+
+void CarouselEngine::PreparePictures(uint32_t count) {
+  prepared_.assign(count, std::vector<uint8_t>(card_->FrameSize()));
+  for (uint32_t k = 0; k < count; ++k) {
+    GeneratePicture(input_, k, prepared_[k].data(), card_->FrameSize());
+  }
 }
 
 uint32_t CarouselEngine::CaptureSpan() {

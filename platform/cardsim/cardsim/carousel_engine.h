@@ -60,6 +60,7 @@ class CarouselEngine {
   void SetStopDelay(uint32_t frames) { stopDelay_ = frames; }
   void SetStatusHook(CarouselStatusHook hook) { statusHook_ = std::move(hook); }
   void SetInput(const InputSignal& signal) { input_ = signal; }
+  void PreparePictures(uint32_t count);
 
  private:
   struct Stamp {
@@ -115,12 +116,16 @@ class CarouselEngine {
   void Capture(Channel& c);
   // Frame buffers one captured frame takes: 2 in 48-bit RGB, else 1.
   uint32_t CaptureSpan();
+  // Puts picture `picture` of the input into a frame buffer: copied from
+  // the prepared pictures when they hold that much of it, else drawn.
+  void FillPicture(uint64_t picture, uint8_t* buffer, uint32_t bytes) const;
 
   CarouselCard* card_;
   std::array<Channel, kChannels> channels_;
   uint32_t stopDelay_ = 1;
   CarouselStatusHook statusHook_;
   InputSignal input_;
+  std::vector<std::vector<uint8_t>> prepared_;
 };
 
 }  // namespace cardsim

@@ -1,0 +1,208 @@
+// Whole captures at 1080p59.94 through the recorder plug-ins, as qor-host
+// capture runs them: the module loaded into the stand-in host, its
+// settings chosen in its dialog, the software card's input stepped a frame
+// on whenever the capture has taken what the ring holds, so the capture
+// runs as fast as the machine lets it. The card's input pictures are drawn
+// beforehand (a few, carried in turn), as a real input costs the host
+// nothing to make; what is timed is the card's transfer into the
+// recorder's ring, the conversion to the file's pixels, and the writing.
+// Each target writes 300 frames with their sound into a memory-backed
+// folder (/dev/shm, else the temporary folder), emptied after each run.
+//
+// Reported per run, as counters: fps (frames written a second, wall
+// clock, from the start of the capture to its end), realtime (fps over
+// the format's 59.94: how many such inputs the machine could keep up
+// with), cpu_ms_per_frame (processor time of the whole process, user and
+// system, per frame: the card's copies are in it) and peak_mb (the
+// process's peak resident memory during the run). The goal, pinned to two
+// processors (taskset -c 0,1), is 4x real time into each target.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <time.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "cardsim/cardsim_hooks.h"
+#include "hostsdk/pr_recorder.h"
+#include "host/loaded_module.h"
+#include "host/param_store.h"
+#include "host/recorder_card.h"
+#include "host/recorder_host.h"
+#include "host/recorder_options.h"
+#include "host/recorder_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kFormat[] = "1920x1080 @ 59.94p";
+constexpr double kFormatRate = 60000.0 / 1001.0;
+// Input pictures drawn once and carried in turn.
+constexpr uint32_t kPreparedPictures = 8;
+
+struct CaptureTarget {
+  const char* module;       // the recorder module's path
+  const char* videoFormat;  // the dialog's video format entry (a part only it holds)
+};
+
+fs::path MemoryFolder() {
+  const fs::path shm = "/dev/shm";
+  std::error_code ec;
+  const fs::path base = fs::is_directory(shm, ec) ? shm : fs::temp_directory_path();
+  std::string pattern = (base / "qor-bench-capture-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) return {};
+  return pattern;
+}
+
+int64_t ProcessNanoseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// The peak resident memory is measured per run: the kernel's high-water
+// mark is set back to what the process holds now.
+void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+double PeakMemoryMB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+  }
+  return 0;
+}
+
+// One capture of `frames` frames into `folder`; the reason in *error when
+// it did not capture them all.
+struct CaptureResult {
+  double seconds = 0;
+  int64_t processNs = 0;
+  int32_t frames = 0;
+  uint32_t dropped = 0;
+};
+
+bool CaptureOnce(RecEntryFunc entry, const CaptureTarget& target, const fs::path& folder,
+                 int32_t frames, CaptureResult* result, std::string* error) {
+  host::RecorderCard card;
+  if (!card.Install(kFormat, error)) return false;
+  host::RecorderHost host;
+  auto session = std::make_unique<host::RecorderSession>(host, entry);
+  const auto fail = [&](const char* what, int32_t r) {
+    *error = std::string(what) + ": " + host::RecorderResultName(r);
+    for (const std::string& text : host.ErrorTexts()) *error += "; " + text;
+    return false;
+  };
+  if (const int32_t r = session->Startup(); r != rmNoErr) return fail("startup", r);
+  if (const int32_t r = session->Open(); r != rmNoErr) return fail("open", r);
+  if (const int32_t r = session->SetActive(true); r != rmNoErr) return fail("activate", r);
+  auto script = std::make_shared<host::RecorderOptionsScript>();
+  script->choices.push_back({host::kRecorderPrimaryFormatTag, kFormat});
+  if (target.videoFormat)
+    script->choices.push_back({host::kRecorderVideoFormatTag, target.videoFormat});
+  host::PostRecorderOptionsScript(script);
+  if (const int32_t r = session->ShowOptions(); r != rmNoErr || !script->failure.empty())
+    return fail(("the settings dialog: " + script->failure).c_str(), r);
+
+  card.StartSignal(true);
+  cardsim::PrepareInputPictures(card.Board(), kPreparedPictures);
+  host.SetCaptureFolders(folder.string(), folder.string());
+  const recCapParmsRec8 parms = host.CaptureParms(
+      host::Utf16FromUtf8((folder / "clip").string()), true, true, frames, card.TimeBase());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60) +
+                        std::chrono::milliseconds(100) * frames;
+  host.SetPrerollWait([&] { card.WaitForFirstTake(deadline); });
+
+  const int64_t processNs = ProcessNanoseconds();
+  const auto start = std::chrono::steady_clock::now();
+  card.StartClock(deadline);
+  const host::CaptureRun run =
+      session->Capture(parms, INT64_MAX, [&] { return card.Tick(deadline); });
+  card.StopClock();
+  result->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  result->processNs = ProcessNanoseconds() - processNs;
+  host.SetPrerollWait(nullptr);
+
+  const std::vector<host::RecorderStatus> statuses = host.Statuses();
+  result->frames = statuses.empty() ? 0 : statuses.back().frames;
+  result->dropped = card.Dropped();
+  session->SetActive(false);
+  session->Close();
+  session->Shutdown();
+  session.reset();
+  if (run.prepare != rmNoErr) return fail("prepare", run.prepare);
+  if (run.start != rmNoErr) return fail("start", run.start);
+  if (run.service != rmStatusCaptureDone) return fail("the capture ended", run.service);
+  if (result->frames != frames) {
+    *error = "captured " + std::to_string(result->frames) + " of " + std::to_string(frames) +
+             " frames";
+    return false;
+  }
+  return true;
+}
+
+void BM_Capture1080p5994(benchmark::State& state, CaptureTarget target) {
+  const auto frames = int32_t(state.range(0));
+  host::LoadedModule module;
+  std::string error;
+  if (!module.Load(target.module, &error)) return state.SkipWithError(error.c_str());
+  const auto entry = reinterpret_cast<RecEntryFunc>(module.Symbol(kRecEntryName));
+  const fs::path folder = MemoryFolder();
+  if (!entry || folder.empty())
+    return state.SkipWithError("no recorder entry or no folder to write in");
+
+  double seconds = 0, processNs = 0, peakMB = 0;
+  int64_t written = 0;
+  for (auto _ : state) {
+    ResetPeakMemory();
+    CaptureResult r;
+    const bool captured = CaptureOnce(entry, target, folder, frames, &r, &error);
+    peakMB = std::max(peakMB, PeakMemoryMB());
+    std::error_code ec;
+    for (const auto& file : fs::directory_iterator(folder, ec)) fs::remove_all(file.path(), ec);
+    if (!captured) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+    if (r.dropped != 0) {
+      state.SkipWithError("the card dropped frames: the clock outran the capture");
+      break;
+    }
+    seconds += r.seconds;
+    processNs += double(r.processNs);
+    written += r.frames;
+  }
+  std::error_code ec;
+  fs::remove_all(folder, ec);
+  if (written == 0) return;
+  const double fps = double(written) / seconds;
+  state.counters["fps"] = fps;
+  state.counters["realtime"] = fps / kFormatRate;
+  state.counters["cpu_ms_per_frame"] = processNs / 1e6 / double(written);
+  state.counters["peak_mb"] = peakMB;
+}
+
+BENCHMARK_CAPTURE(BM_Capture1080p5994, dpx_10bit, CaptureTarget{QOR_RECORDER_SEQ, nullptr})
+    ->Arg(300)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Capture1080p5994, mov_v210, CaptureTarget{QOR_RECORDER_MOV, "'v210'"})
+    ->Arg(300)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Capture1080p5994, mov_2vuy, CaptureTarget{QOR_RECORDER_MOV, "'2vuy'"})
+    ->Arg(300)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
