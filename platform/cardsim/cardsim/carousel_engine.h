@@ -79,6 +79,9 @@ class CarouselEngine {
     std::vector<uint32_t> lut;
     std::vector<uint8_t> routing;
     Stamp stamp;
+    // A captured frame whose picture is a prepared one: where it lies
+    // (null: in the frame buffer).
+    const uint8_t* prepared = nullptr;
   };
   struct Channel {
     bool initialised = false;
@@ -116,9 +119,10 @@ class CarouselEngine {
   void Capture(Channel& c);
   // Frame buffers one captured frame takes: 2 in 48-bit RGB, else 1.
   uint32_t CaptureSpan();
-  // Puts picture `picture` of the input into a frame buffer: copied from
-  // the prepared pictures when they hold that much of it, else drawn.
-  void FillPicture(uint64_t picture, uint8_t* buffer, uint32_t bytes) const;
+  // Picture `picture` of the input for a frame buffer: the prepared
+  // picture when one holds that much of it (the buffer is left alone),
+  // else null with the picture drawn into the buffer.
+  const uint8_t* FillPicture(uint64_t picture, uint8_t* buffer, uint32_t bytes) const;
 
   CarouselCard* card_;
   std::array<Channel, kChannels> channels_;
