@@ -10,7 +10,8 @@
 // folder (/dev/shm, else the temporary folder), emptied after each run.
 //
 // Reported per run, as counters: fps (frames written a second, wall
-// clock, from the start of the capture to its end), realtime (fps over
+// clock, from the start of the capture to its end: preparing the clip is
+// not in it), realtime (fps over
 // the format's 59.94: how many such inputs the machine could keep up
 // with), cpu_ms_per_frame (processor time of the whole process, user and
 // system, per frame: the card's copies are in it) and peak_mb (the
@@ -112,20 +113,32 @@ bool CaptureOnce(RecEntryFunc entry, const CaptureTarget& target, const fs::path
   card.StartSignal(true);
   cardsim::PrepareInputPictures(card.Board(), kPreparedPictures);
   host.SetCaptureFolders(folder.string(), folder.string());
-  const recCapParmsRec8 parms = host.CaptureParms(
+  recCapParmsRec8 parms = host.CaptureParms(
       host::Utf16FromUtf8((folder / "clip").string()), true, true, frames, card.TimeBase());
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60) +
                         std::chrono::milliseconds(100) * frames;
   host.SetPrerollWait([&] { card.WaitForFirstTake(deadline); });
 
+  // The capture as RecorderSession::Capture makes it, timed from the start
+  // on: preparing (creating the clip, the ring of frames) comes once per
+  // clip, whatever its length.
+  card.StartClock(deadline);
+  host::CaptureRun run;
+  run.prepare = session->Prepare(&parms);
   const int64_t processNs = ProcessNanoseconds();
   const auto start = std::chrono::steady_clock::now();
-  card.StartClock(deadline);
-  const host::CaptureRun run =
-      session->Capture(parms, INT64_MAX, [&] { return card.Tick(deadline); });
-  card.StopClock();
+  if (run.prepare == rmNoErr) run.start = session->Start(&run.startRecord);
+  if (run.prepare == rmNoErr && run.start == rmNoErr) {
+    while (card.Tick(deadline)) {
+      run.service = session->Service();
+      if (run.service != rmNoErr) break;
+    }
+  }
   result->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   result->processNs = ProcessNanoseconds() - processNs;
+  if (run.prepare == rmNoErr && run.start == rmNoErr && run.service == rmNoErr) session->Stop();
+  session->CloseRecord();
+  card.StopClock();
   host.SetPrerollWait(nullptr);
 
   const std::vector<host::RecorderStatus> statuses = host.Statuses();
