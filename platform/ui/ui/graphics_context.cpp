@@ -73,21 +73,29 @@ void GraphicsContext::DrawImage(Rect rect, const uint8_t* pixels, int width, int
     if (mirrorX) sx = width - 1 - sx;
     columns[static_cast<size_t>(x - left)] = sx * bytesPerPixel;
   }
-  for (int y = std::max(y0, 0); y < std::min(y1, canvas.Height()); ++y) {
-    int sy = static_cast<int>(static_cast<int64_t>(y - y0) * height / dh);
-    if (mirrorY) sy = height - 1 - sy;
-    const uint8_t* row = pixels + static_cast<int64_t>(sy) * rowBytes;
-    uint8_t* out = canvas.Data() + static_cast<size_t>(y) * canvas.RowBytes() + size_t(left) * 4;
-    for (const int offset : columns) {
-      const uint8_t* p = row + offset;
-      switch (order) {
-        case PixelOrder::kBGRA: out[0] = p[2], out[1] = p[1], out[2] = p[0], out[3] = p[3]; break;
-        case PixelOrder::kRGBX:
-        case PixelOrder::kRGB: out[0] = p[0], out[1] = p[1], out[2] = p[2], out[3] = 255; break;
-        case PixelOrder::kRGBA: out[0] = p[0], out[1] = p[1], out[2] = p[2], out[3] = p[3]; break;
+  const auto draw = [&](auto put) {
+    for (int y = std::max(y0, 0); y < std::min(y1, canvas.Height()); ++y) {
+      int sy = static_cast<int>(static_cast<int64_t>(y - y0) * height / dh);
+      if (mirrorY) sy = height - 1 - sy;
+      const uint8_t* row = pixels + static_cast<int64_t>(sy) * rowBytes;
+      uint8_t* out = canvas.Data() + static_cast<size_t>(y) * canvas.RowBytes() + size_t(left) * 4;
+      for (const int offset : columns) {
+        put(out, row + offset);
+        out += 4;
       }
-      out += 4;
     }
+  };
+  switch (order) {
+    case PixelOrder::kBGRA:
+      draw([](uint8_t* o, const uint8_t* p) { o[0] = p[2], o[1] = p[1], o[2] = p[0], o[3] = p[3]; });
+      break;
+    case PixelOrder::kRGBX:
+    case PixelOrder::kRGB:
+      draw([](uint8_t* o, const uint8_t* p) { o[0] = p[0], o[1] = p[1], o[2] = p[2], o[3] = 255; });
+      break;
+    case PixelOrder::kRGBA:
+      draw([](uint8_t* o, const uint8_t* p) { o[0] = p[0], o[1] = p[1], o[2] = p[2], o[3] = p[3]; });
+      break;
   }
 }
 
