@@ -18,7 +18,6 @@
 // process's peak resident memory during the run). The goal, pinned to two
 // processors (taskset -c 0,1), is 4x real time into each target.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 #include <time.h>
 
 #include <chrono>
@@ -36,6 +35,7 @@
 #include "host/recorder_host.h"
 #include "host/recorder_options.h"
 #include "host/recorder_session.h"
+#include "memory_folder.h"
 
 namespace {
 
@@ -50,15 +50,6 @@ struct CaptureTarget {
   const char* module;       // the recorder module's path
   const char* videoFormat;  // the dialog's video format entry (a part only it holds)
 };
-
-fs::path MemoryFolder() {
-  const fs::path shm = "/dev/shm";
-  std::error_code ec;
-  const fs::path base = fs::is_directory(shm, ec) ? shm : fs::temp_directory_path();
-  std::string pattern = (base / "qor-bench-capture-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) return {};
-  return pattern;
-}
 
 int64_t ProcessNanoseconds() {
   timespec t{};
@@ -165,7 +156,7 @@ void BM_Capture1080p5994(benchmark::State& state, CaptureTarget target) {
   std::string error;
   if (!module.Load(target.module, &error)) return state.SkipWithError(error.c_str());
   const auto entry = reinterpret_cast<RecEntryFunc>(module.Symbol(kRecEntryName));
-  const fs::path folder = MemoryFolder();
+  const fs::path folder = MemoryFolder("qor-bench-capture");
   if (!entry || folder.empty())
     return state.SkipWithError("no recorder entry or no folder to write in");
 
