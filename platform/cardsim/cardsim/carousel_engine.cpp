@@ -376,9 +376,10 @@ void CarouselEngine::PreparePictures(uint32_t count) {
   for (Channel& c : channels_) {
     for (SlotRecord& slot : c.slots) slot.prepared = nullptr;
   }
-  prepared_.assign(count, std::vector<uint8_t>(card_->FrameSize()));
+  prepared_.clear();
   for (uint32_t k = 0; k < count; ++k) {
-    GeneratePicture(input_, k, prepared_[k].data(), card_->FrameSize());
+    GeneratePicture(input_, k, prepared_.emplace_back(card_->FrameSize()).data(),
+                    card_->FrameSize());
   }
 }
 
