@@ -5,18 +5,20 @@
 // runs as fast as the machine lets it. The card's input pictures are drawn
 // beforehand (a few, carried in turn), as a real input costs the host
 // nothing to make; what is timed is the card's transfer into the
-// recorder's ring, the conversion to the file's pixels, and the writing.
-// Each target writes 300 frames with their sound into a memory-backed
-// folder (/dev/shm, else the temporary folder), emptied after each run.
+// recorder's ring, the writing of each frame with its sound, and the
+// preview the recorder draws meanwhile (at full speed, as it is set by
+// default). Targets: the sequence build's default 10-bit DPX, and 'v210'
+// and '2vuy' movies; each writes 300 frames into a memory-backed folder
+// (/dev/shm, else the temporary folder), emptied after each run.
 //
 // Reported per run, as counters: fps (frames written a second, wall
 // clock, from the start of the capture to its end: preparing the clip is
-// not in it), realtime (fps over
-// the format's 59.94: how many such inputs the machine could keep up
-// with), cpu_ms_per_frame (processor time of the whole process, user and
-// system, per frame: the card's copies are in it) and peak_mb (the
-// process's peak resident memory during the run). The goal, pinned to two
-// processors (taskset -c 0,1), is 4x real time into each target.
+// not in it), realtime (fps over the format's 59.94: how many such inputs
+// the machine could keep up with), cpu_ms_per_frame (processor time of the
+// whole process, user and system, per frame: the card's copies are in it)
+// and peak_mb (the process's peak resident memory during the run). The
+// goal, pinned to two processors (taskset -c 0,1), is 4x real time into
+// each target.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
