@@ -81,56 +81,78 @@ struct CaptureResult {
   uint32_t dropped = 0;
 };
 
+// What the recorder said of a failed step, in words.
+std::string Failure(const host::RecorderHost& host, const std::string& what, int32_t result) {
+  std::string words = what + ": " + host::RecorderResultName(result);
+  for (const std::string& text : host.ErrorTexts()) words += "; " + text;
+  return words;
+}
+
+// Starts the recorder on the card and chooses the format and the target's
+// video format in its settings dialog.
+bool OpenRecorder(host::RecorderHost& host, host::RecorderSession& session,
+                  const CaptureTarget& target, std::string* error) {
+  if (const int32_t r = session.Startup(); r != rmNoErr)
+    return *error = Failure(host, "startup", r), false;
+  if (const int32_t r = session.Open(); r != rmNoErr)
+    return *error = Failure(host, "open", r), false;
+  if (const int32_t r = session.SetActive(true); r != rmNoErr)
+    return *error = Failure(host, "activate", r), false;
+  auto script = std::make_shared<host::RecorderOptionsScript>();
+  script->choices.push_back({host::kRecorderPrimaryFormatTag, kFormat});
+  if (target.videoFormat)
+    script->choices.push_back({host::kRecorderVideoFormatTag, target.videoFormat});
+  host::PostRecorderOptionsScript(script);
+  if (const int32_t r = session.ShowOptions(); r != rmNoErr || !script->failure.empty())
+    return *error = Failure(host, "the settings dialog: " + script->failure, r), false;
+  return true;
+}
+
+// The capture as RecorderSession::Capture makes it, timed from the start
+// on: preparing (creating the clip, the ring of frames) comes once per
+// clip, whatever its length.
+host::CaptureRun TimedCapture(host::RecorderSession& session, host::RecorderCard& card,
+                              recCapParmsRec8& parms,
+                              std::chrono::steady_clock::time_point deadline,
+                              CaptureResult* result) {
+  host::CaptureRun run;
+  run.prepare = session.Prepare(&parms);
+  const int64_t processNs = ProcessNanoseconds();
+  const auto start = std::chrono::steady_clock::now();
+  if (run.prepare == rmNoErr) run.start = session.Start(&run.startRecord);
+  if (run.prepare == rmNoErr && run.start == rmNoErr) {
+    while (card.Tick(deadline)) {
+      run.service = session.Service();
+      if (run.service != rmNoErr) break;
+    }
+  }
+  result->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  result->processNs = ProcessNanoseconds() - processNs;
+  if (run.prepare == rmNoErr && run.start == rmNoErr && run.service == rmNoErr) session.Stop();
+  session.CloseRecord();
+  return run;
+}
+
+// One capture of `frames` frames into `folder`; the reason in *error when
+// it did not capture them all.
 bool CaptureOnce(RecEntryFunc entry, const CaptureTarget& target, const fs::path& folder,
                  int32_t frames, CaptureResult* result, std::string* error) {
   host::RecorderCard card;
   if (!card.Install(kFormat, error)) return false;
   host::RecorderHost host;
   auto session = std::make_unique<host::RecorderSession>(host, entry);
-  const auto fail = [&](const char* what, int32_t r) {
-    *error = std::string(what) + ": " + host::RecorderResultName(r);
-    for (const std::string& text : host.ErrorTexts()) *error += "; " + text;
-    return false;
-  };
-  if (const int32_t r = session->Startup(); r != rmNoErr) return fail("startup", r);
-  if (const int32_t r = session->Open(); r != rmNoErr) return fail("open", r);
-  if (const int32_t r = session->SetActive(true); r != rmNoErr) return fail("activate", r);
-  auto script = std::make_shared<host::RecorderOptionsScript>();
-  script->choices.push_back({host::kRecorderPrimaryFormatTag, kFormat});
-  if (target.videoFormat)
-    script->choices.push_back({host::kRecorderVideoFormatTag, target.videoFormat});
-  host::PostRecorderOptionsScript(script);
-  if (const int32_t r = session->ShowOptions(); r != rmNoErr || !script->failure.empty())
-    return fail(("the settings dialog: " + script->failure).c_str(), r);
+  if (!OpenRecorder(host, *session, target, error)) return false;
 
   card.StartSignal(true);
   cardsim::PrepareInputPictures(card.Board(), kPreparedPictures);
   host.SetCaptureFolders(folder.string(), folder.string());
-  recCapParmsRec8 parms = host.CaptureParms(
-      host::Utf16FromUtf8((folder / "clip").string()), true, true, frames, card.TimeBase());
+  recCapParmsRec8 parms = host.CaptureParms(host::Utf16FromUtf8((folder / "clip").string()), true,
+                                            true, frames, card.TimeBase());
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60) +
                         std::chrono::milliseconds(100) * frames;
   host.SetPrerollWait([&] { card.WaitForFirstTake(deadline); });
-
-  // The capture as RecorderSession::Capture makes it, timed from the start
-  // on: preparing (creating the clip, the ring of frames) comes once per
-  // clip, whatever its length.
   card.StartClock(deadline);
-  host::CaptureRun run;
-  run.prepare = session->Prepare(&parms);
-  const int64_t processNs = ProcessNanoseconds();
-  const auto start = std::chrono::steady_clock::now();
-  if (run.prepare == rmNoErr) run.start = session->Start(&run.startRecord);
-  if (run.prepare == rmNoErr && run.start == rmNoErr) {
-    while (card.Tick(deadline)) {
-      run.service = session->Service();
-      if (run.service != rmNoErr) break;
-    }
-  }
-  result->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  result->processNs = ProcessNanoseconds() - processNs;
-  if (run.prepare == rmNoErr && run.start == rmNoErr && run.service == rmNoErr) session->Stop();
-  session->CloseRecord();
+  const host::CaptureRun run = TimedCapture(*session, card, parms, deadline, result);
   card.StopClock();
   host.SetPrerollWait(nullptr);
 
@@ -141,12 +163,13 @@ bool CaptureOnce(RecEntryFunc entry, const CaptureTarget& target, const fs::path
   session->Close();
   session->Shutdown();
   session.reset();
-  if (run.prepare != rmNoErr) return fail("prepare", run.prepare);
-  if (run.start != rmNoErr) return fail("start", run.start);
-  if (run.service != rmStatusCaptureDone) return fail("the capture ended", run.service);
+  if (run.prepare != rmNoErr) return *error = Failure(host, "prepare", run.prepare), false;
+  if (run.start != rmNoErr) return *error = Failure(host, "start", run.start), false;
+  if (run.service != rmStatusCaptureDone)
+    return *error = Failure(host, "the capture ended", run.service), false;
   if (result->frames != frames) {
-    *error = "captured " + std::to_string(result->frames) + " of " + std::to_string(frames) +
-             " frames";
+    *error =
+        "captured " + std::to_string(result->frames) + " of " + std::to_string(frames) + " frames";
     return false;
   }
   return true;

@@ -721,7 +721,8 @@ TEST_F(CaptureTest, SoundIsTheGeneratorsSampleForSampleFarIntoTheSignal) {
     ASSERT_EQ(s.audioByteCount, count * 8 * 4);
     for (uint64_t k = 0; k < count; ++k) {
       for (uint32_t c = 0; c < 8; ++c) {
-        ASSERT_EQ(audio[k * 8 + c], cardsim::InputAudioSample(c, first + k, 48000)) << k << " " << c;
+        ASSERT_EQ(audio[k * 8 + c], cardsim::InputAudioSample(c, first + k, 48000))
+            << k << " " << c;
       }
     }
   }
@@ -733,7 +734,8 @@ TEST_F(CaptureTest, SoundIsTheGeneratorsSampleForSampleFarIntoTheSignal) {
       for (uint64_t sample : {uint64_t{0}, uint64_t{7}, uint64_t{1} << 40}) {
         const int32_t v = cardsim::InputAudioSample(channel, sample, c.rate);
         EXPECT_EQ(cardsim::InputAudioSample(channel, sample + c.period * 1000003ull, c.rate), v);
-        const double phase = std::fmod(double(sample % c.rate) * 1000.0 * (channel + 1) / c.rate, 1.0);
+        const double phase =
+            std::fmod(double(sample % c.rate) * 1000.0 * (channel + 1) / c.rate, 1.0);
         EXPECT_NEAR(v, std::sin(2 * std::numbers::pi * phase) * 0x3FFFFF * 256, 256.5)
             << c.rate << " " << channel << " " << sample;
       }

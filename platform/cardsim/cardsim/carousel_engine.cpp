@@ -268,8 +268,9 @@ cardsim_return_t CarouselEngine::Take(Channel& c, const uint8_t* t, uint8_t* out
   c.queue.pop_front();
   const SlotRecord& slot = c.At(frame);
   const uint32_t bytes = std::min(videoSize, slot.videoBytes);
-  const uint8_t* buffer = slot.prepared ? slot.prepared
-                                        : card_->FrameBuffer(static_cast<uint32_t>(frame) * CaptureSpan());
+  const uint8_t* buffer = slot.prepared
+                              ? slot.prepared
+                              : card_->FrameBuffer(static_cast<uint32_t>(frame) * CaptureSpan());
   if (bytes && buffer) std::memcpy(At<uint8_t>(video), buffer, bytes);
   const auto audioBytes = static_cast<uint32_t>(std::min<size_t>(audioSize, slot.audio.size()));
   if (audioBytes) std::memcpy(At<uint8_t>(audio), slot.audio.data(), audioBytes);

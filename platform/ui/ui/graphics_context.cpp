@@ -87,14 +87,16 @@ void GraphicsContext::DrawImage(Rect rect, const uint8_t* pixels, int width, int
   };
   switch (order) {
     case PixelOrder::kBGRA:
-      draw([](uint8_t* o, const uint8_t* p) { o[0] = p[2], o[1] = p[1], o[2] = p[0], o[3] = p[3]; });
+      draw(
+          [](uint8_t* o, const uint8_t* p) { o[0] = p[2], o[1] = p[1], o[2] = p[0], o[3] = p[3]; });
       break;
     case PixelOrder::kRGBX:
     case PixelOrder::kRGB:
       draw([](uint8_t* o, const uint8_t* p) { o[0] = p[0], o[1] = p[1], o[2] = p[2], o[3] = 255; });
       break;
     case PixelOrder::kRGBA:
-      draw([](uint8_t* o, const uint8_t* p) { o[0] = p[0], o[1] = p[1], o[2] = p[2], o[3] = p[3]; });
+      draw(
+          [](uint8_t* o, const uint8_t* p) { o[0] = p[0], o[1] = p[1], o[2] = p[2], o[3] = p[3]; });
       break;
   }
 }
