@@ -41,6 +41,7 @@
 #include "host/host_pixel_formats.h"
 #include "host/loaded_module.h"
 #include "host/synthetic_source.h"
+#include "memory_folder.h"
 
 extern char** environ;
 
@@ -78,15 +79,6 @@ const ExportCase kCases[] = {
     {"bmp", "DIBB", "bmp", nullptr, 7, "-c:v bmp -pix_fmt bgr24", "out%04d.bmp"},
     // clang-format on
 };
-
-fs::path MemoryFolder() {
-  const fs::path shm = "/dev/shm";
-  std::error_code ec;
-  const fs::path base = fs::is_directory(shm, ec) ? shm : fs::temp_directory_path();
-  std::string pattern = (base / "qor-bench-export-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) return {};
-  return pattern;
-}
 
 void EmptyFolder(const fs::path& folder) {
   std::error_code ec;
@@ -192,7 +184,7 @@ class ExportBench {
     if (!module_.Load(QOR_EXPORTER_MODULE, &error))
       return state.SkipWithError(("no exporter: " + error).c_str());
     entry_ = reinterpret_cast<ExportEntryFunc>(module_.Symbol(kExportEntryName));
-    folder_ = MemoryFolder();
+    folder_ = MemoryFolder("qor-bench-export");
     if (!entry_ || folder_.empty())
       return state.SkipWithError("no exporter entry or no folder to write in");
     // One side's files at a time lie in the folder, at most 8 bytes a pixel;

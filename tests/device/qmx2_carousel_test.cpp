@@ -697,6 +697,74 @@ TEST_F(CaptureTest, SlowerPicturesRepeatAndTheTimeCodeMarksWhereEachBegins) {
   EXPECT_EQ(cardsim::InputPictureOf({.pictureRate = {30000, 1001}}, 7, {60000, 1001}), 3u);
 }
 
+// Pictures drawn beforehand are carried in turn, untouched by the frame
+// buffers they would have been drawn into; the sound and time code go on
+// as before, and a count of 0 draws every frame again.
+TEST_F(CaptureTest, PreparedPicturesAreCarriedInTurnWithoutTouchingFrameMemory) {
+  cardsim::PrepareInputPictures(board_, 3);
+  uint8_t* memory = cardsim::FrameMemory(board_);
+  std::memset(memory, 0xA5, card_.GetFrameBufferSize());
+  StartCapture();
+  std::vector<uint32_t> video(kVideoBytes / 4);
+  std::vector<int32_t> audio(8 * 2000);
+  for (uint64_t n = 0; n < 5; ++n) {
+    SCOPED_TRACE(n);
+    if (n == 4) cardsim::PrepareInputPictures(board_, 0);
+    cardsim::StepFrames(board_, 1);
+    CAROUSEL_TRANSFER_STATUS_STRUCT s{};
+    ASSERT_TRUE(Take(video, audio, s));
+    ASSERT_EQ(s.transferredFrame, static_cast<int>(n));
+    const uint64_t picture = n == 4 ? n : n % 3;
+    EXPECT_EQ(video[0], cardsim::InputPatternWord(picture, 0));
+    EXPECT_EQ(video.back(), cardsim::InputPatternWord(picture, kVideoBytes / 4 - 1));
+    EXPECT_EQ(s.stamp.rp188.Bits0_31 & 0xFF, 4 + n);  // frames 04 on
+    EXPECT_EQ(audio[1920 * 8 - 1], cardsim::InputAudioSample(7, n * 1920 + 1919, 48000));
+  }
+  EXPECT_EQ(memory[0], 0xA5);
+  EXPECT_EQ(memory[kVideoBytes - 1], 0xA5);
+}
+
+// The tones repeat exactly, however far into the signal: every sample of a
+// frame is the generator's sample of its place, and a period later (a
+// thousand cycles of whole samples) the same value comes again.
+TEST_F(CaptureTest, SoundIsTheGeneratorsSampleForSampleFarIntoTheSignal) {
+  cardsim::SetRegister(board_, 0, 4);  // 29.97: 1601 and 1602 samples a frame
+  StartCapture();
+  std::vector<uint32_t> video(4);
+  std::vector<int32_t> audio(8 * 2000);
+  const cardsim::FrameRate rate{30000, 1001};
+  for (uint64_t n = 0; n < 3; ++n) {
+    SCOPED_TRACE(n);
+    cardsim::StepFrames(board_, 1);
+    CAROUSEL_TRANSFER_STATUS_STRUCT s{};
+    ASSERT_TRUE(Take(video, audio, s));
+    const uint64_t first = cardsim::AudioSamplesBefore(n, rate, 48000);
+    const uint64_t count = cardsim::AudioSamplesBefore(n + 1, rate, 48000) - first;
+    ASSERT_EQ(s.audioByteCount, count * 8 * 4);
+    for (uint64_t k = 0; k < count; ++k) {
+      for (uint32_t c = 0; c < 8; ++c) {
+        ASSERT_EQ(audio[k * 8 + c], cardsim::InputAudioSample(c, first + k, 48000))
+            << k << " " << c;
+      }
+    }
+  }
+  struct Case {
+    uint32_t rate, period;
+  };
+  for (const Case& c : {Case{48000, 48}, Case{96000, 96}, Case{44100, 441}}) {
+    for (uint32_t channel : {0u, 5u, 15u}) {
+      for (uint64_t sample : {uint64_t{0}, uint64_t{7}, uint64_t{1} << 40}) {
+        const int32_t v = cardsim::InputAudioSample(channel, sample, c.rate);
+        EXPECT_EQ(cardsim::InputAudioSample(channel, sample + c.period * 1000003ull, c.rate), v);
+        const double phase =
+            std::fmod(double(sample % c.rate) * 1000.0 * (channel + 1) / c.rate, 1.0);
+        EXPECT_NEAR(v, std::sin(2 * std::numbers::pi * phase) * 0x3FFFFF * 256, 256.5)
+            << c.rate << " " << channel << " " << sample;
+      }
+    }
+  }
+}
+
 TEST(InputSignal, AudioFramesOfOneSecondAddUpToTheSampleRate) {
   const cardsim::FrameRate ntsc{30000, 1001};
   EXPECT_EQ(cardsim::AudioSamplesBefore(5, ntsc, 48000), 8008u);

@@ -710,4 +710,9 @@ void Board::SetInput(const InputSignal& signal) {
   carousel_.SetInput(signal);
 }
 
+void Board::PrepareInputPictures(uint32_t count) {
+  std::lock_guard lock(mutex_);
+  carousel_.PreparePictures(count);
+}
+
 }  // namespace cardsim

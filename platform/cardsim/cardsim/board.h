@@ -89,6 +89,7 @@ class Board final : private CarouselCard {
   void SetStopDelay(uint32_t frames);
   void SetStatusHook(CarouselStatusHook hook);
   void SetInput(const InputSignal& signal);
+  void PrepareInputPictures(uint32_t count);
   ProgrammingView Programming(uint32_t fpga);
   void SetProgrammingReady(uint32_t fpga, bool ready);
   void SetProgrammingDoneAfter(uint32_t fpga, uint64_t bytes);

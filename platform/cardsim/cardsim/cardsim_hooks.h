@@ -206,6 +206,16 @@ struct InputSignal {
   uint32_t fieldMarks = 0;
 };
 CARDSIM_API void SetInputSignal(int board, const InputSignal& signal);
+// Draws pictures 0 to count - 1 of the test signal once (as much of each
+// as one frame buffer holds) and has the input carry them in turn from
+// then on: frame n brings picture InputPictureOf(signal, n, rate) % count.
+// What a benchmark uses so that making the input's pictures, which a real
+// input does not cost the host, is not measured: such a frame is neither
+// drawn nor copied into its frame buffer (FrameMemory does not show it);
+// the transfer takes it from where it was drawn. A frame larger than a
+// drawn picture (48-bit RGB) is drawn as usual; 0 goes back to drawing
+// every frame. Kept until Reset, whatever signal is set.
+CARDSIM_API void PrepareInputPictures(int board, uint32_t count);
 // The frame rate the board's clock runs at (its video format's own rate:
 // for a dual-link format twice the rate its rate field keeps); the real-
 // time clock steps the board at it.

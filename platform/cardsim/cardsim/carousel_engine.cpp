@@ -268,7 +268,9 @@ cardsim_return_t CarouselEngine::Take(Channel& c, const uint8_t* t, uint8_t* out
   c.queue.pop_front();
   const SlotRecord& slot = c.At(frame);
   const uint32_t bytes = std::min(videoSize, slot.videoBytes);
-  uint8_t* buffer = card_->FrameBuffer(static_cast<uint32_t>(frame) * CaptureSpan());
+  const uint8_t* buffer = slot.prepared
+                              ? slot.prepared
+                              : card_->FrameBuffer(static_cast<uint32_t>(frame) * CaptureSpan());
   if (bytes && buffer) std::memcpy(At<uint8_t>(video), buffer, bytes);
   const auto audioBytes = static_cast<uint32_t>(std::min<size_t>(audioSize, slot.audio.size()));
   if (audioBytes) std::memcpy(At<uint8_t>(audio), slot.audio.data(), audioBytes);
@@ -348,7 +350,7 @@ void CarouselEngine::Capture(Channel& c) {
   slot.filled = true;
   const uint32_t frameBytes = card_->FrameSize() * span;
   slot.videoBytes = input_.videoBytes ? std::min(input_.videoBytes, frameBytes) : frameBytes;
-  GeneratePicture(input_, InputPictureOf(input_, n, card_->Rate()), buffer, slot.videoBytes);
+  slot.prepared = FillPicture(InputPictureOf(input_, n, card_->Rate()), buffer, slot.videoBytes);
   if (c.audio) slot.audio = GenerateAudio(input_, n, card_->Rate());
   slot.stamp.frameTime = card_->ClockMicros();
   slot.stamp.audioClock = AudioSamplesBefore(n, card_->Rate(), input_.audioRate);
@@ -357,6 +359,29 @@ void CarouselEngine::Capture(Channel& c) {
   c.next = c.Advance(frame);
   c.active = frame;
   ++c.processed;
+}
+
+const uint8_t* CarouselEngine::FillPicture(uint64_t picture, uint8_t* buffer,
+                                           uint32_t bytes) const {
+  if (!prepared_.empty()) {
+    const std::vector<uint8_t>& drawn = prepared_[picture % prepared_.size()];
+    if (bytes <= drawn.size()) return drawn.data();
+  }
+  GeneratePicture(input_, picture, buffer, bytes);
+  return nullptr;
+}
+
+void CarouselEngine::PreparePictures(uint32_t count) {
+  // Frames already captured lose the pictures they pointed at: they show
+  // what their frame buffers hold.
+  for (Channel& c : channels_) {
+    for (SlotRecord& slot : c.slots) slot.prepared = nullptr;
+  }
+  prepared_.clear();
+  for (uint32_t k = 0; k < count; ++k) {
+    GeneratePicture(input_, k, prepared_.emplace_back(card_->FrameSize()).data(),
+                    card_->FrameSize());
+  }
 }
 
 uint32_t CarouselEngine::CaptureSpan() {

@@ -55,6 +55,7 @@ class CarouselEngine {
   void SetStopDelay(uint32_t frames) { stopDelay_ = frames; }
   void SetStatusHook(CarouselStatusHook hook) { statusHook_ = std::move(hook); }
   void SetInput(const InputSignal& signal) { input_ = signal; }
+  void PreparePictures(uint32_t count);
 
  private:
   struct Stamp {
@@ -73,6 +74,9 @@ class CarouselEngine {
     std::vector<uint32_t> lut;
     std::vector<uint8_t> routing;
     Stamp stamp;
+    // A captured frame whose picture is a prepared one: where it lies
+    // (null: in the frame buffer).
+    const uint8_t* prepared = nullptr;
   };
   struct Channel {
     bool initialised = false;
@@ -110,12 +114,17 @@ class CarouselEngine {
   void Capture(Channel& c);
   // Frame buffers one captured frame takes: 2 in 48-bit RGB, else 1.
   uint32_t CaptureSpan();
+  // Picture `picture` of the input for a frame buffer: the prepared
+  // picture when one holds that much of it (the buffer is left alone),
+  // else null with the picture drawn into the buffer.
+  const uint8_t* FillPicture(uint64_t picture, uint8_t* buffer, uint32_t bytes) const;
 
   CarouselCard* card_;
   std::array<Channel, kChannels> channels_;
   uint32_t stopDelay_ = 1;
   CarouselStatusHook statusHook_;
   InputSignal input_;
+  std::vector<std::vector<uint8_t>> prepared_;
 };
 
 }  // namespace cardsim

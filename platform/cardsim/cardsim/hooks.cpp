@@ -147,6 +147,10 @@ void SetInputSignal(int board, const InputSignal& signal) {
   if (auto b = Of(board)) b->SetInput(signal);
 }
 
+void PrepareInputPictures(int board, uint32_t count) {
+  if (auto b = Of(board)) b->PrepareInputPictures(count);
+}
+
 CarouselChannelView GetCarouselChannel(int board, uint32_t channel) {
   auto b = Of(board);
   return b ? b->Channel(channel) : CarouselChannelView{};

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <numeric>
 #include <numbers>
 
 namespace cardsim {
@@ -11,9 +12,12 @@ uint32_t InputPatternWord(uint64_t frame, uint32_t index) {
 }
 
 int32_t InputAudioSample(uint32_t channel, uint64_t sample, uint32_t sampleRate) {
-  // Channel c sings (c + 1) kHz at half scale, 24 bits left-justified.
-  const double hz = 1000.0 * (channel + 1);
-  const double phase = std::fmod(static_cast<double>(sample) * hz / sampleRate, 1.0);
+  // Channel c sings (c + 1) kHz at half scale, 24 bits left-justified. The
+  // phase is counted in whole cycles' remainders, so the tone repeats
+  // exactly however far into the signal (GenerateAudio relies on it).
+  const uint64_t hz = 1000ull * (channel + 1);
+  const double phase =
+      static_cast<double>(sample % sampleRate * hz % sampleRate) / static_cast<double>(sampleRate);
   const auto level =
       static_cast<int32_t>(std::lround(std::sin(2 * std::numbers::pi * phase) * 0x3FFFFF));
   return static_cast<int32_t>(static_cast<uint32_t>(level) << 8);
@@ -117,16 +121,37 @@ void GenerateTimecode(const InputSignal& signal, uint64_t frame, FrameRate rate,
 }
 
 std::vector<uint8_t> GenerateAudio(const InputSignal& signal, uint64_t frame, FrameRate rate) {
-  const uint64_t first = AudioSamplesBefore(frame, rate, signal.audioRate);
-  const uint64_t count = AudioSamplesBefore(frame + 1, rate, signal.audioRate) - first;
-  std::vector<uint8_t> out(count * signal.audioChannels * 4);
-  size_t at = 0;
-  for (uint64_t s = 0; s < count; ++s) {
-    for (uint32_t c = 0; c < signal.audioChannels; ++c) {
-      const int32_t v = InputAudioSample(c, first + s, signal.audioRate);
-      std::memcpy(out.data() + at, &v, 4);
-      at += 4;
+  const uint32_t sampleRate = signal.audioRate;
+  const uint32_t channels = signal.audioChannels;
+  const uint64_t first = AudioSamplesBefore(frame, rate, sampleRate);
+  const uint64_t count = AudioSamplesBefore(frame + 1, rate, sampleRate) - first;
+  std::vector<uint8_t> out(count * channels * 4);
+  if (sampleRate == 0 || count == 0 || channels == 0) return out;
+  // Every tone is a whole number of kHz: the samples repeat after as many
+  // as it takes a thousand cycles to fill whole samples (48 at 48 kHz).
+  // One such period of all channels is made once when the frame holds more.
+  const uint64_t period = sampleRate / std::gcd(uint64_t{sampleRate}, uint64_t{1000});
+  const size_t frameBytes = size_t{channels} * 4;
+  if (period >= count) {
+    for (uint64_t s = 0; s < count; ++s) {
+      for (uint32_t c = 0; c < channels; ++c) {
+        const int32_t v = InputAudioSample(c, first + s, sampleRate);
+        std::memcpy(out.data() + s * frameBytes + 4 * c, &v, 4);
+      }
     }
+    return out;
+  }
+  std::vector<uint8_t> cycle(period * frameBytes);
+  for (uint64_t s = 0; s < period; ++s) {
+    for (uint32_t c = 0; c < channels; ++c) {
+      const int32_t v = InputAudioSample(c, s, sampleRate);
+      std::memcpy(cycle.data() + s * frameBytes + 4 * c, &v, 4);
+    }
+  }
+  uint64_t at = first % period;
+  for (uint64_t s = 0; s < count; ++s) {
+    std::memcpy(out.data() + s * frameBytes, cycle.data() + at * frameBytes, frameBytes);
+    if (++at == period) at = 0;
   }
   return out;
 }

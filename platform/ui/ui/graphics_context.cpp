@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "ui/window.h"
 
@@ -62,20 +63,41 @@ void GraphicsContext::DrawImage(Rect rect, const uint8_t* pixels, int width, int
   Canvas& canvas = Target();
   const int dw = x1 - x0, dh = y1 - y0;
   const int bytesPerPixel = order == PixelOrder::kRGB ? 3 : 4;
-  for (int y = std::max(y0, 0); y < std::min(y1, canvas.Height()); ++y) {
-    int sy = static_cast<int>(static_cast<int64_t>(y - y0) * height / dh);
-    if (mirrorY) sy = height - 1 - sy;
-    const uint8_t* row = pixels + static_cast<int64_t>(sy) * rowBytes;
-    for (int x = std::max(x0, 0); x < std::min(x1, canvas.Width()); ++x) {
-      int sx = static_cast<int>(static_cast<int64_t>(x - x0) * width / dw);
-      if (mirrorX) sx = width - 1 - sx;
-      const uint8_t* p = row + sx * bytesPerPixel;
-      Color c = order == PixelOrder::kBGRA ? Color{p[2], p[1], p[0], p[3]}
-                : order == PixelOrder::kRGBX || order == PixelOrder::kRGB
-                    ? Color{p[0], p[1], p[2], 255}
-                    : Color{p[0], p[1], p[2], p[3]};
-      canvas.Set(x, y, c);
+  const int left = std::max(x0, 0), right = std::min(x1, canvas.Width());
+  if (left >= right) return;
+  // A preview draws every frame: the source column of each canvas column
+  // is worked out once, not once per row.
+  std::vector<int> columns(static_cast<size_t>(right - left));
+  for (int x = left; x < right; ++x) {
+    int sx = static_cast<int>(static_cast<int64_t>(x - x0) * width / dw);
+    if (mirrorX) sx = width - 1 - sx;
+    columns[static_cast<size_t>(x - left)] = sx * bytesPerPixel;
+  }
+  const auto draw = [&](auto put) {
+    for (int y = std::max(y0, 0); y < std::min(y1, canvas.Height()); ++y) {
+      int sy = static_cast<int>(static_cast<int64_t>(y - y0) * height / dh);
+      if (mirrorY) sy = height - 1 - sy;
+      const uint8_t* row = pixels + static_cast<int64_t>(sy) * rowBytes;
+      uint8_t* out = canvas.Data() + static_cast<size_t>(y) * canvas.RowBytes() + size_t(left) * 4;
+      for (const int offset : columns) {
+        put(out, row + offset);
+        out += 4;
+      }
     }
+  };
+  switch (order) {
+    case PixelOrder::kBGRA:
+      draw(
+          [](uint8_t* o, const uint8_t* p) { o[0] = p[2], o[1] = p[1], o[2] = p[0], o[3] = p[3]; });
+      break;
+    case PixelOrder::kRGBX:
+    case PixelOrder::kRGB:
+      draw([](uint8_t* o, const uint8_t* p) { o[0] = p[0], o[1] = p[1], o[2] = p[2], o[3] = 255; });
+      break;
+    case PixelOrder::kRGBA:
+      draw(
+          [](uint8_t* o, const uint8_t* p) { o[0] = p[0], o[1] = p[1], o[2] = p[2], o[3] = p[3]; });
+      break;
   }
 }
 
