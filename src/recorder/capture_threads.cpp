@@ -423,8 +423,7 @@ bool WritePicture(PnCaptureRun& r, PnPyraFrameSlot& slot, DiskState& d, bool& ha
   fr.sourceSize = std::min(uint32_t{image.fileBytes}, slot.size - r.cardImageOffset);
   fr.explicitName = 0;
   PnFrameMetaData meta = SlotMetaData(r, slot, fr.frameMetaData, true);
-  if (image.width == 720 && image.height == 576 &&
-      (image.pixelFormat == PnFourCC("dv26") || image.pixelFormat == PnFourCC("dv51"))) {
+  if (r.shiftFields) {
     ReverseFields(picture, image.width, image.height, image.pixelFormat,
                   static_cast<int>(image.bytesPerRow), true);
   }

@@ -92,6 +92,9 @@ struct PnCaptureRun {
   bool pictureCounting = false;
   uint32_t frameBufferFormat = QMX2_FBF_8BIT_YCBCR;
   uint32_t cardImageOffset = 0;
+  // The writer's code stores this picture one line lower than the card
+  // gives it (its fields exchanged), so the disk thread exchanges them.
+  bool shiftFields = false;
   uint32_t cardAudioChannels = 6;
   // The start time code: written by the host's thread before it sets
   // startTCGiven, read by the capture thread after it sees it set.

@@ -46,14 +46,10 @@ std::string Narrow(const std::wstring& text) {
 uint32_t PnPyraCapture::CardFormatFor(uint32_t pixelFormat) const {
   const PnMediaFormat* row = WriterFormat(StoredFileType());
   if (!row) return kNoCardFormat;
-  // DVCPRO HD at 1080 lines and 25 frames comes off the card in its HDV
-  // layout (the movie build's only).
+  // The row knows the codes that come off the card in another layout at
+  // some rasters (DVCPRO HD at 1080 lines and 25 frames, in its HDV one).
   const QMX2VideoFormatDescription& f = impl_->info.settings.videoFormat;
-  if (pixelFormat == Code("dvhd") && build_ == PnRecorderBuild::kMovie && f.height == 1080 &&
-      f.timeScale == 25000.0) {
-    return QMX2_FBF_8BIT_HDV;
-  }
-  return row->CardFormatOf(pixelFormat);
+  return row->CardFormatOf(pixelFormat, f.height, f.timeScale);
 }
 
 // ---- Queue --------------------------------------------------------------------------
@@ -249,6 +245,8 @@ PnErr PnPyraCapture::Queue::ChooseCardFormat() {
     return kPnErrColorspaceNotSupported;
   }
   m.run.frameBufferFormat = cardFormat;
+  const PnMediaFormat* row = e.WriterFormat(e.StoredFileType());
+  m.run.shiftFields = row && row->ShiftsFields(image.pixelFormat, m.run.format.height);
   m.run.cardImageOffset = 0;
   e.card_.GetVideoFormat2BufferOffset(QMX2_FRAMEBUFFER_ORIENTATION_TOPDOWN,
                                       QMX2FrameBufferFormat(cardFormat), m.run.cardImageOffset);

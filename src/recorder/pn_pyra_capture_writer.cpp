@@ -8,25 +8,8 @@
 #include "media/pn_media_registry.h"
 #include "recorder/pn_pyra_capture.h"
 #include "recorder/pn_pyra_capture_impl.h"
+#include "recorder/pn_pyra_capture_styles.h"
 #include "recorder/pn_pyra_capture_text.h"
-
-namespace {
-
-// The capture styles a writer offers on a board: the style names in list
-// order, from the writer's type description.
-struct StyleSet {
-  bool video = false, audio = false, separate = false, inside = false;
-  int Count() const { return video + audio + separate + inside; }
-  const char* Name(int i) const {
-    if (i == 0 && video) return "Video Only";
-    if ((i == 0 || i == 1) && audio) return "Audio Only";
-    if (i <= 2 && separate) return "Video - Audio";
-    if (i <= 3 && inside) return "Video + Audio";
-    return nullptr;
-  }
-};
-
-}  // namespace
 
 // The file types of each build are the registry's: the formats the
 // recorder writes, by the numbers the settings keep. The settings record
@@ -111,21 +94,20 @@ PnErr PnPyraCapture::SetCaptureFileType(int32_t type, bool /*internal*/) {
 // ---- Capture styles ---------------------------------------------------------------
 
 namespace {
-StyleSet StylesOf(PnMediaFileBase* writer, bool audioInputs) {
-  StyleSet s;
+// The number of styles a writer offers on a board (the list in
+// pn_pyra_capture_styles.h, as the queue reads it).
+int32_t StyleCount(PnMediaFileBase* writer, bool audioInputs) {
   PnMediaWriteTypeDescription d{};
-  if (!writer || writer->GetMediaWriteTypeDescription(&d) != kPnErrSuccess) return s;
-  s.video = d.writesVideo != 0;
-  s.audio = audioInputs && d.writesAudio != 0;
-  s.separate = audioInputs && d.audioInSeparateFiles != 0;
-  s.inside = audioInputs && d.audioInContainer != 0;
-  return s;
+  if (!writer || writer->GetMediaWriteTypeDescription(&d) != kPnErrSuccess) return 0;
+  int32_t count = 0;
+  while (PnCaptureStyleAt(d, audioInputs, count)) ++count;
+  return count;
 }
 }  // namespace
 
 int32_t PnPyraCapture::NumCaptureFileTypeStyles() {
   if (!open_) return 0;
-  return StylesOf(impl_->writer.get(), card_.GetNumberofAudioInputs() > 0).Count();
+  return StyleCount(impl_->writer.get(), card_.GetNumberofAudioInputs() > 0);
 }
 
 PnErr PnPyraCapture::GetCaptureFileTypeStyleName(int32_t index, char* text) {
@@ -139,13 +121,12 @@ PnErr PnPyraCapture::GetCaptureFileTypeStyleName(int32_t index, char* text) {
     PnPyraPutText(text, "Cannot Capture to this File.");
     return kPnErrFailure;
   }
-  const StyleSet styles = StylesOf(impl_->writer.get(), card_.GetNumberofAudioInputs() > 0);
-  const char* name = index >= 0 && index < styles.Count() ? styles.Name(index) : nullptr;
-  if (!name) {
+  const PnCaptureStyle* style = PnCaptureStyleAt(d, card_.GetNumberofAudioInputs() > 0, index);
+  if (index < 0 || !style) {
     PnPyraPutText(text, "No Capture Style Found.");
     return kPnErrFailure;
   }
-  PnPyraPutText(text, name);
+  PnPyraPutText(text, style->name);
   return kPnErrSuccess;
 }
 
