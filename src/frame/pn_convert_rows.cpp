@@ -363,8 +363,8 @@ struct Bytes422 {
 // each, so a vector of pairs takes one load per plane and no reordering.
 struct Planes422 {
   const uint32_t* luma;
-  const uint16_t* cb;
-  const uint16_t* cr;
+  const uint32_t* cb;
+  const uint32_t* cr;
   __attribute__((always_inline)) void Pair(ptrdiff_t k, uint32_t& y0, uint32_t& y1, uint32_t& b,
                                            uint32_t& r) const {
     const uint32_t l = luma[k];
@@ -556,8 +556,8 @@ PN_ROW_CLONES void Unpack10Loop(const uint8_t* __restrict src, int words,
 // Whole groups of four words (three pairs) into the planes.
 template <bool kDpx>
 PN_ROW_CLONES void Unpack10PlanesLoop(const uint8_t* __restrict src, int groups,
-                                      uint32_t* __restrict luma, uint16_t* __restrict cb,
-                                      uint16_t* __restrict cr) {
+                                      uint32_t* __restrict luma, uint32_t* __restrict cb,
+                                      uint32_t* __restrict cr) {
   for (int g = 0; g < groups; ++g) {
     uint32_t w[4];
     for (int i = 0; i < 4; ++i) {
@@ -569,9 +569,9 @@ PN_ROW_CLONES void Unpack10PlanesLoop(const uint8_t* __restrict src, int groups,
       return w[i / 3] >> (kDpx ? 22 - 10 * slot : 10 * slot) & 0x3FF;
     };
     for (int j = 0; j < 3; ++j) {
-      cb[3 * g + j] = uint16_t(c(4 * j));
+      cb[3 * g + j] = c(4 * j);
       luma[3 * g + j] = c(4 * j + 1) | c(4 * j + 3) << 16;
-      cr[3 * g + j] = uint16_t(c(4 * j + 2));
+      cr[3 * g + j] = c(4 * j + 2);
     }
   }
 }
@@ -1471,10 +1471,10 @@ void PnUnpack10Planes(const uint8_t* src, int pairs, bool dpx, PnPlanes10& plane
       src, groups, planes.luma.data(), planes.cb.data(), planes.cr.data());
   // The pairs of a last group that is not whole.
   for (int k = 3 * groups; k < pairs; ++k) {
-    planes.cb[size_t(k)] = uint16_t(PnComponent10(src, dpx, 4 * k));
+    planes.cb[size_t(k)] = uint32_t(PnComponent10(src, dpx, 4 * k));
     planes.luma[size_t(k)] =
         uint32_t(PnComponent10(src, dpx, 4 * k + 1) | PnComponent10(src, dpx, 4 * k + 3) << 16);
-    planes.cr[size_t(k)] = uint16_t(PnComponent10(src, dpx, 4 * k + 2));
+    planes.cr[size_t(k)] = uint32_t(PnComponent10(src, dpx, 4 * k + 2));
   }
 }
 

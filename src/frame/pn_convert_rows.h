@@ -61,10 +61,10 @@ struct PnRowDecoder {
 
 // A 10-bit 4:2:2 line's whole pairs in planes, the form the row decoder
 // reads fastest: each pair's two lumas in one word (Y0 | Y1 << 16), its Cb
-// and its Cr. Filled by PnUnpack10Planes.
+// and its Cr in words of their own (16-bit planes cost the unpacking more
+// than the narrower loads save). Filled by PnUnpack10Planes.
 struct PnPlanes10 {
-  std::vector<uint32_t> luma;
-  std::vector<uint16_t> cb, cr;
+  std::vector<uint32_t> luma, cb, cr;
 };
 
 // Pairs 0..pairs-1 of a v210 (or, with dpx, DPX-word) line into planes.
