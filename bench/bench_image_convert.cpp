@@ -3,9 +3,10 @@
 //
 // Convert (the media writers' and readers' line conversion) at full size
 // with the Rec. 709 video-range matrix; FastConvert (the capture preview)
-// reducing by 2 and 4 with its Rec. 709 table. Each pair runs three ways:
-// ours, libswscale (sws_scale, point sampling, Rec. 709 with video-range
-// Y'CbCr and full-range RGB), and libyuv where it has the same conversion.
+// at the full size and reducing by 2 and 4 with its Rec. 709 table. Each
+// pair runs three ways: ours, libswscale (sws_scale, point sampling,
+// Rec. 709 with video-range Y'CbCr and full-range RGB), and libyuv where it
+// has the same conversion.
 // Neither peer knows v210 or the DPX word; for those pairs the peer runs
 // the nearest conversion of the same work (planar 10-bit 4:2:2, or a packed
 // 10-bit RGB word), and the table marks them "nearest". libyuv's packed
