@@ -3,9 +3,10 @@
 //
 // Convert (the media writers' and readers' line conversion) at full size
 // with the Rec. 709 video-range matrix; FastConvert (the capture preview)
-// reducing by 2 and 4 with its Rec. 709 table. Each pair runs three ways:
-// ours, libswscale (sws_scale, point sampling, Rec. 709 with video-range
-// Y'CbCr and full-range RGB), and libyuv where it has the same conversion.
+// at the full size and reducing by 2 and 4 with its Rec. 709 table. Each
+// pair runs three ways: ours, libswscale (sws_scale, point sampling,
+// Rec. 709 with video-range Y'CbCr and full-range RGB), and libyuv where it
+// has the same conversion.
 // Neither peer knows v210 or the DPX word; for those pairs the peer runs
 // the nearest conversion of the same work (planar 10-bit 4:2:2, or a packed
 // 10-bit RGB word), and the table marks them "nearest". libyuv's packed
@@ -154,14 +155,14 @@ std::vector<Pair> Pairs() {
     dpx.preview = true;
     v.push_back(dpx);
   }
-  // The capture preview: v210 or 2vuy to 'rgba' at a half and a quarter.
-  // libyuv reduces the planes first (no filter) and converts the small
-  // picture.
-  // Each size has scratch planes of its own (one lambda serves both sizes,
+  // The capture preview: v210 or 2vuy to 'rgba' at the full size (the
+  // recorder's default), a half and a quarter. libyuv reduces the planes
+  // first (no filter) and converts the small picture.
+  // Each size has scratch planes of its own (one lambda serves every size,
   // so a static inside it would be shared, and sized by whichever ran first).
-  for (int f : {2, 4}) {
+  for (int f : {1, 2, 4}) {
     const int w = kW / f, h = kH / f;
-    const std::string tail = f == 2 ? "_half" : "_quarter";
+    const std::string tail = f == 1 ? "_full" : f == 2 ? "_half" : "_quarter";
     const auto small16 = std::make_shared<std::vector<uint16_t>>(size_t(w) * h * 2);
     const auto planes8 = std::make_shared<std::vector<uint8_t>>(size_t(kW) * kH * 2);
     const auto small8 = std::make_shared<std::vector<uint8_t>>(size_t(w) * h * 2);
@@ -175,7 +176,7 @@ std::vector<Pair> Pairs() {
                                 y, w, u, w / 2, vv, w / 2, w, h, kFilterNone);
                    I210ToABGRMatrix(y, w, u, w / 2, vv, w / 2, d, w * 4, &kYuvH709Constants, w, h);
                  },
-                 AV_PIX_FMT_YUV422P10LE, f});
+                 AV_PIX_FMT_YUV422P10LE, f, f == 1});
     v.push_back({"2vuy->rgba" + tail, kPixFmt_2vuy, kPixFmt_rgba, AV_PIX_FMT_UYVY422,
                  AV_PIX_FMT_RGBA, false,
                  [=](const uint8_t* s, uint8_t* d) {
@@ -190,7 +191,7 @@ std::vector<Pair> Pairs() {
                              h, kFilterNone);
                    I422ToABGR(sy, w, su, w / 2, sv, w / 2, d, w * 4, w, h);
                  },
-                 AV_PIX_FMT_NONE, f});
+                 AV_PIX_FMT_NONE, f, f == 1});
   }
   return v;
 }

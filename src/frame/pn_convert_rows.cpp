@@ -356,20 +356,24 @@ struct Bytes422 {
     const uint32_t w = Load32(s + 4 * k);
     cb = w >> c0 & 0xFF, cr = w >> (c0 + 16) & 0xFF;
   }
+  Bytes422 From(ptrdiff_t k) const { return {s + 4 * k}; }
 };
 
-// Pairs of a 10-bit line's 16-bit component stream (Cb Y0 Cr Y1 ...), read
-// as two 32-bit words each: Cb | Y0 << 16 and Cr | Y1 << 16.
-struct Words422 {
-  const uint8_t* s;
-  __attribute__((always_inline)) void Pair(ptrdiff_t k, uint32_t& y0, uint32_t& y1, uint32_t& cb,
-                                           uint32_t& cr) const {
-    const uint32_t w0 = Load32(s + 8 * k), w1 = Load32(s + 8 * k + 4);
-    y0 = w0 >> 16, y1 = w1 >> 16, cb = w0 & 0xFFFF, cr = w1 & 0xFFFF;
+// Pairs of a 10-bit line's planes (PnPlanes10): a luma word, a Cb and a Cr
+// each, so a vector of pairs takes one load per plane and no reordering.
+struct Planes422 {
+  const uint32_t* luma;
+  const uint32_t* cb;
+  const uint32_t* cr;
+  __attribute__((always_inline)) void Pair(ptrdiff_t k, uint32_t& y0, uint32_t& y1, uint32_t& b,
+                                           uint32_t& r) const {
+    const uint32_t l = luma[k];
+    y0 = l & 0xFFFF, y1 = l >> 16, b = cb[k], r = cr[k];
   }
-  __attribute__((always_inline)) void Chroma(ptrdiff_t k, uint32_t& cb, uint32_t& cr) const {
-    cb = Load32(s + 8 * k) & 0xFFFF, cr = Load32(s + 8 * k + 4) & 0xFFFF;
+  __attribute__((always_inline)) void Chroma(ptrdiff_t k, uint32_t& b, uint32_t& r) const {
+    b = cb[k], r = cr[k];
   }
+  Planes422 From(ptrdiff_t k) const { return {luma + k, cb + k, cr + k}; }
 };
 
 // The integer decoder over pairs read straight from the line: output pair
@@ -459,8 +463,7 @@ void Decode422Rgb32(const PnRowDecoder& d, Reader in, int pairs, int firstPair, 
     while (full > 0 && firstPair + full * step >= pairs) --full;
   }
   const Int422Fn<Reader> loop = PickInt422<Reader>(d.integer.sharedLuma, mean, step);
-  Reader first = in;
-  first.s += (std::is_same_v<Reader, Words422> ? 8 : 4) * ptrdiff_t(firstPair);
+  const Reader first = in.From(firstPair);
   int32_t risk[kIntChunk / 2];
   int32_t y[kIntChunk], cb[kIntChunk], cr[kIntChunk];
   for (int q = 0; q < full; q += kIntChunk / 2) {
@@ -494,9 +497,10 @@ void PnDecode422Rgb32(const PnRowDecoder& d, const PnLine422& line, int pairs, i
                       int step, bool mean, int n, uint8_t* dst, int rShift, int gShift, int bShift,
                       int fourthShift, uint32_t fourth) {
   const ToRgb32 out{dst, rShift, gShift, bShift, fourth << fourthShift};
-  if (line.stream)
-    Decode422Rgb32(d, Words422{reinterpret_cast<const uint8_t*>(line.stream)}, pairs, firstPair,
-                   step, mean, n, out);
+  if (line.planes)
+    Decode422Rgb32(d, Planes422{line.planes->luma.data(), line.planes->cb.data(),
+                                line.planes->cr.data()},
+                   pairs, firstPair, step, mean, n, out);
   else if (line.lumaFirst)
     Decode422Rgb32(d, Bytes422<true>{line.bytes}, pairs, firstPair, step, mean, n, out);
   else
@@ -545,6 +549,29 @@ PN_ROW_CLONES void Unpack10Loop(const uint8_t* __restrict src, int words,
     } else {
       out[3 * i] = uint16_t(w & 0x3FF), out[3 * i + 1] = uint16_t(w >> 10 & 0x3FF);
       out[3 * i + 2] = uint16_t(w >> 20 & 0x3FF);
+    }
+  }
+}
+
+// Whole groups of four words (three pairs) into the planes.
+template <bool kDpx>
+PN_ROW_CLONES void Unpack10PlanesLoop(const uint8_t* __restrict src, int groups,
+                                      uint32_t* __restrict luma, uint32_t* __restrict cb,
+                                      uint32_t* __restrict cr) {
+  for (int g = 0; g < groups; ++g) {
+    uint32_t w[4];
+    for (int i = 0; i < 4; ++i) {
+      w[i] = Load32(src + 16 * g + 4 * i);
+      if constexpr (kDpx) w[i] = __builtin_bswap32(w[i]);
+    }
+    auto c = [&w](int i) {
+      const int slot = i % 3;
+      return w[i / 3] >> (kDpx ? 22 - 10 * slot : 10 * slot) & 0x3FF;
+    };
+    for (int j = 0; j < 3; ++j) {
+      cb[3 * g + j] = c(4 * j);
+      luma[3 * g + j] = c(4 * j + 1) | c(4 * j + 3) << 16;
+      cr[3 * g + j] = c(4 * j + 2);
     }
   }
 }
@@ -1433,6 +1460,22 @@ template void PnSample422<uint16_t>(const uint16_t*, bool, int, int, int, int32_
 
 void PnUnpack10Stream(const uint8_t* src, int words, bool dpx, uint16_t* out) {
   (dpx ? Unpack10Loop<true> : Unpack10Loop<false>)(src, words, out);
+}
+
+void PnUnpack10Planes(const uint8_t* src, int pairs, bool dpx, PnPlanes10& planes) {
+  planes.luma.resize(size_t(pairs));
+  planes.cb.resize(size_t(pairs));
+  planes.cr.resize(size_t(pairs));
+  const int groups = pairs / 3;
+  (dpx ? Unpack10PlanesLoop<true> : Unpack10PlanesLoop<false>)(
+      src, groups, planes.luma.data(), planes.cb.data(), planes.cr.data());
+  // The pairs of a last group that is not whole.
+  for (int k = 3 * groups; k < pairs; ++k) {
+    planes.cb[size_t(k)] = uint32_t(PnComponent10(src, dpx, 4 * k));
+    planes.luma[size_t(k)] =
+        uint32_t(PnComponent10(src, dpx, 4 * k + 1) | PnComponent10(src, dpx, 4 * k + 3) << 16);
+    planes.cr[size_t(k)] = uint32_t(PnComponent10(src, dpx, 4 * k + 2));
+  }
 }
 
 void PnPack10Stream(const uint16_t* stream, int words, bool dpx, uint8_t* dst) {

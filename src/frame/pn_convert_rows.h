@@ -59,12 +59,23 @@ struct PnRowDecoder {
   PnIntDecoder integer;
 };
 
+// A 10-bit 4:2:2 line's whole pairs in planes, the form the row decoder
+// reads fastest: each pair's two lumas in one word (Y0 | Y1 << 16), its Cb
+// and its Cr in words of their own (16-bit planes cost the unpacking more
+// than the narrower loads save). Filled by PnUnpack10Planes.
+struct PnPlanes10 {
+  std::vector<uint32_t> luma, cb, cr;
+};
+
+// Pairs 0..pairs-1 of a v210 (or, with dpx, DPX-word) line into planes.
+void PnUnpack10Planes(const uint8_t* src, int pairs, bool dpx, PnPlanes10& planes);
+
 // Where a 4:2:2 line's pairs come from: the bytes of an 8-bit line, or the
-// component stream of a 10-bit line (PnUnpack10Stream).
+// planes of a 10-bit line.
 struct PnLine422 {
   const uint8_t* bytes = nullptr;
   bool lumaFirst = false;
-  const uint16_t* stream = nullptr;
+  const PnPlanes10* planes = nullptr;
 };
 
 // 4:2:2 pairs straight into 32-bit pixels as PnDecodeRowRgb32 writes them:

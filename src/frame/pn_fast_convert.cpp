@@ -53,6 +53,7 @@ struct Job {
   // The vectorised preview row's decoder and a 10-bit line's components.
   PnRowDecoder decoder;
   std::vector<uint16_t> stream;
+  PnPlanes10 planes;
   std::vector<uint8_t> words;
   // The straight RGB row's maps.
   PnRescaleFit colourMap, alphaMap;
@@ -219,8 +220,8 @@ void PreviewRowFast(Job& j, const uint8_t* src, uint8_t* dst) {
     PnLine422 line;
     line.bytes = src, line.lumaFirst = s.lumaFirst;
     if (ten) {
-      PnUnpack10Stream(src, int(j.stream.size() / 3), s.bigEndianWords, j.stream.data());
-      line.stream = j.stream.data();
+      PnUnpack10Planes(src, pairs, s.bigEndianWords, j.planes);
+      line.planes = &j.planes;
     }
     PnDecode422Rgb32(j.decoder, line, pairs, 0, j.hdec, true, n, dst, 8 * d.r, 8 * d.g, 8 * d.b,
                      8 * d.a, alpha);

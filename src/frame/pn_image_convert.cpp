@@ -146,6 +146,7 @@ struct LinePlan {
   // An RGB line's maps for the straight pixel row (see PnConvertRgbPixels).
   PnRescaleFit colourMap, alphaMap;
   std::vector<uint16_t> stream;  // a 10-bit line's components
+  PnPlanes10 planes;             // the same, for the straight road into 32-bit pixels
   std::vector<uint8_t> words;    // 32-bit pixels on their way to or from 3-byte ones
 };
 
@@ -541,7 +542,6 @@ void DecodeRowFast(LinePlan& p, const uint8_t* src, uint8_t* out) {
   const PnPixelLayout& d = *p.d;
   const int pairs = p.srcWidth / 2, firstPair = p.map[0] / 2;
   const bool ten = s.family == F::kYuv10;
-  if (ten) PnUnpack10Stream(src, int(p.stream.size() / 3), s.bigEndianWords, p.stream.data());
   int32_t *y = p.a0.data(), *cb = p.a1.data(), *cr = p.a2.data();
   int32_t *r = p.b0.data(), *g = p.b1.data(), *b = p.b2.data(), *a = p.b3.data();
   const int bpp = d.bytesPerPixel;
@@ -551,11 +551,15 @@ void DecodeRowFast(LinePlan& p, const uint8_t* src, uint8_t* out) {
     // Straight from the pairs into the pixels.
     PnLine422 line;
     line.bytes = src, line.lumaFirst = s.lumaFirst;
-    if (ten) line.stream = p.stream.data();
+    if (ten) {
+      PnUnpack10Planes(src, pairs, s.bigEndianWords, p.planes);
+      line.planes = &p.planes;
+    }
     PnDecode422Rgb32(p.decoder, line, pairs, firstPair, 1, false, p.n, out, 8 * d.r, 8 * d.g,
                      8 * d.b, 8 * d.a, 255);
     return;
   }
+  if (ten) PnUnpack10Stream(src, int(p.stream.size() / 3), s.bigEndianWords, p.stream.data());
   if (!bytes) std::fill_n(a, std::min(p.n, kChunk), d.max);
   for (int x = 0; x < p.n; x += kChunk) {
     const int count = std::min(kChunk, p.n - x);

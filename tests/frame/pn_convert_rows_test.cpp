@@ -138,6 +138,9 @@ TEST(ConvertRows, PlacementWritesWhatThePlainRowsWrite) {
   const Case cases[] = {
       // clang-format off
       {"crop across", kPixFmt_2vuy, kPixFmt_bgrA, 1924, 4, 1920, 4, kPnYUV709Video},
+      // 10-bit lines are read from the first kept pair, inside a group.
+      {"crop across 10-bit", kPixFmt_v210, kPixFmt_rgba, 1928, 4, 1920, 4, kPnYUV709Video},
+      {"crop across DPX words", kPixFmt_10yb, kPixFmt_bgrA, 1932, 2, 1920, 2, kPnYUV601Video},
       {"centred across", kPixFmt_v210, kPixFmt_rgba, 1280, 4, 1920, 4, kPnYUV709Video},
       {"centred with fill", kPixFmt_2vuy, kPixFmt_rgb_, 1280, 4, 1920, 8, kPnYUV601Video, false, true},
       {"scaled keeping aspect", kPixFmt_2vuy, kPixFmt_bgrA, 1920, 8, 720, 6, kPnYUV709Video, true, true},
@@ -202,7 +205,9 @@ TEST(ConvertRows, PreviewWritesWhatThePlainRowsWrite) {
   struct Size {
     int sw, sh, dw, dh;
   } sizes[] = {{1920, 8, 960, 4}, {1920, 8, 480, 2},  {720, 486, 360, 243},
-               {1926, 4, 963, 2}, {1280, 4, 1280, 4}, {1920, 16, 120, 1}};
+               {1926, 4, 963, 2}, {1280, 4, 1280, 4}, {1920, 16, 120, 1},
+               // Lines ending in one or two pairs of a last v210 group.
+               {1288, 2, 1288, 2}, {1288, 4, 644, 2}, {1292, 2, 646, 1}};
   int turn = 0;
   for (uint32_t from : sources)
     for (uint32_t to : destinations)
