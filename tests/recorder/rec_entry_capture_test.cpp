@@ -230,6 +230,32 @@ TEST_P(CaptureEntryTest, DisplayThreadDrawsWrittenFramesWhenAsked) {
   }
 }
 
+// A 10-bit 4:2:2 movie's preview is converted through a colour table of
+// 10-bit codes (without one the preview fell back to the slow converter on
+// every frame): white (Y' 940, Cr 512) decodes to the top of the table's
+// 10-bit range, where a table of 8-bit codes would end at index 255.
+TEST_P(CaptureEntryTest, TenBitMoviePreviewGetsATenBitColourTable) {
+  if (Sequence()) GTEST_SKIP() << "the sequence build writes no 10-bit 4:2:2 movie";
+  PnPProCapture* recorder = ActiveRecorder();
+  ASSERT_NE(recorder, nullptr);
+  PnPyraCapture& engine = Engine(*recorder);
+  int32_t v210 = -1;
+  for (int32_t i = 0; i < engine.NumCaptureFileTypeVFormats(); ++i) {
+    char name[256] = {};
+    if (engine.GetCaptureFileTypeVFormatName(i, name) == 0 &&
+        std::string(name).find("'v210'") != std::string::npos)
+      v210 = i;
+  }
+  ASSERT_GE(v210, 0) << "the movie build offers 'v210'";
+  ASSERT_EQ(engine.SetCaptureFileTypeVFormat(v210), 0);
+  recCapParmsRec8 parms = Parms(5);
+  ASSERT_EQ(session_->Prepare(&parms), rmNoErr);
+  const PnYUVTable* table = recorder->OwnerPreviewColorTable();
+  ASSERT_NE(table, nullptr);
+  EXPECT_NEAR(table->redFromY[940] + table->redFromCr[512], 1020.0, 4.0);
+  EXPECT_EQ(session_->Stop(), rmNoErr);
+}
+
 TEST_P(CaptureEntryTest, PrerollAbortStopsTheCapture) {
   PnPProCapture* recorder = ActiveRecorder();
   ASSERT_NE(recorder, nullptr);

@@ -107,12 +107,19 @@ void SequenceFolders(rmStdParms* stdParms, const recCapParmsRec8& parms, CUtilSt
   if (audio.QueryEmpty()) audio.Copy(video);
 }
 
+// The writer's 10-bit 4:2:2 codes: 'v210' as the hosts name it, 'v219' as
+// our movie writer reports it (the same layout); their preview table takes
+// 10-bit codes.
+bool IsTenBit422(uint32_t format) {
+  return format == kPixFmt_v210 || format == kPixFmt_V210 || format == kPixFmt_v219 ||
+         format == kPixFmt_V219;
+}
+
 // The writer pixel formats whose preview is converted through a colour table.
 bool NeedsPreviewTable(uint32_t format) {
-  const uint32_t movie[] = {kPixFmt_v210, kPixFmt_V210, kPixFmt_dv51, kPixFmt_uyv9,
-                            kPixFmt_dvhd, kPixFmt_2Vuy, kPixFmt_2vuy};
-  const uint32_t sequence[] = {kPixFmt_v210, kPixFmt_V210, kPixFmt_uyv9, kPixFmt_2Vuy,
-                               kPixFmt_2vuy};
+  if (IsTenBit422(format)) return true;
+  const uint32_t movie[] = {kPixFmt_dv51, kPixFmt_uyv9, kPixFmt_dvhd, kPixFmt_2Vuy, kPixFmt_2vuy};
+  const uint32_t sequence[] = {kPixFmt_uyv9, kPixFmt_2Vuy, kPixFmt_2vuy};
   if (kSequence) return std::find(std::begin(sequence), std::end(sequence), format) != std::end(sequence);
   return std::find(std::begin(movie), std::end(movie), format) != std::end(movie);
 }
@@ -126,7 +133,7 @@ void BuildPreviewTable(PnPProCapture& recorder, PnPyraCapture& engine) {
   auto* table = new (std::nothrow) PnYUVTable;
   if (!table) return;
   table->type = format.image.width < 800 ? kPnYUV601Video : kPnYUV709Video;
-  const int depth = pixelFormat == kPixFmt_v210 || pixelFormat == kPixFmt_V210 ? 10 : 8;
+  const int depth = IsTenBit422(pixelFormat) ? 10 : 8;
   if (BuildYUVTable(depth, table, kPnYUVTableDecode) != 0) {
     DeallocateYUVTable(table);
     delete table;
