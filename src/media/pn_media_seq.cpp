@@ -699,11 +699,8 @@ PnErr PnMediaSeq::SeqWriteFrame(const PnImageWriteFormat& request, const void* h
       if (result != kPnErrSuccess) {
         framePending.Discard();
         writeFailed_ = true;
-        return result;
       }
-      // Written here (not left in flight): it is in place.
-      if (!inFlight_) ++framesWritten_;
-      return kPnErrSuccess;
+      return result;
     }
   }
   PnErr result = WriteParts(*file, header, headerBytes, pixels, pixelBytes);
@@ -740,37 +737,43 @@ int64_t PnMediaSeq::FlightBytes() const { return inFlight_ ? inFlight_->bytes : 
 
 PnErr PnMediaSeq::WriteBehind(PnFile& file, PnPendingFile& pending, const void* header,
                               uint32_t headerBytes, const void* pixels, uint32_t pixelBytes) {
-  if (!inFlight_) {
-    std::unique_ptr<InFlight> next(new (std::nothrow) InFlight);
-    if (next) {
-      try {
-        const auto* head = static_cast<const uint8_t*>(header);
-        next->header.assign(head, head + headerBytes);
-        next->bytes = int64_t(headerBytes) + pixelBytes;
-        next->done = std::async(std::launch::async, [&file, head = next->header.data(),
-                                                     headerBytes, pixels, pixelBytes] {
-          PnClearLastFailure();
-          return WriteAndClose(file, head, headerBytes, pixels, pixelBytes);
-        });
-        next->pending = std::move(pending);
-        inFlight_ = std::move(next);
-        return kPnErrSuccess;
-      } catch (const std::exception&) {
-        // No memory or no thread: the frame is written here, as without
-        // write behind.
-      }
+  std::unique_ptr<InFlight> next(new (std::nothrow) InFlight);
+  if (next) {
+    try {
+      const auto* head = static_cast<const uint8_t*>(header);
+      next->header.assign(head, head + headerBytes);
+      next->bytes = int64_t(headerBytes) + pixelBytes;
+      next->done = std::async(std::launch::async, [&file, head = next->header.data(), headerBytes,
+                                                   pixels, pixelBytes] {
+        PnClearLastFailure();
+        return WriteAndClose(file, head, headerBytes, pixels, pixelBytes);
+      });
+      next->pending = std::move(pending);
+    } catch (const std::exception&) {
+      next.reset();  // no memory or no thread
     }
   }
-  // The caller's own frame, written while the worker finishes the one
-  // before it; that one is put in place first.
-  const FrameWriteOutcome own = WriteAndClose(file, header, headerBytes, pixels, pixelBytes);
+  if (!next) {
+    // Written here, as without write behind, after the frame in flight.
+    const PnErr earlier = FinishWrites();
+    if (earlier != kPnErrSuccess) return earlier;
+    const FrameWriteOutcome own = WriteAndClose(file, header, headerBytes, pixels, pixelBytes);
+    const PnErr result = own.result != kPnErrSuccess ? own.result : pending.Place();
+    if (result == kPnErrSuccess) ++framesWritten_;
+    return result;
+  }
+  if (!inFlight_) {
+    inFlight_ = std::move(next);
+    return kPnErrSuccess;
+  }
+  // Two files at once: this frame's worker writes while the one before it
+  // finishes, and both are settled, in order, before the call returns.
+  // When the earlier one failed, its failure is the one noted (the cause),
+  // and this frame is discarded once its worker is done.
   const PnErr earlier = FinishWrites();
   if (earlier != kPnErrSuccess) return earlier;
-  if (own.result != kPnErrSuccess) {
-    PnNoteFailure(own.text, own.osError);
-    return own.result;
-  }
-  return pending.Place();
+  inFlight_ = std::move(next);
+  return FinishWrites();
 }
 
 PnErr PnMediaSeq::FinishWrites() {

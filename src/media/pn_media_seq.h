@@ -121,9 +121,10 @@ class PnMediaSeq : public PnMediaFileBase {
   // (header room and pixels) and that goes to a ring file of its own (not
   // the first frame, not named by the caller, not kept open) is written on
   // a worker thread and the call returns at once, counting it as in
-  // flight. The next such frame is written by the caller itself while the
-  // worker finishes, then both are settled in order before that call
-  // returns, so at most one frame is ever in flight. The caller keeps the
+  // flight. The next such frame is written by a second worker while the
+  // first finishes, and both are settled in order before that call
+  // returns, so at most one frame is ever in flight and two files are
+  // written at once. The caller keeps the
   // frame's buffer untouched until it is settled (FramesInFlight() is 0
   // again). Settling puts the frames in place in order, on the caller's
   // thread; a frame whose write failed is given up with every frame after
