@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
-#include <system_error>
+#include <exception>
 #include <utility>
 
 #include "foundation/pn_data_qor.h"
@@ -762,28 +762,25 @@ PnErr PnMediaSeq::WriteBehind(PnFile& file, PnPendingFile& pending, const void* 
     if (result == kPnErrSuccess) ++framesWritten_;
     return result;
   }
-  if (!inFlight_) {
-    inFlight_ = std::move(next);
-    return kPnErrSuccess;
-  }
   // Two files at once: this frame's worker writes while the one before it
-  // finishes, and both are settled, in order, before the call returns.
-  // When the earlier one failed, its failure is the one noted (the cause),
-  // and this frame is discarded once its worker is done.
+  // finishes; that one is settled and this one left in flight. When the
+  // earlier one failed, its failure is the one noted (the cause), and this
+  // frame is discarded once its worker is done.
   const PnErr earlier = FinishWrites();
   if (earlier != kPnErrSuccess) return earlier;
   inFlight_ = std::move(next);
-  return FinishWrites();
+  return kPnErrSuccess;
 }
 
 PnErr PnMediaSeq::FinishWrites() {
   if (!inFlight_) return kPnErrSuccess;
   const FrameWriteOutcome out = inFlight_->done.get();
   PnErr result = out.result;
-  if (result != kPnErrSuccess)
-    PnNoteFailure(out.text, out.osError);
-  else
+  if (result != kPnErrSuccess) {
+    if (!out.text.empty()) PnNoteFailure(out.text, out.osError);
+  } else {
     result = inFlight_->pending.Place();
+  }
   // A failed frame is discarded with its unfinished file (PnPendingFile).
   inFlight_.reset();
   if (result != kPnErrSuccess) {

@@ -120,16 +120,18 @@ class PnMediaSeq : public PnMediaFileBase {
   // behind on, a frame whose whole file image lies in the caller's buffer
   // (header room and pixels) and that goes to a ring file of its own (not
   // the first frame, not named by the caller, not kept open) is written on
-  // a worker thread and the call returns at once, counting it as in
-  // flight. The next such frame is written by a second worker while the
-  // first finishes, and both are settled in order before that call
-  // returns, so at most one frame is ever in flight and two files are
-  // written at once. The caller keeps the
-  // frame's buffer untouched until it is settled (FramesInFlight() is 0
-  // again). Settling puts the frames in place in order, on the caller's
-  // thread; a frame whose write failed is given up with every frame after
-  // it and ends the writing, as a failed frame always does. Closing settles
-  // first.
+  // a worker thread and stays in flight while the caller goes on: the next
+  // such frame's worker starts before the call settles the one before it,
+  // so two files are written at once and at most one frame is in flight
+  // between calls. The caller keeps a frame's buffer untouched until it is
+  // settled: by the next frame's call, FinishWrites or the close. Settling
+  // puts the frames in place in order, on the caller's thread; a frame
+  // whose write failed is given up with every frame after it and ends the
+  // writing, as a failed frame always does, its failure reported by the
+  // call that settles it.
+  // All the bookkeeping (names, ring, counts, the disk-room check, putting
+  // files in place) stays on the caller's thread; a worker only writes and
+  // closes the one file it alone holds, and hands back its result.
   void SetWriteBehind(bool on) { writeBehind_ = on; }
   // Frames handed on whose file is still being written: 0 or 1.
   int32_t FramesInFlight() const { return inFlight_ ? 1 : 0; }

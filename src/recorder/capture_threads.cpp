@@ -418,11 +418,12 @@ PnFrameMetaData SlotMetaData(const PnCaptureRun& r, const PnPyraFrameSlot& slot,
   return meta;
 }
 
-// Once the writer has settled the held slot's picture, the slot counts if
-// the picture is in place (and goes to the preview, when it asked); either
-// way it goes back to the capture thread. Its sound went with its picture.
-void SettleHeld(PnCaptureRun& r, DiskState& d) {
-  if (!d.held || r.sequence->FramesInFlight() > 0) return;
+// The writer has settled the held slot's picture (it took the next one,
+// or finished): the slot counts if the picture is in place (and goes to
+// the preview, when it asked); either way it goes back to the capture
+// thread. Its sound went with its picture.
+void ReleaseHeld(PnCaptureRun& r, DiskState& d) {
+  if (!d.held) return;
   if (r.sequence->GetTotalFrames() > d.heldPlaced) {
     OfferToPreview(r, *d.held);
     r.frameCount.fetch_add(1, std::memory_order_release);
@@ -431,14 +432,14 @@ void SettleHeld(PnCaptureRun& r, DiskState& d) {
   r.written.fetch_add(1, std::memory_order_release);
 }
 
-// Waits for the held slot's picture and settles the slot; false when its
+// Waits for the held slot's picture and releases the slot; false when its
 // write failed (the failure is kept with its words).
 bool FinishHeld(PnCaptureRun& r, DiskState& d) {
   if (!d.held) return true;
   const PnErr finished = r.sequence->FinishWrites();
   if (finished != kPnErrSuccess)
     r.failure.Keep(finished, PnLastFailureText(), PnLastFailureOsError());
-  SettleHeld(r, d);
+  ReleaseHeld(r, d);
   return finished == kPnErrSuccess;
 }
 
@@ -479,10 +480,10 @@ bool WritePicture(PnCaptureRun& r, PnPyraFrameSlot& slot, DiskState& d, bool& ha
       FinishHeld(r, d);
       return false;
     }
-    // The writer settles a picture still in flight before it takes the
-    // next; this one may now be in flight itself, and then the slot is
-    // held: not counted, not the preview's, not given back.
-    SettleHeld(r, d);
+    // The writer settles the picture in flight when it takes the next;
+    // this one may now be in flight itself, and then the slot is held: not
+    // counted, not the preview's, not given back.
+    ReleaseHeld(r, d);
     if (r.sequence && r.sequence->FramesInFlight() > 0) {
       d.held = &slot;
       d.heldPlaced = r.sequence->GetTotalFrames();

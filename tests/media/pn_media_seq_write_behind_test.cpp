@@ -79,9 +79,8 @@ struct ContentCase {
 class WriteBehindContent : public WriteBehindTest,
                            public ::testing::WithParamInterface<ContentCase> {};
 
-// Frames 1, 3, 5 go to the worker, 2 and 4 are written by the caller
-// meanwhile, and the close settles the last: every file as without write
-// behind. A converted frame lies in the engine's own buffer, which the next
+// Frames 1 to 5 each stay in flight until the next one is handed on, and
+// the close settles the last: every file as without write behind. A converted frame lies in the engine's own buffer, which the next
 // frame reuses, so it is never left in flight.
 TEST_P(WriteBehindContent, FilesAreThoseOfAClipWrittenFrameByFrame) {
   const ContentCase& c = GetParam();
@@ -98,7 +97,7 @@ TEST_P(WriteBehindContent, FilesAreThoseOfAClipWrittenFrameByFrame) {
       inFlight += dpx.FramesInFlight();
       EXPECT_LE(dpx.FramesInFlight(), 1);
     }
-    EXPECT_EQ(inFlight, behind && c.inFlight ? kFrames / 2 : 0);
+    EXPECT_EQ(inFlight, behind && c.inFlight ? kFrames - 1 : 0);
     ASSERT_EQ(dpx.Close(), 0);
   }
   const auto names = Names("plain");
@@ -159,6 +158,8 @@ TEST_P(WriteBehindFailure, FramesBeforeTheFailedOneStayWholeAndNothingAfter) {
     ASSERT_EQ(dpx.WriteImageFrame(&frames[k].request), 0);
   }
   ASSERT_EQ(plain.Close(), 0);
+  // Frame 2 is settled before the limit, which every file's write obeys.
+  ASSERT_EQ(dpx.FinishWrites(), 0);
   ASSERT_EQ(dpx.GetTotalFrames(), 3);
 
   PnClearLastFailure();
