@@ -73,11 +73,11 @@ void PnNoteFileFailure(PnFileStep step, int osError, std::string_view path) {
   last.text += ".";
 }
 
-void PnNoteFailure(std::string_view words) {
+void PnNoteFailure(std::string_view words, int osError) {
   LastFailure& last = Last();
   if (last.noted) return;
   last.noted = true;
-  last.osError = 0;
+  last.osError = osError;
   last.text = words;
 }
 

@@ -25,8 +25,9 @@ enum class PnFileStep {
 // Notes that `step` failed on the file at `path` (UTF-8) with the operating
 // system's error number (0 when it gave none).
 void PnNoteFileFailure(PnFileStep step, int osError, std::string_view path);
-// Notes a failure that is no file's, in words (a sentence).
-void PnNoteFailure(std::string_view words);
+// Notes a failure that is no file's, in words (a sentence); or one noted on
+// another thread, carried here with its error number.
+void PnNoteFailure(std::string_view words, int osError = 0);
 void PnClearLastFailure();
 // The words of the first failure noted since the last clear, as a
 // sentence ("Cannot write /out/clip.mov: there is no space left on the

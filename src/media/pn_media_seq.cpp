@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <exception>
+#include <utility>
 
 #include "foundation/pn_data_qor.h"
 #include "foundation/pn_failure.h"
@@ -84,6 +86,7 @@ int32_t PnMediaSeq::ResetVariables() {
   framesWritten_ = framesFound_ = lastFrameCount_ = 0;
   ringIndex_ = 0;
   writeFailed_ = false;
+  inFlight_.reset();  // a frame still being written is given up
   basePending_.Discard();
   if (audio_) audio_->Close();
   audio_.reset();
@@ -284,7 +287,7 @@ PnErr PnMediaSeq::WriteSideCar() {
 
 PnErr PnMediaSeq::CloseSeq() {
   if (!openRead_ && !openWrite_) return kPnErrFailure;
-  PnErr result = kPnErrSuccess;
+  PnErr result = FinishWrites();
   if (hasVideo_ && baseFile_.GetPnFileHandle()) KeepFirstFailure(&result, baseFile_.ClosePnFile());
   basePending_.Discard();  // a first file whose frame never came
   // Writing that stopped at a failure keeps what it wrote whole: the frames
@@ -584,6 +587,37 @@ namespace {
 // counted generously).
 constexpr int64_t kSeqFinishReserve = 1 << 20;
 
+// The two parts of a frame file, header then pixels.
+PnErr WriteParts(PnFile& file, const void* header, uint32_t headerBytes, const void* pixels,
+                 uint32_t pixelBytes) {
+  PnErr result = kPnErrSuccess;
+  if (headerBytes) result = file.WritePnFile(header, static_cast<int>(headerBytes), nullptr);
+  if (result == kPnErrSuccess && pixelBytes)
+    result = file.WritePnFile(pixels, static_cast<int>(pixelBytes), nullptr);
+  return result;
+}
+
+// A frame file written and closed, as the worker reports it: the words of
+// a failure are noted on the worker's thread and carried to the caller's.
+struct FrameWriteOutcome {
+  PnErr result = kPnErrSuccess;
+  std::string text;
+  int osError = 0;
+};
+
+FrameWriteOutcome WriteAndClose(PnFile& file, const void* header, uint32_t headerBytes,
+                                const void* pixels, uint32_t pixelBytes) {
+  FrameWriteOutcome out;
+  out.result = WriteParts(file, header, headerBytes, pixels, pixelBytes);
+  const PnErr closed = file.ClosePnFile();
+  if (out.result == kPnErrSuccess) out.result = closed;
+  if (out.result != kPnErrSuccess) {
+    out.text = PnLastFailureText();
+    out.osError = PnLastFailureOsError();
+  }
+  return out;
+}
+
 // Whether `bytes` more fit beside the file at `path` and leave room to
 // finish; a disk that does not say what it holds is written until it fails.
 bool DiskHasRoom(const PnMediaPath& path, int64_t bytes) {
@@ -599,12 +633,23 @@ bool DiskHasRoom(const PnMediaPath& path, int64_t bytes) {
 }  // namespace
 
 PnErr PnMediaSeq::SeqWriteFrame(const PnImageWriteFormat& request, const void* header,
-                                uint32_t headerBytes, const void* pixels, uint32_t pixelBytes) {
+                                uint32_t headerBytes, const void* pixels, uint32_t pixelBytes,
+                                bool callerPixels) {
   if (!openWrite_ || !hasVideo_ || writeFailed_) return kPnErrFailure;
+  const bool behind =
+      writeBehind_ && callerPixels && !keepOpen_ && !request.explicitName && framesWritten_ > 0;
+  // A frame that is not written behind comes after the one in flight.
+  if (!behind && inFlight_) {
+    const PnErr earlier = FinishWrites();
+    if (earlier != kPnErrSuccess) return earlier;
+  }
   // A disk that cannot take the frame and still let the clip be finished
   // stops the writing before the frame is begun: the frames before it, their
-  // sound and the side-car are kept whole.
-  if (!DiskHasRoom(base_, int64_t(headerBytes) + pixelBytes)) {
+  // sound and the side-car are kept whole. The frame in flight has not yet
+  // taken all its room.
+  if (!DiskHasRoom(base_, int64_t(headerBytes) + pixelBytes + FlightBytes())) {
+    const PnErr earlier = FinishWrites();
+    if (earlier != kPnErrSuccess) return earlier;
     std::string frame;
     FramePath(startCounter_ + framesWritten_).ToNarrow(frame);
     PnNoteFileFailure(PnFileStep::kWrite, ENOSPC, frame);
@@ -640,18 +685,25 @@ PnErr PnMediaSeq::SeqWriteFrame(const PnImageWriteFormat& request, const void* h
     ring = false;
     if (!baseFile_.GetPnFileHandle() || !basePending_.Pending()) return kPnErrUndefinedHandle;
   } else {
-    const int64_t n = request.frameNumber >= 0 ? request.frameNumber : framesWritten_;
+    const int64_t n =
+        request.frameNumber >= 0 ? request.frameNumber : framesWritten_ + FramesInFlight();
     file = &ring_[ringIndex_];
     if (keepOpen_ && file->GetPnFileHandle()) file->ClosePnFile();
     if (FramePath(startCounter_ + n).BeginWhole(framePending, *file, access_, fileFlags_) != 0) {
       nextSlot();
       return kPnErrFailure;
     }
+    if (behind) {
+      const PnErr result = WriteBehind(*file, framePending, header, headerBytes, pixels, pixelBytes);
+      nextSlot();
+      if (result != kPnErrSuccess) {
+        framePending.Discard();
+        writeFailed_ = true;
+      }
+      return result;
+    }
   }
-  PnErr result = kPnErrSuccess;
-  if (headerBytes) result = file->WritePnFile(header, static_cast<int>(headerBytes), nullptr);
-  if (result == kPnErrSuccess && pixelBytes)
-    result = file->WritePnFile(pixels, static_cast<int>(pixelBytes), nullptr);
+  PnErr result = WriteParts(*file, header, headerBytes, pixels, pixelBytes);
   if (ring && (!keepOpen_ || result != kPnErrSuccess)) {
     const PnErr closed = file->ClosePnFile();
     if (result == kPnErrSuccess) result = closed;
@@ -662,6 +714,76 @@ PnErr PnMediaSeq::SeqWriteFrame(const PnImageWriteFormat& request, const void* h
   if (result != kPnErrSuccess) {
     pending->Discard();
     if (!ring) baseFile_.ClosePnFile();
+    writeFailed_ = true;
+    return result;
+  }
+  ++framesWritten_;
+  return kPnErrSuccess;
+}
+
+// The frame written on the worker: its file until it is put in place, its
+// header (the handler stamps its header anew for the next frame) and the
+// worker's result.
+struct PnMediaSeq::InFlight {
+  PnPendingFile pending;
+  std::vector<uint8_t> header;
+  int64_t bytes = 0;
+  // Last, so that it is the first to go: its destruction waits for the
+  // worker, and only then is the unfinished file discarded.
+  std::future<FrameWriteOutcome> done;
+};
+
+int64_t PnMediaSeq::FlightBytes() const { return inFlight_ ? inFlight_->bytes : 0; }
+
+PnErr PnMediaSeq::WriteBehind(PnFile& file, PnPendingFile& pending, const void* header,
+                              uint32_t headerBytes, const void* pixels, uint32_t pixelBytes) {
+  std::unique_ptr<InFlight> next(new (std::nothrow) InFlight);
+  if (next) {
+    try {
+      const auto* head = static_cast<const uint8_t*>(header);
+      next->header.assign(head, head + headerBytes);
+      next->bytes = int64_t(headerBytes) + pixelBytes;
+      next->done = std::async(std::launch::async, [&file, head = next->header.data(), headerBytes,
+                                                   pixels, pixelBytes] {
+        PnClearLastFailure();
+        return WriteAndClose(file, head, headerBytes, pixels, pixelBytes);
+      });
+      next->pending = std::move(pending);
+    } catch (const std::exception&) {
+      next.reset();  // no memory or no thread
+    }
+  }
+  if (!next) {
+    // Written here, as without write behind, after the frame in flight.
+    const PnErr earlier = FinishWrites();
+    if (earlier != kPnErrSuccess) return earlier;
+    const FrameWriteOutcome own = WriteAndClose(file, header, headerBytes, pixels, pixelBytes);
+    const PnErr result = own.result != kPnErrSuccess ? own.result : pending.Place();
+    if (result == kPnErrSuccess) ++framesWritten_;
+    return result;
+  }
+  // Two files at once: this frame's worker writes while the one before it
+  // finishes; that one is settled and this one left in flight. When the
+  // earlier one failed, its failure is the one noted (the cause), and this
+  // frame is discarded once its worker is done.
+  const PnErr earlier = FinishWrites();
+  if (earlier != kPnErrSuccess) return earlier;
+  inFlight_ = std::move(next);
+  return kPnErrSuccess;
+}
+
+PnErr PnMediaSeq::FinishWrites() {
+  if (!inFlight_) return kPnErrSuccess;
+  const FrameWriteOutcome out = inFlight_->done.get();
+  PnErr result = out.result;
+  if (result != kPnErrSuccess) {
+    if (!out.text.empty()) PnNoteFailure(out.text, out.osError);
+  } else {
+    result = inFlight_->pending.Place();
+  }
+  // A failed frame is discarded with its unfinished file (PnPendingFile).
+  inFlight_.reset();
+  if (result != kPnErrSuccess) {
     writeFailed_ = true;
     return result;
   }
@@ -871,7 +993,7 @@ PnErr PnMediaSeq::SeqWriteImage(PnImageWriteFormat& request, const PnImageFormat
     return kPnErrInvalidParameter;
   if (SeqIsCompleteImage(request, clip))
     return SeqWriteFrame(request, header, headerLen, request.source + headerLen,
-                         clip.fileBytes - headerLen);
+                         clip.fileBytes - headerLen, true);
   uint8_t* image = SeqImageBuffer(request, clip.fileBytes);
   if (!image) return kPnErrOutOfMemory;
   const PnErr r = SeqConvertSource(request, clip, dstFormat, image + clip.headerBytes);

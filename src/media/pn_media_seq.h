@@ -26,7 +26,9 @@
 #pragma once
 
 #include <cstdint>
+#include <future>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "media/pn_media_file_base.h"
@@ -112,6 +114,32 @@ class PnMediaSeq : public PnMediaFileBase {
   // Forgets the clip: names, flags, counters, audio handler. Returns 1.
   int32_t ResetVariables();
 
+  // Writing behind. A capture hands its frames one after another and a new
+  // frame file costs the disk more time than the capture has per frame;
+  // two files written at once keep up where one does not. With write
+  // behind on, a frame whose whole file image lies in the caller's buffer
+  // (header room and pixels) and that goes to a ring file of its own (not
+  // the first frame, not named by the caller, not kept open) is written on
+  // a worker thread and stays in flight while the caller goes on: the next
+  // such frame's worker starts before the call settles the one before it,
+  // so two files are written at once and at most one frame is in flight
+  // between calls. The caller keeps a frame's buffer untouched until it is
+  // settled: by the next frame's call, FinishWrites or the close. Settling
+  // puts the frames in place in order, on the caller's thread; a frame
+  // whose write failed is given up with every frame after it and ends the
+  // writing, as a failed frame always does, its failure reported by the
+  // call that settles it.
+  // All the bookkeeping (names, ring, counts, the disk-room check, putting
+  // files in place) stays on the caller's thread; a worker only writes and
+  // closes the one file it alone holds, and hands back its result.
+  void SetWriteBehind(bool on) { writeBehind_ = on; }
+  // Frames handed on whose file is still being written: 0 or 1.
+  int32_t FramesInFlight() const { return inFlight_ ? 1 : 0; }
+  // Waits for the frame in flight and puts it in place: 0, or the result
+  // of its write (the writing then ends, its failure noted on this
+  // thread). 0 when nothing is in flight.
+  PnErr FinishWrites();
+
  protected:
   ~PnMediaSeq() override;
 
@@ -155,8 +183,10 @@ class PnMediaSeq : public PnMediaFileBase {
   // once all of it is written. Counts the frame when the write succeeded;
   // returns the file layer's result. After a failed write the clip takes
   // no more frames or sound.
+  // callerPixels: the pixels lie in the caller's buffer, not the engine's,
+  // so the frame may be written behind (SetWriteBehind).
   PnErr SeqWriteFrame(const PnImageWriteFormat& request, const void* header, uint32_t headerBytes,
-                      const void* pixels, uint32_t pixelBytes);
+                      const void* pixels, uint32_t pixelBytes, bool callerPixels = false);
   // The frame number to read (beyond the clip or negative: frame 0).
   int32_t SeqClampFrame(int32_t frame) const;
   // Opens frame `frame` for reading (a ring slot, or the base file at its
@@ -213,6 +243,10 @@ class PnMediaSeq : public PnMediaFileBase {
   PnErr WriteSideCar();
   PnErr DeleteAudio(bool created);
   void CloseRing(PnErr* result);
+  struct InFlight;
+  PnErr WriteBehind(PnFile& file, PnPendingFile& pending, const void* header,
+                    uint32_t headerBytes, const void* pixels, uint32_t pixelBytes);
+  int64_t FlightBytes() const;
 
   std::unique_ptr<PnMediaReadFormat> read_;
   std::unique_ptr<PnMediaWriteFormat> write_;
@@ -240,6 +274,10 @@ class PnMediaSeq : public PnMediaFileBase {
   bool wide_ = false;
   std::vector<uint8_t> imageBuffer_;
   std::vector<uint8_t> scratch_;
+  bool writeBehind_ = false;
+  // Last, so that it is the first to go: its worker still writes to a
+  // ring file.
+  std::unique_ptr<InFlight> inFlight_;
 };
 
 // The base of every image-sequence handler: PnMediaFileBase answered by the

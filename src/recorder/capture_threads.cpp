@@ -17,6 +17,7 @@
 #include "foundation/pn_failure.h"
 #include "foundation/pn_file.h"
 #include "frame/pn_image_convert.h"
+#include "media/pn_media_seq.h"
 
 namespace {
 
@@ -376,7 +377,17 @@ struct DiskState {
   PnImageConvert flipper;
   uint32_t cardChannels = 6;
   int32_t audioFlags = 0;
+  // The slot whose picture the writer still writes behind, and the
+  // writer's count of frames in place when it was handed on.
+  PnPyraFrameSlot* held = nullptr;
+  int32_t heldPlaced = 0;
 };
+
+// Slots the disk thread has taken from the ring: those given back and the
+// one it holds.
+int32_t Taken(const PnCaptureRun& r, const DiskState& d) {
+  return r.written.load(std::memory_order_relaxed) + (d.held ? 1 : 0);
+}
 
 // The preview, when it has asked, gets the picture just written: the slot's
 // buffer is swapped for the preview's, so nothing is copied and the capture
@@ -405,6 +416,31 @@ PnFrameMetaData SlotMetaData(const PnCaptureRun& r, const PnPyraFrameSlot& slot,
     meta.timeCode = SlotBCD(slot, meta);
   }
   return meta;
+}
+
+// The writer has settled the held slot's picture (it took the next one,
+// or finished): the slot counts if the picture is in place (and goes to
+// the preview, when it asked); either way it goes back to the capture
+// thread. Its sound went with its picture.
+void ReleaseHeld(PnCaptureRun& r, DiskState& d) {
+  if (!d.held) return;
+  if (r.sequence->GetTotalFrames() > d.heldPlaced) {
+    OfferToPreview(r, *d.held);
+    r.frameCount.fetch_add(1, std::memory_order_release);
+  }
+  d.held = nullptr;
+  r.written.fetch_add(1, std::memory_order_release);
+}
+
+// Waits for the held slot's picture and releases the slot; false when its
+// write failed (the failure is kept with its words).
+bool FinishHeld(PnCaptureRun& r, DiskState& d) {
+  if (!d.held) return true;
+  const PnErr finished = r.sequence->FinishWrites();
+  if (finished != kPnErrSuccess)
+    r.failure.Keep(finished, PnLastFailureText(), PnLastFailureOsError());
+  ReleaseHeld(r, d);
+  return finished == kPnErrSuccess;
 }
 
 // Hands the slot's picture (when kept) to the writer through the delay
@@ -441,7 +477,17 @@ bool WritePicture(PnCaptureRun& r, PnPyraFrameSlot& slot, DiskState& d, bool& ha
     fr.frameMetaData = saved;
     if (written != kPnErrSuccess) {
       r.failure.Keep(written, PnLastFailureText(), PnLastFailureOsError());
+      FinishHeld(r, d);
       return false;
+    }
+    // The writer settles the picture in flight when it takes the next;
+    // this one may now be in flight itself, and then the slot is held: not
+    // counted, not the preview's, not given back.
+    ReleaseHeld(r, d);
+    if (r.sequence && r.sequence->FramesInFlight() > 0) {
+      d.held = &slot;
+      d.heldPlaced = r.sequence->GetTotalFrames();
+      return true;
     }
   }
   handedOn = true;
@@ -481,10 +527,10 @@ bool WriteSound(PnCaptureRun& r, const PnPyraFrameSlot& slot, const DiskState& d
 // False when the writer failed; the failure is kept with its words.
 bool WriteSlot(PnCaptureRun& r, PnPyraFrameSlot& slot, DiskState& d, bool& handedOn) {
   handedOn = false;
-  if (r.videoPresent && slot.keep.load(std::memory_order_relaxed) &&
-      !WritePicture(r, slot, d, handedOn)) {
-    return false;
-  }
+  const bool picture = r.videoPresent && slot.keep.load(std::memory_order_relaxed);
+  // A slot without a picture for the writer follows the held one whole.
+  if (!picture && !FinishHeld(r, d)) return false;
+  if (picture && !WritePicture(r, slot, d, handedOn)) return false;
   if (r.audioPresent && r.writeFormat.audio.tracks > 0) return WriteSound(r, slot, d);
   return true;
 }
@@ -499,10 +545,13 @@ bool DiskSlot(PnCaptureRun& r, PnPyraFrameSlot& slot, DiskState& d) {
   const int32_t limit = r.frameLimit > 0 ? r.frameLimit + r.videoInputDelay : 0;
   bool handedOn = false;
   if (!r.pictureCounting) {
-    // A slot counts once it is in the clip: a failed write does not.
+    // A slot counts once it is in the clip: a failed write does not, and
+    // a held one counts when it is settled.
     const bool written = WriteSlot(r, slot, d, handedOn);
-    if (written || handedOn) r.frameCount.fetch_add(1, std::memory_order_release);
-    return written && !(limit > 0 && r.frameCount.load(std::memory_order_relaxed) >= limit);
+    const int32_t held = d.held == &slot ? 1 : 0;
+    if ((written || handedOn) && !held) r.frameCount.fetch_add(1, std::memory_order_release);
+    return written &&
+           !(limit > 0 && r.frameCount.load(std::memory_order_relaxed) + held >= limit);
   }
   const bool kept = slot.keep.load(std::memory_order_relaxed);
   if (kept && !d.lastCounted) {
@@ -520,8 +569,9 @@ bool DiskSlot(PnCaptureRun& r, PnPyraFrameSlot& slot, DiskState& d) {
 }
 
 void NextSlot(PnCaptureRun& r, DiskState& d) {
+  const bool held = d.held == &r.slots[d.readPos];
   d.readPos = (d.readPos + 1) % r.slotCount;
-  r.written.fetch_add(1, std::memory_order_release);
+  if (!held) r.written.fetch_add(1, std::memory_order_release);
 }
 
 // A stopped capture without a limit writes what the ring still holds,
@@ -532,9 +582,7 @@ void DrainRing(PnCaptureRun& r, DiskState& d) {
     return;
   }
   for (int turn = 0; turn < kDrainTurns; ++turn) {
-    if (r.written.load(std::memory_order_relaxed) == r.produced.load(std::memory_order_acquire)) {
-      break;
-    }
+    if (Taken(r, d) == r.produced.load(std::memory_order_acquire)) break;
     if (!DiskSlot(r, r.slots[d.readPos], d)) break;
     NextSlot(r, d);
     PnSleepMs(10);
@@ -557,7 +605,7 @@ void* PnDiskThreadBody(void* argument) {
   PnClearLastFailure();
   bool end = !d;
   while (!r.diskStop.load(std::memory_order_acquire) && !end) {
-    if (r.written.load(std::memory_order_relaxed) >= r.produced.load(std::memory_order_acquire)) {
+    if (Taken(r, *d) >= r.produced.load(std::memory_order_acquire)) {
       PnSleepMs(1);
       continue;
     }
@@ -572,6 +620,7 @@ void* PnDiskThreadBody(void* argument) {
     if (!end || !r.pictureCounting) NextSlot(r, *d);
   }
   if (d) DrainRing(r, *d);
+  if (d) FinishHeld(r, *d);
   // The last picture handed on is whole as the clip ends.
   if (d && r.pictureCounting && !d->lastCounted) {
     r.frameCount.fetch_add(1, std::memory_order_release);

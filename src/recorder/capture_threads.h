@@ -16,6 +16,12 @@
 // step) the preview's request; the host's thread the start time code.
 // Counters and flags are atomics (release on store, acquire on load) so a
 // reader sees what its counter or flag stands for.
+//
+// A sequence writer may write a frame's file behind (PnMediaSeq): the disk
+// thread then holds that frame's slot until the writer has put the file in
+// place, and only then counts it, hands on its sound, offers it to the
+// preview and gives the slot back to the capture thread (the written
+// count). The capture thread never refills a buffer the writer still reads.
 #pragma once
 
 #include <atomic>
@@ -31,6 +37,8 @@ inline constexpr QMX2Crosspoint kPnCaptureCrosspoint = QMX2Crosspoint(2);
 
 // One slot of the ring: a frame as the card delivered it, with room for
 // the writer's file header before the picture, and the frame's audio.
+class PnMediaSeq;
+
 struct PnPyraFrameSlot {
   uint8_t* buffer = nullptr;  // page-aligned
   uint32_t size = 0;
@@ -75,6 +83,8 @@ struct PnCaptureRun {
   // ---- Filled when the capture is queued; fixed while it runs ---------------------
   CQMX2Card2* card = nullptr;
   PnMediaFileBase* writer = nullptr;
+  // The writer, when it writes frames behind; null otherwise.
+  PnMediaSeq* sequence = nullptr;
   QMX2VideoFormatDescription format{};  // the input's video format
   PnMediaWriteFormat writeFormat{};
   PnImageWriteFormat frameRequest{};  // the disk thread fills each frame's part

@@ -16,6 +16,7 @@
 #include "foundation/pn_text.h"
 #include "hostsdk/pr_recorder.h"
 #include "media/pn_media_registry.h"
+#include "media/pn_media_seq.h"
 #include "recorder/pn_pyra_capture.h"
 #include "recorder/pn_pyra_capture_impl.h"
 #include "recorder/pn_pyra_capture_styles.h"
@@ -399,6 +400,12 @@ PnErr PnPyraCapture::Queue::OpenClip() {
   // clip's name that is there now is someone else's and stays.
   if (created != kPnErrSuccess) return created;
   m.clipCreated = true;
+  // A sequence's frame files are written two at a time (write behind); the
+  // disk thread holds each slot until its file is in place. Counting
+  // pictures settles each picture as it goes.
+  auto* sequence = dynamic_cast<PnMediaSeq*>(m.writer.get());
+  m.run.sequence = m.run.pictureCounting ? nullptr : sequence;
+  if (sequence) sequence->SetWriteBehind(m.run.sequence != nullptr);
   return kPnErrSuccess;
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "pyra_capture_fixture.h"
 
@@ -137,6 +138,36 @@ TEST_F(PyraCaptureTest, DecodedPicturesAreTheInputsFrames) {
       }
       EXPECT_EQ(mismatches, 0u);
     }
+  }
+}
+
+// A DPX sequence longer than the ring of slots, its files written two at a
+// time: every frame file holds its own input frame, in order, none of them
+// a later frame that refilled its slot while the file was being written.
+TEST_F(PyraCaptureTest, DpxFramesHoldTheInputsFramesInOrder) {
+  constexpr int kFrames = 40;
+  PnPyraCapture& e = Engine(PnRecorderBuild::kSequence, "720x486 @ 29.97i", 0x14, "dpx");
+  Choose(0, "Video Only");
+  owner_.parms.durationFrames = kFrames;
+  Capture(kFrames);
+  ASSERT_EQ(e.StopCapture(), kPnErrSuccess);
+  ASSERT_EQ(e.GetWriterFailure(), kPnErrSuccess);
+  const auto files = Files(".dpx");
+  ASSERT_EQ(files.size(), size_t(kFrames));
+  for (size_t n = 0; n < files.size(); ++n) {
+    SCOPED_TRACE(files[n]);
+    std::ifstream in(files[n], std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 2048u);
+    const bool big = bytes.compare(0, 4, "SDPX") == 0;
+    uint32_t offset = 0;
+    for (int i = 0; i < 4; ++i)
+      offset |= uint32_t(uint8_t(bytes[size_t(4 + i)])) << (8 * (big ? 3 - i : i));
+    ASSERT_LT(offset, bytes.size());
+    uint64_t mismatches = 0;
+    for (uint64_t k = 0; offset + k < bytes.size(); k += 97)
+      mismatches += static_cast<uint8_t>(bytes[offset + k]) != GeneratorByte(n, k);
+    EXPECT_EQ(mismatches, 0u);
   }
 }
 
