@@ -313,8 +313,8 @@ class PlaySession {
   // cadence turn.
   int64_t PlannedTransfers() const;
   // With --stepped: waits until the player has filled the card's ring as
-  // far as it does, or has sent the whole play.
-  void WaitForPlayer(int64_t planned);
+  // far as it does, or has sent the whole play; true once it has sent it.
+  bool WaitForPlayer(int64_t planned);
   // One output vertical of the card; records what went out.
   void Step();
   std::string DumpPath(size_t index, const char* extension) const;
@@ -348,7 +348,7 @@ int64_t PlaySession::PlannedTransfers() const {
   return total;
 }
 
-void PlaySession::WaitForPlayer(int64_t planned) {
+bool PlaySession::WaitForPlayer(int64_t planned) {
   // The player keeps the ring filled up to the room one frame's transfers
   // take; a player that never gets there is stepped on after a while, and
   // its lateness shows in the figures.
@@ -357,10 +357,11 @@ void PlaySession::WaitForPlayer(int64_t planned) {
   while (std::chrono::steady_clock::now() < deadline) {
     const cardsim::CarouselChannelView ring = cardsim::GetCarouselChannel(board_, 0);
     const int64_t room = int64_t(ring.end) - int64_t(ring.start);
-    if (int64_t(ring.level) >= room - needed || int64_t(ring.processed + ring.level) >= planned)
-      return;
+    if (int64_t(ring.processed + ring.level) >= planned) return true;
+    if (int64_t(ring.level) >= room - needed) return false;
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
+  return false;
 }
 
 void PlaySession::Step() {
@@ -512,14 +513,21 @@ int PlaySession::Run() {
   const auto period = std::chrono::duration_cast<Clock::duration>(
       std::chrono::duration<double>(1.0 / card_.FramesPerSecond()));
   const int64_t planned = PlannedTransfers();
-  // Room for the ring to play out what it holds, and for lateness.
-  const int64_t bound = planned + 64;
+  // Room for the ring to play out what it holds, and for lateness: three
+  // seconds of the card's verticals beyond the ring, time enough for a
+  // player on a busy machine to see its span end.
+  const int64_t bound = planned + 64 + int64_t(3 * card_.FramesPerSecond());
   const auto start = Clock::now();
   auto next = start + period;
   pmPosRec position{};
+  // Once the whole play is in the ring, even a stepped card plays it out
+  // at its own rate: the player sees the span end from the card's
+  // verticals, and a card stepped on at once would leave it no time to.
+  bool allSent = false;
   for (int64_t step = 0; step < bound; ++step) {
-    if (options_.stepped) {
-      WaitForPlayer(planned);
+    if (options_.stepped && !allSent) {
+      allSent = WaitForPlayer(planned);
+      next = Clock::now() + period;
     } else {
       std::this_thread::sleep_until(next);
       next += period;
