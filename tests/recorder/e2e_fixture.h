@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -42,13 +43,19 @@ inline int CountEntries(const char* folder, const std::string& prefix) {
   return count;
 }
 
+// The names the recorder gives its semaphores in this process. Only these
+// are counted: tests running beside this one make and remove their own.
+inline std::string OwnSemaphorePrefix() {
+  return "sem.qor." + std::to_string(static_cast<long>(getpid())) + ".";
+}
+
 class RecorderModuleTest : public ToolTest, public ::testing::WithParamInterface<ModuleBuild> {
  protected:
   static constexpr const char* kFormat = "720x486 @ 29.97i";
 
   void SetUp() override {
     ToolTest::SetUp();
-    semaphoresBefore_ = CountEntries("/dev/shm", "sem.");
+    semaphoresBefore_ = CountEntries("/dev/shm", OwnSemaphorePrefix());
     threadsBefore_ = CountEntries("/proc/self/task", "");
     std::string error;
     ASSERT_TRUE(card_.Install(kFormat, &error)) << error;
@@ -110,7 +117,7 @@ class RecorderModuleTest : public ToolTest, public ::testing::WithParamInterface
   // Nothing of the recorder is left running or named. A thread that was
   // told to end may still be on its way out: the wait only bounds failure.
   void ExpectNothingLeft() {
-    EXPECT_EQ(CountEntries("/dev/shm", "sem."), semaphoresBefore_);
+    EXPECT_EQ(CountEntries("/dev/shm", OwnSemaphorePrefix()), semaphoresBefore_);
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (CountEntries("/proc/self/task", "") > threadsBefore_ &&
            std::chrono::steady_clock::now() < limit)
