@@ -1,5 +1,8 @@
 #include "host/recorder_card.h"
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -22,6 +25,17 @@ constexpr uint32_t kEmbeddedAudioPresent = 1u << 22;
 // The default board's memory as it is laid out for its largest pictures
 // (1920x1080, 10-bit): 32 frame buffers of 8 MiB.
 constexpr uint32_t kFrameBuffers = 32;
+
+// A card's clock is its own: its frames arrive whatever the host's
+// processors are doing. The recorder runs its capture threads at a
+// real-time priority where it may, so the thread standing in for the
+// card's clock goes above them; without that right it stays as it is, and
+// the recorder's threads have none either.
+void RunAboveTheRecordersThreads() {
+  sched_param param{};
+  param.sched_priority = sched_get_priority_max(SCHED_FIFO);
+  if (param.sched_priority > 0) pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+}
 
 }  // namespace
 
@@ -147,6 +161,7 @@ void RecorderCard::StartClock(std::chrono::steady_clock::time_point deadline) {
   StopClock();
   clockStop_ = false;
   clock_ = std::thread([this, deadline] {
+    RunAboveTheRecordersThreads();
     while (!clockStop_.load(std::memory_order_acquire) &&
            std::chrono::steady_clock::now() < deadline) {
       // Frames matter only to a ring that runs (or is stopping, which takes
