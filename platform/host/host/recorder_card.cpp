@@ -179,6 +179,10 @@ void RecorderCard::StartClock(std::chrono::steady_clock::time_point deadline) {
       }
       cardsim::StepFrames(board_, 1);
       clockFrames_.fetch_add(1, std::memory_order_release);
+      // A vertical that brought no frame (a ring on its way to a stop)
+      // waits like any other: the clock never spins above the recorder.
+      if (cardsim::GetCarouselChannel(board_, kCaptureChannel).level <= ring.level)
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
   });
 }
