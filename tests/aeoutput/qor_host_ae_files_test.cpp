@@ -16,9 +16,9 @@ namespace fs = std::filesystem;
 class QorHostAeFilesTest : public TempDirTest {
  protected:
   std::string Command(const std::string& args) const {
-    std::string command = QOR_HOST_PROGRAM;
+    std::string command = Quote(QOR_HOST_PROGRAM);
     command += " ae-render --module ";
-    command += QOR_AE_BUNDLE;
+    command += Quote(QOR_AE_BUNDLE);
     command += " --size 64x48 --length 3 ";
     command += args;
     return command;
@@ -34,8 +34,9 @@ TEST_F(QorHostAeFilesTest, QuietIsQuietAndATerminalShowsProgress) {
 
   if (RunTool("command -v script").status != 0) GTEST_SKIP() << "script(1) is not installed";
   // script(1) needs an input of its own even where the tests have none.
-  const ToolRun shown = RunTool("script -qec '" + Command("--type mov --output " + Path("p.mov")) +
-                                "' /dev/null </dev/null");
+  const ToolRun shown =
+      RunTool("script -qec " + Quote(Command("--type mov --output " + Quote(Path("p.mov")))) +
+              " /dev/null </dev/null");
   ASSERT_EQ(shown.status, 0) << shown.out;
   EXPECT_NE(shown.out.find("\r[#"), std::string::npos) << shown.out;
   EXPECT_NE(shown.out.find("100%"), std::string::npos) << shown.out;

@@ -19,9 +19,10 @@ class QorHostAeTake : public ToolTest {};
 
 TEST_F(QorHostAeTake, OverwriteReplacesASequenceWhole) {
   const fs::path out = dir_ / "a";
-  const std::string render = std::string(QOR_HOST_PROGRAM) + " ae-render --module " +
-                             QOR_AE_BUNDLE + " --type dpx --size 320x240 --audio none --quiet " +
-                             "--output " + Quote((out / "x.dpx").string());
+  const std::string render = Quote(QOR_HOST_PROGRAM) + " ae-render --module " +
+                             Quote(QOR_AE_BUNDLE) +
+                             " --type dpx --size 320x240 --audio none --quiet --output " +
+                             Quote((out / "x.dpx").string());
   ASSERT_EQ(RunTool(render + " --length 6").status, 0);
   const ToolRun refused = RunTool(render + " --length 3");
   EXPECT_EQ(refused.status, 1);

@@ -18,9 +18,9 @@ class QorHostAeTest : public TempDirTest {
   ToolRun Host(const std::string& args) {
     // Appended piece by piece: one long chain of + on literals makes GCC 12
     // warn about bounds it cannot see.
-    std::string command = QOR_HOST_PROGRAM;
+    std::string command = Quote(QOR_HOST_PROGRAM);
     command += " ae-render --module ";
-    command += QOR_AE_BUNDLE;
+    command += Quote(QOR_AE_BUNDLE);
     command += " ";
     command += args;
     return RunTool(command);

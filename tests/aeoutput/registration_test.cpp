@@ -256,7 +256,7 @@ TEST_F(AeRegistrationTest, CallbacksWithoutTheirSuitesEndWithAnError) {
 // and the movie library's codec entry, and nothing else.
 TEST_F(AeRegistrationTest, TheBundleExportsOnlyItsEntries) {
   REQUIRE_TOOL("nm");
-  const ToolRun r = RunTool(std::string("nm -D --defined-only ") + QOR_AE_BUNDLE, false);
+  const ToolRun r = RunTool("nm -D --defined-only " + Quote(QOR_AE_BUNDLE), false);
   ASSERT_EQ(r.status, 0);
   std::set<std::string> names;
   std::istringstream in(r.out);

@@ -268,10 +268,10 @@ TEST_F(Card2TransferTest, CapturedRGBAMatchesFfmpegsConversionOfTheSameSamples) 
     const std::string out = dir / (std::string("out.") + c.pixFmt);
     ASSERT_EQ(
         RunTool("ffmpeg -v error -y -f rawvideo -pix_fmt yuyv422 -s " + std::to_string(kW) + "x" +
-                std::to_string(kH) + " -i " + in +
+                std::to_string(kH) + " -i " + Quote(in) +
                 " -vf scale=in_color_matrix=bt601:in_range=tv:flags=accurate_rnd+full_chroma_int"
                 " -pix_fmt " +
-                c.pixFmt + " -f rawvideo " + out)
+                c.pixFmt + " -f rawvideo " + Quote(out))
             .status,
         0);
     const std::vector<uint8_t> theirs = ip_test::ReadFile(out);

@@ -67,7 +67,8 @@ TEST(RecordReSampleAudio, SoxReadsEveryOutputFormatBack) {
     ip_test::WriteFile(dir / "in.raw", out);
     // sox turns our samples into 32-bit little-endian words.
     ASSERT_EQ(RunTool(std::string("sox -D -t raw -r 48000 -c 2 ") + c.encoding + " " +
-                      (dir / "in.raw") + " -t raw -e signed-integer -b 32 -L " + (dir / "out.raw"))
+                      Quote(dir / "in.raw") + " -t raw -e signed-integer -b 32 -L " +
+                      Quote(dir / "out.raw"))
                   .status,
               0);
     const std::vector<uint8_t> back = ip_test::ReadFile(dir / "out.raw");

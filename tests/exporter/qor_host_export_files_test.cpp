@@ -90,9 +90,9 @@ class QorHostExportFiles : public ToolTest {
   }
 
   ToolRun Export(const std::string& args) {
-    std::string command = QOR_HOST_PROGRAM;
+    std::string command = Quote(QOR_HOST_PROGRAM);
     command += " export --module ";
-    command += QOR_EXPORTER_MODULE;
+    command += Quote(QOR_EXPORTER_MODULE);
     command += " ";
     command += args;
     return RunTool(command);
@@ -251,9 +251,9 @@ TEST_F(QorHostExportFiles, ASmallFileSystemThatFillsUpSaysSo) {
   if (RunTool("unshare -rm sh -c 'mount -t tmpfs -o size=1m tmpfs " + Quote(out_.string()) + "'")
           .status != 0)
     GTEST_SKIP() << "no small file system can be mounted here";
-  std::string host = QOR_HOST_PROGRAM;
+  std::string host = Quote(QOR_HOST_PROGRAM);
   host += " export --module ";
-  host += QOR_EXPORTER_MODULE;
+  host += Quote(QOR_EXPORTER_MODULE);
   const std::string movie = (out_ / "clip.mov").string();
   const std::string script = "mount -t tmpfs -o size=3m tmpfs " + Quote(out_.string()) + " && " +
                              host + " --type mov --output " + Quote(movie) +
@@ -262,9 +262,7 @@ TEST_F(QorHostExportFiles, ASmallFileSystemThatFillsUpSaysSo) {
                              " --size 720x480 --length 30 --no-audio --quiet --overwrite; " +
                              "echo status $?; md5sum < " + Quote(movie) + "; ls -A " +
                              Quote(out_.string());
-  std::string quoted;
-  for (char c : script) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  const ToolRun r = RunTool("unshare -rm sh -c '" + quoted + "'");
+  const ToolRun r = RunTool("unshare -rm sh -c " + Quote(script));
   const std::string says = "qor-host: the export failed: Cannot write " + movie +
                            ": there is no space left on the disk. (result 12)\n";
   EXPECT_NE(r.out.find(says), std::string::npos) << r.out;

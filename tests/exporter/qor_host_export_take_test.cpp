@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 class QorHostExportTake : public ToolTest {
  protected:
   ToolRun Export(const std::string& args) const {
-    return RunTool(std::string(QOR_HOST_PROGRAM) + " export --module " + QOR_EXPORTER_MODULE +
+    return RunTool(Quote(QOR_HOST_PROGRAM) + " export --module " + Quote(QOR_EXPORTER_MODULE) +
                    " " + args);
   }
   std::vector<std::string> Entries(const fs::path& folder) const {
@@ -69,7 +69,7 @@ TEST_F(QorHostExportTake, AFailedOrKilledExportLeavesNoFolderItMade) {
 
   const std::string folder = Quote((made / "out").string());
   const ToolRun killed = RunTool(
-      std::string(QOR_HOST_PROGRAM) + " export --module " + QOR_EXPORTER_MODULE +
+      Quote(QOR_HOST_PROGRAM) + " export --module " + Quote(QOR_EXPORTER_MODULE) +
       " --type mov --size 720x480 --length 100000 --quiet --output " +
       Quote((made / "out" / "long.mov").string()) +
       " & pid=$!; "

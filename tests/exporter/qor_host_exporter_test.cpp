@@ -13,7 +13,7 @@ namespace {
 
 TEST(QorHostWithExporter, ListsTheFileTypesOfTheModuleItWasBuiltWith) {
   // No --module: the program finds the exporter of its own build.
-  std::string command = QOR_HOST_PROGRAM;
+  std::string command = Quote(QOR_HOST_PROGRAM);
   command += " export --list-types";
   const ToolRun r = RunTool(command);
   ASSERT_EQ(r.status, 0) << r.out;
@@ -33,8 +33,10 @@ TEST(QorHostWithExporter, ListsTheFileTypesOfTheModuleItWasBuiltWith) {
 TEST(QorHostWithExporter, SettingsAreChosenByCodeNumberOrLabel) {
   // Built up in place: GCC 12 misreads chains of temporaries here as
   // copies out of bounds.
-  std::string base = QOR_HOST_PROGRAM;
-  base.append(" export --module ").append(QOR_EXPORTER_MODULE).append(" --type dpx --list-params");
+  std::string base = Quote(QOR_HOST_PROGRAM);
+  base.append(" export --module ")
+      .append(Quote(QOR_EXPORTER_MODULE))
+      .append(" --type dpx --list-params");
   std::string chosen = base;
   chosen.append(
       " --param ADBEVideoCodec=11rb --param QORFrameRate='29.97 fps' --param QORVideoResolution=7");

@@ -163,10 +163,10 @@ TEST_P(FrameRoad, HostPictureToCardToPreviewAgreesWithImageMagick) {
   ip_test::TempDir dir;
   ip_test::WriteFile(dir / "field.ppm", Ppm(field, c.width, fieldRows));
   // clang-format off
-  ASSERT_EQ(RunTool(convert + " " + (dir / "field.ppm") + " -interpolate bilinear -interpolative-resize " +
+  ASSERT_EQ(RunTool(convert + " " + Quote(dir / "field.ppm") + " -interpolate bilinear -interpolative-resize " +
                            std::to_string(pw) + "x" + std::to_string(ph) +
                            "! -gamma 0.666667 -channel G -evaluate multiply 0.901961 -channel B "
-                           "-evaluate multiply 0.784314 +channel -depth 8 " + (dir / "preview.ppm")).status, 0);
+                           "-evaluate multiply 0.784314 +channel -depth 8 " + Quote(dir / "preview.ppm")).status, 0);
   // clang-format on
   const Bytes reference = PpmPixels(ip_test::ReadFile(dir / "preview.ppm"), pw, ph);
   ASSERT_FALSE(reference.empty()) << "unreadable ImageMagick output";
@@ -237,13 +237,14 @@ TEST_P(FrameRoad, HostPictureToCardToPreviewAgreesWithImageMagick) {
   EXPECT_LT(far, compared * 3 / 1000) << c.name;  // under 0.1 % of the samples
 
   if (!haveFont) GTEST_SKIP() << "DejaVu Sans is not installed; text not compared";
-  ASSERT_EQ(RunTool(convert + " -size " + std::to_string(pw) + "x" + std::to_string(ph) +
-                    " xc:black -type TrueColor -depth 8 -font " +
-                    ui::BitmapContext::FontFileFor("Helvetica") +
-                    " -density 72 -pointsize 16 -fill white -annotate +" + std::to_string(textX) +
-                    "+" + std::to_string(textBaseline) + " 'QOR 01:02:03:04' " + (dir / "text.ppm"))
-                .status,
-            0);
+  ASSERT_EQ(
+      RunTool(convert + " -size " + std::to_string(pw) + "x" + std::to_string(ph) +
+              " xc:black -type TrueColor -depth 8 -font " +
+              ui::BitmapContext::FontFileFor("Helvetica") +
+              " -density 72 -pointsize 16 -fill white -annotate +" + std::to_string(textX) + "+" +
+              std::to_string(textBaseline) + " 'QOR 01:02:03:04' " + Quote(dir / "text.ppm"))
+          .status,
+      0);
   const Bytes theirsText = PpmPixels(ip_test::ReadFile(dir / "text.ppm"), pw, ph);
   ASSERT_FALSE(theirsText.empty());
   Text theirs;

@@ -46,9 +46,9 @@ TEST(ColourAgainstFfmpeg, BgraToUyvy) {
     }
     ip_test::WriteFile(dir / "in.raw", src.Rows());
     // clang-format off
-    ASSERT_EQ(RunTool("ffmpeg -v error -y -f rawvideo -pix_fmt bgra -s " + Size(h) + " -i " + (dir / "in.raw") +
+    ASSERT_EQ(RunTool("ffmpeg -v error -y -f rawvideo -pix_fmt bgra -s " + Size(h) + " -i " + Quote(dir / "in.raw") +
                              " -vf scale=out_color_matrix=" + Matrix(h) + ":out_range=tv:flags=accurate_rnd+full_chroma_int"
-                             " -pix_fmt uyvy422 -f rawvideo " + (dir / "out.raw")).status, 0);
+                             " -pix_fmt uyvy422 -f rawvideo " + Quote(dir / "out.raw")).status, 0);
     // clang-format on
     Picture ours(2 * kW, h);
     IpFrame_Copy_BGRA8_To_CbYCrY8(ours.First(false), ours.pitch, src.First(false), src.pitch, kW,
@@ -79,8 +79,8 @@ TEST(ColourAgainstFfmpeg, UyvyAndV210ToBgra) {
     ip_test::WriteFile(dir / "in.raw", uyvy.Rows());
     // clang-format off
     const std::string scale = " -vf scale=in_color_matrix=" + Matrix(h) + ":in_range=tv:flags=accurate_rnd+full_chroma_int -pix_fmt bgra -f rawvideo ";
-    ASSERT_EQ(RunTool("ffmpeg -v error -y -f rawvideo -pix_fmt uyvy422 -s " + Size(h) + " -i " + (dir / "in.raw") +
-                             scale + (dir / "uyvy.bgra")).status, 0);
+    ASSERT_EQ(RunTool("ffmpeg -v error -y -f rawvideo -pix_fmt uyvy422 -s " + Size(h) + " -i " + Quote(dir / "in.raw") +
+                             scale + Quote(dir / "uyvy.bgra")).status, 0);
     // clang-format on
     Picture ours(4 * kW, h);
     IpFrame_Copy_CbYCrY8_To_BGRA8(ours.First(false), ours.pitch, uyvy.First(false), uyvy.pitch, kW,
@@ -97,7 +97,7 @@ TEST(ColourAgainstFfmpeg, UyvyAndV210ToBgra) {
                                  h);
     ip_test::WriteFile(dir / "in.v210", v210.Rows());
     ASSERT_EQ(RunTool("ffmpeg -v error -y -f v210 -video_size " + Size(h) + " -i " +
-                      (dir / "in.v210") + scale + (dir / "v210.bgra"))
+                      Quote(dir / "in.v210") + scale + Quote(dir / "v210.bgra"))
                   .status,
               0);
     Picture fromV210(4 * kW, h);

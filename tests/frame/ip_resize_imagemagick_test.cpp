@@ -72,8 +72,8 @@ TEST(ResizeAgainstImageMagick, RgbAndBgraScalers) {
   };
   for (const Size s : {Size{100, 75, 3}, Size{40, 30, 6}, Size{32, 24, 6}, Size{128, 24, 6}}) {
     const std::string out = dir / ("out" + std::to_string(s.w) + ".ppm");
-    ASSERT_EQ(RunTool(convert + " " + (dir / "in.ppm") + " -filter Triangle -resize " +
-                      std::to_string(s.w) + "x" + std::to_string(s.h) + "! " + out)
+    ASSERT_EQ(RunTool(convert + " " + Quote(dir / "in.ppm") + " -filter Triangle -resize " +
+                      std::to_string(s.w) + "x" + std::to_string(s.h) + "! " + Quote(out))
                   .status,
               0);
     const Bytes theirs = PpmPixels(ip_test::ReadFile(out), s.w, s.h);

@@ -32,7 +32,7 @@ TEST(V210AgainstFfmpeg, UnpacksWhatFfmpegPacks) {
     }
   ip_test::WriteFile(dir / "in.yuv", planar);
   ASSERT_EQ(RunTool("ffmpeg -v error -y -f rawvideo -pix_fmt yuv422p10le -s 1280x8 -i " +
-                    (dir / "in.yuv") + " -c:v v210 -f rawvideo " + (dir / "out.v210"))
+                    Quote(dir / "in.yuv") + " -c:v v210 -f rawvideo " + Quote(dir / "out.v210"))
                 .status,
             0);
   const auto v210 = ip_test::ReadFile(dir / "out.v210");
@@ -59,8 +59,8 @@ TEST(V210AgainstFfmpeg, FfmpegDecodesWhatWePack) {
   std::vector<std::uint8_t> v210(kPitch * kH, 0);
   IpFrame_Copy_YCbYCr8_To_v210(v210.data(), kPitch, yuv.First(false), yuv.pitch, kW, kH);
   ip_test::WriteFile(dir / "in.v210", v210);
-  ASSERT_EQ(RunTool("ffmpeg -v error -y -f v210 -video_size 1280x8 -i " + (dir / "in.v210") +
-                    " -f rawvideo -pix_fmt yuv422p10le " + (dir / "out.yuv"))
+  ASSERT_EQ(RunTool("ffmpeg -v error -y -f v210 -video_size 1280x8 -i " + Quote(dir / "in.v210") +
+                    " -f rawvideo -pix_fmt yuv422p10le " + Quote(dir / "out.yuv"))
                 .status,
             0);
   const auto planar = ip_test::ReadFile(dir / "out.yuv");

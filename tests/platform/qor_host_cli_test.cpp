@@ -17,23 +17,23 @@ namespace fs = std::filesystem;
 class QorHostCli : public ToolTest {
  protected:
   ToolRun Export(const std::string& args) {
-    return RunTool(std::string(QOR_HOST_PROGRAM) + " export --module " + QOR_FAKE_EXPORTER + " " +
+    return RunTool(Quote(QOR_HOST_PROGRAM) + " export --module " + Quote(QOR_FAKE_EXPORTER) + " " +
                    args);
   }
 };
 
 TEST_F(QorHostCli, HelpDocumentsTheCommands) {
-  const ToolRun top = RunTool(std::string(QOR_HOST_PROGRAM) + " --help");
+  const ToolRun top = RunTool(Quote(QOR_HOST_PROGRAM) + " --help");
   EXPECT_EQ(top.status, 0);
   EXPECT_NE(top.out.find("export"), std::string::npos);
-  const ToolRun help = RunTool(std::string(QOR_HOST_PROGRAM) + " export --help");
+  const ToolRun help = RunTool(Quote(QOR_HOST_PROGRAM) + " export --help");
   EXPECT_EQ(help.status, 0);
   for (const char* option : {"--type", "--output", "--param", "--size", "--rate", "--length",
                              "--audio", "--module", "--list-types"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
-  EXPECT_EQ(RunTool(std::string(QOR_HOST_PROGRAM)).status, 2);
-  EXPECT_EQ(RunTool(std::string(QOR_HOST_PROGRAM) + " frobnicate").status, 2);
+  EXPECT_EQ(RunTool(Quote(QOR_HOST_PROGRAM)).status, 2);
+  EXPECT_EQ(RunTool(Quote(QOR_HOST_PROGRAM) + " frobnicate").status, 2);
 }
 
 TEST_F(QorHostCli, ExportsAndSaysWhatItWrote) {
@@ -42,7 +42,7 @@ TEST_F(QorHostCli, ExportsAndSaysWhatItWrote) {
   // 2 s of sequence; the test exporter writes 25 frames a second of
   // FakeSize x FakeSize BGRA, and 1920 stereo 16-bit samples per frame.
   const ToolRun r =
-      Export("--type raw --output " + out.string() + " --param FakeSize=large --length 2s");
+      Export("--type raw --output " + Quote(out.string()) + " --param FakeSize=large --length 2s");
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(fs::file_size(out), 50u * 32 * 32 * 4);
   EXPECT_EQ(fs::file_size(out.string() + ".pcm"), 50u * 1920 * 4);
@@ -55,24 +55,26 @@ TEST_F(QorHostCli, ExportsAndSaysWhatItWrote) {
   EXPECT_EQ(r.out.find('\r'), std::string::npos) << "no progress bar off a terminal";
   // Sound off: no sound file.
   const fs::path silent = dir_ / "silent.raw";
-  ASSERT_EQ(Export("--type RAWV --output " + silent.string() + " --no-audio --length 4").status, 0);
+  ASSERT_EQ(
+      Export("--type RAWV --output " + Quote(silent.string()) + " --no-audio --length 4").status,
+      0);
   EXPECT_FALSE(fs::exists(silent.string() + ".pcm"));
 }
 
 TEST_F(QorHostCli, ShowsProgressOnATerminal) {
   if (RunTool("command -v script").status != 0) GTEST_SKIP() << "script(1) is not installed";
-  const std::string inner = std::string(QOR_HOST_PROGRAM) + " export --module " +
-                            QOR_FAKE_EXPORTER + " --type raw --length 1s --output " +
-                            (dir_ / "p.raw").string();
+  const std::string inner = Quote(QOR_HOST_PROGRAM) + " export --module " +
+                            Quote(QOR_FAKE_EXPORTER) + " --type raw --length 1s --output " +
+                            Quote((dir_ / "p.raw").string());
   // script(1) needs an input of its own even where the tests have none.
-  const ToolRun r = RunTool("script -qec '" + inner + "' /dev/null </dev/null");
+  const ToolRun r = RunTool("script -qec " + Quote(inner) + " /dev/null </dev/null");
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("\r[#"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("100%"), std::string::npos) << r.out;
 }
 
 TEST_F(QorHostCli, RefusesBadRequestsClearly) {
-  const std::string out = " --output " + (dir_ / "x.raw").string();
+  const std::string out = " --output " + Quote((dir_ / "x.raw").string());
   struct Case {
     std::string args;
     int status;

@@ -31,11 +31,9 @@ long Figure(const std::string& report, const std::string& name) {
 
 class QorHostPlay : public ToolTest {
  protected:
-  ToolRun Host(const std::string& args) {
-    return RunTool(std::string(QOR_HOST_PROGRAM) + " " + args);
-  }
+  ToolRun Host(const std::string& args) { return RunTool(Quote(QOR_HOST_PROGRAM) + " " + args); }
   ToolRun Play(const std::string& args) {
-    return Host("play --module " + std::string(QOR_PLAYER_MODULE) + " " + args);
+    return Host("play --module " + Quote(QOR_PLAYER_MODULE) + " " + args);
   }
   std::string In(const std::string& folder, const std::string& name) const {
     return Quote((dir_ / folder / name).string());

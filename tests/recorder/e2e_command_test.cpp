@@ -25,7 +25,7 @@ struct CommandCase {
 class QorHostCaptureTest : public ToolTest, public ::testing::WithParamInterface<CommandCase> {
  protected:
   ToolRun Capture(const std::string& extra = "") const {
-    return RunTool(std::string(QOR_HOST_PROGRAM) + " capture --module " + GetParam().module +
+    return RunTool(Quote(QOR_HOST_PROGRAM) + " capture --module " + GetParam().module +
                    " --output " + Quote((dir_ / "out").string()) + " --name take --frames 6 " +
                    GetParam().options + extra);
   }
@@ -86,8 +86,8 @@ INSTANTIATE_TEST_SUITE_P(Builds, QorHostCaptureTest, ::testing::ValuesIn(kComman
 class QorHostCaptureRun : public ToolTest {
  protected:
   ToolRun Capture(const std::string& options) const {
-    return RunTool(std::string(QOR_HOST_PROGRAM) + " capture --output " +
-                   Quote((dir_ / "out").string()) + " " + options);
+    return RunTool(Quote(QOR_HOST_PROGRAM) + " capture --output " + Quote((dir_ / "out").string()) +
+                   " " + options);
   }
 };
 
@@ -224,7 +224,7 @@ TEST_F(QorHostCaptureRun, AKilledCaptureLeavesNothingBehind) {
   const fs::path made = dir_ / "made";
   const std::string folder = Quote((made / "out").string());
   const ToolRun run = RunTool(
-      std::string(QOR_HOST_PROGRAM) + " capture --quiet --frames 100000 --output " + folder +
+      Quote(QOR_HOST_PROGRAM) + " capture --quiet --frames 100000 --output " + folder +
       " & pid=$!; "
       // Until the capture writes into its stage (a bounded wait).
       "for i in $(seq 600); do ls -A " + folder + " 2>/dev/null | grep -q . && "
@@ -289,7 +289,7 @@ TEST_F(QorHostCaptureRun, AFullDiskEndsTheCaptureAndKeepsWhatItTook) {
   for (const Case& c : {Case{"mov", "--video-format 2vuy"}, Case{"seq", "--type DPX"}}) {
     SCOPED_TRACE(c.module);
     const fs::path out = disk / "out";
-    const std::string capture = std::string(QOR_HOST_PROGRAM) + " capture --module " + c.module +
+    const std::string capture = Quote(QOR_HOST_PROGRAM) + " capture --module " + c.module +
                                 " --output " + Quote(out.string()) + " --name full --frames 400 " +
                                 c.options;
     std::string check;
@@ -303,9 +303,7 @@ TEST_F(QorHostCaptureRun, AFullDiskEndsTheCaptureAndKeepsWhatItTook) {
     }
     const std::string script = "mount -t tmpfs -o size=560m tmpfs " + Quote(disk.string()) +
                                " && { " + capture + "; echo status $?; " + check + "; }";
-    std::string quoted;
-    for (char ch : script) quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
-    const ToolRun r = RunTool("unshare -rm sh -c '" + quoted + "'");
+    const ToolRun r = RunTool("unshare -rm sh -c " + Quote(script));
     EXPECT_NE(r.out.find("status 1\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("qor-host: the disk is full: the capture ended early\n  The disk is full: "),
               std::string::npos)
@@ -334,7 +332,7 @@ TEST_F(QorHostCaptureRun, AFullDiskEndsTheCaptureAndKeepsWhatItTook) {
 }
 
 TEST(QorHostCapture, RefusesBadUsageBeforeLoadingAnything) {
-  const std::string host = QOR_HOST_PROGRAM;
+  const std::string host = Quote(QOR_HOST_PROGRAM);
   const std::pair<std::string, std::string> cases[] = {
       {" capture --frames 3", "--output names no folder"},
       {" capture --output x --frames 0", "--frames takes a number of frames from 1 to 100000"},

@@ -46,7 +46,7 @@ TEST(UninstallerListing, CommandLineListsWhatFindSeesWithoutTheOverride) {
   ScratchTree tree;
   BuildFullTree(tree);
   const ToolRun run =
-      RunTool(kDropOverride + Program() + " --list --root " + Quote(tree.Root()), false);
+      RunTool(kDropOverride + Quote(Program()) + " --list --root " + Quote(tree.Root()), false);
   ASSERT_EQ(run.status, 0);
   const std::vector<std::string> seen = FindListed(tree.Root(), kDropOverride);
   EXPECT_EQ(run.out, uninstaller::ListViewText(seen));
@@ -80,7 +80,7 @@ TEST(UninstallerListing, FoldersReachedThroughLinksListNothing) {
   EXPECT_TRUE(FindListed(tree.Root()).empty());
   EXPECT_TRUE(uninstaller::BuildPathList(tree.Root()).empty());
   EXPECT_TRUE(uninstaller::BuildPathList(tree.Root() + "/Library/..").empty());
-  const ToolRun run = RunTool(Program() + " --list --root " + Quote(tree.Root()), false);
+  const ToolRun run = RunTool(Quote(Program()) + " --list --root " + Quote(tree.Root()), false);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "No Tavi files found\n");
 }

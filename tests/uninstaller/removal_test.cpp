@@ -84,9 +84,10 @@ TEST_F(UninstallerRemoval, CommandLineCountsWhatItCouldNotRemove) {
   // Still administrator (root), but without the override of permissions:
   // folders it cannot read or change keep their entries.
   const fs::path errors = tree.Outside().parent_path() / "errors.txt";
-  const ToolRun run = RunTool("{ " + std::string(kDropOverride) + Program() + " --remove --root " +
-                                  Quote(tree.Root()) + " 2>" + Quote(errors.string()) + "; }",
-                              false);
+  const ToolRun run =
+      RunTool("{ " + std::string(kDropOverride) + Quote(Program()) + " --remove --root " +
+                  Quote(tree.Root()) + " 2>" + Quote(errors.string()) + "; }",
+              false);
   const size_t failed = CountStillThere(tree, listed);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "Removed " + std::to_string(listed.size() - failed) + " of " +
@@ -259,8 +260,8 @@ TEST_F(UninstallerRemoval, CommandLineStartedWithoutRightsRemovesNothing) {
   ScratchTree tree;
   tree.OpenToAll();
   tree.File("/Library/Receipts/QOR Adobe.pkg");
-  const ToolRun run = RunTool("setpriv --reuid=65534 --regid=65534 --clear-groups " + Program() +
-                              " --remove --root " + Quote(tree.Root()));
+  const ToolRun run = RunTool("setpriv --reuid=65534 --regid=65534 --clear-groups " +
+                              Quote(Program()) + " --remove --root " + Quote(tree.Root()));
   EXPECT_EQ(run.status, 3);
   EXPECT_NE(run.out.find("Authorization failed myStatus = ffff159b\n"), std::string::npos)
       << run.out;
