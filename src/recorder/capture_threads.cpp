@@ -418,18 +418,51 @@ PnFrameMetaData SlotMetaData(const PnCaptureRun& r, const PnPyraFrameSlot& slot,
   return meta;
 }
 
+// Hands the slot's sound to the writer track by track; false when the
+// writer failed.
+bool WriteSound(PnCaptureRun& r, const PnPyraFrameSlot& slot, const DiskState& d) {
+  const PnMediaWriteFormat& wf = r.writeFormat;
+  PnAudioWriteFormat& ar = r.audioRequest;
+  const int32_t perTrack = static_cast<int32_t>(std::max(1u, uint32_t{wf.audio.channels}));
+  const int32_t bits = static_cast<int32_t>(wf.audio.bits);
+  const int32_t frameBytes = perTrack * std::max(1, bits / 8);
+  for (uint32_t t = 0; t < wf.audio.tracks; ++t) {
+    const int32_t samples = RecordReSampleAudio(
+        reinterpret_cast<const uint32_t*>(slot.audio), reinterpret_cast<uint32_t*>(r.scratch),
+        static_cast<int32_t>(slot.audioFirstChannel), static_cast<int32_t>(slot.audioBytes),
+        static_cast<int32_t>(t), perTrack, bits, d.audioFlags,
+        static_cast<int32_t>(d.cardChannels));
+    ar.track = static_cast<int32_t>(t);
+    ar.samples = r.scratch;
+    ar.byteCount = samples * frameBytes;
+    ar.frameMetaData = SlotMetaData(r, slot, ar.frameMetaData, false);
+    if (samples <= 0) continue;
+    const PnErr written = r.writer->WriteAudioSample(&ar);
+    if (written != kPnErrSuccess) {
+      r.failure.Keep(written, PnLastFailureText(), PnLastFailureOsError());
+      return false;
+    }
+  }
+  return true;
+}
+
 // The writer has settled the held slot's picture (it took the next one,
-// or finished): the slot counts if the picture is in place (and goes to
-// the preview, when it asked); either way it goes back to the capture
-// thread. Its sound went with its picture.
-void ReleaseHeld(PnCaptureRun& r, DiskState& d) {
-  if (!d.held) return;
+// or finished): if the picture is in place, its sound follows it into the
+// clip and the slot counts (and goes to the preview, when it asked); a
+// picture given up takes its sound with it, so the clip's sound never
+// runs past its pictures. Either way the slot goes back to the capture
+// thread. False when the sound could not be written.
+bool ReleaseHeld(PnCaptureRun& r, DiskState& d) {
+  if (!d.held) return true;
+  bool sound = true;
   if (r.sequence->GetTotalFrames() > d.heldPlaced) {
+    if (r.audioPresent && r.writeFormat.audio.tracks > 0) sound = WriteSound(r, *d.held, d);
     OfferToPreview(r, *d.held);
     r.frameCount.fetch_add(1, std::memory_order_release);
   }
   d.held = nullptr;
   r.written.fetch_add(1, std::memory_order_release);
+  return sound;
 }
 
 // Waits for the held slot's picture and releases the slot; false when its
@@ -439,8 +472,7 @@ bool FinishHeld(PnCaptureRun& r, DiskState& d) {
   const PnErr finished = r.sequence->FinishWrites();
   if (finished != kPnErrSuccess)
     r.failure.Keep(finished, PnLastFailureText(), PnLastFailureOsError());
-  ReleaseHeld(r, d);
-  return finished == kPnErrSuccess;
+  return ReleaseHeld(r, d) && finished == kPnErrSuccess;
 }
 
 // Hands the slot's picture (when kept) to the writer through the delay
@@ -482,44 +514,17 @@ bool WritePicture(PnCaptureRun& r, PnPyraFrameSlot& slot, DiskState& d, bool& ha
     }
     // The writer settles the picture in flight when it takes the next;
     // this one may now be in flight itself, and then the slot is held: not
-    // counted, not the preview's, not given back.
-    ReleaseHeld(r, d);
+    // counted, not the preview's, not given back, its sound not yet written.
+    const bool earlierSound = ReleaseHeld(r, d);
     if (r.sequence && r.sequence->FramesInFlight() > 0) {
       d.held = &slot;
       d.heldPlaced = r.sequence->GetTotalFrames();
-      return true;
+      return earlierSound;
     }
+    if (!earlierSound) return false;
   }
   handedOn = true;
   OfferToPreview(r, slot);
-  return true;
-}
-
-// Hands the slot's sound to the writer track by track; false when the
-// writer failed.
-bool WriteSound(PnCaptureRun& r, const PnPyraFrameSlot& slot, const DiskState& d) {
-  const PnMediaWriteFormat& wf = r.writeFormat;
-  PnAudioWriteFormat& ar = r.audioRequest;
-  const int32_t perTrack = static_cast<int32_t>(std::max(1u, uint32_t{wf.audio.channels}));
-  const int32_t bits = static_cast<int32_t>(wf.audio.bits);
-  const int32_t frameBytes = perTrack * std::max(1, bits / 8);
-  for (uint32_t t = 0; t < wf.audio.tracks; ++t) {
-    const int32_t samples = RecordReSampleAudio(
-        reinterpret_cast<const uint32_t*>(slot.audio), reinterpret_cast<uint32_t*>(r.scratch),
-        static_cast<int32_t>(slot.audioFirstChannel), static_cast<int32_t>(slot.audioBytes),
-        static_cast<int32_t>(t), perTrack, bits, d.audioFlags,
-        static_cast<int32_t>(d.cardChannels));
-    ar.track = static_cast<int32_t>(t);
-    ar.samples = r.scratch;
-    ar.byteCount = samples * frameBytes;
-    ar.frameMetaData = SlotMetaData(r, slot, ar.frameMetaData, false);
-    if (samples <= 0) continue;
-    const PnErr written = r.writer->WriteAudioSample(&ar);
-    if (written != kPnErrSuccess) {
-      r.failure.Keep(written, PnLastFailureText(), PnLastFailureOsError());
-      return false;
-    }
-  }
   return true;
 }
 
@@ -531,6 +536,8 @@ bool WriteSlot(PnCaptureRun& r, PnPyraFrameSlot& slot, DiskState& d, bool& hande
   // A slot without a picture for the writer follows the held one whole.
   if (!picture && !FinishHeld(r, d)) return false;
   if (picture && !WritePicture(r, slot, d, handedOn)) return false;
+  // A picture still in flight takes its sound along when it is settled.
+  if (d.held == &slot) return true;
   if (r.audioPresent && r.writeFormat.audio.tracks > 0) return WriteSound(r, slot, d);
   return true;
 }

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "file_size_limit.h"
 #include "pyra_capture_fixture.h"
 
 namespace {
@@ -93,5 +94,37 @@ const DiskCase kDiskCases[] = {{"Movie", PnRecorderBuild::kMovie, "Video + Audio
                                {"Sequence", PnRecorderBuild::kSequence, "Video - Audio"}};
 INSTANTIATE_TEST_SUITE_P(PyraCapture, DiskFills, ::testing::ValuesIn(kDiskCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A frame file that fails while it is written behind (here: beyond the
+// process's file size limit) is given up with the frames after it, and its
+// sound goes with it: the WAV holds the sound of the frames kept, to the
+// sample, not one frame more.
+TEST_F(PyraCaptureDiskTest, AFrameThatFailsBehindTakesItsSoundWithIt) {
+  SKIP_WITHOUT_TOOL("soxi");
+  PnPyraCapture& e = Engine(PnRecorderBuild::kSequence, "720x486 @ 29.97i", 0x14, "behind");
+  Choose(0, "Video - Audio");
+  owner_.parms.durationFrames = 1000;
+  ASSERT_EQ(e.QueueCapture(&owner_), kPnErrSuccess);
+  MatchSignalToCard();
+  ASSERT_EQ(e.StartCapture(), kPnErrSuccess);
+  Drive([&] { return e.GetFrameCount() >= 10; }, 200);
+  {
+    // Below one 10-bit frame file (1.4 MB), far above the WAV's size.
+    FileSizeLimit limit(1 << 20);
+    Drive([&] { return e.GetWriterFailure() != kPnErrSuccess; }, 200);
+    ASSERT_EQ(e.StopCapture(), kPnErrSuccess);
+  }
+  ASSERT_NE(e.GetWriterFailure(), kPnErrSuccess) << "no frame failed";
+  EXPECT_EQ(e.GetFailureOsError(), EFBIG);
+  const int32_t frames = e.GetFrameCount();
+  ASSERT_GE(frames, 10);
+  EXPECT_EQ(Files(".dpx").size(), size_t(frames));
+  const auto wavs = Files(".wav");
+  ASSERT_EQ(wavs.size(), 1u);
+  const ToolRun samples = RunTool("soxi -s " + Quote(wavs[0]));
+  ASSERT_EQ(samples.status, 0) << samples.out;
+  // 29.97 frames a second carry 1601 or 1602 samples at 48 kHz in turn.
+  EXPECT_NEAR(std::atof(samples.out.c_str()), frames * 48000.0 * 1001 / 30000, 2) << frames;
+}
 
 }  // namespace
