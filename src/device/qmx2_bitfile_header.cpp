@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "foundation/pn_file.h"
+
 namespace {
 
 constexpr uint8_t kFixed[13] = {0x00, 0x09, 0x0F, 0xF0, 0x0F, 0xF0, 0x0F,
@@ -123,18 +125,7 @@ BitfileStream::~BitfileStream() = default;
 bool BitfileStream::Open(const std::string& path) {
   Close();
   clear();
-  // Looked at first, so that nothing else is even opened (opening some
-  // devices does something); looked at again once open, in case the path
-  // was changed in between.
-  struct stat st;
-  int fd = -1;
-  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  }
-  if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-    ::close(fd);
-    fd = -1;
-  }
+  const int fd = PnOpenRegularFile(path.c_str(), O_RDONLY);
   if (fd < 0) {
     setstate(std::ios_base::failbit);
     return false;

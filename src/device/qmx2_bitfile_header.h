@@ -36,8 +36,8 @@ bool EndsWithBitfileSignature(const std::vector<uint8_t>& bytes);
 bool ReadBitfileUpToSignature(std::istream& in, std::vector<uint8_t>& bytes, size_t limit);
 
 // A bit file open for reading by the programmers. Only a regular file is
-// opened: a named pipe (whose opening waits for a writer), a device or a
-// folder is refused at once and never waited on.
+// opened (PnOpenRegularFile): a named pipe (whose opening waits for a
+// writer), a device or a folder is refused at once and never waited on.
 class BitfileStream : public std::istream {
  public:
   BitfileStream();

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "device/qmx2_bitfile_header.h"
+#include "not_a_file.h"
 
 struct BitfileSpec {
   std::string design = "pyra2_uc_tx.ncd";
@@ -106,9 +107,9 @@ class Unhurried : public Base {
   long slept = 0;
 };
 
-// Paths that name something other than a regular file: a named pipe that
-// no one writes, a folder and a device. Made in the test's temporary folder
-// and removed with the object.
+// Paths that name something other than a regular file, one of each kind
+// of not_a_file.h. Made in the test's temporary folder and removed with the
+// object.
 class NotRegularFiles {
  public:
   struct Case {
@@ -117,14 +118,14 @@ class NotRegularFiles {
   };
   NotRegularFiles() {
     const std::string base = ::testing::TempDir() + "not_a_bitfile_" + std::to_string(getpid());
-    EXPECT_EQ(mkfifo((base + ".pipe").c_str(), 0600), 0);
-    EXPECT_TRUE(std::filesystem::create_directory(base + ".folder"));
-    cases_ = {{"a named pipe", base + ".pipe"}, {"a folder", base + ".folder"},
-              {"a device", "/dev/null"}};
+    for (const NotAFile& kind : kNotFiles) {
+      cases_.push_back({kind.what, base + "_" + std::to_string(cases_.size())});
+      PutNotAFile(cases_.back().path, kind);
+    }
   }
   ~NotRegularFiles() {
-    std::remove(cases_[0].path.c_str());
-    std::filesystem::remove(cases_[1].path);
+    std::error_code ignored;
+    for (const Case& c : cases_) std::filesystem::remove_all(c.path, ignored);
   }
   NotRegularFiles(const NotRegularFiles&) = delete;
   NotRegularFiles& operator=(const NotRegularFiles&) = delete;
