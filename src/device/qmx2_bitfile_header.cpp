@@ -74,11 +74,26 @@ bool ReadBitfileUpToSignature(std::istream& in, std::vector<uint8_t>& bytes, siz
   return false;
 }
 
+std::string BitfileLengthProblem(uint64_t fileBytes, uint64_t dataPosition, uint32_t byteCount) {
+  const uint64_t sent =
+      sizeof(kBitfileSignature) + (fileBytes > dataPosition ? fileBytes - dataPosition : 0);
+  if (sent == byteCount) return {};
+  return "Problem with Bit File, Device Not Programmed: its header announces a stream of " +
+         std::to_string(byteCount) + " bytes and the file holds " + std::to_string(sent);
+}
+
 // ---- Reading a bit file ------------------------------------------------------------
 
 void BitfileStream::Buffer::Attach(int fd) {
   Close();
   fd_ = fd;
+}
+
+bool BitfileStream::Buffer::Size(uint64_t* bytes) const {
+  struct stat st;
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return false;
+  *bytes = static_cast<uint64_t>(st.st_size);
+  return true;
 }
 
 void BitfileStream::Buffer::Close() {
@@ -133,5 +148,7 @@ bool BitfileStream::Open(const std::string& path) {
   buffer_.Attach(fd);
   return true;
 }
+
+bool BitfileStream::Size(uint64_t* bytes) const { return buffer_.Size(bytes); }
 
 void BitfileStream::Close() { buffer_.Close(); }
