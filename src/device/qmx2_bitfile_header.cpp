@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "foundation/pn_file.h"
+
 namespace {
 
 constexpr uint8_t kFixed[13] = {0x00, 0x09, 0x0F, 0xF0, 0x0F, 0xF0, 0x0F,
@@ -72,11 +74,26 @@ bool ReadBitfileUpToSignature(std::istream& in, std::vector<uint8_t>& bytes, siz
   return false;
 }
 
+std::string BitfileLengthProblem(uint64_t fileBytes, uint64_t dataPosition, uint32_t byteCount) {
+  const uint64_t sent =
+      sizeof(kBitfileSignature) + (fileBytes > dataPosition ? fileBytes - dataPosition : 0);
+  if (sent == byteCount) return {};
+  return "Problem with Bit File, Device Not Programmed: its header announces a stream of " +
+         std::to_string(byteCount) + " bytes and the file holds " + std::to_string(sent);
+}
+
 // ---- Reading a bit file ------------------------------------------------------------
 
 void BitfileStream::Buffer::Attach(int fd) {
   Close();
   fd_ = fd;
+}
+
+bool BitfileStream::Buffer::Size(uint64_t* bytes) const {
+  struct stat st;
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return false;
+  *bytes = static_cast<uint64_t>(st.st_size);
+  return true;
 }
 
 void BitfileStream::Buffer::Close() {
@@ -123,18 +140,7 @@ BitfileStream::~BitfileStream() = default;
 bool BitfileStream::Open(const std::string& path) {
   Close();
   clear();
-  // Looked at first, so that nothing else is even opened (opening some
-  // devices does something); looked at again once open, in case the path
-  // was changed in between.
-  struct stat st;
-  int fd = -1;
-  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  }
-  if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-    ::close(fd);
-    fd = -1;
-  }
+  const int fd = PnOpenRegularFile(path.c_str(), O_RDONLY);
   if (fd < 0) {
     setstate(std::ios_base::failbit);
     return false;
@@ -142,5 +148,7 @@ bool BitfileStream::Open(const std::string& path) {
   buffer_.Attach(fd);
   return true;
 }
+
+bool BitfileStream::Size(uint64_t* bytes) const { return buffer_.Size(bytes); }
 
 void BitfileStream::Close() { buffer_.Close(); }

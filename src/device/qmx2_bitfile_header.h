@@ -35,9 +35,18 @@ bool EndsWithBitfileSignature(const std::vector<uint8_t>& bytes);
 // signature; false when `limit` bytes (or the whole file) went by without.
 bool ReadBitfileUpToSignature(std::istream& in, std::vector<uint8_t>& bytes, size_t limit);
 
+// What a programmer says of a bit file whose length disagrees with its
+// header: the stream it would send (the signature, then the file from
+// `dataPosition` to its end, `fileBytes` long) against the `byteCount` the
+// header announces. Empty when they agree. A file that disagrees is
+// refused before any of it reaches the card: the header is all the card
+// can be told of the stream, and a file far longer than it says would
+// otherwise be streamed whole.
+std::string BitfileLengthProblem(uint64_t fileBytes, uint64_t dataPosition, uint32_t byteCount);
+
 // A bit file open for reading by the programmers. Only a regular file is
-// opened: a named pipe (whose opening waits for a writer), a device or a
-// folder is refused at once and never waited on.
+// opened (PnOpenRegularFile): a named pipe (whose opening waits for a
+// writer), a device or a folder is refused at once and never waited on.
 class BitfileStream : public std::istream {
  public:
   BitfileStream();
@@ -50,6 +59,8 @@ class BitfileStream : public std::istream {
   bool Open(const std::string& path);
   bool IsOpen() const { return buffer_.IsOpen(); }
   void Close();
+  // The open file's size as it stands now; false when none is open.
+  bool Size(uint64_t* bytes) const;
 
  private:
   // Reads the file through a buffer of its own; seeks go to the file.
@@ -58,6 +69,7 @@ class BitfileStream : public std::istream {
     ~Buffer() override { Close(); }
     void Attach(int fd);
     bool IsOpen() const { return fd_ >= 0; }
+    bool Size(uint64_t* bytes) const;
     void Close();
 
    protected:

@@ -221,6 +221,10 @@ void CQMX2PCIFlashProgram::SetBitFile(const char* path) {
   if (!ParseHeaderBytes(header_.data(), header_.size())) {
     throw CQMX2ProgramError("Can't Parse Header");
   }
+  uint64_t fileBytes = 0;
+  if (!file_.Size(&fileBytes)) throw CQMX2ProgramError("Bit file can't be opened");
+  const std::string problem = BitfileLengthProblem(fileBytes, uint64_t(dataPosition_), byteCount_);
+  if (!problem.empty()) throw CQMX2ProgramError(problem);
   open_ = true;
 }
 
@@ -284,8 +288,10 @@ void CQMX2PCIFlashProgram::Program(unsigned slot) {
   Rewind();
   uint64_t count = sizeof(kBitfileSignature);
   char c;
-  while (file_.get(c)) {
-    if (address >= end) break;  // longer than its count; stop at the slot's end
+  // A file that grew since it was opened is programmed no further than one
+  // byte past its count, and never past the slot's end.
+  while (count <= byteCount_ && file_.get(c)) {
+    if (address >= end) break;
     if (!ProgramByte(address, FlipDataBits(static_cast<unsigned char>(c)))) {
       char text[64];
       std::snprintf(text, sizeof(text), "Programming Error at %08X", address);

@@ -132,6 +132,10 @@ void CQMX2XilinxProgram::SetBitFile(const char* path) {
   }
   if (!ParseHeader()) throw CQMX2ProgramError("Can't Parse Header");
   dataPosition_ = static_cast<int32_t>(header_.size() - headerOffset_);
+  uint64_t fileBytes = 0;
+  if (!file_.Size(&fileBytes)) throw CQMX2ProgramError("Bitfile " + path_ + " can't be opened");
+  const std::string problem = BitfileLengthProblem(fileBytes, uint64_t(dataPosition_), byteCount_);
+  if (!problem.empty()) throw CQMX2ProgramError(problem);
   Rewind();
   open_ = true;
 }
@@ -184,7 +188,9 @@ void CQMX2XilinxProgram::Program() {
   Rewind();
   uint64_t count = sizeof(kBitfileSignature);
   char c;
-  while (file_.get(c)) {
+  // A file that grew since it was opened is sent no further than one byte
+  // past its count, enough to know it is too long.
+  while (count <= byteCount_ && file_.get(c)) {
     WriteXilinxProgramRegister(static_cast<uint8_t>(c));
     ++count;
   }

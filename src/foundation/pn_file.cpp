@@ -40,7 +40,27 @@ int AccessFlags(int flags) {
   return O_RDONLY;
 }
 
-int OpenExisting(const char* path, int access) { return ::open(path, access | O_CLOEXEC); }
+const char* NotAFileWords(mode_t mode) {
+  if (S_ISDIR(mode)) return "it is a folder, not a file";
+  if (S_ISFIFO(mode)) return "it is a named pipe, not a file";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "it is a device, not a file";
+  if (S_ISSOCK(mode)) return "it is a socket, not a file";
+  return "it is not a file";
+}
+
+int RefuseNotAFile(const char* path, mode_t mode) {
+  const int reason = S_ISDIR(mode) ? EISDIR : ENXIO;
+  PnNoteFailure(std::string("Cannot open ") + path + ": " + NotAFileWords(mode) + ".", reason);
+  errno = reason;
+  return -1;
+}
+
+int CloseKeepingErrno(int fd) {
+  const int reason = errno;
+  ::close(fd);
+  errno = reason;
+  return -1;
+}
 
 // Opens by a path the system takes as it is. An existing file is opened
 // as it stands; a created one gets the usual permissions less the umask.
@@ -55,23 +75,18 @@ void* OpenNative(const char* path, int mode, int flags) {
 
   int fd = -1;
   if (!(mode & (kPnOpenAlways | kPnCreateNew))) {
-    fd = OpenExisting(path, access);
-    if (fd < 0 && any && (errno == EACCES || errno == EROFS || errno == EISDIR))
-      fd = OpenExisting(path, O_RDONLY);
+    fd = PnOpenRegularFile(path, access);
+    if (fd < 0 && any && (errno == EACCES || errno == EROFS))
+      fd = PnOpenRegularFile(path, O_RDONLY);
   } else {
     // Never O_TRUNC: an existing file keeps its contents under every mode.
     int create = O_CREAT | ((mode & kPnOpenAlways) ? 0 : O_EXCL);
-    fd = ::open(path, access | create | O_CLOEXEC, 0666);
-  }
-  struct stat st;
-  if (fd >= 0 && (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))) {
-    ::close(fd);
-    fd = -1;
-    errno = EISDIR;
+    fd = PnOpenRegularFile(path, access | create, 0666);
   }
   if (fd < 0) {
     // Only what a writer meets is worth words; readers probe for files
-    // that are not there as a matter of course.
+    // that are not there as a matter of course. What is no file at all
+    // was noted with its own words already.
     if (Writes(mode, flags))
       PnNoteFileFailure(
           mode & (kPnOpenAlways | kPnCreateNew) ? PnFileStep::kCreate : PnFileStep::kOpen, errno,
@@ -111,6 +126,30 @@ int SeekTo(void* handle, long long offset, int* high, int origin) {
 }
 
 }  // namespace
+
+int PnOpenRegularFile(const char* path, int osFlags, unsigned createMode) {
+  if (!path || !*path) {
+    errno = ENOENT;
+    return -1;
+  }
+  // Looked at before anything is opened, since opening some devices does
+  // something (a tape rewinds, a modem hangs up).
+  struct stat st;
+  if (::stat(path, &st) == 0 && !S_ISREG(st.st_mode)) return RefuseNotAFile(path, st.st_mode);
+  // Looked at again once open, for a path changed in between; without
+  // waiting, should it have become a pipe.
+  const int fd =
+      ::open(path, osFlags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, static_cast<mode_t>(createMode));
+  if (fd < 0) return -1;
+  if (::fstat(fd, &st) != 0) return CloseKeepingErrno(fd);
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return RefuseNotAFile(path, st.st_mode);
+  }
+  const int status = ::fcntl(fd, F_GETFL);
+  if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) return CloseKeepingErrno(fd);
+  return fd;
+}
 
 void* PnOpenFile(const char* path, int mode, int flags) { return OpenNative(path, mode, flags); }
 
@@ -431,10 +470,10 @@ namespace {
 
 bool CopyNative(const char* from, const char* to, bool failIfExists) {
   if (!from || !to || !*from || !*to) return false;
-  int in = ::open(from, O_RDONLY | O_CLOEXEC);
+  int in = PnOpenRegularFile(from, O_RDONLY);
   if (in < 0) return false;
   struct stat st;
-  if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (fstat(in, &st) != 0) {
     ::close(in);
     return false;
   }

@@ -47,11 +47,23 @@ struct PnOverlapped {
   void* event = nullptr;
 };
 
+// The one way a file is opened: `path` (UTF-8) with the system's open
+// flags `osFlags` (O_RDONLY, O_RDWR, O_CREAT...; `createMode` for a file it
+// makes), and only when it names a regular file. Anything else is refused
+// at once, before it is read or waited on: a named pipe (whose opening
+// waits for a writer and whose reading waits for data), a device (opening
+// some does something, and /dev/zero never ends), a folder or a socket.
+// The refusal is noted in words ("Cannot open /clips/a.qor: it is a named
+// pipe, not a file."). Returns a blocking, close-on-exec descriptor, or -1
+// with errno set (EISDIR for a folder, ENXIO for anything else refused).
+int PnOpenRegularFile(const char* path, int osFlags, unsigned createMode = 0);
+
 // Bare handle calls. The handle is an opaque record made by PnOpenFile and
 // freed by PnCloseFile; null means "no file".
 //
-// An existing file is never truncated or replaced by any open. Opening a
-// folder fails.
+// An existing file is never truncated or replaced by any open. Every open
+// goes through PnOpenRegularFile: a folder, a named pipe, a device or a
+// socket is refused at once.
 void* PnOpenFile(const char* path, int mode, int flags);
 void* PnOpenFile(const wchar_t* path, int mode, int flags);
 // Exactly count bytes at the current position; 0, kPnErrFailure (also for

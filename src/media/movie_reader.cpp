@@ -19,6 +19,7 @@ extern "C" {
 }
 
 #include "foundation/pn_failure.h"
+#include "foundation/pn_file.h"
 #include "foundation/pn_text.h"
 #include "media/qt_atoms.h"
 
@@ -244,10 +245,10 @@ std::unique_ptr<PnMovieReader> PnMovieReader::Open(const wchar_t* path) {
 std::unique_ptr<PnMovieReader> PnMovieReader::OpenNative(const std::string& path) {
   std::unique_ptr<PnMovieReader> movie(new PnMovieReader);
   movie->path_ = path;
-  movie->fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  movie->fd_ = PnOpenRegularFile(path.c_str(), O_RDONLY);
   if (movie->fd_ < 0) return nullptr;
   struct stat st {};
-  if (::fstat(movie->fd_, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+  if (::fstat(movie->fd_, &st) != 0) return nullptr;
   movie->fileSize_ = int64_t(st.st_size);
   // Our own walk first: a file whose tables claim more than it holds never
   // reaches the demuxer.

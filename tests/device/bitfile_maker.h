@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "device/qmx2_bitfile_header.h"
+#include "not_a_file.h"
 
 struct BitfileSpec {
   std::string design = "pyra2_uc_tx.ncd";
@@ -67,6 +68,38 @@ inline Bitfile MakeBitfile(const BitfileSpec& spec) {
   return f;
 }
 
+// Files whose length disagrees with the stream their header announces:
+// the header's count one more or one less than the stream that follows,
+// and a header of 300 bytes followed by 30 MB.
+struct WrongLength {
+  const char* what;
+  std::vector<uint8_t> bytes;
+  uint32_t announced;  // the header's count
+  uint64_t held;       // the stream the file holds
+};
+
+inline std::vector<WrongLength> FilesOfTheWrongLength() {
+  std::vector<WrongLength> files;
+  for (int64_t change : {-1, 1}) {
+    BitfileSpec spec;
+    spec.countChange = change;
+    files.push_back(
+        {change < 0 ? "one byte longer than its count" : "one byte shorter than its count",
+         MakeBitfile(spec).bytes, uint32_t(spec.streamBytes + change), spec.streamBytes});
+  }
+  constexpr size_t kTrailing = 30u << 20;
+  WrongLength trailing{"30 MB past its count", MakeBitfile({}).bytes, 300, 300 + kTrailing};
+  trailing.bytes.resize(trailing.bytes.size() + kTrailing, 0x5A);
+  files.push_back(std::move(trailing));
+  return files;
+}
+
+// What a programmer says of such a file.
+inline std::string WrongLengthText(uint32_t announced, uint64_t held) {
+  return "Problem with Bit File, Device Not Programmed: its header announces a stream of " +
+         std::to_string(announced) + " bytes and the file holds " + std::to_string(held);
+}
+
 // A file in the test's temporary folder, removed with the object.
 class TempBitfile {
  public:
@@ -81,6 +114,9 @@ class TempBitfile {
   TempBitfile(const TempBitfile&) = delete;
   TempBitfile& operator=(const TempBitfile&) = delete;
   const char* path() const { return path_.c_str(); }
+  // Cuts the file short or lengthens it (with zeros), as another program
+  // might while it is open.
+  void Resize(uint64_t bytes) const { std::filesystem::resize_file(path_, bytes); }
 
  private:
   std::string path_;
@@ -106,9 +142,9 @@ class Unhurried : public Base {
   long slept = 0;
 };
 
-// Paths that name something other than a regular file: a named pipe that
-// no one writes, a folder and a device. Made in the test's temporary folder
-// and removed with the object.
+// Paths that name something other than a regular file, one of each kind
+// of not_a_file.h. Made in the test's temporary folder and removed with the
+// object.
 class NotRegularFiles {
  public:
   struct Case {
@@ -117,14 +153,14 @@ class NotRegularFiles {
   };
   NotRegularFiles() {
     const std::string base = ::testing::TempDir() + "not_a_bitfile_" + std::to_string(getpid());
-    EXPECT_EQ(mkfifo((base + ".pipe").c_str(), 0600), 0);
-    EXPECT_TRUE(std::filesystem::create_directory(base + ".folder"));
-    cases_ = {{"a named pipe", base + ".pipe"}, {"a folder", base + ".folder"},
-              {"a device", "/dev/null"}};
+    for (const NotAFile& kind : kNotFiles) {
+      cases_.push_back({kind.what, base + "_" + std::to_string(cases_.size())});
+      PutNotAFile(cases_.back().path, kind);
+    }
   }
   ~NotRegularFiles() {
-    std::remove(cases_[0].path.c_str());
-    std::filesystem::remove(cases_[1].path);
+    std::error_code ignored;
+    for (const Case& c : cases_) std::filesystem::remove_all(c.path, ignored);
   }
   NotRegularFiles(const NotRegularFiles&) = delete;
   NotRegularFiles& operator=(const NotRegularFiles&) = delete;

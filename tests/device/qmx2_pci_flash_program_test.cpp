@@ -173,24 +173,20 @@ TEST_F(FlashTest, OnlyARegularFileIsOpened) {
   }
 }
 
-TEST_F(FlashTest, FilesThatDoNotMatchTheirCountOrSlotAreRefused) {
+TEST_F(FlashTest, StreamsThatDoNotFitTheirSlotAreRefused) {
   struct Case {
     const char* name;
-    int64_t countChange;
     size_t streamBytes;
     unsigned slot;
   };
   const Case cases[] = {
-      {"one byte longer than its count", -1, 300, 0},
-      {"one byte shorter than its count", 1, 300, 0},
-      {"larger than a slot holds", 0, kSlot - 0x20000 + 1, 0},
-      {"a slot past the chip", 0, 300, 4},
+      {"larger than a slot holds", kSlot - 0x20000 + 1, 0},
+      {"a slot past the chip", 300, 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Install(BOARD_ID_TAVI3);
     BitfileSpec spec;
-    spec.countChange = c.countChange;
     spec.streamBytes = c.streamBytes;
     TempBitfile file(MakeBitfile(spec).bytes);
     Flasher p(0, false, BOARDTYPE_QORTAVI);
@@ -198,6 +194,39 @@ TEST_F(FlashTest, FilesThatDoNotMatchTheirCountOrSlotAreRefused) {
     EXPECT_EQ(Thrown([&] { p.Program(c.slot); }), "Problem with Bit File, Device Not Programmed");
     EXPECT_TRUE(Blank(0x10000, 0x10000));  // header area unwritten
     EXPECT_TRUE(Blank(kSlot, 3 * kSlot));  // nothing past the slot
+  }
+}
+
+// A file that holds more or less than its header announces is refused when
+// it is opened, before any byte reaches the chip, with both lengths.
+TEST_F(FlashTest, AFileOfAnotherLengthThanItsHeaderSaysIsRefusedUnwritten) {
+  Flasher p(0, false, BOARDTYPE_QORTAVI);
+  for (const WrongLength& f : FilesOfTheWrongLength()) {
+    SCOPED_TRACE(f.what);
+    TempBitfile file(f.bytes);
+    EXPECT_EQ(Thrown([&] { p.SetBitFile(file.path()); }), WrongLengthText(f.announced, f.held));
+    EXPECT_EQ(Thrown([&] { p.Program(0); }), "Bit File not Open");
+    EXPECT_EQ(cardsim::GetFlashActivity(board_).programs, 0u);
+  }
+}
+
+// A file that changes length once opened is caught after the stream: the
+// header area stays unwritten, and one that grew is programmed no further
+// than a byte past its count.
+TEST_F(FlashTest, AFileThatChangesLengthOnceOpenedIsAbandonedAfterTheStream) {
+  const Bitfile f = MakeBitfile({});
+  for (int64_t change : {int64_t(-1), int64_t(1) << 20}) {
+    SCOPED_TRACE(change);
+    Install(BOARD_ID_TAVI3);
+    TempBitfile file(f.bytes);
+    Flasher p(0, false, BOARDTYPE_QORTAVI);
+    p.SetBitFile(file.path());
+    file.Resize(uint64_t(int64_t(f.bytes.size()) + change));
+    EXPECT_EQ(Thrown([&] { p.Program(0); }), "Problem with Bit File, Device Not Programmed");
+    EXPECT_TRUE(Blank(0x10000, 0x10000));  // header area unwritten
+    const uint32_t programmed = change < 0 ? f.stream.size() - 1 : f.stream.size() + 1;
+    EXPECT_EQ(cardsim::GetFlashActivity(board_).programs, programmed);
+    EXPECT_TRUE(Blank(0x20000 + programmed, kSlot - 0x20000 - programmed));
   }
 }
 

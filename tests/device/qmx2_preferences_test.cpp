@@ -14,6 +14,7 @@
 
 #include "cf/cf_preferences_hooks.h"
 #include "device/qmx2_preferences.h"
+#include "not_a_file.h"
 #include "tool_test.h"
 
 namespace {
@@ -238,6 +239,25 @@ TEST_F(PreferencesTest, ADamagedStoreKeepsTheValuesBeforeTheDamage) {
     EXPECT_EQ(prefs.GetInt("a", -1), c.a) << c.what;
     EXPECT_EQ(prefs.GetInt("b", -1), c.b) << c.what;
     EXPECT_EQ(prefs.GetInt("c", -1), c.c) << c.what;
+  }
+}
+
+// A store whose file is a named pipe, a device or a folder is passed over
+// at once: the values are the defaults.
+TEST_F(PreferencesTest, AStoreThatIsNoFileGivesTheDefaultsAtOnce) {
+  {
+    CQMX2Preferences prefs(kApp, true);
+    prefs.SetInt("a", 1);
+  }
+  for (const NotAFile& kind : kNotFiles) {
+    SCOPED_TRACE(kind.what);
+    PutNotAFile(File(), kind);
+    Restart();
+    EXPECT_EQ(AnswerWithin10s([] {
+                CQMX2Preferences prefs(kApp, true);
+                return std::to_string(prefs.GetInt("a", -1));
+              }),
+              "-1");
   }
 }
 

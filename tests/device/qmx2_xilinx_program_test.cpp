@@ -138,20 +138,41 @@ TEST_F(XilinxTest, OnlyARegularFileIsOpened) {
   }
 }
 
-TEST_F(XilinxTest, StreamOfTheWrongLengthIsAbandoned) {
-  for (int64_t change : {-1, 1}) {
+// The header's count is all the FPGA is told of the stream: a file that
+// holds more or less is refused when it is opened, before any byte is
+// sent, with what the header announced and what the file holds.
+TEST_F(XilinxTest, AFileOfAnotherLengthThanItsHeaderSaysIsRefusedUnsent) {
+  Programmer p(0, false, BOARDTYPE_QORTAVI, QMX2XilinxFPGA(0));
+  for (const WrongLength& f : FilesOfTheWrongLength()) {
+    SCOPED_TRACE(f.what);
+    TempBitfile file(f.bytes);
+    EXPECT_EQ(Thrown([&] { p.SetBitFile(file.path()); }), WrongLengthText(f.announced, f.held));
+    EXPECT_EQ(Thrown([&] { p.Program(); }), "Board Can't be opened");
+    EXPECT_EQ(cardsim::GetProgramming(board_, 0).stores, 0u);
+  }
+}
+
+// A file that changes length once opened is still caught after the
+// stream: the register is left idle and the card unprogrammed, and one
+// that grew is sent no further than a byte past its count.
+TEST_F(XilinxTest, AFileThatChangesLengthOnceOpenedIsAbandonedAfterTheStream) {
+  const Bitfile f = MakeBitfile({});
+  for (int64_t change : {int64_t(-1), int64_t(1) << 20}) {
     SCOPED_TRACE(change);
-    BitfileSpec spec;
-    spec.countChange = change;  // the header promises one byte more or less
-    const Bitfile f = MakeBitfile(spec);
+    cardsim::Reset();
+    board_ = AddBoard();
     TempBitfile file(f.bytes);
     cardsim::SetProgrammingDoneAfter(board_, 0, f.stream.size());
     Programmer p(0, false, BOARDTYPE_QORTAVI, QMX2XilinxFPGA(0));
     p.SetBitFile(file.path());
+    file.Resize(uint64_t(int64_t(f.bytes.size()) + change));
     EXPECT_EQ(Thrown([&] { p.Program(); }), "Problem with Bit File, Device Not Programmed");
     const cardsim::ProgrammingView view = cardsim::GetProgramming(board_, 0);
     EXPECT_EQ(view.lastValue, 0u);
     EXPECT_FALSE(view.finished);
+    // The idle value that ends the run counts as one more byte: the FPGA
+    // cannot tell the two apart.
+    EXPECT_EQ(view.bytes.size() - 1, change < 0 ? f.stream.size() - 1 : f.stream.size() + 1);
   }
 }
 

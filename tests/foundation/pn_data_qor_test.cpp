@@ -11,6 +11,7 @@
 #include "foundation/pn_qor_xml.h"
 #include "foundation/temp_dir.h"
 #include "foundation/xml_tool.h"
+#include "not_a_file.h"
 
 // Integer fields of the packed records are compared by value (+field):
 // gtest takes its arguments by reference, which a packed field cannot give.
@@ -264,6 +265,29 @@ TEST_F(PnDataQORTest, ASideCarLongerThanAnyWeWriteIsRefusedUnread) {
   std::string clip;
   PnFileMetaData m;
   EXPECT_EQ(QORXmlreaderMemory(hostile.data(), int(hostile.size()), clip, d, m), kPnErrFailure);
+}
+
+// A side-car that is a named pipe, a device or a folder is refused at once
+// with the reason, by narrow and wide path alike.
+TEST_F(PnDataQORTest, ASideCarThatIsNoFileIsRefusedAtOnce) {
+  const std::string path = Path("take1.qor");
+  for (const NotAFile& kind : kNotFiles) {
+    for (unsigned char wide : {0, 1}) {
+      SCOPED_TRACE(std::string(kind.what) + (wide ? ", wide path" : ", narrow path"));
+      PutNotAFile(path, kind);
+      const std::string answer = AnswerWithin10s([&] {
+        PnDataQOR q;
+        PnQORFileData d;
+        PnFileMetaData m;
+        const std::wstring w = Wide(path);
+        const void* p = wide ? static_cast<const void*>(w.c_str()) : path.c_str();
+        PnClearLastFailure();
+        const PnErr rc = q.OpenDataFile(p, &d, &m, 1, 30, wide);
+        return std::to_string(rc) + " " + PnLastFailureText();
+      });
+      EXPECT_EQ(answer, std::to_string(kPnErrOpenVideoFile) + " " + RefusalOf(path, kind));
+    }
+  }
 }
 
 TEST_F(PnDataQORTest, ArgumentsAndStates) {

@@ -1,6 +1,8 @@
+#include "foundation/pn_failure.h"
 #include "foundation/pn_file.h"
 #include "foundation/pn_text.h"
 
+#include "not_a_file.h"
 #include "temp_dir.h"
 
 #include <fcntl.h>
@@ -10,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,6 +53,43 @@ TEST_F(PnFileTest, OpenModesNeverTruncate) {
       EXPECT_EQ(ReadText(name), "keep me") << "mode " << c.mode;
     } else {
       EXPECT_EQ(Exists(name), c.opens) << "mode " << c.mode;
+    }
+  }
+}
+
+// A named pipe, a device or a folder where a file is expected is refused
+// by every open at once, with the reason, and nothing is read from it.
+TEST_F(PnFileTest, WhatIsNoFileIsRefusedAtOnceWithItsReason) {
+  const auto opened = [](void* handle) {
+    if (handle) PnCloseFile(handle);
+    return handle != nullptr;
+  };
+  struct Open {
+    const char* name;
+    std::function<bool(const std::string&)> opens;
+  };
+  const Open opens[] = {
+      {"a reader's open",
+       [&](const std::string& p) { return opened(PnOpenFile(p.c_str(), 1, 4)); }},
+      {"a wide open for reading and writing",
+       [&](const std::string& p) { return opened(PnOpenFile(Wide(p).c_str(), 1, 62)); }},
+      {"an open that would create it",
+       [&](const std::string& p) { return opened(PnOpenFile(p.c_str(), 2, 18)); }},
+      {"a copy of it",
+       [&](const std::string& p) { return CopyFile(p.c_str(), Path("copy").c_str(), true); }},
+  };
+  for (const NotAFile& kind : kNotFiles) {
+    for (const Open& open : opens) {
+      SCOPED_TRACE(std::string(kind.what) + ", " + open.name);
+      const std::string path = Path("clip.qor");
+      PutNotAFile(path, kind);
+      const std::string answer = AnswerWithin10s([&] {
+        PnClearLastFailure();
+        const bool done = open.opens(path);
+        return std::string(done ? "opened" : "refused") + ": " + PnLastFailureText();
+      });
+      EXPECT_EQ(answer, "refused: " + RefusalOf(path, kind));
+      EXPECT_FALSE(Exists("copy"));
     }
   }
 }

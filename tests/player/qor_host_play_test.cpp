@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "not_a_file.h"
 #include "tool_runner.h"
 #include "tool_test.h"
 
@@ -173,6 +174,24 @@ TEST_F(QorHostPlay, ClipsOfTenBitRgbDumpAsTheirOwnFrames) {
       EXPECT_GT(psnr, 40.0) << "frame " << f;
     }
   }
+}
+
+// A clip whose side-car is a named pipe no one writes plays at once
+// without it: its frames carry what the card needs. The host is given a
+// minute, so that a player that waits on the pipe fails rather than hangs.
+TEST_F(QorHostPlay, AClipWhoseSideCarIsANamedPipePlaysAtOnce) {
+  fs::create_directories(dir_ / "dpx");
+  const ToolRun exported =
+      Host("export --type dpx --quiet --length 4 --output " + In("dpx", "c0000.dpx"));
+  ASSERT_EQ(exported.status, 0) << exported.out;
+  const std::string sideCar = (dir_ / "dpx" / "c0000.qor").string();
+  ASSERT_TRUE(fs::exists(sideCar));
+  PutNotAFile(sideCar, kNotFiles[0]);
+  const ToolRun played = RunTool(
+      "timeout 60 " + Quote(QOR_HOST_PROGRAM) + " play --module " + Quote(QOR_PLAYER_MODULE) +
+      " --length 4 --clip-length 4 --stepped --clip " + In("dpx", "c0000.dpx"));
+  EXPECT_EQ(played.status, 0) << played.out;
+  EXPECT_EQ(Figure(played.out, "shown"), 4) << played.out;
 }
 
 TEST_F(QorHostPlay, RefusesBadOptionsMissingClipsAndSequencesNoCardFormatFits) {

@@ -174,7 +174,9 @@ bool ParseRecord(Parser& p, std::map<std::string, CfPreferenceValue>& values) {
 
 std::map<std::string, CfPreferenceValue> ReadFile(const std::string& path) {
   std::map<std::string, CfPreferenceValue> values;
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without waiting: what stands at the path may be a named pipe, which
+  // the file-type check below then refuses before anything is read.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return values;
   struct stat st {};
   std::string text;
