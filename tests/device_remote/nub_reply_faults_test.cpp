@@ -222,7 +222,8 @@ TEST(NubReplyFaults, ALateReplyToAnotherQuestionIsPassedOver) {
 // request takes its own answer, and the next request finds the replies in
 // step.
 TEST(NubReplyFaults, StaleRepliesNamingZeroOrAnotherRequestArePassedOver) {
-  const Bytes repeatingOpen = Packet(3, 3, "QMX2OpenR", 12, {{0, 0}, {4, BOARDTYPE_QORTAVI}, {8, kHandle}});
+  const Bytes repeatingOpen =
+      Packet(3, 3, "QMX2OpenR", 12, {{0, 0}, {4, BOARDTYPE_QORTAVI}, {8, kHandle}});
   const Bytes silentOpen = Packet(3, 3, "QMX2OpenR", 12, {{8, kHandle}});
   auto read = [](uint32_t reg, uint32_t value) {
     return Packet(3, 5, "Read1R", 24, {{0, kHandle}, {4, reg}, {8, value}, {20, 1}});
@@ -277,8 +278,8 @@ TEST(NubReplyFaults, StaleRepliesNamingZeroOrAnotherRequestArePassedOver) {
        read(50, 0xBAD00000), read(0, 0x1234), readOf(0), kQMX2NubSuccess, readValue, 0x1234},
       {"write of register 0, a late failed write of register 50", repeatingOpen,
        QMX2NubWriteRegisterResp, write(50, 0), write(0, 1),
-       [](int s) { return QMX2WriteRegisterRemote(s, kHandle, 3, 0, 1, ~0u, 0); },
-       kQMX2NubSuccess, nothing, 0},
+       [](int s) { return QMX2WriteRegisterRemote(s, kHandle, 3, 0, 1, ~0u, 0); }, kQMX2NubSuccess,
+       nothing, 0},
       {"wait for input 1 that does not come, a late output vertical", repeatingOpen,
        QMX2NubWaitForInterruptResp, wait(kOutputVertical, 1), wait(kInput1Vertical, 0),
        waitFor(QMX2_INTERRUPT_INPUT1_VERTICAL), kQMX2NubWaitFailed, nothing, 0},

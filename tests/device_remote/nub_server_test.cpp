@@ -200,9 +200,9 @@ TEST_F(NubServerTest, SilentConnectionsAreClosedAfterTheIdleTimeOut) {
   EXPECT_TRUE(Eventually([] {
     Connection c;
     const int handle = c.Open(0);
-    return handle > 0 && QMX2WaitForInterruptRemote(c.Socket(), handle, 3,
-                                                    QMX2_INTERRUPT_OUTPUT_VERTICAL,
-                                                    4 * 200) == kQMX2NubWaitFailed;
+    return handle > 0 &&
+           QMX2WaitForInterruptRemote(c.Socket(), handle, 3, QMX2_INTERRUPT_OUTPUT_VERTICAL,
+                                      4 * 200) == kQMX2NubWaitFailed;
   })) << "a wait longer than the idle time-out was not answered";
 }
 
