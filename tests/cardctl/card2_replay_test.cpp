@@ -387,6 +387,29 @@ TEST_F(Card2ReplayTest, AnIndexOutsideItsListIsRefusedBeforeAnythingReachesTheCa
                              << first;
 }
 
+// The ZAz's lists name XVGA modes its analog converter does not have: no
+// setter records one, and a record holding one (made elsewhere) is refused
+// whole rather than failing at the analog output half-way through.
+TEST_F(Card2ReplayTest, ARecordOfAnAnalogModeTheConverterLacksIsRefusedWhole) {
+  CQMX2Card2& card = Use(BOARD_ID_ZAZ);
+  ASSERT_TRUE(card.SetVideoFormat2(FormatRow(card, "1920x1080 @ 29.97i"), true));
+  const auto before = Settings(card);
+  QMX2AnalogOutputDescription xvga{};
+  ASSERT_TRUE(card.GetAnalogOutputDescription(2, xvga));
+  ASSERT_EQ(Text(xvga.name), "Component XVGA");
+  EXPECT_FALSE(card.SetAnalogOutput(2));
+  EXPECT_EQ(LastErrorText(card), "Set Analog Output Failed");
+  auto record = Settings(card);
+  record->analogOutput = xvga;
+  record->analogOutputIndex = 2;
+  EXPECT_FALSE(card.FillQMX2Card2Settings(record.get()));
+  cardsim::ClearCallLog();
+  EXPECT_FALSE(card.SetQMX2Card2Settings(record.get(), true, false));
+  EXPECT_EQ(LastErrorText(card), "Settings Record Not Valid");
+  EXPECT_TRUE(cardsim::CallsOf(CARDSIM_METHOD_WRITE_REGISTER, board_).empty());
+  EXPECT_EQ(std::memcmp(Settings(card).get(), before.get(), sizeof *before), 0);
+}
+
 // Whatever the setters record is a record the board takes back: every row
 // of every list, one after the other, under every primary format, on the
 // boards whose lists hang on each other and on boards of each simpler kind.
