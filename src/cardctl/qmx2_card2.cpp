@@ -206,13 +206,20 @@ bool CQMX2Card2::IndexesFitLists(const QMX2Card2Settings& record) {
       {&CQMX2Card2::GetNumberofOverlayVFGOptions, record.overlayForegroundIndex},
       {&CQMX2Card2::GetNumberofOverlayVBGOptions, record.overlayBackgroundIndex},
   };
-  // A list that offers nothing under the record's choices holds whatever
-  // was chosen before it emptied: its setter takes any index then and
-  // changes nothing.
+  // An index is valid only within its list. A list that offers nothing
+  // under the record's choices has the one index its default and its
+  // setter give it, 0.
   bool fits = true;
   for (const Chosen& c : chosen) {
     const int count = (this->*c.count)();
-    fits = fits && (count <= 0 || c.index < static_cast<unsigned>(count));
+    fits = fits && c.index < static_cast<unsigned>(std::max(count, 1));
+  }
+  // The ZAz's analog converter lacks the XVGA modes its lists name: no
+  // setter records one, and replaying one would fail half-way.
+  QMX2AnalogOutputDescription analog{};
+  if (fits && GetNumberofAnalogOutputs() > 0 &&
+      GetAnalogOutputDescription(record.analogOutputIndex, analog)) {
+    fits = AnalogDACHasMode(analog.dacMode);
   }
 
   std::memcpy(&settings_, current.get(), sizeof settings_);

@@ -284,6 +284,9 @@ class CQMX2Card2 : public CQMX2Card {
   bool SetHOffset(unsigned value);
   bool SetConvertVideoMode(unsigned index);  // boards with a converter
   bool SetVideoDACMode(QMX2T2VideoDACMode mode);
+  // Whether the board's analog converter has a mode (SetVideoDACMode
+  // refuses the others before any write).
+  bool AnalogDACHasMode(QMX2T2VideoDACMode mode) const;
   // Loops the input to the outputs; false when it is already in that state.
   bool PassThru(bool on);
   // The video processor, field by field (read, change, write back).
@@ -471,7 +474,7 @@ class CQMX2Card2 : public CQMX2Card {
                             QMX2SDIOutputDescription& desc);
   bool SDIOutputPrev(uint32_t previousKind, const char* dualLinkName, unsigned& index,
                      QMX2SDIOutputDescription& desc);
-  // False when the primary format has no analog modes.
+  // False when the primary format has no analog modes on this board.
   bool AnalogOutputList(std::vector<QMX2AnalogOutputDescription>& rows) const;
   // The value of the "None" row a second-format default names (by the
   // primary format alone); false when the default is "Not Available".

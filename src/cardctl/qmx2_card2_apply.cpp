@@ -411,8 +411,12 @@ bool CQMX2Card2::SetConvertVideoMode(unsigned index) {
 }
 
 bool CQMX2Card2::SetVideoDACMode(QMX2T2VideoDACMode mode) {
-  if (HasHDMISecondOutput(BoardID())) return SetZAZVideoDACMode(mode);
+  if (HasZAZVideoDAC(BoardID())) return SetZAZVideoDACMode(mode);
   return SetT2VideoDACMode(mode);
+}
+
+bool CQMX2Card2::AnalogDACHasMode(QMX2T2VideoDACMode mode) const {
+  return !HasZAZVideoDAC(BoardID()) || ZAZVideoDACHasMode(mode);
 }
 
 // ---- Pass-through

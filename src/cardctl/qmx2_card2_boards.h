@@ -27,6 +27,12 @@ inline bool HasHDMISecondOutput(QMX2BoardID id) {
   return QMX2OneOf(id, {BOARD_ID_ZAZ, BOARD_ID_RUROVARUV});
 }
 
+// The ZAz and the RuRovaruv: their analog output converter is the LH
+// model's, which has no XVGA and no 2K modes.
+inline bool HasZAZVideoDAC(QMX2BoardID id) {
+  return QMX2OneOf(id, {BOARD_ID_ZAZ, BOARD_ID_RUROVARUV});
+}
+
 // The boards whose SDI connectors switch between two single links and one
 // dual link.
 inline bool IsDualLinkSwitchBoard(QMX2BoardID id) {

@@ -43,11 +43,11 @@ const SdiRows& VideoKeyRows() {
 
 // ---- Analog blocks ----------------------------------------------------------------
 
-QMX2AnalogOutputDescription Analog(const std::string& name, uint32_t dac, uint32_t kind,
+QMX2AnalogOutputDescription Analog(const std::string& name, QMX2T2VideoDACMode dac, uint32_t kind,
                                    uint32_t ntscJ = 0) {
   QMX2AnalogOutputDescription d{};
   SetRecordText(d.name, name.c_str());
-  d.dacMode = QMX2T2VideoDACMode(dac);
+  d.dacMode = dac;
   d.analogKind = kind;
   d.ntscJ = ntscJ;
   return d;
@@ -57,7 +57,7 @@ using AnalogRows = std::vector<QMX2AnalogOutputDescription>;
 
 // The DAC modes of one HD raster: SMPTE, RGB, XVGA.
 struct HDModes {
-  uint32_t smpte, rgb, xvga;
+  QMX2T2VideoDACMode smpte, rgb, xvga;
 };
 
 
@@ -89,10 +89,10 @@ bool Is2K1080(QMX2VideoFormat c) {
 
 bool HDBlockModes(QMX2VideoFormat c, HDModes& modes) {
   // clang-format off
-  if (Is1080i(c)) modes = {12, 9, 15};
-  else if (Is1080Film(c)) modes = {13, 10, 16};
-  else if (Is720(c)) modes = {14, 11, 17};
-  else if (Is2K1080(c)) modes = {19, 18, 20};
+  if (Is1080i(c)) modes = {QMX2_DAC_1080i_SMPTE, QMX2_DAC_1080i_RGB, QMX2_DAC_1080i_XVGA};
+  else if (Is1080Film(c)) modes = {QMX2_DAC_1080FILM_SMPTE, QMX2_DAC_1080FILM_RGB, QMX2_DAC_1080FILM_XVGA};
+  else if (Is720(c)) modes = {QMX2_DAC_720p_SMPTE, QMX2_DAC_720p_RGB, QMX2_DAC_720p_XVGA};
+  else if (Is2K1080(c)) modes = {QMX2_DAC_2K_SMPTE, QMX2_DAC_2K_RGB, QMX2_DAC_2K_XVGA};
   else return false;
   // clang-format on
   return true;
@@ -108,35 +108,42 @@ AnalogRows HDBlock(const HDModes& m, const char* smpteSuffix, const char* rgbSuf
 // The SD blocks; `sdSuffix` marks the SMPTE and RGB entries when HD modes
 // are listed beside them.
 AnalogRows PalBlock(const char* sdSuffix) {
-  return {Analog("Composite + S-Video", 8, QMX2_ANALOGOUTPUT_COMPOSITE),
-          Analog(std::string("Component SMPTE") + sdSuffix, 7, QMX2_ANALOGOUTPUT_SMPTE),
-          Analog(std::string("Component RGB") + sdSuffix, 6, QMX2_ANALOGOUTPUT_RGB)};
+  return {Analog("Composite + S-Video", QMX2_DAC_625_COMPOSITE, QMX2_ANALOGOUTPUT_COMPOSITE),
+          Analog(std::string("Component SMPTE") + sdSuffix, QMX2_DAC_625_SMPTE,
+                 QMX2_ANALOGOUTPUT_SMPTE),
+          Analog(std::string("Component RGB") + sdSuffix, QMX2_DAC_625_RGB, QMX2_ANALOGOUTPUT_RGB)};
 }
 
 AnalogRows NtscBlock(const char* sdSuffix) {
-  return {Analog("Composite + S-Video NTSC", 4, QMX2_ANALOGOUTPUT_COMPOSITE),
-          Analog("Composite + S-Video NTSC-J", 5, QMX2_ANALOGOUTPUT_COMPOSITE, 1),
-          Analog("Component Betacam NTSC", 2, QMX2_ANALOGOUTPUT_BETACAM),
-          Analog("Component Betacam NTSC-J", 3, QMX2_ANALOGOUTPUT_BETACAM, 1),
-          Analog(std::string("Component SMPTE") + sdSuffix, 1, QMX2_ANALOGOUTPUT_SMPTE),
-          Analog(std::string("Component RGB") + sdSuffix, 0, QMX2_ANALOGOUTPUT_RGB)};
+  return {
+      Analog("Composite + S-Video NTSC", QMX2_DAC_525_COMPOSITE, QMX2_ANALOGOUTPUT_COMPOSITE),
+      Analog("Composite + S-Video NTSC-J", QMX2_DAC_525_COMPOSITE_NTSCJ,
+             QMX2_ANALOGOUTPUT_COMPOSITE, 1),
+      Analog("Component Betacam NTSC", QMX2_DAC_525_BETACAM, QMX2_ANALOGOUTPUT_BETACAM),
+      Analog("Component Betacam NTSC-J", QMX2_DAC_525_BETACAM_NTSCJ, QMX2_ANALOGOUTPUT_BETACAM, 1),
+      Analog(std::string("Component SMPTE") + sdSuffix, QMX2_DAC_525_SMPTE,
+             QMX2_ANALOGOUTPUT_SMPTE),
+      Analog(std::string("Component RGB") + sdSuffix, QMX2_DAC_525_RGB, QMX2_ANALOGOUTPUT_RGB)};
 }
 
 // The SD block again for the second channel of the same standard. The
 // texts are the ones users have always seen, stray parentheses included.
 AnalogRows SecondPalBlock() {
-  return {Analog("Composite + S-Video (2)", 8, QMX2_ANALOGOUTPUT_COMPOSITE),
-          Analog("Component SMPTE (2)", 7, QMX2_ANALOGOUTPUT_SMPTE),
-          Analog("Component RGB (2)", 6, QMX2_ANALOGOUTPUT_RGB)};
+  return {Analog("Composite + S-Video (2)", QMX2_DAC_625_COMPOSITE, QMX2_ANALOGOUTPUT_COMPOSITE),
+          Analog("Component SMPTE (2)", QMX2_DAC_625_SMPTE, QMX2_ANALOGOUTPUT_SMPTE),
+          Analog("Component RGB (2)", QMX2_DAC_625_RGB, QMX2_ANALOGOUTPUT_RGB)};
 }
 
 AnalogRows SecondNtscBlock() {
-  return {Analog("Composite + S-Video NTSC (2)", 4, QMX2_ANALOGOUTPUT_COMPOSITE),
-          Analog("Composite + S-Video NTSC-J 2)", 5, QMX2_ANALOGOUTPUT_COMPOSITE, 1),
-          Analog("Component Betacam NTSC 2)", 2, QMX2_ANALOGOUTPUT_BETACAM),
-          Analog("Component Betacam NTSC-J (2)", 3, QMX2_ANALOGOUTPUT_BETACAM, 1),
-          Analog("Component SMPTE (2)", 1, QMX2_ANALOGOUTPUT_SMPTE),
-          Analog("Component RGB (2)", 0, QMX2_ANALOGOUTPUT_RGB)};
+  return {
+      Analog("Composite + S-Video NTSC (2)", QMX2_DAC_525_COMPOSITE, QMX2_ANALOGOUTPUT_COMPOSITE),
+      Analog("Composite + S-Video NTSC-J 2)", QMX2_DAC_525_COMPOSITE_NTSCJ,
+             QMX2_ANALOGOUTPUT_COMPOSITE, 1),
+      Analog("Component Betacam NTSC 2)", QMX2_DAC_525_BETACAM, QMX2_ANALOGOUTPUT_BETACAM),
+      Analog("Component Betacam NTSC-J (2)", QMX2_DAC_525_BETACAM_NTSCJ, QMX2_ANALOGOUTPUT_BETACAM,
+             1),
+      Analog("Component SMPTE (2)", QMX2_DAC_525_SMPTE, QMX2_ANALOGOUTPUT_SMPTE),
+      Analog("Component RGB (2)", QMX2_DAC_525_RGB, QMX2_ANALOGOUTPUT_RGB)};
 }
 
 AnalogRows SDBlock(QMX2VideoFormat c, const char* sdSuffix) {
@@ -151,13 +158,14 @@ AnalogRows Join(AnalogRows a, const AnalogRows& b) {
 }
 
 QMX2AnalogOutputDescription NoAnalogOutput() {
-  return Analog("No Analog Output", 4, QMX2_ANALOGOUTPUT_COMPOSITE);
+  return Analog("No Analog Output", QMX2_DAC_525_COMPOSITE, QMX2_ANALOGOUTPUT_COMPOSITE);
 }
 
 // A primary format without analog modes.
 QMX2AnalogOutputDescription AnalogNotAvailable(QMX2VideoFormat c) {
-  return IsHSDLVideoFormat(c) ? Analog("Not Available", 13, QMX2_ANALOGOUTPUT_SMPTE)
-                              : Analog("Not Available", 4, QMX2_ANALOGOUTPUT_COMPOSITE);
+  return IsHSDLVideoFormat(c)
+             ? Analog("Not Available", QMX2_DAC_1080FILM_SMPTE, QMX2_ANALOGOUTPUT_SMPTE)
+             : Analog("Not Available", QMX2_DAC_525_COMPOSITE, QMX2_ANALOGOUTPUT_COMPOSITE);
 }
 
 }  // namespace
@@ -360,7 +368,10 @@ bool CQMX2Card2::AnalogOutputList(std::vector<QMX2AnalogOutputDescription>& rows
   const QMX2VideoFormat c = PrimaryFormat();
   const bool sdPrimary = IsNTSCOrPAL(c);
   HDModes primaryModes{};
-  const bool hdPrimary = HDBlockModes(c, primaryModes);
+  // A raster whose component modes the board's converter lacks (2048x1080
+  // on the ZAz's) has no analog output there, like 1080p 50-60.
+  const bool hdPrimary = HDBlockModes(c, primaryModes) && AnalogDACHasMode(primaryModes.smpte) &&
+                         AnalogDACHasMode(primaryModes.rgb);
   if (!sdPrimary && !hdPrimary) return false;  // 1080p 50-60, 2048x1556 and the like
 
   // The second format whose modes are listed after the primary ones.
@@ -429,7 +440,7 @@ int CQMX2Card2::GetNumberofAnalogOutputs() {
 
 bool CQMX2Card2::GetAnalogOutputDescription(unsigned index, QMX2AnalogOutputDescription& desc) {
   if (!CheckOpen()) {
-    desc = Analog(kNotValidBoard, 0, 0);
+    desc = Analog(kNotValidBoard, QMX2_DAC_525_RGB, QMX2_ANALOGOUTPUT_COMPOSITE);
     return false;
   }
   if (!hasAnalogVideoOutput_) {
@@ -445,7 +456,7 @@ bool CQMX2Card2::GetAnalogOutputDescription(unsigned index, QMX2AnalogOutputDesc
     desc = rows[index];
     return true;
   }
-  desc = Analog("Not a Valid Analog Output.", 4, QMX2_ANALOGOUTPUT_COMPOSITE);
+  desc = Analog("Not a Valid Analog Output.", QMX2_DAC_525_COMPOSITE, QMX2_ANALOGOUTPUT_COMPOSITE);
   SetLastError("Analog Format Not Found");
   return false;
 }
@@ -453,7 +464,7 @@ bool CQMX2Card2::GetAnalogOutputDescription(unsigned index, QMX2AnalogOutputDesc
 bool CQMX2Card2::FillAnalogOutputDefault(unsigned& index, QMX2AnalogOutputDescription& desc) {
   index = 0;
   if (!CheckOpen()) {
-    desc = Analog(kNotValidBoard, 0, 0);
+    desc = Analog(kNotValidBoard, QMX2_DAC_525_RGB, QMX2_ANALOGOUTPUT_COMPOSITE);
     return false;
   }
   if (!hasAnalogVideoOutput_) {
@@ -475,7 +486,7 @@ bool CQMX2Card2::FillAnalogOutputDefault(unsigned& index, QMX2AnalogOutputDescri
 bool CQMX2Card2::FillAnalogOutputPrev(unsigned& index, QMX2AnalogOutputDescription& desc) {
   if (!CheckOpen()) {
     index = 0;
-    desc = Analog(kNotValidBoard, 0, 0);
+    desc = Analog(kNotValidBoard, QMX2_DAC_525_RGB, QMX2_ANALOGOUTPUT_COMPOSITE);
     return false;
   }
   if (!hasAnalogVideoOutput_) {
@@ -503,7 +514,8 @@ bool CQMX2Card2::FillAnalogOutputPrev(unsigned& index, QMX2AnalogOutputDescripti
     static constexpr int kNtsc[] = {0, 4, 2, 5, -1};
     at = kind < 5 ? kNtsc[kind] : -1;
     if (ntscJ && (at == 0 || at == 2)) ++at;  // the NTSC-J row follows its plain one
-  } else if (HDBlockModes(c, modes)) {
+  } else if (HDBlockModes(c, modes) && AnalogDACHasMode(modes.smpte) &&
+             AnalogDACHasMode(modes.rgb)) {
     block = HDBlock(modes, "", "", "");
     static constexpr int kHD[] = {-1, 0, 0, 1, 2};
     at = kind < 5 ? kHD[kind] : -1;

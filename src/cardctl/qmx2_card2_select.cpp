@@ -856,7 +856,13 @@ bool CQMX2Card2::SetSDI2Output(unsigned index) {
 bool CQMX2Card2::SetAnalogOutput(unsigned index) {
   if (!CheckOpen()) return false;
   const int count = GetNumberofAnalogOutputs();
-  if (!hasAnalogVideoOutput_ || count == 0) return true;
+  if (!hasAnalogVideoOutput_) return true;
+  if (count == 0) {
+    // A format without analog modes: the list's one position is 0. The
+    // row stays, so that the choice comes back with a format that has it.
+    settings_.analogOutputIndex = 0;
+    return true;
+  }
   if (index >= static_cast<unsigned>(count)) {
     SetLastError("Analog Format Not Found");
     return false;

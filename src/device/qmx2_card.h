@@ -281,7 +281,9 @@ class CQMX2Card : public CQMX2MacDriverInterface {
   // when none); false for an input standard above 625.
   bool GetT2ConversionMode(QMX2T2ConversionMode* mode);
   // The LH model's analog output: DAC mode and standard (register 128)
-  // from one mode number (0-14).
+  // from one mode number (0-14). The converter has no XVGA and no 2K
+  // modes: ZAZVideoDACHasMode says which modes it takes.
+  static bool ZAZVideoDACHasMode(QMX2T2VideoDACMode mode);
   bool SetZAZVideoDACMode(QMX2T2VideoDACMode mode);
   bool GetZAZVideoDACMode(QMX2T2VideoDACMode* mode);
   // The analog input digitiser's mode (register 128 bits 16-20); on boards

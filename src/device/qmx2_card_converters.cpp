@@ -68,16 +68,23 @@ static_assert(std::size(kConversionModes) == QMX2_CONVERSIONMODE_UNKNOWN);
 // The LH model's analog output: DAC mode (bits 21-24) and DAC standard
 // (bits 13-15) by mode number.
 struct DacRow {
-  unsigned dacMode;
+  QMX2ZAZVideoDACMode dacMode;
   QMX2Standard standard;
 };
 constexpr DacRow kDacModes[] = {
     // clang-format off
-    {12, k525}, {8, k525},   {9, k525},  {10, k525}, {1, k525},  {2, k525},  // 0-5
-    {12, k625}, {8, k625},   {0, k625},                                        // 6-8
-    {12, k1080}, {12, k1080}, {12, k720}, {8, k1080}, {8, k1080}, {8, k720},    // 9-14
+    // QMX2_DAC_525_RGB to QMX2_DAC_525_COMPOSITE_NTSCJ
+    {QMX2_ZAZDAC_RGB, k525},    {QMX2_ZAZDAC_SMPTE, k525},
+    {QMX2_ZAZDAC_BETACAM, k525}, {QMX2_ZAZDAC_BETACAM_NTSCJ, k525},
+    {QMX2_ZAZDAC_COMPOSITE_NTSC, k525}, {QMX2_ZAZDAC_COMPOSITE_NTSCJ, k525},
+    // QMX2_DAC_625_RGB to QMX2_DAC_625_COMPOSITE
+    {QMX2_ZAZDAC_RGB, k625}, {QMX2_ZAZDAC_SMPTE, k625}, {QMX2_ZAZDAC_COMPOSITE_PAL, k625},
+    // QMX2_DAC_1080i_RGB to QMX2_DAC_720p_SMPTE
+    {QMX2_ZAZDAC_RGB, k1080},   {QMX2_ZAZDAC_RGB, k1080},   {QMX2_ZAZDAC_RGB, k720},
+    {QMX2_ZAZDAC_SMPTE, k1080}, {QMX2_ZAZDAC_SMPTE, k1080}, {QMX2_ZAZDAC_SMPTE, k720},
     // clang-format on
 };
+static_assert(std::size(kDacModes) == QMX2_DAC_720p_SMPTE + 1);
 
 }  // namespace
 
@@ -135,10 +142,12 @@ bool CQMX2Card::GetT2ConversionMode(QMX2T2ConversionMode* mode) {
   return true;
 }
 
+bool CQMX2Card::ZAZVideoDACHasMode(QMX2T2VideoDACMode mode) { return mode < std::size(kDacModes); }
+
 bool CQMX2Card::SetZAZVideoDACMode(QMX2T2VideoDACMode mode) {
-  if (mode >= std::size(kDacModes)) return false;
+  if (!ZAZVideoDACHasMode(mode)) return false;
   const DacRow& row = kDacModes[mode];
-  if (!SetZAZVideoDACMode(QMX2ZAZVideoDACMode(row.dacMode))) return false;
+  if (!SetZAZVideoDACMode(row.dacMode)) return false;
   return SetZAZVideoDACStandard(row.standard);
 }
 

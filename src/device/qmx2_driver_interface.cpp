@@ -108,7 +108,10 @@ bool CQMX2DriverInterface::DisplayQMX2Error(const char*) { return false; }
 bool CQMX2DriverInterface::OpenRemote(unsigned short boardNumber, bool, unsigned short boardType,
                                       const char* hostName) {
   auto closeSocket = [this] {
-    if (nubSocket_ != -1) close(nubSocket_);
+    if (nubSocket_ != -1) {
+      QMX2NubForgetConnection(nubSocket_);
+      close(nubSocket_);
+    }
     nubSocket_ = -1;
   };
   if (!hostName || !*hostName) {
@@ -137,6 +140,7 @@ bool CQMX2DriverInterface::CloseRemote() {
     boardOpened_ = false;
     return false;
   }
+  QMX2NubForgetConnection(nubSocket_);
   close(nubSocket_);
   nubSocket_ = -1;
   remoteHandle_ = -1;

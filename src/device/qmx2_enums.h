@@ -259,6 +259,45 @@ enum QMX2InputSource : uint32_t {
   QMX2_INPUTSOURCE_DUALLINK = 4,  // SDI 1 and 2 together
 };
 
+// Mode of the analog output converter (register 128): the raster and the
+// signal it carries. The 1080 film modes serve 1080p and 1080psf at 23.98
+// to 30; XVGA is RGB at computer timing.
+enum QMX2T2VideoDACMode : uint32_t {
+  QMX2_DAC_525_RGB = 0,
+  QMX2_DAC_525_SMPTE = 1,
+  QMX2_DAC_525_BETACAM = 2,
+  QMX2_DAC_525_BETACAM_NTSCJ = 3,
+  QMX2_DAC_525_COMPOSITE = 4,
+  QMX2_DAC_525_COMPOSITE_NTSCJ = 5,
+  QMX2_DAC_625_RGB = 6,
+  QMX2_DAC_625_SMPTE = 7,
+  QMX2_DAC_625_COMPOSITE = 8,
+  QMX2_DAC_1080i_RGB = 9,
+  QMX2_DAC_1080FILM_RGB = 10,
+  QMX2_DAC_720p_RGB = 11,
+  QMX2_DAC_1080i_SMPTE = 12,
+  QMX2_DAC_1080FILM_SMPTE = 13,
+  QMX2_DAC_720p_SMPTE = 14,
+  QMX2_DAC_1080i_XVGA = 15,
+  QMX2_DAC_1080FILM_XVGA = 16,
+  QMX2_DAC_720p_XVGA = 17,
+  QMX2_DAC_2K_RGB = 18,
+  QMX2_DAC_2K_SMPTE = 19,
+  QMX2_DAC_2K_XVGA = 20,
+};
+
+// The ZAz's own analog converter field (register 128 bits 21-24): the
+// signal only; the raster goes in a field of its own.
+enum QMX2ZAZVideoDACMode : uint32_t {
+  QMX2_ZAZDAC_COMPOSITE_PAL = 0,
+  QMX2_ZAZDAC_COMPOSITE_NTSC = 1,
+  QMX2_ZAZDAC_COMPOSITE_NTSCJ = 2,
+  QMX2_ZAZDAC_SMPTE = 8,
+  QMX2_ZAZDAC_BETACAM = 9,
+  QMX2_ZAZDAC_BETACAM_NTSCJ = 10,
+  QMX2_ZAZDAC_RGB = 12,
+};
+
 // Plain numbers to this layer: the analog digitiser's mode (0-11), the
 // downstream keyer's mode (0-11) and one hardware block of the signal path
 // (0-38). The capability tables say which values each board accepts.

@@ -31,17 +31,16 @@ bool CarouselControl(uint32_t command) {
   }
 }
 
-// A reply says what it answers in the word where the query carried it:
-// one that holds another value there answers an earlier query. A nub that
-// does not repeat the question leaves the word zero, and its replies are
-// taken as they come (only a stale answer about register, kind or type 0
-// then passes unseen). A reply too short to hold the word is left to the
-// length checks.
-QMX2NubExchange::Answers Echoes(size_t offset, uint32_t asked) {
+// A reply from a nub that repeats the question says what it answers in the
+// word where the query carried it: one that holds another value there
+// answers an earlier query. A nub known not to repeat it leaves nothing to
+// tell by, and its replies are taken as they come; one not yet known to
+// (no open answered on this connection) is held to the question. A reply
+// too short to hold the word is left to the length checks.
+QMX2NubExchange::Answers Echoes(const QMX2NubTransport& t, size_t offset, uint32_t asked) {
+  if (t.Echo() == QMX2NubEcho::kSilent) return nullptr;
   return [offset, asked](const QMX2NubPayload& reply) {
-    if (!reply.Has(offset + 4)) return true;
-    const uint32_t echoed = reply.Word(offset);
-    return echoed == asked || echoed == 0;
+    return !reply.Has(offset + 4) || reply.Word(offset) == asked;
   };
 }
 
@@ -80,6 +79,11 @@ int OpenRemoteCard(QMX2NubTransport& t, unsigned short boardNumber, unsigned sho
   if (r != 0) return r;
   const QMX2NubPayload& reply = x.Reply();
   if (!reply.Has(12)) return kQMX2NubShortReply;
+  // Only a reply to an open can come back to an open, so what it holds
+  // where the question went tells whether this nub repeats questions. No
+  // board type is 0, so a zero there never passes for a repeat.
+  const bool repeats = boardType != 0 && reply.Word(0) == boardNumber && reply.Word(4) == boardType;
+  t.SetEcho(repeats ? QMX2NubEcho::kRepeats : QMX2NubEcho::kSilent);
   const uint32_t handle = reply.Word(8);
   r = kQMX2NubSuccess;
   if (handle == kQMX2NubInvalidHandle) {
@@ -100,7 +104,7 @@ int ReadRegister(QMX2NubTransport& t, int handle, unsigned version, unsigned reg
   x.Put(12, mask);
   x.Put(16, shift);
   int r = x.Run(t, QMX2NubReadRegisterResp, kQMX2NubReadWrongType, QMX2NubReplyTimeout(),
-                Echoes(4, registerNumber));
+                Echoes(t, 4, registerNumber));
   if (r != 0) return r;
   const QMX2NubPayload& reply = x.Reply();
   if (!reply.Has(24)) return kQMX2NubShortReply;
@@ -120,7 +124,7 @@ int WriteRegister(QMX2NubTransport& t, int handle, unsigned version, unsigned re
   x.Put(12, mask);
   x.Put(16, shift);
   int r = x.Run(t, QMX2NubWriteRegisterResp, kQMX2NubWriteWrongType, QMX2NubReplyTimeout(),
-                Echoes(4, registerNumber));
+                Echoes(t, 4, registerNumber));
   if (r != 0) return r;
   const QMX2NubPayload& reply = x.Reply();
   if (!reply.Has(24)) return kQMX2NubShortReply;
@@ -192,7 +196,7 @@ int WaitForInterrupt(QMX2NubTransport& t, int handle, unsigned version, _INTERRU
   x.Put(8, kind);
   x.Put(12, timeoutMs);
   int r = x.Run(t, QMX2NubWaitForInterruptResp, kQMX2NubWaitWrongType, WaitReplyTimeout(timeoutMs),
-                Echoes(8, kind));
+                Echoes(t, 8, kind));
   if (r != 0) return r;
   const QMX2NubPayload& reply = x.Reply();
   if (!reply.Has(8)) return kQMX2NubShortReply;
@@ -270,7 +274,7 @@ int GetBitFileInformation(QMX2NubTransport& t, int handle, unsigned version,
   x.Put(8, type);
   x.Put(96, info.fpga);
   int r = x.Run(t, QMX2NubBitFileInfoResp, kQMX2NubBitFileWrongType, QMX2NubReplyTimeout(),
-                Echoes(8, type));
+                Echoes(t, 8, type));
   if (r != 0) return r;
   const QMX2NubPayload& reply = x.Reply();
   if (!reply.Has(100)) return kQMX2NubShortReply;

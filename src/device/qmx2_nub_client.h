@@ -4,9 +4,11 @@
 // code; the card object turns any non-zero result into false. A request
 // whose reply is missing, malformed, of another kind, or reports failure
 // never returns 0, and leaves the caller's outputs as they were unless said
-// otherwise. A reply that names another register, interrupt kind or
-// bit-file type than its request asked for answers an earlier request that
-// gave up: it is passed over and the request's own reply is waited for.
+// otherwise. A reply of another request's type, and (from a nub whose
+// answer to the open repeated the question) a reply that names another
+// register, interrupt kind or bit-file type than its request asked for,
+// answer an earlier request that gave up: they are passed over and the
+// request's own reply is waited for.
 #pragma once
 
 #include <cstdint>
@@ -17,9 +19,15 @@
 #include "device/qmx2_nub_socket.h"
 
 // Opens a board on the nub (always asked in version 3): the remote handle
-// and the nub's protocol version (that of its reply) come back.
+// and the nub's protocol version (that of its reply) come back. The reply
+// also tells whether this nub repeats each question in its replies (board
+// number and type here), which the later requests on the socket rely on.
 int QMX2OpenRemoteCard(int socket, unsigned short boardNumber, unsigned short boardType,
                        int* remoteHandle, unsigned* protocolVersion);
+
+// Forgets what was learnt of the nub on `socket`; called when the socket is
+// closed.
+void QMX2NubForgetConnection(int socket);
 
 // The nub applies mask and shift as the local driver does.
 int QMX2ReadRegisterRemote(int socket, int remoteHandle, unsigned protocolVersion,

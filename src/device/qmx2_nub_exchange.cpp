@@ -9,8 +9,11 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <new>
 
+#include "device/qmx2_nub_client.h"
 #include "device/qmx2_nub_socket.h"
 
 namespace {
@@ -23,9 +26,40 @@ constexpr int kDropReadLimit = 64;
 
 std::atomic<long> gReplyTimeoutForTests{0};
 
+// What each open connection's nub repeats, by socket. A card object's
+// connection is one socket for its whole life; closing forgets it, so that
+// a socket number used again starts unknown.
+std::mutex gEchoMutex;
+std::map<int, QMX2NubEcho> gEchoBySocket;
+
+// The reply types of the requests a card object sends: a whole packet of
+// one of these answers some request, if not the one waited for.
+bool IsReplyOfARequest(const QMX2NubPkt* packet) {
+  for (uint32_t t = QMX2NubOpenResp; t < QMX2NubNumPktTypes; t += 2) {
+    if (isQMX2NubPacketType(packet, QMX2NubPktType(t))) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
+void QMX2NubForgetConnection(int socket) {
+  std::lock_guard<std::mutex> lock(gEchoMutex);
+  gEchoBySocket.erase(socket);
+}
+
 // ---- Socket transport ------------------------------------------------------
+
+QMX2NubEcho QMX2NubSocketTransport::Echo() const {
+  std::lock_guard<std::mutex> lock(gEchoMutex);
+  const auto it = gEchoBySocket.find(socket_);
+  return it == gEchoBySocket.end() ? QMX2NubEcho::kUnknown : it->second;
+}
+
+void QMX2NubSocketTransport::SetEcho(QMX2NubEcho echo) {
+  std::lock_guard<std::mutex> lock(gEchoMutex);
+  gEchoBySocket[socket_] = echo;
+}
 
 void QMX2NubSocketTransport::DropPending() {
   uint8_t scratch[kQMX2NubMaxPacket];
@@ -116,23 +150,35 @@ int QMX2NubExchange::Run(QMX2NubTransport& transport, QMX2NubPktType reply, int 
   if (sent != 0) return kQMX2NubSendFailed;
 
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  // Only replies of other types so far: the nub answered, but not this.
+  bool onlyOtherTypes = false;
   for (;;) {
     const int r = ReceiveOne(transport, deadline);
-    if (r != kQMX2NubSuccess) return r;
+    if (r != kQMX2NubSuccess) {
+      const bool ended = r == kQMX2NubTimedOut || r == kQMX2NubClosed;
+      return ended && onlyOtherTypes ? wrongType : r;
+    }
     if (!isQMX2NubPacketType(reply_.get(), reply)) {
       ++gIgnoredReplies[reply];
-      return wrongType;
+      if (!IsReplyOfARequest(reply_.get())) return wrongType;
+      // The late reply of an earlier request of another kind.
+      onlyOtherTypes = true;
+    } else {
+      onlyOtherTypes = false;
+      const auto* payload = reinterpret_cast<const uint8_t*>(GetNubPktPayloadPtr(reply_.get()));
+      const size_t offset = static_cast<size_t>(payload - reply_->data);
+      payload_ = QMX2NubPayload(payload, reply_->dataLength - offset);
+      replyVersion_ = reply_->protocolVersion;
+      if (!answers || answers(payload_)) return kQMX2NubSuccess;
+      // A stale reply of the same kind: its request gave up earlier.
+      ++gIgnoredReplies[reply];
+      payload_ = QMX2NubPayload();
     }
-    const auto* payload = reinterpret_cast<const uint8_t*>(GetNubPktPayloadPtr(reply_.get()));
-    const size_t offset = static_cast<size_t>(payload - reply_->data);
-    payload_ = QMX2NubPayload(payload, reply_->dataLength - offset);
-    replyVersion_ = reply_->protocolVersion;
-    if (!answers || answers(payload_)) return kQMX2NubSuccess;
-    // A stale reply: its request gave up earlier. A nub that sends nothing
-    // else keeps this request no longer than its time.
-    ++gIgnoredReplies[reply];
-    payload_ = QMX2NubPayload();
-    if (std::chrono::steady_clock::now() >= deadline) return kQMX2NubTimedOut;
+    // A nub that sends nothing else keeps this request no longer than its
+    // time.
+    if (std::chrono::steady_clock::now() >= deadline) {
+      return onlyOtherTypes ? wrongType : kQMX2NubTimedOut;
+    }
   }
 }
 

@@ -8,9 +8,13 @@
 // version and type before any text is looked up, and its text. Bytes left
 // over from an earlier request that gave up (a late or overlong reply) are
 // dropped before the next request goes out, so that they are never taken
-// for its answer. A late reply can still come after that; where a reply
-// says what it answers (a register number, an interrupt kind, a bit-file
-// type), one that answers another question is passed over as stale.
+// for its answer. A late reply can still come after that, so it is passed
+// over: a reply of another request's type, and, from a nub that repeats
+// each question in its reply (a register number, an interrupt kind, a
+// bit-file type), one that answers another question. Whether a nub repeats
+// the question is learnt from its answer to the open, the one reply that
+// can answer nothing else, never from a zero in a reply: register 0 and the
+// output vertical are the commonest questions there are.
 #pragma once
 
 #include <chrono>
@@ -23,9 +27,16 @@
 #include "device/qmx2_driver_types.h"
 #include "device/qmx2_nub_packet.h"
 
+// What a nub repeats of each question in its replies: unknown until the
+// connection's open has been answered.
+enum class QMX2NubEcho { kUnknown, kRepeats, kSilent };
+
 class QMX2NubTransport {
  public:
   virtual ~QMX2NubTransport() = default;
+  // What the nub at the other end repeats; an open sets it.
+  virtual QMX2NubEcho Echo() const = 0;
+  virtual void SetEcho(QMX2NubEcho echo) = 0;
   // Drops whatever is waiting to be received.
   virtual void DropPending() = 0;
   // 0 when every byte went, -1 otherwise.
@@ -38,6 +49,9 @@ class QMX2NubTransport {
 class QMX2NubSocketTransport final : public QMX2NubTransport {
  public:
   explicit QMX2NubSocketTransport(int socket) : socket_(socket) {}
+  // Kept per socket for as long as the connection lasts.
+  QMX2NubEcho Echo() const override;
+  void SetEcho(QMX2NubEcho echo) override;
   void DropPending() override;
   int Send(const uint8_t* bytes, size_t length) override;
   int Receive(uint8_t* buffer, size_t capacity, long timeoutMs) override;
@@ -90,9 +104,11 @@ class QMX2NubExchange {
   using Answers = std::function<bool(const QMX2NubPayload&)>;
 
   // Sends the query and receives and checks the reply: 0, or -3, -4, -5,
-  // -6, -9, -27, or `wrongType` for a reply that is not `reply` (counted).
-  // A reply that `answers` refuses is counted too and passed over; the
-  // next one is read within the same time.
+  // -6, -9, -27, or `wrongType` for a packet that is no reply the nub
+  // sends (counted). A whole reply of another request's type, and one that
+  // `answers` refuses, are counted too and passed over; the next one is
+  // read within the same time. When only replies of other types came
+  // before the time ran out or the nub closed, the result is `wrongType`.
   int Run(QMX2NubTransport& transport, QMX2NubPktType reply, int wrongType, long timeoutMs,
           const Answers& answers = nullptr);
 

@@ -323,6 +323,93 @@ TEST_F(Card2ReplayTest, ARecordThatDoesNotFitTheBoardIsRefusedWhole) {
   EXPECT_TRUE(card.SetQMX2Card2Settings(before.get(), true, false)) << LastErrorText(card);
 }
 
+// Under a record's own choices a list may offer nothing on its board (no
+// second formats or conversion modes where the converter takes none, no
+// analog modes at 1080p 50 to 60, no overlay without a mixer): the one
+// index such a list has is 0. A record holding any other, or an index past
+// a list that has rows, is refused whole, whether taken as it is or
+// replayed, and the replay refuses it before anything reaches the card.
+TEST_F(Card2ReplayTest, AnIndexOutsideItsListIsRefusedBeforeAnythingReachesTheCard) {
+  const QMX2BoardID boards[] = {BOARD_ID_TAVI3,     BOARD_ID_TAVI2,  BOARD_ID_ZAZ,
+                                BOARD_ID_RUROVARUV, BOARD_ID_TAVILH, BOARD_ID_TAVILS,
+                                BOARD_ID_TAVI_HD22};
+  std::vector<std::string> taken;
+  size_t emptyCases = 0;
+  for (QMX2BoardID board : boards) {
+    cards_.clear();
+    cardsim::Reset();
+    cardsim::SetClockMode(cardsim::ClockMode::kStepOnWait);
+    Install(board);
+    SetRegister(RegAudControl, kEmbeddedAudioBit | kAESAudioBit);
+    CQMX2Card2& card = Open();
+    const unsigned formats = unsigned(std::max(card.GetNumberofVideoFormats(), 0));
+    for (unsigned f = 0; f < formats; ++f) {
+      ASSERT_TRUE(card.SetVideoFormat2(f, true)) << LastErrorText(card);
+      const auto before = Settings(card);
+      for (const ChosenList& c : kChosenLists) {
+        const uint32_t count = uint32_t(std::max((card.*c.count)(), 0));
+        std::vector<uint32_t> outside = {999, 0xFFFFFFFF};
+        outside.push_back(count == 0 ? 1 : count);
+        emptyCases += count == 0 ? outside.size() : 0;
+        for (uint32_t index : outside) {
+          auto record = Settings(card);
+          PutIndex(*record, c.index, index);
+          const std::string what = testing::PrintToString(
+              testing::Message() << std::hex << board << std::dec << ", format " << f << ", "
+                                 << c.what << " " << index << " of " << count);
+          const bool filled = card.FillQMX2Card2Settings(record.get());
+          if (filled) {
+            ASSERT_TRUE(card.FillQMX2Card2Settings(before.get()));
+          }
+          cardsim::ClearCallLog();
+          const bool replayed = card.SetQMX2Card2Settings(record.get(), true, f % 2 == 0);
+          const size_t writes = cardsim::CallsOf(CARDSIM_METHOD_WRITE_REGISTER, board_).size();
+          const bool unchanged =
+              std::memcmp(Settings(card).get(), before.get(), sizeof *before) == 0;
+          if (filled || replayed || writes != 0 || !unchanged) {
+            taken.push_back(what + (filled ? ": taken" : "") + (replayed ? ": replayed" : "") +
+                            (writes ? ": " + std::to_string(writes) + " writes" : "") +
+                            (unchanged ? "" : ": settings changed"));
+            if (!unchanged) {
+              ASSERT_TRUE(card.FillQMX2Card2Settings(before.get()));
+            }
+          } else {
+            EXPECT_EQ(LastErrorText(card), "Settings Record Not Valid") << what;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(emptyCases, 0u) << "no list was empty: the table tries nothing it means to";
+  std::string first;
+  for (size_t i = 0; i < taken.size() && i < 20; ++i) first += taken[i] + "\n";
+  EXPECT_TRUE(taken.empty()) << taken.size() << " records outside their lists got through:\n"
+                             << first;
+}
+
+// The ZAz's lists name XVGA modes its analog converter does not have: no
+// setter records one, and a record holding one (made elsewhere) is refused
+// whole rather than failing at the analog output half-way through.
+TEST_F(Card2ReplayTest, ARecordOfAnAnalogModeTheConverterLacksIsRefusedWhole) {
+  CQMX2Card2& card = Use(BOARD_ID_ZAZ);
+  ASSERT_TRUE(card.SetVideoFormat2(FormatRow(card, "1920x1080 @ 29.97i"), true));
+  const auto before = Settings(card);
+  QMX2AnalogOutputDescription xvga{};
+  ASSERT_TRUE(card.GetAnalogOutputDescription(2, xvga));
+  ASSERT_EQ(Text(xvga.name), "Component XVGA");
+  EXPECT_FALSE(card.SetAnalogOutput(2));
+  EXPECT_EQ(LastErrorText(card), "Set Analog Output Failed");
+  auto record = Settings(card);
+  record->analogOutput = xvga;
+  record->analogOutputIndex = 2;
+  EXPECT_FALSE(card.FillQMX2Card2Settings(record.get()));
+  cardsim::ClearCallLog();
+  EXPECT_FALSE(card.SetQMX2Card2Settings(record.get(), true, false));
+  EXPECT_EQ(LastErrorText(card), "Settings Record Not Valid");
+  EXPECT_TRUE(cardsim::CallsOf(CARDSIM_METHOD_WRITE_REGISTER, board_).empty());
+  EXPECT_EQ(std::memcmp(Settings(card).get(), before.get(), sizeof *before), 0);
+}
+
 // Whatever the setters record is a record the board takes back: every row
 // of every list, one after the other, under every primary format, on the
 // boards whose lists hang on each other and on boards of each simpler kind.

@@ -112,21 +112,62 @@ TEST_F(Card2SelectTest, ANewFormatResetsSecondFormatsAndCarriesTheOtherChoicesOv
 }
 
 TEST_F(Card2SelectTest, ACascadeAppliesEveryStepAndReportsTheOneThatFailed) {
-  // The ZAz's analog converter has no DAC mode for 2048x1080; the rest of
-  // the cascade is applied all the same.
-  CQMX2Card2& card = Use(BOARD_ID_ZAZ);
-  ASSERT_TRUE(card.SetVideoFormat2(FormatRow(card, "1920x1080 @ 29.97i"), true));
-  ASSERT_TRUE(card.SetAnalogOutput(0));
-  ASSERT_TRUE(card.SetReference(2));
-  EXPECT_FALSE(card.SetVideoFormat2(FormatRow(card, "2048x1080 @ 24.00p"), true));
-  EXPECT_EQ(LastErrorText(card), "Set Analog Output Failed");
+  // The LH's component input carries over to 1080i, and the digitiser's
+  // processing amplifier then fails to come back; the rest of the cascade
+  // is applied all the same.
+  CQMX2Card2& card = Use(BOARD_ID_TAVILH);
+  EnterCaptureUse(card);
+  ASSERT_TRUE(card.SetVideoFormat2(FormatRow(card, "720x486 @ 29.97i"), true));
+  ASSERT_TRUE(card.SetVideoInput(4));    // component SMPTE
+  ASSERT_TRUE(card.SetAnalogOutput(5));  // component RGB
+  cardsim::InjectFailure(board_, CARDSIM_METHOD_RESTORE_PROCAMP, CARDSIM_ERROR_GENERAL);
+  EXPECT_FALSE(card.SetVideoFormat2(FormatRow(card, "1920x1080 @ 25.00i"), true));
+  EXPECT_EQ(LastErrorText(card), "Set Video Input Format Failed");
   const auto s = Settings(card);
-  EXPECT_EQ(Text(s->videoFormat.name), "2048x1080 @ 24.00p");
-  EXPECT_EQ(Text(s->sdi2Output.name), "HDMI");
+  EXPECT_EQ(Text(s->videoFormat.name), "1920x1080 @ 25.00i");
+  EXPECT_EQ(Text(s->sdi1Output.name), "Single Link SDI");
   EXPECT_EQ(Text(s->videoSyncOutput.name), "Primary");
-  EXPECT_EQ(Val(s->referenceIndex), 2u);
-  // The analog output keeps its previous row.
-  EXPECT_EQ(Val(s->analogOutput.dacMode), 12u);
+  // The analog output after the failed step took its RGB over to 1080i.
+  EXPECT_EQ(Text(s->analogOutput.name), "Component RGB");
+  EXPECT_EQ(Val(s->analogOutput.dacMode), QMX2_DAC_1080i_RGB);
+}
+
+// Every format each board lists sets with its cascade, for output and for
+// capture, coming from the format before it in the list: the card runs the
+// row's format and the settings hold the row.
+TEST_F(Card2SelectTest, EveryListedFormatSetsWithItsCascade) {
+  const QMX2BoardID boards[] = {
+      BOARD_ID_TAVI3,     BOARD_ID_ZAZ,          BOARD_ID_TAVI2,    BOARD_ID_RUROVARUV,
+      BOARD_ID_TAVILH,    BOARD_ID_TAVILS,       BOARD_ID_TAVIHS,   BOARD_ID_TAVIHS2,
+      BOARD_ID_TAVI_HD22, BOARD_ID_TAVI_HD22_MM, BOARD_ID_TAVI_HD,  BOARD_ID_TAVI_HD_MM,
+      BOARD_ID_TAVI_HD2,  BOARD_ID_TAVIR,        BOARD_ID_TAVIR_MM, BOARD_ID_HDQMX,
+      BOARD_ID_HDQMX2,    BOARD_ID_HDQMX2_MM,    BOARD_ID_TAVI_SD,  BOARD_ID_TAVI_SD_MM,
+      BOARD_ID_TAVI_SD22, BOARD_ID_TAVI_SD22_MM,
+  };
+  for (QMX2BoardID board : boards) {
+    for (bool capture : {false, true}) {
+      SCOPED_TRACE(testing::Message() << std::hex << board << (capture ? " capture" : " play"));
+      cards_.clear();
+      cardsim::Reset();
+      cardsim::SetClockMode(cardsim::ClockMode::kStepOnWait);
+      CQMX2Card2& card = Use(board);
+      if (capture) EnterCaptureUse(card);
+      const int formats = card.GetNumberofVideoFormats();
+      ASSERT_GT(formats, 0);
+      for (unsigned f = 0; f < unsigned(formats); ++f) {
+        QMX2VideoFormatDescription row{};
+        ASSERT_TRUE(card.GetVideoFormatDescription(f, row));
+        SCOPED_TRACE(Text(row.name));
+        EXPECT_TRUE(card.SetVideoFormat2(f, true)) << LastErrorText(card);
+        QMX2VideoFormat onCard = QMX2_FORMAT_UNKNOWN;
+        ASSERT_TRUE(card.GetVideoFormat(&onCard));
+        EXPECT_EQ(onCard, row.videoFormat);
+        const auto s = Settings(card);
+        EXPECT_EQ(Val(s->videoFormatIndex), f);
+        EXPECT_EQ(std::memcmp(&s->videoFormat, &row, sizeof row), 0);
+      }
+    }
+  }
 }
 
 TEST_F(Card2SelectTest, SecondFormatsSetTheConverterMode) {

@@ -215,18 +215,131 @@ TEST(NubReplyFaults, ALateReplyToAnotherQuestionIsPassedOver) {
   }
 }
 
-// A nub that does not repeat the question in its reply leaves the word
-// zero: its answers are taken.
-TEST(NubReplyFaults, AReplyThatDoesNotRepeatTheQuestionIsTaken) {
+// Whether a nub repeats the question is told by its answer to the open,
+// never by a zero in a later reply: register 0 and the output vertical are
+// the commonest questions. A late reply comes first in each case, naming
+// zero or another value, or being another request's reply altogether; the
+// request takes its own answer, and the next request finds the replies in
+// step.
+TEST(NubReplyFaults, StaleRepliesNamingZeroOrAnotherRequestArePassedOver) {
+  const Bytes repeatingOpen =
+      Packet(3, 3, "QMX2OpenR", 12, {{0, 0}, {4, BOARDTYPE_QORTAVI}, {8, kHandle}});
+  const Bytes silentOpen = Packet(3, 3, "QMX2OpenR", 12, {{8, kHandle}});
+  auto read = [](uint32_t reg, uint32_t value) {
+    return Packet(3, 5, "Read1R", 24, {{0, kHandle}, {4, reg}, {8, value}, {20, 1}});
+  };
+  auto wait = [](uint32_t kind, uint32_t came) {
+    return Packet(3, 11, "WaitIntR", 16, {{0, kHandle}, {4, came}, {8, kind}});
+  };
+  auto bitFile = [](uint32_t type, uint32_t bytes) {
+    return Packet(3, 13, "GetBFIR", 1036, {{0, kHandle}, {4, 1}, {8, type}, {24, bytes}});
+  };
+  auto write = [](uint32_t reg, uint32_t ok) {
+    return Packet(3, 7, "Write1R", 24, {{0, kHandle}, {4, reg}, {20, ok}});
+  };
   unsigned value = 0;
-  ScriptedPeer read({{Packet(3, 5, "Read1R", 24, {{0, kHandle}, {8, 0x2020}, {20, 1}})}});
-  EXPECT_EQ(QMX2ReadRegisterRemote(read.ClientSocket(), kHandle, 3, 20, &value, ~0u, 0),
-            kQMX2NubSuccess);
+  BITFILE_INFO_STRUCT info{};
+  auto readOf = [&](uint32_t reg) {
+    return [&value, reg](int s) {
+      value = kUntouched;
+      return QMX2ReadRegisterRemote(s, kHandle, 3, reg, &value, ~0u, 0);
+    };
+  };
+  auto waitFor = [](_INTERRUPT_ENUMS_ kind) {
+    return [kind](int s) { return QMX2WaitForInterruptRemote(s, kHandle, 3, kind, 100); };
+  };
+  auto bitFileOf = [&](QMX2T2BitFileType type) {
+    return [&info, type](int s) {
+      info.byteCount = kUntouched;
+      return QMX2DriverGetBitFileInformationRemote(s, kHandle, 3, info, type);
+    };
+  };
+  auto readValue = [&] { return value; };
+  auto byteCount = [&] { return info.byteCount; };
+  auto nothing = [] { return 0u; };
+  constexpr uint32_t kOutputVertical = QMX2_INTERRUPT_OUTPUT_VERTICAL;
+  constexpr uint32_t kInput1Vertical = QMX2_INTERRUPT_INPUT1_VERTICAL;
+  struct Case {
+    const char* name;
+    const Bytes& open;
+    QMX2NubPktType replyType;
+    Bytes late;
+    Bytes answer;
+    std::function<int(int)> call;
+    int expected;
+    std::function<uint32_t()> output;
+    uint32_t fromAnswer;
+  };
+  const Case cases[] = {
+      {"read of register 50, a late read of register 0", repeatingOpen, QMX2NubReadRegisterResp,
+       read(0, 0xBAD00000), read(50, BOARD_ID_ZAZ), readOf(50), kQMX2NubSuccess, readValue,
+       BOARD_ID_ZAZ},
+      {"read of register 0, a late read of register 50", repeatingOpen, QMX2NubReadRegisterResp,
+       read(50, 0xBAD00000), read(0, 0x1234), readOf(0), kQMX2NubSuccess, readValue, 0x1234},
+      {"write of register 0, a late failed write of register 50", repeatingOpen,
+       QMX2NubWriteRegisterResp, write(50, 0), write(0, 1),
+       [](int s) { return QMX2WriteRegisterRemote(s, kHandle, 3, 0, 1, ~0u, 0); }, kQMX2NubSuccess,
+       nothing, 0},
+      {"wait for input 1 that does not come, a late output vertical", repeatingOpen,
+       QMX2NubWaitForInterruptResp, wait(kOutputVertical, 1), wait(kInput1Vertical, 0),
+       waitFor(QMX2_INTERRUPT_INPUT1_VERTICAL), kQMX2NubWaitFailed, nothing, 0},
+      {"wait for the output vertical, a late failed wait for input 1", repeatingOpen,
+       QMX2NubWaitForInterruptResp, wait(kInput1Vertical, 0), wait(kOutputVertical, 1),
+       waitFor(QMX2_INTERRUPT_OUTPUT_VERTICAL), kQMX2NubSuccess, nothing, 0},
+      {"bit file of type 2, a late type 0", repeatingOpen, QMX2NubBitFileInfoResp,
+       bitFile(QMX2_BITFILE_NONE, 0xBAD), bitFile(QMX2_BITFILE_TAVIHS_HD, 222),
+       bitFileOf(QMX2_BITFILE_TAVIHS_HD), kQMX2NubSuccess, byteCount, 222},
+      {"bit file of type 0, a late type 2", repeatingOpen, QMX2NubBitFileInfoResp,
+       bitFile(QMX2_BITFILE_TAVIHS_HD, 0xBAD), bitFile(QMX2_BITFILE_NONE, 222),
+       bitFileOf(QMX2_BITFILE_NONE), kQMX2NubSuccess, byteCount, 222},
+      {"read, a late write's reply first", repeatingOpen, QMX2NubReadRegisterResp, write(50, 1),
+       read(50, BOARD_ID_ZAZ), readOf(50), kQMX2NubSuccess, readValue, BOARD_ID_ZAZ},
+      {"wait, a late read's reply first", repeatingOpen, QMX2NubWaitForInterruptResp,
+       read(0, 0xBAD00000), wait(kOutputVertical, 1), waitFor(QMX2_INTERRUPT_OUTPUT_VERTICAL),
+       kQMX2NubSuccess, nothing, 0},
+      {"a nub that does not repeat: a read, a late write's reply first", silentOpen,
+       QMX2NubReadRegisterResp, write(0, 1), read(0, 0x2020), readOf(50), kQMX2NubSuccess,
+       readValue, 0x2020},
+      {"a nub that does not repeat: a wait, a late bit-file reply first", silentOpen,
+       QMX2NubWaitForInterruptResp, bitFile(0, 0xBAD), wait(0, 1),
+       waitFor(QMX2_INTERRUPT_INPUT1_VERTICAL), kQMX2NubSuccess, nothing, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const unsigned ignoredBefore = QMX2NubIgnoredReplies(c.replyType);
+    Bytes both = c.late;
+    both.insert(both.end(), c.answer.begin(), c.answer.end());
+    ScriptedPeer peer({{c.open}, {both}, {read(1, 0x77)}});
+    const int s = peer.ClientSocket();
+    int handle = 0;
+    unsigned version = 0;
+    ASSERT_EQ(QMX2OpenRemoteCard(s, 0, BOARDTYPE_QORTAVI, &handle, &version), kQMX2NubSuccess);
+    EXPECT_EQ(c.call(s), c.expected);
+    EXPECT_EQ(c.output(), c.fromAnswer);
+    EXPECT_EQ(QMX2NubIgnoredReplies(c.replyType), ignoredBefore + 1);
+    // The next request gets its own reply, not the one left over.
+    EXPECT_EQ(readOf(1)(s), kQMX2NubSuccess);
+    EXPECT_EQ(value, 0x77u);
+    QMX2NubForgetConnection(s);
+  }
+}
+
+// A nub whose open reply does not repeat the question leaves the word
+// zero in every reply: its answers are taken as they come.
+TEST(NubReplyFaults, ANubThatDoesNotRepeatTheQuestionIsAnswered) {
+  ScriptedPeer peer({{Packet(3, 3, "QMX2OpenR", 12, {{8, kHandle}})},
+                     {Packet(3, 5, "Read1R", 24, {{0, kHandle}, {8, 0x2020}, {20, 1}})},
+                     {Packet(3, 11, "WaitIntR", 16, {{0, kHandle}, {4, 1}})}});
+  const int s = peer.ClientSocket();
+  int handle = 0;
+  unsigned version = 0;
+  ASSERT_EQ(QMX2OpenRemoteCard(s, 0, BOARDTYPE_QORTAVI, &handle, &version), kQMX2NubSuccess);
+  unsigned value = 0;
+  EXPECT_EQ(QMX2ReadRegisterRemote(s, kHandle, 3, 20, &value, ~0u, 0), kQMX2NubSuccess);
   EXPECT_EQ(value, 0x2020u);
-  ScriptedPeer wait({{Packet(3, 11, "WaitIntR", 16, {{0, kHandle}, {4, 1}})}});
-  EXPECT_EQ(QMX2WaitForInterruptRemote(wait.ClientSocket(), kHandle, 3,
-                                       QMX2_INTERRUPT_INPUT1_VERTICAL, 100),
+  EXPECT_EQ(QMX2WaitForInterruptRemote(s, kHandle, 3, QMX2_INTERRUPT_INPUT1_VERTICAL, 100),
             kQMX2NubSuccess);
+  QMX2NubForgetConnection(s);
 }
 
 TEST(NubReplyFaults, SeveralRegistersNeedEveryEntryTheyClaim) {

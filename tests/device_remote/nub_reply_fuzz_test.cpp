@@ -25,6 +25,8 @@ std::vector<Seed> Seeds() {
   return {
       {0, 3, Packet(3, 3, "QMX2OpenR", 12, {{8, 1}})},
       {1, 3, Packet(3, 5, "Read1R", 24, {{0, 1}, {4, 50}, {8, 7}, {20, 1}})},
+      // A nub known not to repeat the register (version 3, bit 2 set).
+      {1, 3 | 4, Packet(3, 5, "Read1R", 24, {{0, 1}, {8, 7}, {20, 1}})},
       {2, 2, Packet(2, 7, "Write1R", 24, {{0, 1}, {4, 50}, {20, 1}})},
       {3, 3,
        Packet(3, 17, "ReadMR", 96,

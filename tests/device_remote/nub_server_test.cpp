@@ -1,6 +1,7 @@
 // The software card's nub as a long-running server: it keeps serving after
 // many connections have come and gone, bounds what one client may ask of
-// it (the length of a wait, the handles it holds) and stops promptly even
+// it (the length of a wait, the handles it holds, the time it may sit
+// silent), lets a client that closed go at once, and stops promptly even
 // while a client waits.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -8,12 +9,14 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <memory>
 #include <thread>
 #include <vector>
 
 #include "device/qmx2_nub_client.h"
 #include "device/qmx2_status.h"
 #include "nub_fixture.h"
+#include "nub_peer.h"
 
 namespace {
 
@@ -32,7 +35,10 @@ class Connection {
     }
   }
   ~Connection() {
-    if (socket_ >= 0) close(socket_);
+    if (socket_ >= 0) {
+      QMX2NubForgetConnection(socket_);
+      close(socket_);
+    }
   }
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
@@ -42,6 +48,19 @@ class Connection {
     int handle = -1;
     unsigned version = 0;
     return QMX2OpenRemoteCard(socket_, board, kServedType, &handle, &version) == 0 ? handle : -1;
+  }
+  // Asks for the next output vertical, for as long as a client may, without
+  // listening for the answer.
+  bool SendLongWait(int handle) const {
+    const nubtest::Bytes query =
+        nubtest::Packet(3, QMX2NubWaitForInterruptQuery, "WaitIntQ", 16,
+                        {{0, uint32_t(handle)}, {8, QMX2_INTERRUPT_OUTPUT_VERTICAL}, {12, ~0u}});
+    return send(socket_, query.data(), query.size(), MSG_NOSIGNAL) == ssize_t(query.size());
+  }
+  // Whether the nub has closed its end (nothing more will come).
+  bool ClosedByNub() const {
+    uint8_t byte;
+    return recv(socket_, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
   }
 
  private:
@@ -129,6 +148,64 @@ TEST_F(NubServerTest, StopReturnsWhileAClientWaits) {
   EXPECT_EQ(cardsim::ConnectionCount(board_), 0) << "the nub released the board it opened";
 }
 
+// Whether a new client is served: its card opens and reads the board.
+bool ANewClientIsServed() {
+  CQMX2Status card(0, false, BOARDTYPE_QORTAVI, kHost);
+  return card.BoardOpened() && card.GetBoardID() == BOARD_ID_TAVI3;
+}
+
+// Clients that ask for a long wait and close take up every place the nub
+// has; each wait ends when its client goes, not when its time is up.
+TEST_F(NubServerTest, ClientsThatCloseInAWaitFreeTheirPlacesAtOnce) {
+  StartNub();  // waits of up to a minute, with no vertical to end them
+  std::vector<std::unique_ptr<Connection>> clients;
+  for (int i = 0; i < 32; ++i) {
+    clients.push_back(std::make_unique<Connection>());
+    const int handle = clients.back()->Open(0);
+    ASSERT_GT(handle, 0) << i;
+    ASSERT_TRUE(clients.back()->SendLongWait(handle)) << i;
+  }
+  ASSERT_TRUE(NubWaiting(32));
+  clients.clear();
+  EXPECT_TRUE(NubWaiting(0)) << "the nub still waits for clients that have gone";
+  EXPECT_TRUE(Eventually(ANewClientIsServed));
+}
+
+// Connections that open a board and then say nothing more are closed after
+// the idle time-out, so that they cannot hold every place; a wait longer
+// than that time-out is not silence.
+TEST_F(NubServerTest, SilentConnectionsAreClosedAfterTheIdleTimeOut) {
+  cardsim::NubOptions options;
+  options.idleTimeoutMs = 200;
+  StartNub(options);
+  std::vector<std::unique_ptr<Connection>> silent;
+  for (int i = 0; i < 32; ++i) {
+    silent.push_back(std::make_unique<Connection>());
+    // Held up on a loaded machine, a client may be closed before its open.
+    if (silent.back()->Open(0) <= 0) {
+      ASSERT_TRUE(silent.back()->ClosedByNub()) << i;
+    }
+  }
+  EXPECT_TRUE(Eventually([&silent] {
+    for (const auto& c : silent) {
+      if (!c->ClosedByNub()) return false;
+    }
+    return true;
+  })) << "a silent connection is still open";
+  EXPECT_TRUE(Eventually([this] { return cardsim::ConnectionCount(board_) == 0; }))
+      << "the nub released the boards of the connections it closed";
+  EXPECT_TRUE(Eventually(ANewClientIsServed));
+  // A client held up between its open and its wait may be closed as idle;
+  // it then tries again. A wait itself is never cut short as idle.
+  EXPECT_TRUE(Eventually([] {
+    Connection c;
+    const int handle = c.Open(0);
+    return handle > 0 &&
+           QMX2WaitForInterruptRemote(c.Socket(), handle, 3, QMX2_INTERRUPT_OUTPUT_VERTICAL,
+                                      4 * 200) == kQMX2NubWaitFailed;
+  })) << "a wait longer than the idle time-out was not answered";
+}
+
 // One connection opening boards again and again holds one handle per
 // board, and no more than sixteen in all.
 TEST_F(NubServerTest, HandlesOfOneConnectionAreBounded) {
@@ -141,6 +218,8 @@ TEST_F(NubServerTest, HandlesOfOneConnectionAreBounded) {
   Connection c;
   const int first = c.Open(0);
   ASSERT_GT(first, 0);
+  EXPECT_EQ(QMX2NubSocketTransport(c.Socket()).Echo(), QMX2NubEcho::kRepeats)
+      << "the nub repeats each question in its replies";
   for (int i = 0; i < 100; ++i) ASSERT_EQ(c.Open(0), first);
   EXPECT_EQ(cardsim::ConnectionCount(board_), 1);
   for (unsigned short b = 1; b < 16; ++b) EXPECT_GT(c.Open(b), 0) << b;

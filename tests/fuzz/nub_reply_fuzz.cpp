@@ -14,8 +14,10 @@ namespace {
 // run out, every receive times out at once.
 class MemoryTransport final : public QMX2NubTransport {
  public:
-  MemoryTransport(const uint8_t* data, size_t size, size_t piece)
-      : data_(data), size_(size), piece_(piece ? piece : size) {}
+  MemoryTransport(const uint8_t* data, size_t size, size_t piece, QMX2NubEcho echo)
+      : data_(data), size_(size), piece_(piece ? piece : size), echo_(echo) {}
+  QMX2NubEcho Echo() const override { return echo_; }
+  void SetEcho(QMX2NubEcho echo) override { echo_ = echo; }
   void DropPending() override {}
   int Send(const uint8_t*, size_t) override { return 0; }
   int Receive(uint8_t* buffer, size_t capacity, long) override {
@@ -30,6 +32,7 @@ class MemoryTransport final : public QMX2NubTransport {
   const uint8_t* data_;
   size_t size_;
   size_t piece_;
+  QMX2NubEcho echo_;
   size_t at_ = 0;
 };
 
@@ -37,7 +40,8 @@ class MemoryTransport final : public QMX2NubTransport {
 
 int QMX2NubReplyFuzzOne(const uint8_t* data, size_t size) {
   if (size < 3) return 0;
-  MemoryTransport t(data + 3, size - 3, data[1]);
+  MemoryTransport t(data + 3, size - 3, data[1],
+                    (data[2] & 4) ? QMX2NubEcho::kSilent : QMX2NubEcho::kUnknown);
   const unsigned version = data[2] % 4;
   constexpr int kHandle = 1;
   switch (data[0] % 11) {

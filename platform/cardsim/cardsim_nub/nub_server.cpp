@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include "cardsim_nub/nub_session.h"
@@ -156,7 +157,13 @@ void NubServer::AnswerDiscovery(int socket) {
 }
 
 void NubServer::RunSession(int socket) {
-  nub::Session session(options_, stopping_, waiting_);
+  // A client that closed its end is gone whatever it asked: its wait ends
+  // at once and its place is free for the next.
+  auto clientGone = [socket] {
+    pollfd p{socket, POLLRDHUP, 0};
+    return poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+  };
+  nub::Session session(options_, stopping_, waiting_, clientGone);
   std::vector<uint8_t> bytes(nub::kHeader + nub::kMaxData);
   size_t received = 0;
   auto dataLength = [&bytes] {
@@ -164,14 +171,25 @@ void NubServer::RunSession(int socket) {
     std::memcpy(&data, bytes.data() + 8, 4);
     return size_t(ntohl(data));
   };
+  // Idle is the time since the client last sent a byte or had its answer;
+  // time spent answering (a long wait) is not idle.
+  using Clock = std::chrono::steady_clock;
+  const auto idleLimit = std::chrono::milliseconds(options_.idleTimeoutMs);
+  auto lastActive = Clock::now();
   while (!stopping_) {
     pollfd p{socket, POLLIN, 0};
-    if (poll(&p, 1, kPollMs) <= 0) continue;
+    const int ready = poll(&p, 1, kPollMs);
+    if (ready < 0 && errno != EINTR) break;
+    if (ready <= 0) {
+      if (Clock::now() - lastActive >= idleLimit) break;
+      continue;
+    }
     // The header, then exactly the data it announces.
     const size_t needed = received < nub::kHeader ? nub::kHeader : nub::kHeader + dataLength();
     const ssize_t n = recv(socket, bytes.data() + received, needed - received, 0);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
+    lastActive = Clock::now();
     received += size_t(n);
     if (received < nub::kHeader) continue;
     if (dataLength() > nub::kMaxData) break;
@@ -180,6 +198,7 @@ void NubServer::RunSession(int socket) {
     if (!nub::Parse(bytes.data(), received, &query)) break;
     received = 0;
     const std::vector<uint8_t> reply = session.Answer(query);
+    lastActive = Clock::now();
     if (reply.empty()) continue;
     if (!SendAll(socket, reply, stopping_)) break;
     ++served_;

@@ -6,10 +6,11 @@
 //
 // It listens on one address only (a loopback address in tests) and, when
 // asked, for discovery queries broadcast to 127.255.255.255. It serves up
-// to 32 connections at a time, for as long as it runs. Every socket wait and
-// every wait for an interrupt is short, and every loop ends when the server
-// stops; stopping closes every connection and releases every board the nub
-// opened.
+// to 32 connections at a time, for as long as it runs; a connection whose
+// client closed ends at once, even in a wait, and one that stays silent
+// ends after a time-out. Every socket wait and every wait for an interrupt
+// is short, and every loop ends when the server stops; stopping closes
+// every connection and releases every board the nub opened.
 #pragma once
 
 #include <atomic>
@@ -52,6 +53,10 @@ struct NubOptions {
   // a minute (and the time any answer may take): a longer wait would
   // answer no one.
   uint32_t longestWaitMs = 60000;
+  // A connection that sends nothing for this long is closed, so that
+  // silent clients cannot hold every place; a client in a wait is not
+  // silent. A card object in use asks something far more often.
+  uint32_t idleTimeoutMs = 300000;
 };
 
 class NubServer {

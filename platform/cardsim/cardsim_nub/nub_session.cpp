@@ -203,7 +203,7 @@ bool Session::Wait(uint32_t connection, uint32_t kind, uint32_t timeoutMs) {
            (Call(connection, CARDSIM_METHOD_INTERRUPT_COUNT, {kind}, &now, 1) == CARDSIM_SUCCESS &&
             now != before);
     left -= slice;
-  } while (!came && left > 0 && !stopping_);
+  } while (!came && left > 0 && !stopping_ && !(clientGone_ && clientGone_()));
   --waiting_;
   return came;
 }

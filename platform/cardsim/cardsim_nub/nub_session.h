@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "cardsim_nub/nub_server.h"
@@ -67,10 +69,15 @@ class Reply {
 // The boards one connection has opened, by handle; released with it.
 class Session {
  public:
-  // `stopping` ends a wait early; `waiting` counts the waits in progress.
+  // `stopping` ends a wait early, and so does `clientGone` when it says the
+  // client that asked has closed its connection; `waiting` counts the waits
+  // in progress.
   Session(const NubOptions& options, const std::atomic<bool>& stopping,
-          std::atomic<uint32_t>& waiting)
-      : options_(options), stopping_(stopping), waiting_(waiting) {}
+          std::atomic<uint32_t>& waiting, std::function<bool()> clientGone = nullptr)
+      : options_(options),
+        stopping_(stopping),
+        waiting_(waiting),
+        clientGone_(std::move(clientGone)) {}
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -86,13 +93,15 @@ class Session {
   uint32_t Open(uint32_t number, uint32_t type);
   // Waits for an interrupt of `kind` (11: the change event) on the board's
   // connection, at most the shorter of `timeoutMs` and the longest wait,
-  // and no longer once the nub stops; true when it came.
+  // and no longer once the nub stops or the client has gone; true when it
+  // came.
   bool Wait(uint32_t connection, uint32_t kind, uint32_t timeoutMs);
   const Board* Find(uint32_t handle) const;
 
   const NubOptions& options_;
   const std::atomic<bool>& stopping_;
   std::atomic<uint32_t>& waiting_;
+  const std::function<bool()> clientGone_;
   std::vector<Board> boards_;
 };
 

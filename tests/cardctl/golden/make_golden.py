@@ -1152,6 +1152,18 @@ def block_of(c):
     return hd_block(c)
 
 
+# The boards whose analog converter is the LH model's: its modes stop at 14,
+# so it has no XVGA and no 2048x1080 modes, and 2048x1080 has no analog
+# output there.
+LH_DAC = {"BOARD_ID_ZAZ", "BOARD_ID_RUROVARUV"}
+
+
+def primary_block(s):
+    if s.board in LH_DAC and s.c in (13, 14, 15, 16):
+        return None
+    return block_of(s.c)
+
+
 def suffixed(block, suffix):
     return [(n + suffix, d, k, j) for (n, d, k, j) in block]
 
@@ -1185,7 +1197,7 @@ def analog_second_format(s):
 
 def analog_list(s):
     c = s.c
-    primary = block_of(c)
+    primary = primary_block(s)
     if primary is None:
         return None
     f2 = analog_second_format(s)
@@ -1266,7 +1278,7 @@ def analog_prev(s, kind, ntscj, before):
     c = s.c
     if c in (64, 65):
         return True, 0, ("Not Available", 13, 1, 0)
-    blk = block_of(c)
+    blk = primary_block(s)
     if blk is None:
         return False, 0, ("No Analog Output", 4, 0, 0)
     if c == 33:
