@@ -201,6 +201,48 @@ TEST_F(CompositorRenderTest, ClipsOfTheProgramsOwnFormatsAreReadFromTheirFiles) 
   }
 }
 
+// The host times a clip in the sequence: its frames come at the rate the
+// host gives the clip, whatever the file tells; past the file's last frame
+// the stretch is the host's render of the sequence, while a clip of one
+// frame is a still and holds.
+TEST_F(CompositorRenderTest, AClipsFramesFollowTheHostsTimingAndEndWithItsFile) {
+  REQUIRE_CLIP_TOOLS();
+  const std::string movie = Movie("short.mov", 100, 3);
+  const std::string still = Images("still", "dpx", 500, 1, "-depth 10");
+  host::MediaClip halfRate = Clip(movie, 1, "2vuy");
+  halfRate.frameRate = Frames(2);  // each of its frames lasts two of the sequence's
+  TimelineSequence sequence;
+  sequence.segments.push_back(Segment(0, 5, FileClip(movie, "2vuy")));
+  sequence.segments.push_back(Segment(5, 8, FileClip(still, "10rb")));
+  sequence.segments.push_back(Segment(8, 12, ClipNode(MediaNode(halfRate))));
+  Play(sequence);
+
+  struct Case {
+    int64_t frame;
+    int64_t source;  // the synthetic picture shown
+    bool rgb;
+  };
+  // clang-format off
+  const Case cases[] = {{0, 100, false}, {2, 102, false}, {3, 3, false},   {4, 4, false},
+                        {5, 500, true},  {7, 500, true},  {8, 100, false}, {9, 101, false},
+                        {10, 101, false}, {11, 102, false}};
+  // clang-format on
+  for (const Case& c : cases) {
+    const std::string what = "frame " + std::to_string(c.frame);
+    FramePtr picture;
+    LutPtr lut;
+    ASSERT_TRUE(Render(c.frame, picture, lut)) << what;
+    if (c.rgb) {
+      ExpectRgbOf(picture.get(), c.source, 1, 0.5, what);
+    } else {
+      ExpectYuvOf(picture.get(), c.source, what);
+    }
+  }
+  std::vector<PrTime> rendered;
+  for (const host::PlayRenderRecord& r : host_.Renders()) rendered.push_back(r.time);
+  EXPECT_EQ(rendered, (std::vector<PrTime>{Frames(3), Frames(4)}));
+}
+
 TEST_F(CompositorRenderTest, CutsNestedSequencesAndTracksPickTheirClip) {
   REQUIRE_CLIP_TOOLS();
   const std::string a = Movie("a.mov", 100, 10);

@@ -232,6 +232,43 @@ INSTANTIATE_TEST_SUITE_P(
                  40.0}),
     [](const ::testing::TestParamInfo<ClipCase>& info) { return std::string(info.param.name); });
 
+// A clip whose file tells no rate (a TIFF sequence without its side-car)
+// plays at the rate the host gives it, here the sequence's 59.94, not at
+// the rate the reader assumes for such files.
+TEST_F(QorHostPlayClip, AClipWithoutItsSideCarPlaysAtTheSequencesRate) {
+  SKIP_WITHOUT_TOOL("compare");
+  constexpr long kFrames = 6;
+  ExportReference(kFrames);
+  fs::create_directories(dir_ / "clip");
+  const ToolRun exported = Host("export --quiet --type tif --output " + In("clip", "f0000.tif") +
+                                " " + Sequence720p(kFrames));
+  ASSERT_EQ(exported.status, 0) << exported.out;
+  ASSERT_TRUE(fs::remove(dir_ / "clip" / "f0000.qor"));
+  const ToolRun played = PlayClip(In("clip", "f0000.tif"), kFrames, kFrames, "card");
+  ASSERT_EQ(played.status, 0) << played.out;
+  ExpectCardShowsReference("card", kFrames, 40.0);
+}
+
+// Past a clip's last frame its stretch of the play is the host's picture
+// of the sequence, never the clip's first frame again; qor-host says that
+// the stretch is longer than the clip.
+TEST_F(QorHostPlayClip, AClipShorterThanItsStretchGivesWayToTheHostsPicture) {
+  SKIP_WITHOUT_TOOL("compare");
+  constexpr long kFrames = 6, kClipFrames = 3;
+  ExportReference(kFrames);
+  fs::create_directories(dir_ / "clip");
+  const ToolRun exported = Host("export --quiet --type dpx --output " + In("clip", "f0000.dpx") +
+                                " " + Sequence720p(kClipFrames));
+  ASSERT_EQ(exported.status, 0) << exported.out;
+  const ToolRun played = PlayClip(In("clip", "f0000.dpx"), kFrames, kFrames, "card");
+  ASSERT_EQ(played.status, 0) << played.out;
+  EXPECT_NE(played.out.find("holds 3 frames; its stretch of 6 frames shows the sequence after them"),
+            std::string::npos)
+      << played.out;
+  EXPECT_EQ(Figure(played.out, "shown"), kFrames) << played.out;
+  ExpectCardShowsReference("card", kFrames, 40.0);
+}
+
 TEST_F(QorHostPlay, RefusesBadOptionsMissingClipsAndSequencesNoCardFormatFits) {
   for (const char* args : {"--length 0", "--rate fast", "--fields sideways", "--clip /m/a.mxf",
                            "--dump /nonexistent/x", "--bogus"})

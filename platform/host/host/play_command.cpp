@@ -20,6 +20,7 @@
 #include "host/loaded_module.h"
 #include "host/player_host.h"
 #include "hostsdk/pr_player.h"
+#include "media/pn_media_file_base.h"
 #include "media/pn_media_registry.h"
 #include "ui/test_hooks.h"
 #include "ui/view.h"
@@ -146,6 +147,41 @@ int ParsePlayOptions(int argc, char** argv, PlayOptions* o) {
     return kExitUsage;
   }
   return kExitOk;
+}
+
+// The frames of a clip as the player's reader of its kind finds them; 0
+// when it cannot be read.
+int64_t ClipFrames(const std::string& path) {
+  const std::string ext = fs::path(path).extension().string();
+  const PnMediaFormat* f = ext.empty() ? nullptr : PnMediaFormatByExtension(ext.c_str() + 1);
+  std::unique_ptr<PnMediaFileBase> reader(f && f->create ? f->create() : nullptr);
+  if (!reader) return 0;
+  PnMediaReadFormat format;
+  std::memset(&format, 0, sizeof format);
+  constexpr int32_t kReadAccess = 1, kReadFileFlags = 13;
+  if (reader->OpenMediaFile(path.c_str(), 0, nullptr, &format, kReadAccess, kReadFileFlags, 0, 0) !=
+      kPnErrSuccess)
+    return 0;
+  reader->Close();
+  return format.frameCount;
+}
+
+// Past its last frame a clip's stretch shows the host's picture of the
+// sequence (a clip of one frame is a still, and holds): said, as the
+// user asked for more of the clip than there is.
+void NoteShortClips(const PlayOptions& o, int64_t clipFrames) {
+  int64_t at = 0;
+  for (const std::string& path : o.clips) {
+    if (at >= o.sequence.frames) break;
+    const int64_t stretch = std::min(clipFrames, o.sequence.frames - at);
+    const int64_t frames = ClipFrames(path);
+    if (frames > 1 && frames < stretch)
+      std::fprintf(stderr,
+                   "qor-host play: %s holds %lld frames; its stretch of %lld frames shows the "
+                   "sequence after them\n",
+                   path.c_str(), static_cast<long long>(frames), static_cast<long long>(stretch));
+    at += stretch;
+  }
 }
 
 // The play list: the named clips one after another from the start, each
@@ -622,7 +658,9 @@ void PlayHelp(FILE* out) {
                "                       dpx, cin, tif, tga, bmp, yuv); repeatable: the clips\n"
                "                       play one after another from the start, the built-in\n"
                "                       picture after them\n"
-               "  --clip-length LENGTH how long each clip plays (default 2s)\n"
+               "  --clip-length LENGTH how long each clip plays (default 2s); past the\n"
+               "                       clip's last frame its stretch shows the built-in\n"
+               "                       picture (a clip of one frame holds)\n"
                "  --dump DIR           write what the card showed into DIR (an existing\n"
                "                       folder): cardNNNNNN.png per frame the card took\n"
                "                       from its ring, decoded from its frame-buffer format\n"
@@ -648,6 +686,7 @@ int RunPlay(int argc, char** argv) {
     Fail("--dump names no folder: '%s'", options.dump);
     return kExitUsage;
   }
+  if (!options.quiet) NoteShortClips(options, clipFrames);
   PlaySession session(options, clipFrames);
   return session.Run();
 }
