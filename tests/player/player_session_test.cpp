@@ -523,6 +523,29 @@ TEST_F(PlayerSession, PutFrameShowsAPictureOfTheCardsSizeAndRefusesAnyOther) {
   CloseSession();
 }
 
+// A picture of the card's size whose transfer the card refuses is the
+// call's failure, with its reason through the host's error suite; the
+// monitor still shows it, and the next picture goes to the card again.
+TEST_F(PlayerSession, PutFrameFailsWhenTheCardsTransferFails) {
+  OpenSession();
+  PPixHand picture = host_.Pictures().Create(1920, 1080, 0x61726762);  // 'bgra'
+  pmPutFrameRec put{0, picture, kPmPutFrameCard | kPmPutFrameMonitor};
+  cardsim::InjectFailure(board_, CARDSIM_METHOD_CAROUSEL_TRANSFER, 0xE00002C2);
+  EXPECT_EQ(Call(playmod_PutFrame, &put), playmod_ErrDriver);
+  ASSERT_EQ(host_.ErrorTexts().size(), 1u);
+  EXPECT_EQ(host_.ErrorTexts()[0], "The card did not take the picture: its transfer failed.");
+  CAvStream* gui = nullptr;
+  player_->QueryStreams()->AcquireGuiStream(&gui);
+  ASSERT_NE(gui, nullptr);
+  EXPECT_EQ(gui->QueryFramesOut(), 1u);
+
+  EXPECT_EQ(Call(playmod_PutFrame, &put), 0);
+  EXPECT_EQ(host_.ErrorTexts().size(), 1u);
+  EXPECT_EQ(cardsim::GetCarouselChannel(board_, 0).processed, 1u);
+  host_.Pictures().Dispose(picture);
+  CloseSession();
+}
+
 TEST_F(PlayerSession, PlayingBackwardsStopsAtTheStartOfTheSpanAndLoopsFromItsEnd) {
   OpenSession();
   const std::vector<OutFrame> once =
