@@ -395,9 +395,9 @@ TEST_F(PlayerSession, AFrameSentWithoutItsSoundLeavesTheRestOfThePlayInSync) {
 
 // Pictures the host renders late: the card's ring runs low, the frames
 // sent while it holds five or fewer go as three quarters of a frame, the
-// picture that comes is sent again until the ring is full, and the
-// pictures after it catch up with the play's time; the sound stays with
-// the play's time throughout.
+// picture that comes is sent again until the ring holds more than seven,
+// and the pictures after it catch up with the play's time; the sound stays
+// with the play's time throughout.
 TEST_F(PlayerSession, APictureRenderedLateIsBridgedWhileTheSoundKeepsItsPlace) {
   OpenSession();
   host_.HoldRenderFrom(35);
@@ -424,6 +424,9 @@ TEST_F(PlayerSession, APictureRenderedLateIsBridgedWhileTheSoundKeepsItsPlace) {
   }
   EXPECT_GT(again, 0u);
   EXPECT_EQ(stats.repeats, again);
+  // Only the late picture goes again, sent at ring levels 3 to 7 (the
+  // frames before it went out once each while the ring held plenty).
+  EXPECT_EQ(again, 4u);
   // Sent at ring levels 3, 4 and 5.
   EXPECT_EQ(partial, 3u);
   EXPECT_EQ(stats.lowBandwidth, 3u);

@@ -269,6 +269,35 @@ TEST_F(QorHostPlayClip, AClipShorterThanItsStretchGivesWayToTheHostsPicture) {
   ExpectCardShowsReference("card", kFrames, 40.0);
 }
 
+// An interrupt stops the play where it is: the card's frames so far are
+// written as pictures with their sound, the figures so far reported, and
+// the exit status says the play was interrupted.
+TEST_F(QorHostPlay, AnInterruptedPlayReportsWhatWentOutSoFar) {
+  const fs::path card = dir_ / "card";
+  fs::create_directories(card);
+  // Interrupted once the card has taken a few frames: the play is under way.
+  const std::string third = Quote((card / "card000002.raw").string());
+  const ToolRun r = RunTool(Quote(QOR_HOST_PROGRAM) + " play --module " + Quote(QOR_PLAYER_MODULE) +
+                            " " + Sequence720p(1200) + " --fields progressive --dump " +
+                            Quote(card.string()) + " & pid=$!; i=0; while [ $i -lt 600 ] && [ ! -e " +
+                            third + " ]; do sleep 0.05; i=$((i+1)); done; kill -INT $pid; wait " +
+                            "$pid; echo exit=$?");
+  EXPECT_NE(r.out.find("exit=130"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("(interrupted)"), std::string::npos) << r.out;
+  const long shown = Figure(r.out, "shown");
+  EXPECT_GE(shown, 3) << r.out;
+  EXPECT_LT(shown, 1200) << r.out;
+  long pictures = 0, raw = 0;
+  for (const auto& entry : fs::directory_iterator(card)) {
+    pictures += entry.path().extension() == ".png" && entry.path().filename() != "monitor.png";
+    raw += entry.path().extension() == ".raw";
+  }
+  EXPECT_EQ(raw, 0);
+  EXPECT_GE(pictures, shown);
+  EXPECT_TRUE(fs::exists(card / "card.wav"));
+  EXPECT_TRUE(fs::exists(card / "monitor.png"));
+}
+
 TEST_F(QorHostPlay, RefusesBadOptionsMissingClipsAndSequencesNoCardFormatFits) {
   for (const char* args : {"--length 0", "--rate fast", "--fields sideways", "--clip /m/a.mxf",
                            "--dump /nonexistent/x", "--bogus"})
