@@ -110,9 +110,8 @@ bool CCompositor::RenderLayer(int layer, CMediaCache* cache, const PrRect& rect,
   const bool made = l.needsHost
                         ? RenderViaClipRenderSuite(l.clipID, l.mediaTime, l.scale, l.fieldType,
                                                    l.speed, rect, frame, view, displayValue)
-                        : RenderViaMediaCache(cache, l.path, l.subtype, l.mediaTime,
-                                              l.frameRate, l.scale, l.speed, l.fieldType, rect,
-                                              &frame, view);
+                        : RenderViaMediaCache(cache, l.path, l.subtype, l.mediaTime, l.frameRate,
+                                              l.scale, l.speed, l.fieldType, rect, &frame, view);
   if (!made || !Translate(frame, layouts, layoutCount, l.aspect)) {
     CloseAndDelete(frame);
     return false;
@@ -129,9 +128,9 @@ bool CCompositor::RenderViaTransition(const PrRect&, CUtilFrame*& frame, int) {
 // ---- The clip's file -----------------------------------------------------------------
 
 bool CCompositor::RenderViaMediaCache(CMediaCache* cache, const char* path, uint32_t subtype,
-                                      PrTime mediaTime, PrTime frameDuration, int32_t,
-                                      double speed, int32_t fieldType, const PrRect&,
-                                      CUtilFrame** frame, int view) {
+                                      PrTime mediaTime, PrTime frameDuration, int32_t, double speed,
+                                      int32_t fieldType, const PrRect&, CUtilFrame** frame,
+                                      int view) {
   if (!frame) return true;
   *frame = nullptr;
   if (!cache || !path || !cache->QuerySupported(path, subtype)) return false;

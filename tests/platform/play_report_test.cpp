@@ -40,18 +40,30 @@ TEST(PlayReport, CountsTheCadenceByTheFramesTheCardTookWhateverVerticalsFoundIts
   };
   const Cadence once{1, 1}, twice{2, 1}, threeTwo{5, 2};
   const Case cases[] = {
-      {"three and two", threeTwo, 4, {"0", "0", "0", "1", "1", "2", "2", "2", "3", "3"},
+      {"three and two",
+       threeTwo,
+       4,
+       {"0", "0", "0", "1", "1", "2", "2", "2", "3", "3"},
        {10, 4, 6, 0, 0, 0, 0}},
       // An underrun takes no turn of the cadence: the frames after it are
       // still the cadence's own repeats, not late ones.
-      {"three and two, an underrun", threeTwo, 4,
-       {"0", "0", "0", "-", "1", "1", "2", "2", "2", "3", "3"}, {11, 4, 6, 0, 0, 0, 1}},
-      {"three and two, underruns in two turns", threeTwo, 4,
-       {"0", "-", "0", "0", "1", "-", "-", "1", "2", "2", "2", "3", "3"}, {13, 4, 6, 0, 0, 0, 3}},
+      {"three and two, an underrun",
+       threeTwo,
+       4,
+       {"0", "0", "0", "-", "1", "1", "2", "2", "2", "3", "3"},
+       {11, 4, 6, 0, 0, 0, 1}},
+      {"three and two, underruns in two turns",
+       threeTwo,
+       4,
+       {"0", "-", "0", "0", "1", "-", "-", "1", "2", "2", "2", "3", "3"},
+       {13, 4, 6, 0, 0, 0, 3}},
       // A frame the player sent again takes a turn of its own; the frame
       // it stood in for never went out.
-      {"three and two, a frame sent again", threeTwo, 4,
-       {"0", "0", "0", "1", "1", "1", "1", "1", "3", "3"}, {10, 3, 6, 1, 1, 0, 0}},
+      {"three and two, a frame sent again",
+       threeTwo,
+       4,
+       {"0", "0", "0", "1", "1", "1", "1", "1", "3", "3"},
+       {10, 3, 6, 1, 1, 0, 0}},
       {"twice", twice, 3, {"0", "0", "-", "1", "1", "2", "2"}, {7, 3, 3, 0, 0, 0, 1}},
       {"once, late", once, 5, {"0", "1", "2", "2", "4"}, {5, 4, 0, 1, 1, 0, 0}},
       {"once, in part", once, 3, {"0", "p1", "2"}, {3, 3, 0, 0, 0, 1, 0}},

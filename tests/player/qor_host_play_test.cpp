@@ -262,8 +262,9 @@ TEST_F(QorHostPlayClip, AClipShorterThanItsStretchGivesWayToTheHostsPicture) {
   ASSERT_EQ(exported.status, 0) << exported.out;
   const ToolRun played = PlayClip(In("clip", "f0000.dpx"), kFrames, kFrames, "card");
   ASSERT_EQ(played.status, 0) << played.out;
-  EXPECT_NE(played.out.find("holds 3 frames; its stretch of 6 frames shows the sequence after them"),
-            std::string::npos)
+  EXPECT_NE(
+      played.out.find("holds 3 frames; its stretch of 6 frames shows the sequence after them"),
+      std::string::npos)
       << played.out;
   EXPECT_EQ(Figure(played.out, "shown"), kFrames) << played.out;
   ExpectCardShowsReference("card", kFrames, 40.0);
@@ -277,11 +278,11 @@ TEST_F(QorHostPlay, AnInterruptedPlayReportsWhatWentOutSoFar) {
   fs::create_directories(card);
   // Interrupted once the card has taken a few frames: the play is under way.
   const std::string third = Quote((card / "card000002.raw").string());
-  const ToolRun r = RunTool(Quote(QOR_HOST_PROGRAM) + " play --module " + Quote(QOR_PLAYER_MODULE) +
-                            " " + Sequence720p(1200) + " --fields progressive --dump " +
-                            Quote(card.string()) + " & pid=$!; i=0; while [ $i -lt 600 ] && [ ! -e " +
-                            third + " ]; do sleep 0.05; i=$((i+1)); done; kill -INT $pid; wait " +
-                            "$pid; echo exit=$?");
+  const ToolRun r =
+      RunTool(Quote(QOR_HOST_PROGRAM) + " play --module " + Quote(QOR_PLAYER_MODULE) + " " +
+              Sequence720p(1200) + " --fields progressive --dump " + Quote(card.string()) +
+              " & pid=$!; i=0; while [ $i -lt 600 ] && [ ! -e " + third +
+              " ]; do sleep 0.05; i=$((i+1)); done; kill -INT $pid; wait " + "$pid; echo exit=$?");
   EXPECT_NE(r.out.find("exit=130"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("(interrupted)"), std::string::npos) << r.out;
   const long shown = Figure(r.out, "shown");

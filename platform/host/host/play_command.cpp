@@ -573,8 +573,7 @@ bool PlaySession::Report(const Stepping& stepping) {
   char what[96];
   if (stepping.interrupted)
     std::snprintf(what, sizeof what, "the first %lld of %lld frames (interrupted)",
-                  static_cast<long long>(frames),
-                  static_cast<long long>(options_.sequence.frames));
+                  static_cast<long long>(frames), static_cast<long long>(options_.sequence.frames));
   else
     std::snprintf(what, sizeof what, "%lld frames", static_cast<long long>(frames));
   // A card the host stepped in real time has a rate to tell, and to keep.
@@ -600,9 +599,10 @@ bool PlaySession::Report(const Stepping& stepping) {
     char why[160];
     std::snprintf(why, sizeof why, "%.3f verticals a second, not its format's %.3f", measured,
                   card_.FramesPerSecond());
-    Fail("the card ran at %s: this machine could not step it in time, and the figures are not "
-         "those of a play at the card's rate",
-         why);
+    Fail(
+        "the card ran at %s: this machine could not step it in time, and the figures are not "
+        "those of a play at the card's rate",
+        why);
     return false;
   }
   return true;
@@ -710,7 +710,8 @@ int RunPlay(int argc, char** argv) {
   // The user's SIGINT stops the play as its end would: the card stopped,
   // what it put out written and counted.
   gInterrupted.store(false);
-  struct sigaction interrupt {}, previous{};
+  struct sigaction interrupt = {};
+  struct sigaction previous = {};
   interrupt.sa_handler = OnInterrupt;
   interrupt.sa_flags = SA_RESETHAND;
   sigemptyset(&interrupt.sa_mask);
