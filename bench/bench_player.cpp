@@ -3,17 +3,21 @@
 // renders from its cache does), the engine builds, feeds the card and draws
 // the monitor, and the card shows one frame every 1/59.94 s.
 //
-// Reported per run, as counters: the card's verticals per second as
-// measured over the play (a run whose card ran at another rate than the
-// sequence's format is refused: it would measure something else), the
-// frames the card showed, the frames sent again because the pictures fell
-// behind (repeated), the frames of the sequence never shown (dropped), the
-// verticals that found the card's ring empty (underruns), the frames sent
-// with three quarters of their picture (low bandwidth), and the processor
-// time of the whole process per frame shown less the host's own work for
-// the player's pictures and sound (the player's share; the software card's
-// copy of each frame into its memory is in it). The target is no repeat
-// and no drop, pinned to two processors (taskset -c 0,1).
+// Reported per run, as counters, with the meanings of qor-host play's
+// report and counted the same way, from what each output vertical of the
+// card showed: the card's verticals per second as measured over the play
+// (a run whose card ran at another rate than the sequence's format is
+// refused: it would measure something else), the frames of the sequence
+// shown, the frames shown again because the pictures fell behind
+// (repeated), the frames of the sequence never shown (dropped), the frames
+// that went out with three quarters of their picture (low bandwidth), the
+// verticals that found the card's ring empty (underruns), and the
+// processor time of the whole process per frame shown less the host's own
+// work for the player's pictures and sound (the player's share; the
+// software card's copy of each frame into its memory is in it). A run is
+// clean with none of the four kinds of trouble; the label says which it
+// was. The target is a clean run, pinned to two processors (taskset -c
+// 0,1).
 //
 // The peer a user would compare with plays the same frames from memory:
 // memcpy of each picture into the card's frame at the same rate, which is
@@ -30,6 +34,7 @@
 #include <vector>
 
 #include "cardsim/cardsim_hooks.h"
+#include "host/play_report.h"
 #include "host/player_host.h"
 #include "player/player.h"
 #include "player/task_stream_qor.h"
@@ -43,11 +48,12 @@ constexpr int64_t kRateNumerator = 60000;
 constexpr int64_t kRateDenominator = 1001;
 // How far the measured rate may stray from the format's.
 constexpr double kRateTolerance = 0.005;
+constexpr int32_t kHeight = 1080;
 
 host::SequenceSpec Progressive1080p5994(int64_t frames) {
   host::SequenceSpec s;
   s.width = 1920;
-  s.height = 1080;
+  s.height = kHeight;
   s.rateNumerator = kRateNumerator;
   s.rateDenominator = kRateDenominator;
   s.fieldType = 0;
@@ -66,7 +72,7 @@ void BM_PlayerRealTime1080p5994(benchmark::State& state) {
   const int64_t frames = state.range(0);
   const double formatRate = double(kRateNumerator) / double(kRateDenominator);
   double verticals = 0, seconds = 0, playerNs = 0;
-  uint64_t shown = 0, repeated = 0, dropped = 0, underruns = 0, lowBandwidth = 0;
+  uint64_t shown = 0, repeated = 0, dropped = 0, underruns = 0, lowBandwidth = 0, unclean = 0;
   for (auto _ : state) {
     cardsim::Reset();
     cardsim::SetClockMode(cardsim::ClockMode::kStepOnWait);
@@ -107,9 +113,11 @@ void BM_PlayerRealTime1080p5994(benchmark::State& state) {
     const uint64_t lastVertical = cardsim::FramesStepped(board);
     const int64_t playerRunNs =
         (ProcessNanoseconds() - processNs) - (host.WorkNanoseconds() - hostNs);
-    CTaskStreamQor::Statistics stats{};
-    player->QueryEngine()->QueryDroppedFrames(&stats);
-    const cardsim::CarouselChannelView ring = cardsim::GetCarouselChannel(board, 0);
+    // What each vertical showed, as the play's report counts it.
+    std::vector<host::OutputVertical> out;
+    for (const cardsim::OutputVerticalView& v : cardsim::OutputVerticals(board, 0))
+      out.push_back({v.fresh, v.userValue,
+                     v.fresh && uint64_t(v.videoBytes) < uint64_t(v.pitch) * uint64_t(kHeight)});
     cardsim::SetClockMode(cardsim::ClockMode::kStepOnWait);
     xPlayEntry(playmod_Stop, host.StdParms(), player, nullptr);
     activate.activate = 0;
@@ -129,26 +137,26 @@ void BM_PlayerRealTime1080p5994(benchmark::State& state) {
       state.SkipWithError(why.c_str());
       break;
     }
+    const host::PlayFigures figures = host::CountPlay(out, frames, host::Cadence{1, 1});
     verticals += double(lastVertical - firstVertical);
     seconds += elapsed;
-    shown += ring.processed;
-    repeated += stats.repeats;
-    // Each frame sent again is a frame of the sequence the pictures skip
-    // to catch up.
-    const uint64_t distinct = ring.processed - std::min<uint64_t>(ring.processed, stats.repeats);
-    dropped += uint64_t(frames) - std::min<uint64_t>(uint64_t(frames), distinct);
-    underruns += ring.dropped;
-    lowBandwidth += stats.lowBandwidth;
-    playerNs += double(playerRunNs) / double(std::max<uint32_t>(ring.processed, 1));
+    shown += uint64_t(figures.shown);
+    repeated += uint64_t(figures.lateRepeats);
+    dropped += uint64_t(figures.dropped);
+    underruns += uint64_t(figures.underruns);
+    lowBandwidth += uint64_t(figures.lowBandwidth);
+    unclean += figures.Clean() ? 0 : 1;
+    playerNs += double(playerRunNs) / double(std::max<int64_t>(figures.shown, 1));
   }
   if (seconds > 0) {
     const double runs = double(state.iterations());
-    char label[160];
+    char label[256];
     std::snprintf(label, sizeof label,
-                  "%.3f verticals per second; shown %.0f, repeated %.0f, dropped %.0f; player "
-                  "%.2f ms of processor a frame",
-                  verticals / seconds, double(shown) / runs, double(repeated) / runs,
-                  double(dropped) / runs, playerNs / 1e6 / runs);
+                  "%s: %.3f verticals per second; shown %.0f, repeated %.0f, dropped %.0f, low "
+                  "bandwidth %.0f, underruns %.0f; player %.2f ms of processor a frame",
+                  unclean == 0 ? "clean" : "NOT CLEAN", verticals / seconds, double(shown) / runs,
+                  double(repeated) / runs, double(dropped) / runs, double(lowBandwidth) / runs,
+                  double(underruns) / runs, playerNs / 1e6 / runs);
     state.SetLabel(label);
   }
   const auto average = benchmark::Counter::kAvgIterations;
@@ -160,6 +168,7 @@ void BM_PlayerRealTime1080p5994(benchmark::State& state) {
   state.counters["underruns"] = benchmark::Counter(double(underruns), average);
   state.counters["low_bandwidth"] = benchmark::Counter(double(lowBandwidth), average);
   state.counters["player_ms_per_frame"] = benchmark::Counter(playerNs / 1e6, average);
+  state.counters["unclean_runs"] = benchmark::Counter(double(unclean));
 }
 BENCHMARK(BM_PlayerRealTime1080p5994)
     ->Arg(300)

@@ -206,7 +206,7 @@ bool CAvStream::QueryLowBandwidth() { return mLowBandwidth; }
 int CAvStream::QueryCacheSpaceNeeded() { return 1; }
 void CAvStream::SetAvType(AvStreamType type) { mType = type; }
 void CAvStream::Reset() {}
-void CAvStream::Cache(CPlayRec*) {}
+bool CAvStream::Cache(CPlayRec*) { return true; }
 void CAvStream::Play() {}
 void CAvStream::Play(unsigned, void*) {}
 void CAvStream::Redraw(void*) {}

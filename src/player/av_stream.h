@@ -148,9 +148,11 @@ class CAvStream : public CAvStreamLayout {
   AvStreamType QueryAvType() const { return mType; }
 
   // Playing: Reset before each play, Cache each record while there is room,
-  // Play once the first records are in, Stop at the end.
+  // Play once the first records are in, Stop at the end. Cache answers
+  // false when the output refused the record (a card whose transfer
+  // failed).
   virtual void Reset();
-  virtual void Cache(CPlayRec* record);
+  virtual bool Cache(CPlayRec* record);
   virtual void Play();
   // Shows the kept frame for a frame offset; hostData is the suite set.
   virtual void Play(unsigned offset, void* hostData);

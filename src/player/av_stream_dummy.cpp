@@ -79,7 +79,7 @@ void CAvStreamDummy::Reset() {
   mVerticals = 0;
 }
 
-void CAvStreamDummy::Cache(CPlayRec* record) {
+bool CAvStreamDummy::Cache(CPlayRec* record) {
   std::lock_guard lock(mLock);
   AdvanceLocked();
   const unsigned offset = record ? record->QueryFrameOffset() : 0;
@@ -88,6 +88,7 @@ void CAvStreamDummy::Cache(CPlayRec* record) {
   // A full ring takes nothing, as a card's.
   if (mWaiting.size() < kRingSize) mWaiting.push_back(offset);
   ++mFramesOut;
+  return true;
 }
 
 void CAvStreamDummy::Play() {

@@ -38,7 +38,7 @@ class CAvStreamDummy : public CAvStream {
   unsigned QueryFramesOut() override;
   unsigned QueryFrameStamp() override;
   void Reset() override;
-  void Cache(CPlayRec* record) override;
+  bool Cache(CPlayRec* record) override;
   using CAvStream::Play;
   void Play() override;
   // Draining waits (on the clock) until the ring has played out; a clock

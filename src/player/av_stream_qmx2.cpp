@@ -461,30 +461,32 @@ void CAvStreamQmx2::Reset() {
   mCacheCount = 0;
 }
 
-void CAvStreamQmx2::Cache(CPlayRec* record) {
-  if (record == nullptr) return;
+bool CAvStreamQmx2::Cache(CPlayRec* record) {
+  if (record == nullptr) return true;
   const FormatRow* row = CurrentRow();
   const int cadence = row ? row->cadence : 0;
   const int eyes = QueryIsStereo3d() ? 2 : 1;
+  bool taken = true;
   for (int eye = 0; eye < eyes; ++eye) {
     // The 3-2 cadence starts with three after Reset.
     const int repeats = cadence == 1 ? 2 : cadence == 2 ? (mCacheCount % 2 == 0 ? 3 : 2) : 1;
-    for (int part = 0; part < repeats; ++part) Cache2(record, repeats, part, eye);
+    for (int part = 0; part < repeats; ++part) taken = Cache2(record, repeats, part, eye) && taken;
   }
   ++mCacheCount;
+  return taken;
 }
 
-void CAvStreamQmx2::Cache2(CPlayRec* record, int repeats, int part, int eye) {
-  if (!HasCard()) return;
+bool CAvStreamQmx2::Cache2(CPlayRec* record, int repeats, int part, int eye) {
+  if (!HasCard()) return false;
   CUtilFrame* frame = record->QueryFrame(eye == 0 ? 0 : 1);
   if (frame == nullptr) frame = record->QueryFrame(eye == 0 ? 1 : 0);
-  if (frame == nullptr) return;
+  if (frame == nullptr) return true;
   if (CUtilDisplayList* list = record->QueryDisplayList()) frame->ApplyDisplayList(nullptr, list);
 
   CAROUSEL_TRANSFER_STRUCT transfer{};
   CAROUSEL_TRANSFER_STATUS_STRUCT status{};
   unsigned cardFormat = 0;
-  if (!frame->QueryQorFormat(&cardFormat)) return;
+  if (!frame->QueryQorFormat(&cardFormat)) return true;
   const int format =
       FormatSubstitution(static_cast<int>(cardFormat), frame->QueryWidth(), frame->QueryHeight());
 
@@ -531,13 +533,15 @@ void CAvStreamQmx2::Cache2(CPlayRec* record, int repeats, int part, int eye) {
 
   CPyra2Routing routing;
   BuildRoutingTable(routing, format, colour != nullptr, eye);
+  bool sent = false;
   if (QMX2BoardNeedsRoutingSetup(mBoardInfo.boardID)) {
-    mCard->TransferWithCarouselEx(&transfer, &status, &routing);
+    sent = mCard->TransferWithCarouselEx(&transfer, &status, &routing);
   } else {
     CPyra2Routing selectors = routing;
     HandleNonRoutableBoards(selectors);
-    mCard->TransferWithCarousel(&transfer, &status);
+    sent = mCard->TransferWithCarousel(&transfer, &status);
   }
+  return sent && status.transferredFrame != -1;
 }
 
 void CAvStreamQmx2::Play() {

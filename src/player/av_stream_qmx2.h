@@ -154,8 +154,8 @@ class CAvStreamQmx2 : public CAvStream {
   // applies the sequence and settings again.
   void Reset() override;
   // Sends the record once, twice, or three and two times in turn, as the
-  // format's cadence says, for each eye.
-  void Cache(CPlayRec* record) override;
+  // format's cadence says, for each eye; false when a transfer failed.
+  bool Cache(CPlayRec* record) override;
   using CAvStream::Play;
   void Play() override;
   // Waits, when asked, until the ring has played what it holds, at most
@@ -171,8 +171,10 @@ class CAvStreamQmx2 : public CAvStream {
   // SDI inputs, 4 analog, 5 HDMI, 3 free run.
   virtual QMX2ReferenceSource QueryCurrentReference();
   // One transfer: part `part` of `repeats` of the record's sound with the
-  // eye's frame.
-  virtual void Cache2(CPlayRec* record, int repeats, int part, int eye);
+  // eye's frame. False when the card did not take it (the driver refused
+  // the transfer, or moved nothing); a record without a picture for the
+  // card sends nothing and is no failure.
+  virtual bool Cache2(CPlayRec* record, int repeats, int part, int eye);
   // -1 is the current format; any other index is clamped into the list.
   virtual int ConvertFormat(int index);
   virtual bool IsSecondaryAvailable();

@@ -115,11 +115,11 @@ void CAvStreamWindow::Reset() {
   DeleteKept();
 }
 
-void CAvStreamWindow::Cache(CPlayRec* record) {
+bool CAvStreamWindow::Cache(CPlayRec* record) {
   pmDisplayPos position;
   ReadDisplay(&position, nullptr);
   CUtilFrame* source = record ? record->QueryFrame(0) : nullptr;
-  if (!source) return;
+  if (!source) return true;
 
   auto* copy = new CPlayRec();
   copy->Open();
@@ -142,6 +142,7 @@ void CAvStreamWindow::Cache(CPlayRec* record) {
   }
   mKept.PushHead(copy);
   ++mFramesOut;
+  return true;
 }
 
 void CAvStreamWindow::Prep(CPlayRec* record, const pmDisplayPos& position) {

@@ -43,7 +43,7 @@ class CAvStreamWindow : public CAvStream {
   unsigned QueryFrameStamp() override;
   void Reset() override;
   // Keeps a monitor-size copy of the record's picture, LUT and overlay.
-  void Cache(CPlayRec* record) override;
+  bool Cache(CPlayRec* record) override;
   // Draws the kept copy nearest to `offset` (kNoOffset: the oldest).
   void Play(unsigned offset, void* hostData) override;
   using CAvStream::Play;

@@ -100,7 +100,7 @@ class CCompositor {
     int32_t scale = 0;
     bool needsHost = false;
     double aspect = 1.0;
-    int64_t frameRate = 0;
+    int64_t frameRate = 0;  // as the host gives it: the ticks one frame of the clip lasts
     int32_t fieldType = 0;
     double speed = 1.0;
     uint8_t opaque[kOpaqueBytes] = {};
@@ -172,11 +172,15 @@ class CCompositor {
   virtual bool RenderViaClipRenderSuite(int32_t clipID, PrTime mediaTime, int32_t scale,
                                         int32_t fieldType, double speed, const PrRect& rect,
                                         CUtilFrame*& frame, int view, int displayValue);
-  // The clip's frame from its file through the media cache; true without a
-  // frame to fill.
+  // The clip's frame from its file through the media cache, the frame the
+  // host's timing of the clip gives (frameDuration: ticks a frame of the
+  // clip lasts; 0 when the host gives none, and the file's own rate
+  // counts); true without a frame to fill. False when the clip has no
+  // such frame: its file ended before its stretch of the sequence did.
   virtual bool RenderViaMediaCache(CMediaCache* cache, const char* path, uint32_t subtype,
-                                   PrTime mediaTime, int32_t scale, double speed, int32_t fieldType,
-                                   const PrRect& rect, CUtilFrame** frame, int view);
+                                   PrTime mediaTime, PrTime frameDuration, int32_t scale,
+                                   double speed, int32_t fieldType, const PrRect& rect,
+                                   CUtilFrame** frame, int view);
   // Transitions are never made in real time: false.
   virtual bool RenderViaTransition(const PrRect& rect, CUtilFrame*& frame, int view);
   // Applies the layer's effects: on the picture, or (colour effects) to a

@@ -110,8 +110,8 @@ bool CCompositor::RenderLayer(int layer, CMediaCache* cache, const PrRect& rect,
   const bool made = l.needsHost
                         ? RenderViaClipRenderSuite(l.clipID, l.mediaTime, l.scale, l.fieldType,
                                                    l.speed, rect, frame, view, displayValue)
-                        : RenderViaMediaCache(cache, l.path, l.subtype, l.mediaTime, l.scale,
-                                              l.speed, l.fieldType, rect, &frame, view);
+                        : RenderViaMediaCache(cache, l.path, l.subtype, l.mediaTime, l.frameRate,
+                                              l.scale, l.speed, l.fieldType, rect, &frame, view);
   if (!made || !Translate(frame, layouts, layoutCount, l.aspect)) {
     CloseAndDelete(frame);
     return false;
@@ -128,19 +128,30 @@ bool CCompositor::RenderViaTransition(const PrRect&, CUtilFrame*& frame, int) {
 // ---- The clip's file -----------------------------------------------------------------
 
 bool CCompositor::RenderViaMediaCache(CMediaCache* cache, const char* path, uint32_t subtype,
-                                      PrTime mediaTime, int32_t, double speed, int32_t fieldType,
-                                      const PrRect&, CUtilFrame** frame, int view) {
+                                      PrTime mediaTime, PrTime frameDuration, int32_t, double speed,
+                                      int32_t fieldType, const PrRect&, CUtilFrame** frame,
+                                      int view) {
   if (!frame) return true;
   *frame = nullptr;
   if (!cache || !path || !cache->QuerySupported(path, subtype)) return false;
   cache->SetStereo3d(view);
   MediaCacheInfo info;
   if (!cache->GetInfo(path, &info)) return false;
-  double rate = info.frameRate;
-  if (std::fabs(speed - 1.0) > kSpeedTolerance) rate *= speed;
-  const double seconds = mTimeline ? mTimeline->QuerySeconds(mTime - mediaTime) : 0.0;
-  const double number = std::round(seconds * rate);
+  const double pace = std::fabs(speed - 1.0) > kSpeedTolerance ? speed : 1.0;
+  // The host times the clip in the sequence: a file that tells no rate, or
+  // another than the host's, still shows the frame the host means.
+  double number = 0;
+  if (frameDuration > 0) {
+    number = std::round(double(mTime - mediaTime) * pace / double(frameDuration));
+  } else {
+    const double seconds = mTimeline ? mTimeline->QuerySeconds(mTime - mediaTime) : 0.0;
+    number = std::round(seconds * info.frameRate * pace);
+  }
   if (!(number >= INT_MIN && number <= INT_MAX)) return false;
+  // Outside the clip's frames the readers would give another of them (the
+  // first, or the last): that time is not the clip's to show, and the host
+  // makes it. A clip of one frame is a still, which holds.
+  if (info.frameCount > 1 && (number < 0 || number >= info.frameCount)) return false;
 
   const int type = CUtilFrame::FindClosestFrameType(info.pixelFormat);
   int32_t pitch = info.bytesPerRow;

@@ -1,5 +1,6 @@
 #include "player/media_cache.h"
 
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -186,6 +187,8 @@ bool CMediaCache::ReplaceOffset(const char* path, Slot& slot) {
   slot.info.headerBytes = static_cast<int32_t>(image.headerBytes);
   slot.info.frameRate = rate;
   slot.info.bottomToTop = image.orientation == kPnBottomToTop ? 1 : 0;
+  slot.info.frameCount =
+      format->frameCount <= INT32_MAX ? static_cast<int32_t>(format->frameCount) : 0;
   slot.orientation = image.orientation;
   slot.path = requested;
   slot.reader = std::move(reader);

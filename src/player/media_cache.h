@@ -31,6 +31,7 @@ struct MediaCacheInfo {
   int32_t headerBytes = 0;  // where the pixels start in it
   double frameRate = 0;
   uint8_t bottomToTop = 0;  // rows stored bottom first
+  int32_t frameCount = 0;   // the clip's frames; 0 when the reader does not tell
 };
 
 class CMediaCache {

@@ -35,6 +35,12 @@ constexpr int kStartupWaitMs = 5000;
 // A transfer made while the ring holds this few frames goes in
 // low-bandwidth mode.
 constexpr unsigned kLowBandwidthLevel = 5;
+// A frame goes out again only while the ring holds this few frames or
+// fewer once it is in: above, the card shows what it holds for long enough
+// that the next picture is better waited for than a frame shown twice and
+// one skipped. It lies above the low-bandwidth level, so that bridging a
+// builder that stays behind keeps whole frames going out.
+constexpr unsigned kRepeatLevel = 7;
 
 }  // namespace
 
@@ -399,8 +405,8 @@ void CTaskStreamQor::Send(CAvStream* stream, CPlayRec* record, CPlayRec* sound, 
     } else {
       record->SetAudio(nullptr);
     }
-    const bool lowBandwidth =
-        ring.processed != 0 && ring.size - std::min(ring.free, ring.size) <= kLowBandwidthLevel;
+    const unsigned held = ring.size - std::min(ring.free, ring.size);
+    const bool lowBandwidth = ring.processed != 0 && held <= kLowBandwidthLevel;
     if (lowBandwidth) {
       stream->SetLowBandwidth(true);
       ++mLowBandwidth;
@@ -419,6 +425,10 @@ void CTaskStreamQor::Send(CAvStream* stream, CPlayRec* record, CPlayRec* sound, 
     if (ring.dropped != 0) mCardDropped = ring.dropped;
     if (needed > ring.free) break;
     if (QueryQueued(mVideoQueue) > 1) break;
+    // Judged by what the ring holds with this frame's transfers in, not by
+    // what it held when the card was last asked: the verticals the card
+    // took meanwhile do not make a full ring a low one.
+    if (held + needed > kRepeatLevel) break;
     // Sending a frame again only bridges a builder that fell behind: once
     // the whole span is built, the last frames go out once each and the
     // span ends with its own last frame.

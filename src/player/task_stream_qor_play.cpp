@@ -324,9 +324,15 @@ long CTaskStreamQor::PutFrame(const pmPutFrameRec* record) {
   long answer = out.gui.QueryResult();
   if (toCard) {
     card->Reset();
-    card->Cache(shown);
-    card->Play();
-    card->Stop(true, nullptr);
+    if (card->Cache(shown)) {
+      card->Play();
+      card->Stop(true, nullptr);
+    } else {
+      // The card keeps what it showed; the host hears why its picture is
+      // not there.
+      ReportToHost(mSuites, "The card did not take the picture: its transfer failed.");
+      refused = playmod_ErrDriver;
+    }
   }
   if ((record->flags & kPmPutFrameMonitor) && out.gui) {
     ShowOnMonitor(out.gui.QueryStream(), shown);

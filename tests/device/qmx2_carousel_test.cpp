@@ -242,6 +242,19 @@ TEST_F(CarouselTest, PlayingLeavesEveryFrameAndItsStampOnTheCardInOrder) {
   EXPECT_EQ(status.activeFrame, kFrames - 1);
   EXPECT_EQ(status.framesProcessed, static_cast<uint32_t>(kFrames));
   EXPECT_EQ(status.framesDropped, 3u);
+
+  // Each vertical of the play as it went out: the frames with their user
+  // values and sizes, then the three that found the ring dry.
+  const std::vector<cardsim::OutputVerticalView> shown = cardsim::OutputVerticals(board_, 0);
+  ASSERT_EQ(shown.size(), size_t(kFrames) + 3);
+  for (int n = 0; n < kFrames; ++n) {
+    EXPECT_TRUE(shown[size_t(n)].fresh);
+    EXPECT_EQ(shown[size_t(n)].userValue, 5000u + n);
+    EXPECT_EQ(shown[size_t(n)].videoBytes, frames[size_t(n)].video.size() * 4);
+  }
+  for (size_t v = kFrames; v < shown.size(); ++v) EXPECT_FALSE(shown[v].fresh);
+  ASSERT_TRUE(card_.InitCarousel(QMX2CROSSPOINT_CHANNEL1, 0, 10, {.audio = true}));
+  EXPECT_TRUE(cardsim::OutputVerticals(board_, 0).empty());
 }
 
 TEST_F(CarouselTest, ARingOfElevenTakesTenFramesAndThenNothing) {

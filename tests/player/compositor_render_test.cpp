@@ -86,6 +86,24 @@ class CompositorRenderTest : public TimelineTest {
     clip.speed = speed;
     return ClipNode(MediaNode(clip), std::move(effects));
   }
+  // A frame of the sequence and the synthetic picture it shows, from a
+  // file of RGB or of 4:2:2.
+  struct Shown {
+    int64_t frame;
+    int64_t source;
+    bool rgb;
+  };
+  void ExpectRenderShows(const Shown& c) {
+    const std::string what = "frame " + std::to_string(c.frame);
+    FramePtr picture;
+    LutPtr lut;
+    ASSERT_TRUE(Render(c.frame, picture, lut)) << what;
+    if (c.rgb) {
+      ExpectRgbOf(picture.get(), c.source, 1, 0.5, what);
+    } else {
+      ExpectYuvOf(picture.get(), c.source, what);
+    }
+  }
   TimelineNode FileClip(const std::string& path, const char (&subtype)[5], int32_t alphaType = 0,
                         double speed = 1.0, int32_t fieldType = 0) {
     host::MediaClip clip = Clip(path, 1, subtype);
@@ -160,26 +178,13 @@ TEST_F(CompositorRenderTest, ClipsOfTheProgramsOwnFormatsAreReadFromTheirFiles) 
   sequence.segments.push_back(Segment(14, 16, FileClip(movie, "2vuy", 0, 2.0)));  // twice as fast
   Play(sequence);
 
-  struct Case {
-    int64_t frame;
-    int64_t source;
-    bool rgb;
-  };
   // clang-format off
-  const Case cases[] = {{0, 100, false}, {3, 103, false}, {5, 201, true},  {6, 202, true},
-                        {8, 301, true},  {11, 102, false}, {15, 102, false}};
+  const Shown cases[] = {{0, 100, false}, {3, 103, false}, {5, 201, true},  {6, 202, true},
+                         {8, 301, true},  {11, 102, false}, {15, 102, false}};
   // clang-format on
-  for (const Case& c : cases) {
-    const std::string what = "frame " + std::to_string(c.frame);
-    EXPECT_TRUE(Plan(c.frame, &card_)->QueryIsRt()) << what;
-    FramePtr picture;
-    LutPtr lut;
-    ASSERT_TRUE(Render(c.frame, picture, lut)) << what;
-    if (c.rgb) {
-      ExpectRgbOf(picture.get(), c.source, 1, 0.5, what);
-    } else {
-      ExpectYuvOf(picture.get(), c.source, what);
-    }
+  for (const Shown& c : cases) {
+    EXPECT_TRUE(Plan(c.frame, &card_)->QueryIsRt()) << "frame " << c.frame;
+    ExpectRenderShows(c);
   }
   EXPECT_TRUE(host_.Renders().empty());
   EXPECT_TRUE(host_.ClipRenders().empty());
@@ -188,7 +193,7 @@ TEST_F(CompositorRenderTest, ClipsOfTheProgramsOwnFormatsAreReadFromTheirFiles) 
 
   // A card that takes rows top first only gets them turned.
   card_.layouts = {{kFb8BitYuv, false}, {kFbArgb, false}, {kFb10BitDpx, false}};
-  for (const Case& c : {cases[0], cases[2], cases[4]}) {
+  for (const Shown& c : {cases[0], cases[2], cases[4]}) {
     FramePtr picture;
     LutPtr lut;
     ASSERT_TRUE(Render(c.frame, picture, lut));
@@ -199,6 +204,33 @@ TEST_F(CompositorRenderTest, ClipsOfTheProgramsOwnFormatsAreReadFromTheirFiles) 
       ExpectYuvOf(picture.get(), c.source, "top first");
     }
   }
+}
+
+// The host times a clip in the sequence: its frames come at the rate the
+// host gives the clip, whatever the file tells; past the file's last frame
+// the stretch is the host's render of the sequence, while a clip of one
+// frame is a still and holds.
+TEST_F(CompositorRenderTest, AClipsFramesFollowTheHostsTimingAndEndWithItsFile) {
+  REQUIRE_CLIP_TOOLS();
+  const std::string movie = Movie("short.mov", 100, 3);
+  const std::string still = Images("still", "dpx", 500, 1, "-depth 10");
+  host::MediaClip halfRate = Clip(movie, 1, "2vuy");
+  halfRate.frameRate = Frames(2);  // each of its frames lasts two of the sequence's
+  TimelineSequence sequence;
+  sequence.segments.push_back(Segment(0, 5, FileClip(movie, "2vuy")));
+  sequence.segments.push_back(Segment(5, 8, FileClip(still, "10rb")));
+  sequence.segments.push_back(Segment(8, 12, ClipNode(MediaNode(halfRate))));
+  Play(sequence);
+
+  // clang-format off
+  const Shown cases[] = {{0, 100, false}, {2, 102, false}, {3, 3, false},   {4, 4, false},
+                         {5, 500, true},  {7, 500, true},  {8, 100, false}, {9, 101, false},
+                         {10, 101, false}, {11, 102, false}};
+  // clang-format on
+  for (const Shown& c : cases) ExpectRenderShows(c);
+  std::vector<PrTime> rendered;
+  for (const host::PlayRenderRecord& r : host_.Renders()) rendered.push_back(r.time);
+  EXPECT_EQ(rendered, (std::vector<PrTime>{Frames(3), Frames(4)}));
 }
 
 TEST_F(CompositorRenderTest, CutsNestedSequencesAndTracksPickTheirClip) {

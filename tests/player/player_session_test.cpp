@@ -395,9 +395,9 @@ TEST_F(PlayerSession, AFrameSentWithoutItsSoundLeavesTheRestOfThePlayInSync) {
 
 // Pictures the host renders late: the card's ring runs low, the frames
 // sent while it holds five or fewer go as three quarters of a frame, the
-// picture that comes is sent again until the ring is full, and the
-// pictures after it catch up with the play's time; the sound stays with
-// the play's time throughout.
+// picture that comes is sent again until the ring holds more than seven,
+// and the pictures after it catch up with the play's time; the sound stays
+// with the play's time throughout.
 TEST_F(PlayerSession, APictureRenderedLateIsBridgedWhileTheSoundKeepsItsPlace) {
   OpenSession();
   host_.HoldRenderFrom(35);
@@ -424,6 +424,9 @@ TEST_F(PlayerSession, APictureRenderedLateIsBridgedWhileTheSoundKeepsItsPlace) {
   }
   EXPECT_GT(again, 0u);
   EXPECT_EQ(stats.repeats, again);
+  // Only the late picture goes again, sent at ring levels 3 to 7 (the
+  // frames before it went out once each while the ring held plenty).
+  EXPECT_EQ(again, 4u);
   // Sent at ring levels 3, 4 and 5.
   EXPECT_EQ(partial, 3u);
   EXPECT_EQ(stats.lowBandwidth, 3u);
@@ -520,6 +523,29 @@ TEST_F(PlayerSession, PutFrameShowsAPictureOfTheCardsSizeAndRefusesAnyOther) {
   EXPECT_EQ(Call(playmod_PutFrame, &put), 0);
   EXPECT_EQ(cardTransfers(), shownBefore);
   for (PPixHand p : {fits, tooBig, small}) host_.Pictures().Dispose(p);
+  CloseSession();
+}
+
+// A picture of the card's size whose transfer the card refuses is the
+// call's failure, with its reason through the host's error suite; the
+// monitor still shows it, and the next picture goes to the card again.
+TEST_F(PlayerSession, PutFrameFailsWhenTheCardsTransferFails) {
+  OpenSession();
+  PPixHand picture = host_.Pictures().Create(1920, 1080, 0x61726762);  // 'bgra'
+  pmPutFrameRec put{0, picture, kPmPutFrameCard | kPmPutFrameMonitor};
+  cardsim::InjectFailure(board_, CARDSIM_METHOD_CAROUSEL_TRANSFER, 0xE00002C2);
+  EXPECT_EQ(Call(playmod_PutFrame, &put), playmod_ErrDriver);
+  ASSERT_EQ(host_.ErrorTexts().size(), 1u);
+  EXPECT_EQ(host_.ErrorTexts()[0], "The card did not take the picture: its transfer failed.");
+  CAvStream* gui = nullptr;
+  player_->QueryStreams()->AcquireGuiStream(&gui);
+  ASSERT_NE(gui, nullptr);
+  EXPECT_EQ(gui->QueryFramesOut(), 1u);
+
+  EXPECT_EQ(Call(playmod_PutFrame, &put), 0);
+  EXPECT_EQ(host_.ErrorTexts().size(), 1u);
+  EXPECT_EQ(cardsim::GetCarouselChannel(board_, 0).processed, 1u);
+  host_.Pictures().Dispose(picture);
   CloseSession();
 }
 

@@ -153,27 +153,151 @@ TEST_F(QorHostPlay, TheCardShowsEveryFrameInItsCadenceWithTheSequencesSound) {
   }
 }
 
-// DPX and Cineon clips reach the card in its 10-bit RGB frame buffers,
-// stored bottom row first: each dumped picture is the clip's own frame.
-TEST_F(QorHostPlay, ClipsOfTenBitRgbDumpAsTheirOwnFrames) {
-  SKIP_WITHOUT_TOOL("compare");
-  for (const char* type : {"dpx", "cin"}) {
-    SCOPED_TRACE(type);
-    const std::string ext = type;
-    fs::create_directories(dir_ / type / "card");
-    const ToolRun exported =
-        Host("export --type " + ext + " --quiet --length 4 --output " + In(type, "c0000." + ext));
+// A 720p59.94 sequence of a few frames: each frame is one vertical of the
+// card, and a clip exported from it is the sequence's own pictures.
+std::string Sequence720p(long frames) {
+  return "--size 1280x720 --rate 59.94 --length " + std::to_string(frames);
+}
+
+// Plays the sequence with one clip over `stretch` frames of it, dumping the
+// card's frames into `card`; the card frame of vertical v is the exported
+// TIFF frame v of the same sequence, judged by decoded pixels.
+class QorHostPlayClip : public QorHostPlay {
+ protected:
+  ToolRun PlayClip(const std::string& clip, long frames, long stretch, const std::string& card) {
+    fs::create_directories(dir_ / card);
+    return Play(Sequence720p(frames) + " --fields progressive --stepped --clip " + clip +
+                " --clip-length " + std::to_string(stretch) + " --dump " +
+                Quote((dir_ / card).string()));
+  }
+  // The sequence's frames as the exporter writes them in TIFF: what the
+  // card must show.
+  void ExportReference(long frames) {
+    fs::create_directories(dir_ / "ref");
+    const ToolRun exported = Host("export --type tif --quiet --output " + In("ref", "f0000.tif") +
+                                  " " + Sequence720p(frames));
     ASSERT_EQ(exported.status, 0) << exported.out;
-    const ToolRun played =
-        Play("--length 4 --clip-length 4 --stepped --clip " + In(type, "c0000." + ext) +
-             " --dump " + Quote((dir_ / type / "card").string()));
-    ASSERT_EQ(played.status, 0) << played.out;
-    for (long f = 0; f < 4; ++f) {
-      const double psnr = Psnr(In(std::string(type) + "/card", Frame("card%06ld.png", f)),
-                               In(type, Frame(("c%04ld." + ext).c_str(), f)));
-      EXPECT_GT(psnr, 40.0) << "frame " << f;
+  }
+  void ExpectCardShowsReference(const std::string& card, long frames, double minimumPsnr) {
+    EXPECT_FALSE(fs::exists(dir_ / card / Frame("card%06ld.png", frames)));
+    for (long f = 0; f < frames; ++f) {
+      const double psnr =
+          Psnr(In(card, Frame("card%06ld.png", f)), In("ref", Frame("f%04ld.tif", f)));
+      EXPECT_GT(psnr, minimumPsnr) << card << " frame " << f;
     }
   }
+};
+
+struct ClipCase {
+  const char* name;
+  const char* type;    // the exporter's file type
+  const char* params;  // the exporter's settings
+  const char* first;   // the clip's file as the exporter names it
+  double minimumPsnr;
+};
+void PrintTo(const ClipCase& c, std::ostream* out) { *out << c.name; }
+
+class QorHostPlayClipTypes : public QorHostPlayClip,
+                             public ::testing::WithParamInterface<ClipCase> {};
+
+// Every kind of clip the player reads itself reaches the card as the
+// sequence it was exported from, whatever order its file keeps its rows
+// in (DPX and Cineon bottom row first by default): each card frame against
+// the exporter's TIFF frame of the same time. The movie's Y'CbCr is written
+// with the matrix the card shows HD pictures in.
+TEST_P(QorHostPlayClipTypes, ReachTheCardAsTheFramesTheyWereExportedFrom) {
+  SKIP_WITHOUT_TOOL("compare");
+  const ClipCase& c = GetParam();
+  constexpr long kFrames = 4;
+  ExportReference(kFrames);
+  fs::create_directories(dir_ / "clip");
+  const ToolRun exported = Host(std::string("export --quiet --type ") + c.type + " " + c.params +
+                                " --output " + In("clip", c.first) + " " + Sequence720p(kFrames));
+  ASSERT_EQ(exported.status, 0) << exported.out;
+  const ToolRun played = PlayClip(In("clip", c.first), kFrames, kFrames, "card");
+  ASSERT_EQ(played.status, 0) << played.out;
+  EXPECT_EQ(Figure(played.out, "shown"), kFrames) << played.out;
+  for (const char* late : {"repeated", "dropped", "bandwidth", "underruns"})
+    EXPECT_EQ(Figure(played.out, late), 0) << late << ": " << played.out;
+  ExpectCardShowsReference("card", kFrames, c.minimumPsnr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clips, QorHostPlayClipTypes,
+    ::testing::Values(
+        ClipCase{"Tiff", "tif", "", "f0000.tif", 40.0},
+        ClipCase{"DpxBottomToTop", "dpx", "--param QORBottomToTop=1", "f0000.dpx", 40.0},
+        ClipCase{"DpxTopToBottom", "dpx", "--param QORBottomToTop=0", "f0000.dpx", 40.0},
+        ClipCase{"Cineon", "cin", "", "f0000.cin", 40.0},
+        ClipCase{"Movie", "mov", "--param ADBEVideoCodec=2vuy --param QORHdMatrixId=3", "f.mov",
+                 40.0}),
+    [](const ::testing::TestParamInfo<ClipCase>& info) { return std::string(info.param.name); });
+
+// A clip whose file tells no rate (a TIFF sequence without its side-car)
+// plays at the rate the host gives it, here the sequence's 59.94, not at
+// the rate the reader assumes for such files.
+TEST_F(QorHostPlayClip, AClipWithoutItsSideCarPlaysAtTheSequencesRate) {
+  SKIP_WITHOUT_TOOL("compare");
+  constexpr long kFrames = 6;
+  ExportReference(kFrames);
+  fs::create_directories(dir_ / "clip");
+  const ToolRun exported = Host("export --quiet --type tif --output " + In("clip", "f0000.tif") +
+                                " " + Sequence720p(kFrames));
+  ASSERT_EQ(exported.status, 0) << exported.out;
+  ASSERT_TRUE(fs::remove(dir_ / "clip" / "f0000.qor"));
+  const ToolRun played = PlayClip(In("clip", "f0000.tif"), kFrames, kFrames, "card");
+  ASSERT_EQ(played.status, 0) << played.out;
+  ExpectCardShowsReference("card", kFrames, 40.0);
+}
+
+// Past a clip's last frame its stretch of the play is the host's picture
+// of the sequence, never the clip's first frame again; qor-host says that
+// the stretch is longer than the clip.
+TEST_F(QorHostPlayClip, AClipShorterThanItsStretchGivesWayToTheHostsPicture) {
+  SKIP_WITHOUT_TOOL("compare");
+  constexpr long kFrames = 6, kClipFrames = 3;
+  ExportReference(kFrames);
+  fs::create_directories(dir_ / "clip");
+  const ToolRun exported = Host("export --quiet --type dpx --output " + In("clip", "f0000.dpx") +
+                                " " + Sequence720p(kClipFrames));
+  ASSERT_EQ(exported.status, 0) << exported.out;
+  const ToolRun played = PlayClip(In("clip", "f0000.dpx"), kFrames, kFrames, "card");
+  ASSERT_EQ(played.status, 0) << played.out;
+  EXPECT_NE(
+      played.out.find("holds 3 frames; its stretch of 6 frames shows the sequence after them"),
+      std::string::npos)
+      << played.out;
+  EXPECT_EQ(Figure(played.out, "shown"), kFrames) << played.out;
+  ExpectCardShowsReference("card", kFrames, 40.0);
+}
+
+// An interrupt stops the play where it is: the card's frames so far are
+// written as pictures with their sound, the figures so far reported, and
+// the exit status says the play was interrupted.
+TEST_F(QorHostPlay, AnInterruptedPlayReportsWhatWentOutSoFar) {
+  const fs::path card = dir_ / "card";
+  fs::create_directories(card);
+  // Interrupted once the card has taken a few frames: the play is under way.
+  const std::string third = Quote((card / "card000002.raw").string());
+  const ToolRun r =
+      RunTool(Quote(QOR_HOST_PROGRAM) + " play --module " + Quote(QOR_PLAYER_MODULE) + " " +
+              Sequence720p(1200) + " --fields progressive --dump " + Quote(card.string()) +
+              " & pid=$!; i=0; while [ $i -lt 600 ] && [ ! -e " + third +
+              " ]; do sleep 0.05; i=$((i+1)); done; kill -INT $pid; wait " + "$pid; echo exit=$?");
+  EXPECT_NE(r.out.find("exit=130"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("(interrupted)"), std::string::npos) << r.out;
+  const long shown = Figure(r.out, "shown");
+  EXPECT_GE(shown, 3) << r.out;
+  EXPECT_LT(shown, 1200) << r.out;
+  long pictures = 0, raw = 0;
+  for (const auto& entry : fs::directory_iterator(card)) {
+    pictures += entry.path().extension() == ".png" && entry.path().filename() != "monitor.png";
+    raw += entry.path().extension() == ".raw";
+  }
+  EXPECT_EQ(raw, 0);
+  EXPECT_GE(pictures, shown);
+  EXPECT_TRUE(fs::exists(card / "card.wav"));
+  EXPECT_TRUE(fs::exists(card / "monitor.png"));
 }
 
 // A clip whose side-car is a named pipe no one writes plays at once

@@ -695,6 +695,11 @@ bool Board::Slot(uint32_t channel, uint32_t frame, CarouselSlotView* view) {
   return carousel_.Slot(channel, frame, view);
 }
 
+std::vector<OutputVerticalView> Board::OutputVerticals(uint32_t channel) {
+  std::lock_guard lock(mutex_);
+  return carousel_.OutputVerticals(channel);
+}
+
 void Board::SetStopDelay(uint32_t frames) {
   std::lock_guard lock(mutex_);
   carousel_.SetStopDelay(frames);

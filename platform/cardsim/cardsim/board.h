@@ -86,6 +86,7 @@ class Board final : private CarouselCard {
   void SetLoadedBitfile(uint32_t type);
   CarouselChannelView Channel(uint32_t channel);
   bool Slot(uint32_t channel, uint32_t frame, CarouselSlotView* view);
+  std::vector<OutputVerticalView> OutputVerticals(uint32_t channel);
   void SetStopDelay(uint32_t frames);
   void SetStatusHook(CarouselStatusHook hook);
   void SetInput(const InputSignal& signal);

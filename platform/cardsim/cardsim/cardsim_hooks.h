@@ -279,6 +279,20 @@ struct CarouselSlotView {
 CARDSIM_API CarouselChannelView GetCarouselChannel(int board, uint32_t channel);
 CARDSIM_API bool GetCarouselSlot(int board, uint32_t channel, uint32_t frame,
                                  CarouselSlotView* view);
+// What each output vertical of a running playout ring showed, in order,
+// since the ring was set up (at most kOutputVerticalsKept of them): a frame
+// it took from its queue, with that frame's user value, the bytes its
+// transfer moved and the bytes a row takes, or none (the queue was empty:
+// the frame before shows again). What a benchmark on the real-time clock
+// reads to count what went out.
+struct OutputVerticalView {
+  bool fresh;
+  uint32_t userValue;
+  uint32_t videoBytes;
+  uint32_t pitch;
+};
+inline constexpr size_t kOutputVerticalsKept = 1 << 20;
+CARDSIM_API std::vector<OutputVerticalView> OutputVerticals(int board, uint32_t channel);
 // Verticals a stopped ring takes to go idle (at least 1; default 1).
 CARDSIM_API void SetCarouselStopDelay(int board, uint32_t frames);
 // Sees, and may change, each status record (92 bytes, as the driver writes

@@ -299,6 +299,7 @@ void CarouselEngine::PlayOut(uint32_t channel, Channel& c) {
   if (c.queue.empty()) {
     // Nothing new: the frame on output shows again.
     ++c.dropped;
+    if (c.shown.size() < kOutputVerticalsKept) c.shown.push_back({});
     return;
   }
   const int32_t frame = c.queue.front();
@@ -306,6 +307,8 @@ void CarouselEngine::PlayOut(uint32_t channel, Channel& c) {
   c.active = frame;
   ++c.processed;
   SlotRecord& slot = c.At(frame);
+  if (c.shown.size() < kOutputVerticalsKept)
+    c.shown.push_back({true, slot.stamp.userValue, slot.videoBytes, slot.pitch});
   slot.stamp.frameTime = card_->ClockMicros();
   slot.stamp.audioClock = c.audioSamples;
   c.audioSamples += slot.audio.size() / 4;
@@ -413,6 +416,10 @@ void CarouselEngine::InputVertical() {
 }
 
 // ---- Test hooks --------------------------------------------------------------
+
+std::vector<OutputVerticalView> CarouselEngine::OutputVerticals(uint32_t channel) const {
+  return channel < kChannels ? channels_[channel].shown : std::vector<OutputVerticalView>{};
+}
 
 CarouselChannelView CarouselEngine::View(uint32_t channel) const {
   CarouselChannelView v{};

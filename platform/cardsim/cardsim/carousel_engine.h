@@ -52,6 +52,7 @@ class CarouselEngine {
   // Test hooks.
   CarouselChannelView View(uint32_t channel) const;
   bool Slot(uint32_t channel, uint32_t frame, CarouselSlotView* view) const;
+  std::vector<OutputVerticalView> OutputVerticals(uint32_t channel) const;
   void SetStopDelay(uint32_t frames) { stopDelay_ = frames; }
   void SetStatusHook(CarouselStatusHook hook) { statusHook_ = std::move(hook); }
   void SetInput(const InputSignal& signal) { input_ = signal; }
@@ -96,6 +97,7 @@ class CarouselEngine {
     uint64_t inputFrames = 0;   // verticals the input brought while capturing
     uint64_t audioSamples = 0;  // samples captured or played so far
     std::vector<SlotRecord> slots;
+    std::vector<OutputVerticalView> shown;  // what each output vertical showed
 
     uint32_t RingSize() const { return static_cast<uint32_t>(end - start + 1); }
     SlotRecord& At(int32_t frame) { return slots[static_cast<size_t>(frame - start)]; }

@@ -161,6 +161,11 @@ bool GetCarouselSlot(int board, uint32_t channel, uint32_t frame, CarouselSlotVi
   return b && b->Slot(channel, frame, view);
 }
 
+std::vector<OutputVerticalView> OutputVerticals(int board, uint32_t channel) {
+  auto b = Of(board);
+  return b ? b->OutputVerticals(channel) : std::vector<OutputVerticalView>{};
+}
+
 void SetCarouselStopDelay(int board, uint32_t frames) {
   if (auto b = Of(board)) b->SetStopDelay(frames);
 }

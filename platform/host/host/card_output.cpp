@@ -31,16 +31,20 @@ std::vector<uint8_t> CardFrameToRgb(const uint8_t* frame, uint64_t bytes, uint32
   if (rowBytes <= 0 || pitch < rowBytes ||
       uint64_t(pitch) * uint64_t(height - 1) + uint64_t(rowBytes) > bytes)
     return {};
-  // The converters read the picture's top row first: a frame stored bottom
-  // first is read from its last row up.
-  const uint8_t* top = bottomToTop ? frame + uint64_t(pitch) * uint64_t(height - 1) : frame;
+  // The converters copy rows in memory order whatever the sign of a pitch,
+  // so a frame stored bottom row first is decoded as it lies and its rows
+  // are put upright here.
   std::vector<uint8_t> bgra(size_t(width) * size_t(height) * 4);
-  toBgra(bgra.data(), width * 4, width, height, top, bottomToTop ? -pitch : pitch, width, height);
+  toBgra(bgra.data(), width * 4, width, height, frame, pitch, width, height);
   std::vector<uint8_t> rgb(size_t(width) * size_t(height) * 3);
-  for (size_t i = 0, n = size_t(width) * size_t(height); i < n; ++i) {
-    rgb[3 * i] = bgra[4 * i + 2];
-    rgb[3 * i + 1] = bgra[4 * i + 1];
-    rgb[3 * i + 2] = bgra[4 * i];
+  for (size_t y = 0; y < size_t(height); ++y) {
+    const uint8_t* in = &bgra[y * size_t(width) * 4];
+    uint8_t* out = &rgb[(bottomToTop ? size_t(height) - 1 - y : y) * size_t(width) * 3];
+    for (size_t x = 0; x < size_t(width); ++x) {
+      out[3 * x] = in[4 * x + 2];
+      out[3 * x + 1] = in[4 * x + 1];
+      out[3 * x + 2] = in[4 * x];
+    }
   }
   return rgb;
 }

@@ -1,6 +1,9 @@
 #include "host/play_command.h"
 
+#include <signal.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cmath>
@@ -18,8 +21,10 @@
 #include "host/command_args.h"
 #include "host/four_cc.h"
 #include "host/loaded_module.h"
+#include "host/play_report.h"
 #include "host/player_host.h"
 #include "hostsdk/pr_player.h"
+#include "media/pn_media_file_base.h"
 #include "media/pn_media_registry.h"
 #include "ui/test_hooks.h"
 #include "ui/view.h"
@@ -38,6 +43,16 @@ constexpr int kCardSampleRate = 48000;
 constexpr int kMonitorWidth = 480, kMonitorHeight = 270;
 // Clip segments last this long unless told.
 constexpr const char* kDefaultClipLength = "2s";
+// What a play stopped by the user (SIGINT) exits with, as a shell's
+// command killed by it would.
+constexpr int kExitInterrupted = 130;
+
+// Set by the first SIGINT: the play stops the card, reports what went out
+// so far and ends. The handler is taken away when it runs, so that a
+// second SIGINT ends the program at once.
+std::atomic<bool> gInterrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+extern "C" void OnInterrupt(int) { gInterrupted.store(true); }
 
 struct PlayOptions {
   std::string module;
@@ -148,6 +163,41 @@ int ParsePlayOptions(int argc, char** argv, PlayOptions* o) {
   return kExitOk;
 }
 
+// The frames of a clip as the player's reader of its kind finds them; 0
+// when it cannot be read.
+int64_t ClipFrames(const std::string& path) {
+  const std::string ext = fs::path(path).extension().string();
+  const PnMediaFormat* f = ext.empty() ? nullptr : PnMediaFormatByExtension(ext.c_str() + 1);
+  std::unique_ptr<PnMediaFileBase> reader(f && f->create ? f->create() : nullptr);
+  if (!reader) return 0;
+  PnMediaReadFormat format;
+  std::memset(&format, 0, sizeof format);
+  constexpr int32_t kReadAccess = 1, kReadFileFlags = 13;
+  if (reader->OpenMediaFile(path.c_str(), 0, nullptr, &format, kReadAccess, kReadFileFlags, 0, 0) !=
+      kPnErrSuccess)
+    return 0;
+  reader->Close();
+  return format.frameCount;
+}
+
+// Past its last frame a clip's stretch shows the host's picture of the
+// sequence (a clip of one frame is a still, and holds): said, as the
+// user asked for more of the clip than there is.
+void NoteShortClips(const PlayOptions& o, int64_t clipFrames) {
+  int64_t at = 0;
+  for (const std::string& path : o.clips) {
+    if (at >= o.sequence.frames) break;
+    const int64_t stretch = std::min(clipFrames, o.sequence.frames - at);
+    const int64_t frames = ClipFrames(path);
+    if (frames > 1 && frames < stretch)
+      std::fprintf(stderr,
+                   "qor-host play: %s holds %lld frames; its stretch of %lld frames shows the "
+                   "sequence after them\n",
+                   path.c_str(), static_cast<long long>(frames), static_cast<long long>(stretch));
+    at += stretch;
+  }
+}
+
 // The play list: the named clips one after another from the start, each
 // clipFrames long, and the host's own synthetic picture after them.
 TimelineSequence BuildTimeline(const PlayOptions& o, int64_t clipFrames) {
@@ -200,19 +250,6 @@ CardSignal ReadCardSignal(int board) {
   return signal;
 }
 
-// How the card's rate relates to the sequence's: each sequence frame shows
-// for num/den verticals (1/1, 2/1, or 5/2 in the three-and-two cadence).
-struct Cadence {
-  int64_t num = 1;
-  int64_t den = 1;
-  // Verticals of the r-th frame sent (the cadence starts with its longer
-  // turn).
-  int64_t Verticals(int64_t r) const { return num == 5 ? (r % 2 == 0 ? 3 : 2) : num / den; }
-  // The frame, counted from the play's first, that the cadence shows at
-  // vertical v.
-  int64_t FrameAt(int64_t v) const { return v * den / num; }
-};
-
 // The cadence the card plays the sequence in, or false when the card's
 // format does not fit the sequence: a picture smaller than the sequence's,
 // or a rate that is neither the sequence's nor (on the 720-line formats,
@@ -233,12 +270,12 @@ bool CadenceOf(const CardSignal& card, const SequenceSpec& sequence, Cadence* ca
   return true;
 }
 
-// What one output vertical showed: a new frame from the ring (which frame
-// of the sequence, and how the card was set to show it), or none.
-struct Vertical {
-  bool fresh = false;  // a frame from the ring; else the last one again (an underrun)
-  uint32_t offset = 0;
-  bool partial = false;  // fewer bytes than the picture takes: a low-bandwidth transfer
+// How the card's clock went: the verticals stepped, and when the last one
+// came (seconds after the clock started).
+struct Stepping {
+  int64_t verticals = 0;
+  double seconds = 0;
+  bool interrupted = false;
 };
 
 struct DumpedFrame {
@@ -247,49 +284,6 @@ struct DumpedFrame {
   bool bottomToTop = false;
   bool empty = false;  // the slot held no picture
 };
-
-// The figures of one play.
-struct PlayFigures {
-  int64_t verticals = 0;
-  int64_t shown = 0;           // frames of the sequence that went out
-  int64_t cadenceRepeats = 0;  // verticals the cadence meant to show a frame again
-  int64_t lateRepeats = 0;     // verticals that showed a frame again where the cadence moved on
-  int64_t dropped = 0;         // frames of the sequence that never went out
-  int64_t lowBandwidth = 0;    // frames that came with part of their picture
-  int64_t underruns = 0;       // verticals that found the ring empty
-};
-
-PlayFigures Figures(const std::vector<Vertical>& verticals, int64_t frames,
-                    const Cadence& cadence) {
-  PlayFigures f;
-  std::vector<bool> seen(size_t(std::max<int64_t>(frames, 0)), false);
-  // The play lasts until its last frame went out: the verticals after it,
-  // while the player stops, show that frame on and are no underruns.
-  size_t end = verticals.size();
-  while (end > 0 && !verticals[end - 1].fresh) --end;
-  int64_t v = 0;
-  const Vertical* last = nullptr;
-  for (size_t i = 0; i < end; ++i) {
-    const Vertical& out = verticals[i];
-    ++f.verticals;
-    if (!out.fresh) {
-      ++f.underruns;
-    } else {
-      if (out.offset < seen.size()) seen[out.offset] = true;
-      if (out.partial) ++f.lowBandwidth;
-      if (last && last->offset == out.offset) {
-        if (cadence.FrameAt(v) == cadence.FrameAt(v - 1))
-          ++f.cadenceRepeats;
-        else
-          ++f.lateRepeats;
-      }
-      last = &out;
-    }
-    ++v;
-  }
-  for (bool s : seen) s ? ++f.shown : ++f.dropped;
-  return f;
-}
 
 class PlaySession {
  public:
@@ -315,13 +309,18 @@ class PlaySession {
   // With --stepped: waits until the player has filled the card's ring as
   // far as it does, or has sent the whole play; true once it has sent it.
   bool WaitForPlayer(int64_t planned);
+  // Steps the card's clock through the play until the player ends it (or
+  // the user does).
+  Stepping StepThroughPlay();
   // One output vertical of the card; records what went out.
   void Step();
   std::string DumpPath(size_t index, const char* extension) const;
   bool DumpFrame(const cardsim::CarouselSlotView& slot, uint32_t frame, size_t index);
   bool ConvertDumpedFrames();
-  void Report(double seconds);
-  bool Finish(bool ok, double seconds);
+  // Prints the play's figures (unless quiet); false, said as an error,
+  // when the card did not keep its rate.
+  bool Report(const Stepping& stepping);
+  bool Finish(bool ok, const Stepping& stepping);
 
   const PlayOptions& options_;
   int64_t clipFrames_;
@@ -336,7 +335,7 @@ class PlaySession {
   Cadence cadence_;
   uint32_t processed_ = 0;
   uint32_t frameSize_ = cardsim::BoardSpec{}.frameSize;
-  std::vector<Vertical> verticals_;
+  std::vector<OutputVertical> verticals_;
   std::vector<DumpedFrame> dumped_;
   std::vector<uint8_t> sound_;
   bool dumpFailed_ = false;
@@ -349,16 +348,20 @@ int64_t PlaySession::PlannedTransfers() const {
 }
 
 bool PlaySession::WaitForPlayer(int64_t planned) {
-  // The player keeps the ring filled up to the room one frame's transfers
-  // take; a player that never gets there is stepped on after a while, and
-  // its lateness shows in the figures.
+  // The player keeps the ring filled up to the room its longest cadence
+  // turn takes, and sends a frame's turn in one go: the ring is as full as
+  // it gets once it holds that much and the last turn sent is whole (a
+  // card stepped in the middle of one would run the ring below what the
+  // player keeps there). A player that never gets there is stepped on
+  // after a while, and its lateness shows in the figures.
   const int64_t needed = cadence_.Verticals(0);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (std::chrono::steady_clock::now() < deadline) {
+  while (std::chrono::steady_clock::now() < deadline && !gInterrupted.load()) {
     const cardsim::CarouselChannelView ring = cardsim::GetCarouselChannel(board_, 0);
     const int64_t room = int64_t(ring.end) - int64_t(ring.start);
-    if (int64_t(ring.processed + ring.level) >= planned) return true;
-    if (int64_t(ring.level) >= room - needed) return false;
+    const int64_t sent = int64_t(ring.processed) + int64_t(ring.level);
+    if (sent >= planned) return true;
+    if (int64_t(ring.level) >= room - needed && cadence_.StartsFrame(sent)) return false;
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
   return false;
@@ -468,7 +471,7 @@ int PlaySession::Run() {
   if (const int32_t result = entry_(playmod_NewList, host_.StdParms(), &player_, &list);
       result != 0) {
     Fail("the player refused the play list (%s)", std::to_string(result));
-    Finish(false, 0);
+    Finish(false, {});
     return kExitFailed;
   }
   pmDisplayPos display{view_, 0, 0, kMonitorWidth, kMonitorHeight};
@@ -480,7 +483,7 @@ int PlaySession::Run() {
   pmActivateRec activate{1, 2, 0, 0};
   if (Call(playmod_Activate, &activate) != 0) {
     Fail("%s", "the player could not claim the card");
-    Finish(false, 0);
+    Finish(false, {});
     return kExitFailed;
   }
   // The player has set the card to the format it found for the sequence:
@@ -494,7 +497,7 @@ int PlaySession::Run() {
         double(options_.sequence.rateNumerator) / double(options_.sequence.rateDenominator),
         card_.width, card_.height, card_.FramesPerSecond());
     Fail("no format of the card fits a sequence of %s", what);
-    Finish(false, 0);
+    Finish(false, {});
     return kExitUsage;
   }
 
@@ -505,9 +508,17 @@ int PlaySession::Run() {
   pmPlayParms play{0, (options_.sequence.frames - 1) * frame, 0, 0, 1.0f, 0, 0, 0};
   if (Call(playmod_Preroll, &play) != 0 || Call(playmod_Play, nullptr) != 0) {
     Fail("%s", "the player could not start playing");
-    Finish(false, 0);
+    Finish(false, {});
     return kExitFailed;
   }
+  const Stepping stepping = StepThroughPlay();
+  cardsim::SetClockMode(cardsim::ClockMode::kStepOnWait);
+  Call(playmod_Stop, nullptr);
+  const bool ok = Finish(true, stepping);
+  return stepping.interrupted ? kExitInterrupted : ok ? kExitOk : kExitFailed;
+}
+
+Stepping PlaySession::StepThroughPlay() {
   cardsim::SetClockMode(cardsim::ClockMode::kManual);
   using Clock = std::chrono::steady_clock;
   const auto period = std::chrono::duration_cast<Clock::duration>(
@@ -519,7 +530,9 @@ int PlaySession::Run() {
   const int64_t bound = planned + 64 + int64_t(3 * card_.FramesPerSecond());
   const auto start = Clock::now();
   auto next = start + period;
+  auto last = start;
   pmPosRec position{};
+  Stepping stepping;
   // Once the whole play is in the ring, even a stepped card plays it out
   // at its own rate: the player sees the span end from the card's
   // verticals, and a card stepped on at once would leave it no time to.
@@ -532,27 +545,48 @@ int PlaySession::Run() {
       std::this_thread::sleep_until(next);
       next += period;
     }
+    if (gInterrupted.load()) {
+      stepping.interrupted = true;
+      break;
+    }
     Step();
+    last = Clock::now();
+    ++stepping.verticals;
     Call(playmod_GetPos, &position);
     if (position.playing == 0) break;
   }
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  cardsim::SetClockMode(cardsim::ClockMode::kStepOnWait);
-  Call(playmod_Stop, nullptr);
-  return Finish(true, seconds) ? kExitOk : kExitFailed;
+  stepping.seconds = std::chrono::duration<double>(last - start).count();
+  return stepping;
 }
 
-void PlaySession::Report(double seconds) {
-  const PlayFigures f = Figures(verticals_, options_.sequence.frames, cadence_);
+bool PlaySession::Report(const Stepping& stepping) {
+  // An interrupted play is counted up to the last frame that went out: the
+  // frames after it were never due.
+  int64_t frames = options_.sequence.frames;
+  if (stepping.interrupted) {
+    int64_t reached = 0;
+    for (const OutputVertical& v : verticals_)
+      if (v.fresh) reached = std::max<int64_t>(reached, int64_t(v.offset) + 1);
+    frames = std::min(frames, reached);
+  }
+  const PlayFigures f = CountPlay(verticals_, frames, cadence_);
+  char what[96];
+  if (stepping.interrupted)
+    std::snprintf(what, sizeof what, "the first %lld of %lld frames (interrupted)",
+                  static_cast<long long>(frames), static_cast<long long>(options_.sequence.frames));
+  else
+    std::snprintf(what, sizeof what, "%lld frames", static_cast<long long>(frames));
+  // A card the host stepped in real time has a rate to tell, and to keep.
+  const bool timed = !options_.stepped && stepping.verticals > 0 && stepping.seconds > 0;
+  const double measured = timed ? double(stepping.verticals) / stepping.seconds : 0;
   char rate[64] = "";
-  if (!options_.stepped && seconds > 0)
-    std::snprintf(rate, sizeof rate, ", %.3f per second", double(verticals_.size()) / seconds);
+  if (timed) std::snprintf(rate, sizeof rate, ", %.3f per second", measured);
   // clang-format off
-  std::printf("played %lld frames of %dx%d at %.3f fps to a card showing %dx%d at %.3f fps: "
+  if (!options_.quiet)
+    std::printf("played %s of %dx%d at %.3f fps to a card showing %dx%d at %.3f fps: "
               "%lld verticals%s; shown %lld, cadence repeats %lld, repeated %lld, dropped %lld, "
               "low bandwidth %lld, card underruns %lld\n",
-              static_cast<long long>(options_.sequence.frames), options_.sequence.width,
-              options_.sequence.height,
+              what, options_.sequence.width, options_.sequence.height,
               double(options_.sequence.rateNumerator) / double(options_.sequence.rateDenominator),
               card_.width, card_.height, card_.FramesPerSecond(),
               static_cast<long long>(f.verticals), rate, static_cast<long long>(f.shown),
@@ -560,9 +594,21 @@ void PlaySession::Report(double seconds) {
               static_cast<long long>(f.dropped), static_cast<long long>(f.lowBandwidth),
               static_cast<long long>(f.underruns));
   // clang-format on
+  std::fflush(stdout);
+  if (timed && !KeptRate(stepping.verticals, stepping.seconds, card_.FramesPerSecond())) {
+    char why[160];
+    std::snprintf(why, sizeof why, "%.3f verticals a second, not its format's %.3f", measured,
+                  card_.FramesPerSecond());
+    Fail(
+        "the card ran at %s: this machine could not step it in time, and the figures are not "
+        "those of a play at the card's rate",
+        why);
+    return false;
+  }
+  return true;
 }
 
-bool PlaySession::Finish(bool ok, double seconds) {
+bool PlaySession::Finish(bool ok, const Stepping& stepping) {
   if (player_) {
     pmActivateRec deactivate{0, 2, 0, 0};
     Call(playmod_Activate, &deactivate);
@@ -584,7 +630,7 @@ bool PlaySession::Finish(bool ok, double seconds) {
   if (player_) Call(playmod_Close, nullptr);
   player_ = nullptr;
   entry_(playmod_Shutdown, host_.StdParms(), nullptr, nullptr);
-  if (ok && !options_.quiet) Report(seconds);
+  if (ok && !Report(stepping)) ok = false;
   for (const std::string& problem : host_.Problems()) {
     Fail("the player left a fault behind: %s", problem);
     ok = false;
@@ -607,8 +653,9 @@ void PlayHelp(FILE* out) {
                "the player was late (repeated), the frames never shown (dropped), the\n"
                "frames that came with part of their picture (low bandwidth) and the\n"
                "verticals that found the card's ring empty (card underruns). The host\n"
-               "steps the card's clock in real time at the card's own rate; a sequence\n"
-               "no format of the card fits is refused.\n"
+               "steps the card's clock in real time at the card's own rate and reports\n"
+               "the rate it kept; a play whose card fell behind its rate fails. A\n"
+               "sequence no format of the card fits is refused.\n"
                "\n"
                "  --module PATH        the player plug-in (default: the PlayerQOR module of\n"
                "                       this build)\n"
@@ -622,7 +669,9 @@ void PlayHelp(FILE* out) {
                "                       dpx, cin, tif, tga, bmp, yuv); repeatable: the clips\n"
                "                       play one after another from the start, the built-in\n"
                "                       picture after them\n"
-               "  --clip-length LENGTH how long each clip plays (default 2s)\n"
+               "  --clip-length LENGTH how long each clip plays (default 2s); past the\n"
+               "                       clip's last frame its stretch shows the built-in\n"
+               "                       picture (a clip of one frame holds)\n"
                "  --dump DIR           write what the card showed into DIR (an existing\n"
                "                       folder): cardNNNNNN.png per frame the card took\n"
                "                       from its ring, decoded from its frame-buffer format\n"
@@ -630,12 +679,21 @@ void PlayHelp(FILE* out) {
                "                       32-bit channels at 48 kHz), and monitor.png, the\n"
                "                       monitor view at the end\n"
                "  --stepped            step the card's clock only once the player has\n"
-               "                       filled the card's ring as far as it does: what the\n"
-               "                       player sends, however fast the machine is\n"
+               "                       filled the card's ring as far as it does (waiting\n"
+               "                       up to 10 s a vertical): the ring never runs low, so\n"
+               "                       the player never sends a frame again nor skips one,\n"
+               "                       and the card shows what the player sends however\n"
+               "                       fast the machine is; no rate is measured\n"
                "  --quiet              print nothing but errors\n"
                "\n"
-               "Exit status: 0 played, 1 the plug-in failed or left a fault, 2 bad usage\n"
-               "or a sequence no format of the card fits.\n");
+               "An interrupt (Ctrl-C) stops the card and ends the play there: what the\n"
+               "card put out so far is written and reported; a second one ends the\n"
+               "program at once.\n"
+               "\n"
+               "Exit status: 0 played, 1 the plug-in failed or left a fault, or the card\n"
+               "could not be stepped at its rate (the machine was too busy: the figures\n"
+               "are not those of a real-time play), 2 bad usage or a sequence no format\n"
+               "of the card fits, 130 interrupted.\n");
 }
 
 int RunPlay(int argc, char** argv) {
@@ -648,8 +706,20 @@ int RunPlay(int argc, char** argv) {
     Fail("--dump names no folder: '%s'", options.dump);
     return kExitUsage;
   }
+  if (!options.quiet) NoteShortClips(options, clipFrames);
+  // The user's SIGINT stops the play as its end would: the card stopped,
+  // what it put out written and counted.
+  gInterrupted.store(false);
+  struct sigaction interrupt = {};
+  struct sigaction previous = {};
+  interrupt.sa_handler = OnInterrupt;
+  interrupt.sa_flags = SA_RESETHAND;
+  sigemptyset(&interrupt.sa_mask);
+  sigaction(SIGINT, &interrupt, &previous);
   PlaySession session(options, clipFrames);
-  return session.Run();
+  const int result = session.Run();
+  sigaction(SIGINT, &previous, nullptr);
+  return result;
 }
 
 }  // namespace host
