@@ -10,8 +10,6 @@
 
 namespace {
 
-bool NoRoom(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
-
 // The largest size this process may give a file; room beyond it is no room
 // (held room does not grow the file, so the system would not say so).
 int64_t LargestFile() {
@@ -23,6 +21,8 @@ int64_t LargestFile() {
 }
 
 }  // namespace
+
+bool PnIsNoRoom(int osError) { return osError == ENOSPC || osError == EDQUOT || osError == EFBIG; }
 
 PnFileRoom::Hold PnFileRoom::HoldTo(int fd, int64_t end, int64_t ahead) {
   if (fd < 0 || notOffered_) return Hold::kNotOffered;
@@ -43,7 +43,7 @@ PnFileRoom::Hold PnFileRoom::HoldTo(int fd, int64_t end, int64_t ahead) {
       heldTo_ = to;
       return Hold::kHeld;
     }
-    if (!NoRoom(errno)) {
+    if (!PnIsNoRoom(errno)) {
       notOffered_ = true;
       return Hold::kNotOffered;
     }

@@ -18,6 +18,10 @@
 
 #include "foundation/pn_file.h"
 
+// Whether the system's error number says a write found no room: the disk
+// full, the quota used up, or the largest size a file may have reached.
+bool PnIsNoRoom(int osError);
+
 class PnFileRoom {
  public:
   enum class Hold {

@@ -78,8 +78,6 @@ int CodeColumn(uint32_t code) {
 // rare: seconds of sound.
 constexpr int64_t kHoldAhead = 1 << 20;
 
-bool NoRoom(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
-
 bool IsTrailer(const uint8_t* p) {
   return GetLE32(p) == kPnFileMetaDataVersion && GetLE32(p + 4088) == kPnFileMetaDataSize &&
          GetLE32(p + 4092) == kPnFileMetaDataMarker;
@@ -283,7 +281,7 @@ PnErr PnMediaWAV::WriteAudioSample(PnAudioWriteFormat* request) {
     CutBack(track);
     // Nothing more is written. A disk without room keeps what the tracks
     // hold; any other failure gives the files up at Close.
-    if (NoRoom(error)) {
+    if (PnIsNoRoom(error)) {
       diskFull_ = true;
     } else {
       writeFailed_ = true;
@@ -342,7 +340,7 @@ PnErr PnMediaWAV::CloseWriting() {
     if (r == kPnErrSuccess && meta.flags &&
         (t.file.SeekPnFile(0, 0, 0, kPnSeekEnd) != 0 ||
          t.file.WritePnFile(&meta, kTrailerSize, nullptr) != 0)) {
-      if (NoRoom(errno)) {
+      if (PnIsNoRoom(errno)) {
         CutBack(t);
         keep(kPnErrFailure);
       } else {

@@ -2,9 +2,10 @@
 // writes (judged by ffprobe and ImageMagick), what it reports, and that it
 // never replaces a clip's files without being told.
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 
 #include "cardsim/cardsim_hooks.h"
@@ -91,6 +92,22 @@ class QorHostCaptureRun : public ToolTest {
     return RunTool(Quote(QOR_HOST_PROGRAM) + " capture --output " + Quote((dir_ / "out").string()) +
                    " " + options);
   }
+  // The folder small disks of a test are mounted on, in a mount namespace
+  // of their own (root, or a user allowed one); empty when none can be.
+  fs::path SmallDiskFolder() const {
+    const fs::path disk = dir_ / "disk";
+    fs::create_directories(disk);
+    if (RunTool("unshare -rm sh -c 'mount -t tmpfs -o size=1m tmpfs " + Quote(disk.string()) + "'")
+            .status != 0)
+      return {};
+    return disk;
+  }
+  // A build of each kind with the options of its disk tests.
+  struct Build {
+    const char* module;
+    const char* options;
+  };
+  static constexpr Build kBuilds[] = {{"mov", "--video-format 2vuy"}, {"seq", "--type DPX"}};
 };
 
 // The software card's signal starts at 01:00:00:00 at every rate (frame
@@ -279,16 +296,9 @@ TEST_F(QorHostCaptureRun, ListsTheChoicesAsTheOptionsGivenLeaveThem) {
 TEST_F(QorHostCaptureRun, AFullDiskEndsTheCaptureAndKeepsWhatItTook) {
   SKIP_WITHOUT_TOOL("ffprobe");
   SKIP_WITHOUT_TOOL("soxi");
-  const fs::path disk = dir_ / "disk";
-  fs::create_directories(disk);
-  if (RunTool("unshare -rm sh -c 'mount -t tmpfs -o size=1m tmpfs " + Quote(disk.string()) + "'")
-          .status != 0)
-    GTEST_SKIP() << "no small file system can be mounted here";
-  struct Case {
-    const char* module;
-    const char* options;
-  };
-  for (const Case& c : {Case{"mov", "--video-format 2vuy"}, Case{"seq", "--type DPX"}}) {
+  const fs::path disk = SmallDiskFolder();
+  if (disk.empty()) GTEST_SKIP() << "no small file system can be mounted here";
+  for (const Build& c : kBuilds) {
     SCOPED_TRACE(c.module);
     const fs::path out = disk / "out";
     const std::string capture = Quote(QOR_HOST_PROGRAM) + " capture --module " + c.module +
@@ -323,10 +333,14 @@ TEST_F(QorHostCaptureRun, AFullDiskEndsTheCaptureAndKeepsWhatItTook) {
     const size_t words = r.out.find("  The disk is full");
     ASSERT_NE(words, std::string::npos) << r.out;
     const std::string said = r.out.substr(words, r.out.find('\n', words) - words);
-    const std::regex counted("([0-9]+) frames?\\b");
-    for (auto it = std::sregex_iterator(said.begin(), said.end(), counted);
-         it != std::sregex_iterator(); ++it)
-      EXPECT_EQ(std::atoi((*it)[1].str().c_str()), frames) << said;
+    for (size_t at = said.find(" frame"); at != std::string::npos;
+         at = said.find(" frame", at + 1)) {
+      size_t digits = at;
+      while (digits > 0 && std::isdigit(static_cast<unsigned char>(said[digits - 1]))) --digits;
+      if (digits < at) {
+        EXPECT_EQ(std::atoi(said.c_str() + digits), frames) << said;
+      }
+    }
     if (std::string(c.module) == "mov") {
       EXPECT_NE(r.out.find("nb_read_frames=" + std::to_string(frames) + "\n"), std::string::npos)
           << r.out;
@@ -345,16 +359,9 @@ TEST_F(QorHostCaptureRun, AFullDiskEndsTheCaptureAndKeepsWhatItTook) {
 // an --overwrite that keeps nothing of its new take leaves the older take
 // whole, byte for byte, and qor-host passes on the recorder's own words.
 TEST_F(QorHostCaptureRun, AnOverwriteThatKeepsNothingLeavesTheOlderTakeWhole) {
-  const fs::path disk = dir_ / "disk";
-  fs::create_directories(disk);
-  if (RunTool("unshare -rm sh -c 'mount -t tmpfs -o size=1m tmpfs " + Quote(disk.string()) + "'")
-          .status != 0)
-    GTEST_SKIP() << "no small file system can be mounted here";
-  struct Case {
-    const char* module;
-    const char* options;
-  };
-  for (const Case& c : {Case{"mov", "--video-format 2vuy"}, Case{"seq", "--type DPX"}}) {
+  const fs::path disk = SmallDiskFolder();
+  if (disk.empty()) GTEST_SKIP() << "no small file system can be mounted here";
+  for (const Build& c : kBuilds) {
     SCOPED_TRACE(c.module);
     const fs::path out = disk / "out";
     const std::string sums = Quote((dir_ / (std::string(c.module) + ".sums")).string());
@@ -382,10 +389,12 @@ TEST_F(QorHostCaptureRun, AnOverwriteThatKeepsNothingLeavesTheOlderTakeWhole) {
     EXPECT_NE(r.out.find("Nothing was kept."), std::string::npos) << r.out;
     // Every older file is there, as it was, and nothing else.
     EXPECT_NE(r.out.find("older take whole\n"), std::string::npos) << r.out;
-    std::smatch count;
-    ASSERT_TRUE(std::regex_search(r.out, count, std::regex("([0-9]+) files of ([0-9]+)"))) << r.out;
-    EXPECT_EQ(count[1].str(), count[2].str()) << r.out;
-    EXPECT_NE(count[1].str(), "0") << r.out;
+    int now = -1, older = -2;
+    const size_t count = r.out.rfind("\n", r.out.find(" files of "));
+    ASSERT_NE(count, std::string::npos) << r.out;
+    ASSERT_EQ(std::sscanf(r.out.c_str() + count, "%d files of %d", &now, &older), 2) << r.out;
+    EXPECT_EQ(now, older) << r.out;
+    EXPECT_GT(now, 0) << r.out;
   }
 }
 

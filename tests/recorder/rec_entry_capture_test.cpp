@@ -92,7 +92,9 @@ TEST_P(CaptureEntryTest, PrepareTakesFoldersAndClipNameFromTheHost) {
   EXPECT_TRUE(engine.IsQueued());
   const std::string clip = ClipName(engine, 0);
   EXPECT_EQ(clip.rfind(video + "/take", 0), 0u) << clip;
-  if (!Sequence()) EXPECT_EQ(clip, video + "/take.1.mov");
+  if (!Sequence()) {
+    EXPECT_EQ(clip, video + "/take.1.mov");
+  }
   int32_t style = -1;
   engine.GetCaptureFileTypeStyle(style);
   EXPECT_EQ(style, Sequence() ? 2 : 3);
