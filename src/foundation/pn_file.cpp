@@ -183,7 +183,9 @@ int PnWriteFile(void* handle, const void* buffer, int count, PnOverlapped*) {
     ssize_t n = ::write(Record(handle)->fd, p, left);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      PnNoteFileFailure(PnFileStep::kWrite, n < 0 ? errno : EIO, Record(handle)->name);
+      const int error = n < 0 ? errno : EIO;
+      PnNoteFileFailure(PnFileStep::kWrite, error, Record(handle)->name);
+      errno = error;
       return kPnErrFailure;
     }
     p += n;
@@ -279,6 +281,8 @@ int PnFile::SeekPnFile(int low, int* high, int origin, unsigned char negate) {
 int PnFile::SeekPnFile(int base, int count, int size, int origin) {
   return PnSeekFile(handle_, base, count, size, origin);
 }
+
+int PnFileDescriptor(void* handle) { return handle ? Record(handle)->fd : -1; }
 
 unsigned int PnFile::GetPnFileSize(unsigned int* high) { return PnGetFileSize(handle_, high); }
 

@@ -67,7 +67,8 @@ int PnOpenRegularFile(const char* path, int osFlags, unsigned createMode = 0);
 void* PnOpenFile(const char* path, int mode, int flags);
 void* PnOpenFile(const wchar_t* path, int mode, int flags);
 // Exactly count bytes at the current position; 0, kPnErrFailure (also for
-// a read that meets the end of the file first), kPnErrUndefinedHandle.
+// a read that meets the end of the file first), kPnErrUndefinedHandle. A
+// failed write leaves the system's reason in errno.
 int PnReadFile(void* handle, void* buffer, int count, PnOverlapped* overlapped);
 int PnWriteFile(void* handle, const void* buffer, int count, PnOverlapped* overlapped);
 // Seeks to the 64-bit offset high:low (low alone, signed, without a high
@@ -86,6 +87,9 @@ unsigned int PnGetFileSize(void* handle, unsigned int* high);
 // 0; kPnErrCloseHandle when the system could not close it (the handle is
 // freed all the same); kPnErrUndefinedHandle for null.
 int PnCloseFile(void* handle);
+// The system's descriptor of an open handle (-1 for null), for the calls
+// the file layer does not make itself.
+int PnFileDescriptor(void* handle);
 // Asynchronous I/O does not exist here: always kPnErrUnsupportedRequest.
 int PnFileIOComplete(void* handle, int);
 int PnCancelFileIO(void* handle, int);

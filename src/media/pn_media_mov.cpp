@@ -311,6 +311,7 @@ PnErr PnMediaMOV::CreateMediaFile(const void* name, const void*, const void* fol
   PnErr failure = kPnErrSuccess;
   writeFailed_ = diskFull_ = false;
   bytesHandedOver_ = 0;
+  room_.Reset();
   {
     PnFile reserved;
     if (moviePath_.BeginWhole(moviePending_, reserved, access, kPnFileWrite | kPnFileRead) != 0)
@@ -395,10 +396,34 @@ namespace {
 constexpr int64_t kFinishReserve = 1 << 20;
 constexpr int64_t kIndexPerFrame = 160;
 constexpr int64_t kIndexPerTrack = 64;
+// What the library writes besides the bytes it is handed (atom headers).
+constexpr int64_t kAtomBytes = 64 << 10;
+// How far room is held ahead of the writes, so that holding it is rare.
+constexpr int64_t kHoldAhead = 16 << 20;
 }  // namespace
+
+int64_t PnMediaMOV::SoundBytesPerFrame() const {
+  if (!hasAudio_ || timeScale_ == 0) return 0;
+  const auto& a = write_.audio;
+  const int64_t samples = int64_t(std::ceil(double(a.sampleRate) * timeRate_ / timeScale_)) + 1;
+  return int64_t(a.tracks) * int64_t(a.bytesPerSampleFrame) * samples;
+}
 
 bool PnMediaMOV::RoomFor(int64_t bytes) {
   if (diskFull_) return false;
+  const int64_t tracks = hasAudio_ ? int64_t(write_.audio.tracks) : 0;
+  const int64_t finish = kFinishReserve + metadataSize_ +
+                         (int64_t(framesWritten_) + 1) * (kIndexPerFrame + kIndexPerTrack * tracks);
+  const int fd = movie_ ? movie_->Descriptor() : -1;
+  switch (room_.HoldTo(fd, kAtomBytes + bytesHandedOver_ + bytes + finish, kHoldAhead)) {
+    case PnFileRoom::Hold::kHeld: return true;
+    case PnFileRoom::Hold::kNoRoom:
+      diskFull_ = true;
+      PnNoteFileFailure(PnFileStep::kWrite, room_.OsError(), moviePending_.FinalPath());
+      return false;
+    case PnFileRoom::Hold::kNotOffered: break;
+  }
+  // Without held room, what the disk says it has left.
   const std::string& path = moviePending_.TemporaryPath();
   struct statvfs disk {};
   struct stat file {};
@@ -407,9 +432,6 @@ bool PnMediaMOV::RoomFor(int64_t bytes) {
   const int64_t free = int64_t(disk.f_bavail) * int64_t(disk.f_frsize);
   // What the library holds back still has to reach the disk.
   const int64_t held = std::max<int64_t>(0, bytesHandedOver_ - int64_t(file.st_size));
-  const int64_t tracks = hasAudio_ ? int64_t(write_.audio.tracks) : 0;
-  const int64_t finish = kFinishReserve + metadataSize_ +
-                         (int64_t(framesWritten_) + 1) * (kIndexPerFrame + kIndexPerTrack * tracks);
   if (free - held - bytes >= finish) return true;
   diskFull_ = true;
   PnNoteFileFailure(PnFileStep::kWrite, ENOSPC, moviePending_.FinalPath());
@@ -422,8 +444,9 @@ PnErr PnMediaMOV::WriteImageFrame(PnImageWriteFormat* request) {
   const PnImageFormatInfo& image = write_.image;
   const auto* row = pn_mov::FindImageFormat(image.pixelFormat);
   const pn_mov::DVCodec* dv = row->dv;
-  // Room for the whole frame (a coded one takes less), before its time code.
-  if (!RoomFor(image.fileBytes)) return kPnErrFailure;
+  // Room for the whole frame (a coded one takes less) and its sound,
+  // before its time code.
+  if (!RoomFor(int64_t(image.fileBytes) + SoundBytesPerFrame())) return kPnErrFailure;
 
   // The first frame with a time code starts the time-code track; the track
   // counts frames, the request carries packed BCD. A time code that does
@@ -607,6 +630,7 @@ PnErr PnMediaMOV::Close() {
     // its own; one that would replace an older movie is given up.
     const bool keep = !diskFull_ || (openAccess_ & kPnAccessCreateNew) != 0;
     if (result == kPnErrSuccess && !writeFailed_ && keep) {
+      room_.GiveBack(moviePending_.TemporaryPath().c_str());
       if (moviePending_.Place() != kPnErrSuccess) result = kPnErrFailure;
     } else {
       moviePending_.Discard();

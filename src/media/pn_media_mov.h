@@ -17,6 +17,7 @@
 
 #include "dv/dv_codec.h"
 #include "frame/pn_image_convert.h"
+#include "foundation/pn_file_room.h"
 #include "media/pn_media_file_base.h"
 #include "media/movie_reader.h"
 #include "media/pn_media_path.h"
@@ -112,10 +113,16 @@ class PnMediaMOV : public PnMediaFileBase {
   // number as it left it) and stops the writing.
   void WriteFailed(int osError);
   // Whether `bytes` more can go into the movie and leave room on its disk
-  // to finish it (the index grows with every frame). When not, the disk is
-  // noted as full and the writing stops before anything of the write is
-  // made: the movie is then finished at Close with what it holds.
+  // to finish it (the index grows with every frame). The room is held for
+  // the movie's file ahead of the library's writes where the file system
+  // can hold it, so that a disk another program fills never fails a write
+  // inside the library. When there is no room, the disk is noted as full
+  // and the writing stops before anything of the write is made: the movie
+  // is then finished at Close with what it holds.
   bool RoomFor(int64_t bytes);
+  // The sound of one frame, every track, rounded up: a picture is only
+  // begun with room for its sound too.
+  int64_t SoundBytesPerFrame() const;
   PnErr ReadChunk(int track, int chunk);
 
   // Open state.
@@ -141,6 +148,7 @@ class PnMediaMOV : public PnMediaFileBase {
   bool writeFailed_ = false;
   bool diskFull_ = false;         // the writing stopped with room left to finish
   int64_t bytesHandedOver_ = 0;  // frame and sound bytes given to the library
+  PnFileRoom room_;              // held for the movie's file
   PnMediaPath openAudioFolder_;
   uint8_t openAudio_ = 0;
   int32_t openAccess_ = 0, openFileFlags_ = 0, openFlags_ = 0;

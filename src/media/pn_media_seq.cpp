@@ -288,12 +288,15 @@ PnErr PnMediaSeq::WriteSideCar() {
 PnErr PnMediaSeq::CloseSeq() {
   if (!openRead_ && !openWrite_) return kPnErrFailure;
   PnErr result = FinishWrites();
+  finishRoom_.GiveBack(baseFile_);
+  finishRoom_.Reset();
   if (hasVideo_ && baseFile_.GetPnFileHandle()) KeepFirstFailure(&result, baseFile_.ClosePnFile());
   basePending_.Discard();  // a first file whose frame never came
   // Writing that stopped at a failure keeps what it wrote whole: the frames
   // before it, the sound that goes with them (the sound of a frame follows
-  // its picture; a sound file whose own write failed gives itself up) and
-  // the side-car that names them.
+  // its picture; a sound file that ran out of room keeps what it holds, one
+  // whose write failed otherwise gives itself up) and the side-car that
+  // names them.
   if (writeFailed_) result = kPnErrFailure;
   if (audio_) KeepFirstFailure(&result, audio_->Close());
   if (openWrite_ && hasVideo_ && framesWritten_ > 0) KeepFirstFailure(&result, WriteSideCar());
@@ -462,7 +465,8 @@ PnErr PnMediaSeq::ReadAudioSample(PnAudioReadFormat* request) {
 
 PnErr PnMediaSeq::WriteAudioSample(PnAudioWriteFormat* request) {
   if (!openWrite_ || !audio_) return kPnErrInvalidParameter;
-  if (writeFailed_) return kPnErrFailure;
+  // The sound of the frames kept still goes in after a frame failed: its
+  // room was held before those frames were begun.
   const PnErr r = audio_->WriteAudioSample(request);
   if (r == kPnErrFailure) writeFailed_ = true;  // the file layer failed
   return r;
@@ -586,6 +590,8 @@ namespace {
 // the sound file's header and metadata, and the side-car (a few KiB;
 // counted generously).
 constexpr int64_t kSeqFinishReserve = 1 << 20;
+// Room held for the side-cars written as the clip closes.
+constexpr int64_t kSeqSideCarRoom = 256 << 10;
 
 // The two parts of a frame file, header then pixels.
 PnErr WriteParts(PnFile& file, const void* header, uint32_t headerBytes, const void* pixels,
@@ -632,6 +638,19 @@ bool DiskHasRoom(const PnMediaPath& path, int64_t bytes) {
 
 }  // namespace
 
+bool PnMediaSeq::SoundRoomHeld() {
+  if (!audio_ || !write_) return true;
+  const int64_t perFrame =
+      PnMediaWAV::BytesPerFrameAtMost(write_->audio, write_->timeScale, write_->timeRate);
+  return audio_->HoldRoom(perFrame * (1 + FramesInFlight())) == kPnErrSuccess;
+}
+
+int64_t PnMediaSeq::BaseFileEnd() {
+  unsigned int high = 0;
+  const unsigned int low = baseFile_.GetPnFileSize(&high);
+  return int64_t((uint64_t(high) << 32) | low);
+}
+
 PnErr PnMediaSeq::SeqWriteFrame(const PnImageWriteFormat& request, const void* header,
                                 uint32_t headerBytes, const void* pixels, uint32_t pixelBytes,
                                 bool callerPixels) {
@@ -646,8 +665,9 @@ PnErr PnMediaSeq::SeqWriteFrame(const PnImageWriteFormat& request, const void* h
   // A disk that cannot take the frame and still let the clip be finished
   // stops the writing before the frame is begun: the frames before it, their
   // sound and the side-car are kept whole. The frame in flight has not yet
-  // taken all its room.
-  if (!DiskHasRoom(base_, int64_t(headerBytes) + pixelBytes + FlightBytes())) {
+  // taken all its room. A frame is only begun once the room for its sound
+  // (and for that of the frame in flight) is the sound files' own.
+  if (!SoundRoomHeld() || !DiskHasRoom(base_, int64_t(headerBytes) + pixelBytes + FlightBytes())) {
     const PnErr earlier = FinishWrites();
     if (earlier != kPnErrSuccess) return earlier;
     std::string frame;
@@ -710,6 +730,10 @@ PnErr PnMediaSeq::SeqWriteFrame(const PnImageWriteFormat& request, const void* h
   }
   // Whole: it takes its name (a kept-open file stays open under it).
   if (result == kPnErrSuccess) result = pending->Place();
+  // The first file stays open to the end: the room to finish the clip (its
+  // side-cars) is held with it, and given back as the clip closes.
+  if (result == kPnErrSuccess && !ring)
+    finishRoom_.HoldTo(baseFile_, BaseFileEnd() + kSeqSideCarRoom, 0);
   if (ring) nextSlot();
   if (result != kPnErrSuccess) {
     pending->Discard();

@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/pn_file_room.h"
 #include "media/pn_media_file_base.h"
 #include "media/pn_media_path.h"
 #include "media/pn_media_registry.h"
@@ -247,6 +248,10 @@ class PnMediaSeq : public PnMediaFileBase {
   PnErr WriteBehind(PnFile& file, PnPendingFile& pending, const void* header,
                     uint32_t headerBytes, const void* pixels, uint32_t pixelBytes);
   int64_t FlightBytes() const;
+  // Whether the sound files hold the room for the sound of the next frame
+  // and the frame in flight (true without sound, or where no room is held).
+  bool SoundRoomHeld();
+  int64_t BaseFileEnd();
 
   std::unique_ptr<PnMediaReadFormat> read_;
   std::unique_ptr<PnMediaWriteFormat> write_;
@@ -255,6 +260,7 @@ class PnMediaSeq : public PnMediaFileBase {
   PnMediaPath base_;
   PnFile baseFile_;
   PnPendingFile basePending_;  // the first file, made at create, until its frame is in
+  PnFileRoom finishRoom_;      // held with the first file for the side-cars
   bool writeFailed_ = false;
   std::unique_ptr<PnMediaWAV> audio_;
   bool openRead_ = false;

@@ -1,9 +1,15 @@
 #include "media/pn_media_wav.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
+
+#include "foundation/pn_failure.h"
 
 #include "frame/pn_audio_convert.h"
 #include "media/pn_media_io.h"
@@ -67,6 +73,10 @@ uint32_t BitsOfCode(uint32_t code) {
 int CodeColumn(uint32_t code) {
   return code == kPnAudio16au ? 0 : code == kPnAudio24au ? 1 : code == kPnAudio32au ? 2 : 3;
 }
+
+// How far room is held ahead of a track's samples, so that holding it is
+// rare: seconds of sound.
+constexpr int64_t kHoldAhead = 1 << 20;
 
 bool IsTrailer(const uint8_t* p) {
   return GetLE32(p) == kPnFileMetaDataVersion && GetLE32(p + 4088) == kPnFileMetaDataSize &&
@@ -140,8 +150,21 @@ void PnMediaWAV::ForgetClip() {
   for (Track& t : tracks_) t = Track();
   trackCount_ = 0;
   writeCalls_ = 0;
-  writeFailed_ = false;
+  writeFailed_ = diskFull_ = false;
   openRead_ = openWrite_ = audioValid_ = false;
+}
+
+std::string PnMediaWAV::TrackFileName(const std::string& clipName, int track) {
+  std::string name = clipName;
+  if (track > 0) name += "_A" + std::to_string(track + 1);
+  return name + "." + PnMediaFormatOf(PnMediaFormatId::WAV).Extension();
+}
+
+int64_t PnMediaWAV::BytesPerFrameAtMost(const PnAudioFormatInfo& audio, uint32_t timeScale,
+                                        uint32_t timeRate) {
+  if (timeScale == 0) return 0;
+  const double samples = std::ceil(double(audio.sampleRate) * timeRate / timeScale) + 1;
+  return int64_t(samples) * int64_t(audio.bytesPerSampleFrame);
 }
 
 PnMediaPath PnMediaWAV::TrackPath(const PnMediaPath& folder, const PnMediaPath& name,
@@ -246,14 +269,51 @@ PnErr PnMediaWAV::WriteAudioSample(PnAudioWriteFormat* request) {
   if (request->byteCount < 0 || (request->byteCount > 0 && !request->samples))
     return kPnErrInvalidParameter;
   Track& track = tracks_[t];
-  if (!track.file.GetPnFileHandle() || writeFailed_) return kPnErrFailure;
+  if (!track.file.GetPnFileHandle() || writeFailed_ || diskFull_) return kPnErrFailure;
+  // Every track's room at once: a disk that fills ends all tracks at the
+  // same sound, not one a write behind the others.
+  if (HoldRoom(request->byteCount) != kPnErrSuccess) {
+    diskFull_ = true;
+    return kPnErrFailure;
+  }
   if (track.file.WritePnFile(request->samples, request->byteCount, nullptr) != 0) {
-    writeFailed_ = true;  // nothing more is written; Close gives the files up
+    const int error = errno;
+    CutBack(track);
+    // Nothing more is written. A disk without room keeps what the tracks
+    // hold; any other failure gives the files up at Close.
+    if (PnIsNoRoom(error)) {
+      diskFull_ = true;
+    } else {
+      writeFailed_ = true;
+    }
     return kPnErrFailure;
   }
   ++writeCalls_;
   track.bytesWritten += static_cast<uint64_t>(request->byteCount);
   return kPnErrSuccess;
+}
+
+PnErr PnMediaWAV::HoldRoom(int64_t bytes) {
+  if (!openWrite_) return kPnErrInvalidParameter;
+  for (int i = 0; i < trackCount_; ++i) {
+    Track& t = tracks_[i];
+    const int64_t end =
+        int64_t(t.dataStart + t.bytesWritten) + std::max<int64_t>(0, bytes) + int64_t(kTrailerSize);
+    if (t.room.HoldTo(t.file, end, kHoldAhead) == PnFileRoom::Hold::kNoRoom) {
+      PnNoteFileFailure(PnFileStep::kWrite, t.room.OsError(), t.pending.FinalPath());
+      return kPnErrFailure;
+    }
+  }
+  return kPnErrSuccess;
+}
+
+void PnMediaWAV::CutBack(Track& track) {
+  const int fd = PnFileDescriptor(track.file.GetPnFileHandle());
+  const off_t end = static_cast<off_t>(track.dataStart + track.bytesWritten);
+  if (fd < 0) return;
+  while (::ftruncate(fd, end) != 0 && errno == EINTR) {
+  }
+  ::lseek(fd, end, SEEK_SET);
 }
 
 PnErr PnMediaWAV::CloseWriting() {
@@ -275,11 +335,19 @@ PnErr PnMediaWAV::CloseWriting() {
     if (WriteAt(t.file, 4, header + 4, 4) != 0 || WriteAt(t.file, 16, header + 16, 4) != 0 ||
         WriteAt(t.file, t.dataStart - 4, header + t.dataStart - 4, 4) != 0)
       r = kPnErrFailure;
-    // The metadata trailer follows the samples.
+    // The metadata trailer follows the samples. A disk without room for it
+    // (where no room could be held) keeps the samples without it.
     if (r == kPnErrSuccess && meta.flags &&
         (t.file.SeekPnFile(0, 0, 0, kPnSeekEnd) != 0 ||
-         t.file.WritePnFile(&meta, kTrailerSize, nullptr) != 0))
-      r = kPnErrFailure;
+         t.file.WritePnFile(&meta, kTrailerSize, nullptr) != 0)) {
+      if (PnIsNoRoom(errno)) {
+        CutBack(t);
+        keep(kPnErrFailure);
+      } else {
+        r = kPnErrFailure;
+      }
+    }
+    t.room.GiveBack(t.file);
     const PnErr closed = t.file.ClosePnFile();
     if (r == kPnErrSuccess) r = closed;
     // Whole: the file takes its name; otherwise it goes.

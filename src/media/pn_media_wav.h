@@ -9,6 +9,9 @@
 #include <cstdint>
 #include <memory>
 
+#include <string>
+
+#include "foundation/pn_file_room.h"
 #include "media/pn_media_file_base.h"
 #include "media/pn_media_path.h"
 
@@ -48,10 +51,24 @@ class PnMediaWAV : public PnMediaFileBase {
   PnErr CreateMediaFile(const void* name, const void* startText, const void* folder,
                         const void* audioFolder, PnMediaWriteFormat* format, int32_t access,
                         int32_t fileFlags, uint8_t wide) override;
+  // A write the disk has no room for is refused before any of it is
+  // written, and so is every later one: the tracks end where they stand,
+  // and Close finishes them with what they hold. Room is held for every
+  // track ahead of its samples (and for its trailer) where the file system
+  // holds room for files; elsewhere a write that fails for lack of room is
+  // taken back from its track, which ends as it stood before it.
   PnErr WriteAudioSample(PnAudioWriteFormat* request) override;
+  // Writing: holds room on the disk for `bytes` more samples of every
+  // track, beyond what each holds, and for finishing the tracks. 0, or
+  // kPnErrFailure with the full disk noted; the writes the room was held
+  // for before go on either way. A caller that writes its pictures
+  // elsewhere asks for the room of a picture's sound before it writes the
+  // picture, so that no picture is kept without its sound.
+  PnErr HoldRoom(int64_t bytes);
   PnErr GetMediaWriteFormat(PnMediaWriteFormat* format) override;
   // Writing: completes the track files and puts them in place; after a
-  // failed write they are given up instead and the result is -2.
+  // write that failed for another reason than room they are given up
+  // instead and the result is -2.
   PnErr Close() override;
   // Closes a clip open for writing without finishing it: its track files
   // are given up (an older file of their names stays as it was). Any
@@ -92,12 +109,20 @@ class PnMediaWAV : public PnMediaFileBase {
   // rates. 96 kHz doubles every count.
   static int64_t SampleFramesBefore(int64_t frame, uint32_t timeScale, uint32_t timeRate,
                                     bool rate96k);
+  // The most bytes of one track's sound one video frame at timeScale /
+  // timeRate holds (rounded up, a sample frame to spare).
+  static int64_t BytesPerFrameAtMost(const PnAudioFormatInfo& audio, uint32_t timeScale,
+                                     uint32_t timeRate);
+  // The file name of a clip's track (0 to kMaxTracks - 1): name.wav for the
+  // first, name_A2.wav, name_A3.wav ... for the others.
+  static std::string TrackFileName(const std::string& clipName, int track);
 
  private:
   struct Track {
     PnMediaPath path;  // kept after Close for the delete operations
     PnFile file;
     PnPendingFile pending;      // writing: the file until it is whole
+    PnFileRoom room;            // writing: held ahead of the samples
     uint64_t bytesWritten = 0;  // writing
     uint64_t position = 0;      // reading: where the file stands
     uint64_t dataStart = 0;
@@ -131,6 +156,8 @@ class PnMediaWAV : public PnMediaFileBase {
   static bool ParseHeader(PnFile& file, Header& header);
   void ReadTrailer();
   PnErr CloseWriting();
+  // Takes back what a failed write left of itself at the end of a track.
+  static void CutBack(Track& track);
   PnErr CloseReading();
   PnErr DeleteFiles();
 
@@ -144,6 +171,8 @@ class PnMediaWAV : public PnMediaFileBase {
   int32_t trackCount_ = 0;
   int32_t writeCalls_ = 0;
   bool writeFailed_ = false;  // writing stopped at a failed write
+  // Writing stopped where the disk had no more room: the tracks are kept.
+  bool diskFull_ = false;
 };
 
 // The WAV track header for an audio block: 44 bytes for 16-bit samples

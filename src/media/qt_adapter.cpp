@@ -165,6 +165,8 @@ int PnQtMovie::Close() {
   return result;
 }
 
+int PnQtMovie::Descriptor() const { return file_ ? ::lqt_fileno(file_) : -1; }
+
 int PnQtMovie::Abandon() {
   if (!file_ || !write_) return Close();
   // What the library still writes as it closes goes nowhere: the movie's

@@ -45,6 +45,8 @@ class PnQtMovie {
   const std::string& Path() const { return path_; }
   // The library's handle of the open movie, null when closed.
   void* LibraryHandle() const { return file_; }
+  // The descriptor of the file the library writes, -1 when closed.
+  int Descriptor() const;
 
   // --- writing -----------------------------------------------------------
   void SetXmpSize(int bytes) { xmpSize_ = bytes < 0 ? 0 : bytes; }

@@ -1,9 +1,13 @@
 // Files that appear only when whole: a movie takes its name at Close, a
 // frame file once written, a WAV side file at Close; a full disk stops the
-// writing at the first failed write, says which file and why, and leaves
-// nothing that looks complete (an older movie of the name stays readable).
+// writing before the first write it has no room for, says which file and
+// why, and keeps what was written finished (a movie that would replace an
+// older one is given up instead, and the older one stays readable).
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -88,7 +92,7 @@ TEST_F(WholeFilesTest, AMovieFillingTheDiskIsGivenUpAndTheOlderOneStays) {
   int written = 0;
   PnErr failed = 0;
   {
-    FileSizeLimit disk(1 << 20);
+    FileSizeLimit disk(4 << 20);
     for (; written < 40; ++written) {
       auto frame = Frame(f.image, bytes);
       if ((failed = writer.WriteImageFrame(&frame)) != 0) break;
@@ -98,7 +102,6 @@ TEST_F(WholeFilesTest, AMovieFillingTheDiskIsGivenUpAndTheOlderOneStays) {
       }
     }
     EXPECT_NE(failed, 0);
-    // The library buffers its writes: the failure shows some frames late.
     EXPECT_GT(written, 2);
     EXPECT_LT(written, 40);
     // Writing stopped at the first failure.
@@ -118,6 +121,48 @@ TEST_F(WholeFilesTest, AMovieFillingTheDiskIsGivenUpAndTheOlderOneStays) {
                   .out,
               "64,3\n");
   }
+}
+
+// A movie of a name of its own that runs out of room ends where it
+// stands: the frames written before are finished into a movie other
+// programs play, and the frame that found no room is refused whole.
+TEST_F(WholeFilesTest, AMovieThatRunsOutOfRoomKeepsTheFramesWritten) {
+  PnMediaMOV writer;
+  auto f = Movie(320, 240);
+  ASSERT_EQ(
+      writer.CreateMediaFile("clip", nullptr, dir_.c_str(), nullptr, &f, kPnAccessCreateNew, 31, 0),
+      0);
+  std::vector<uint8_t> bytes(f.image.fileBytes);
+  int written = 0;
+  {
+    FileSizeLimit disk(4 << 20);
+    for (; written < 40; ++written) {
+      std::fill(bytes.begin(), bytes.end(), uint8_t(0x10 + 4 * written));
+      auto frame = Frame(f.image, bytes);
+      if (writer.WriteImageFrame(&frame) != 0) break;
+    }
+    EXPECT_GT(written, 2);
+    EXPECT_LT(written, 40);
+    auto frame = Frame(f.image, bytes);
+    EXPECT_EQ(writer.WriteImageFrame(&frame), kPnErrFailure) << "writing stops at the failure";
+    EXPECT_EQ(writer.Close(), kPnErrSuccess);
+  }
+  EXPECT_EQ(PnLastFailureText(), "Cannot write " + Path("clip.mov") +
+                                     ": the file would grow beyond the largest size allowed.");
+  EXPECT_EQ(Files(), std::vector<std::string>{"clip.mov"});
+  // No room held for the writing is left with the movie.
+  struct stat st {};
+  ASSERT_EQ(::stat(Path("clip.mov").c_str(), &st), 0);
+  EXPECT_LT(int64_t(st.st_blocks) * 512, int64_t(st.st_size) + (64 << 10));
+  if (!HaveTool("ffmpeg")) return;
+  // Every frame decodes, as written.
+  const std::string raw =
+      RunTool("ffmpeg -v error -i " + Quote(Path("clip.mov")) + " -f rawvideo -pix_fmt uyvy422 -",
+              false)
+          .out;
+  ASSERT_EQ(raw.size(), size_t(written) * f.image.fileBytes);
+  for (int k = 0; k < written; ++k)
+    EXPECT_EQ(uint8_t(raw[size_t(k) * f.image.fileBytes + 7]), uint8_t(0x10 + 4 * k)) << k;
 }
 
 TEST_F(WholeFilesTest, AMovieTakesItsNameOnlyWhenClosed) {
@@ -181,7 +226,10 @@ TEST_F(WholeFilesTest, RefusalsKnownBeforeWritingMakeNothing) {
   EXPECT_TRUE(Files().empty());
 }
 
-TEST_F(WholeFilesTest, ASequenceStopsAtTheFirstFailedWriteAndKeepsOnlyWholeFrames) {
+// A sequence whose sound file runs out of room stops before the frame it
+// could not give its sound: the frames written stay, each whole, with
+// their sound to the sample and the side-car that names them.
+TEST_F(WholeFilesTest, ASequenceThatRunsOutOfRoomKeepsWholeFramesWithTheirSound) {
   constexpr int kSide = 64;  // 16 KiB frames
   auto f = PnMediaWriteFormat{};
   f.mediaType = kPnMediaVideoAudioFiles;
@@ -202,50 +250,53 @@ TEST_F(WholeFilesTest, ASequenceStopsAtTheFirstFailedWriteAndKeepsOnlyWholeFrame
       0);
   const std::vector<uint8_t> pixels(size_t(kSide) * kSide * 4, 0x40);
   const std::vector<uint8_t> sound(1600 * 4, 0x11);
-  int frames = 0;
-  PnErr failed = 0;
-  {
-    // Frame files fit; the sound file outgrows the disk after a few frames.
-    FileSizeLimit disk(40 * 1024);
-    for (; frames < 30 && !failed; ++frames) {
-      PnImageWriteFormat w{};
-      w.pixelFormat = kPixFmt_bgrA;
-      w.width = w.height = kSide;
-      w.bytesPerRow = kSide * 4;
-      w.orientation = kPnTopToBottom;
-      w.frameNumber = -1;
-      w.source = pixels.data();
-      w.sourceSize = uint32_t(pixels.size());
-      ASSERT_EQ(h.WriteImageFrame(&w), 0) << frames;
-      PnAudioWriteFormat a{};
-      a.samples = sound.data();
-      a.byteCount = int32_t(sound.size());
-      failed = h.WriteAudioSample(&a);
-    }
-    EXPECT_EQ(failed, kPnErrFailure);
+  const auto frame = [&] {
     PnImageWriteFormat w{};
     w.pixelFormat = kPixFmt_bgrA;
     w.width = w.height = kSide;
     w.bytesPerRow = kSide * 4;
     w.orientation = kPnTopToBottom;
+    w.frameNumber = -1;
     w.source = pixels.data();
     w.sourceSize = uint32_t(pixels.size());
+    return w;
+  };
+  int frames = 0;
+  {
+    // Frame files fit; the sound file outgrows the disk after a few frames.
+    FileSizeLimit disk(40 * 1024);
+    for (; frames < 30; ++frames) {
+      PnImageWriteFormat w = frame();
+      if (h.WriteImageFrame(&w) != 0) break;
+      PnAudioWriteFormat a{};
+      a.samples = sound.data();
+      a.byteCount = int32_t(sound.size());
+      ASSERT_EQ(h.WriteAudioSample(&a), 0) << "a frame is written with room for its sound";
+    }
+    EXPECT_GT(frames, 2);
+    EXPECT_LT(frames, 30);
+    PnImageWriteFormat w = frame();
     EXPECT_EQ(h.WriteImageFrame(&w), kPnErrFailure) << "writing stops at the failure";
     EXPECT_EQ(h.Close(), kPnErrFailure);
   }
   EXPECT_EQ(PnLastFailureText(), "Cannot write " + Path("clip.wav") +
                                      ": the file would grow beyond the largest size allowed.");
-  // The frames written stay, each whole, with the side-car that names them;
-  // the sound, which could not be finished, is not there at all.
   auto files = Files();
-  const auto sideCar = std::find(files.begin(), files.end(), "clip_000000.qor");
-  ASSERT_NE(sideCar, files.end());
-  files.erase(sideCar);
+  for (const char* kept : {"clip.wav", "clip_000000.qor"}) {
+    const auto at = std::find(files.begin(), files.end(), kept);
+    ASSERT_NE(at, files.end()) << kept;
+    files.erase(at);
+  }
   ASSERT_EQ(files.size(), size_t(frames));
   for (const auto& name : files) {
     EXPECT_EQ(name.substr(name.size() - 4), ".tst") << name;
     EXPECT_EQ(fs::file_size(dir_ / name), TestSeqHandler::kHeader + size_t(kSide) * kSide * 4)
         << name;
+  }
+  EXPECT_EQ(fs::file_size(dir_ / "clip.wav"), 44 + size_t(frames) * sound.size());
+  if (HaveTool("soxi")) {
+    EXPECT_EQ(RunTool("soxi -s " + Quote(Path("clip.wav"))).out,
+              std::to_string(frames * 1600) + "\n");
   }
   ExpectNoTemporaryFiles();
 }

@@ -112,7 +112,9 @@ TEST_P(RecorderModuleTest, FailedPrepareLeavesAPreciousFileOfTheClipsNameAlone) 
   const host::CaptureRun run = Capture(kFrames);
   EXPECT_EQ(run.prepare, rmLastErrorSet);
   EXPECT_EQ(host_->ErrorTexts(),
-            std::vector<std::string>{"Could not create Video File. Please change clip name."});
+            std::vector<std::string>{"Could not create Video File. Please change clip name. "
+                                     "Cannot create " +
+                                     precious + ": a file of that name exists."});
   CloseRecorder();
   ASSERT_TRUE(fs::exists(precious));
   std::ifstream in(precious, std::ios::binary);

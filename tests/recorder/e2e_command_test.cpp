@@ -2,8 +2,11 @@
 // writes (judged by ffprobe and ImageMagick), what it reports, and that it
 // never replaces a clip's files without being told.
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "cardsim/cardsim_hooks.h"
 #include "tool_test.h"
@@ -89,6 +92,22 @@ class QorHostCaptureRun : public ToolTest {
     return RunTool(Quote(QOR_HOST_PROGRAM) + " capture --output " + Quote((dir_ / "out").string()) +
                    " " + options);
   }
+  // The folder small disks of a test are mounted on, in a mount namespace
+  // of their own (root, or a user allowed one); empty when none can be.
+  fs::path SmallDiskFolder() const {
+    const fs::path disk = dir_ / "disk";
+    fs::create_directories(disk);
+    if (RunTool("unshare -rm sh -c 'mount -t tmpfs -o size=1m tmpfs " + Quote(disk.string()) + "'")
+            .status != 0)
+      return {};
+    return disk;
+  }
+  // A build of each kind with the options of its disk tests.
+  struct Build {
+    const char* module;
+    const char* options;
+  };
+  static constexpr Build kBuilds[] = {{"mov", "--video-format 2vuy"}, {"seq", "--type DPX"}};
 };
 
 // The software card's signal starts at 01:00:00:00 at every rate (frame
@@ -277,16 +296,9 @@ TEST_F(QorHostCaptureRun, ListsTheChoicesAsTheOptionsGivenLeaveThem) {
 TEST_F(QorHostCaptureRun, AFullDiskEndsTheCaptureAndKeepsWhatItTook) {
   SKIP_WITHOUT_TOOL("ffprobe");
   SKIP_WITHOUT_TOOL("soxi");
-  const fs::path disk = dir_ / "disk";
-  fs::create_directories(disk);
-  if (RunTool("unshare -rm sh -c 'mount -t tmpfs -o size=1m tmpfs " + Quote(disk.string()) + "'")
-          .status != 0)
-    GTEST_SKIP() << "no small file system can be mounted here";
-  struct Case {
-    const char* module;
-    const char* options;
-  };
-  for (const Case& c : {Case{"mov", "--video-format 2vuy"}, Case{"seq", "--type DPX"}}) {
+  const fs::path disk = SmallDiskFolder();
+  if (disk.empty()) GTEST_SKIP() << "no small file system can be mounted here";
+  for (const Build& c : kBuilds) {
     SCOPED_TRACE(c.module);
     const fs::path out = disk / "out";
     const std::string capture = Quote(QOR_HOST_PROGRAM) + " capture --module " + c.module +
@@ -317,6 +329,18 @@ TEST_F(QorHostCaptureRun, AFullDiskEndsTheCaptureAndKeepsWhatItTook) {
     EXPECT_NE(r.out.find("The clip keeps the " + std::to_string(frames) + " frames captured before."),
               std::string::npos)
         << r.out;
+    // The recorder's words name no other number of frames than those kept.
+    const size_t words = r.out.find("  The disk is full");
+    ASSERT_NE(words, std::string::npos) << r.out;
+    const std::string said = r.out.substr(words, r.out.find('\n', words) - words);
+    for (size_t at = said.find(" frame"); at != std::string::npos;
+         at = said.find(" frame", at + 1)) {
+      size_t digits = at;
+      while (digits > 0 && std::isdigit(static_cast<unsigned char>(said[digits - 1]))) --digits;
+      if (digits < at) {
+        EXPECT_EQ(std::atoi(said.c_str() + digits), frames) << said;
+      }
+    }
     if (std::string(c.module) == "mov") {
       EXPECT_NE(r.out.find("nb_read_frames=" + std::to_string(frames) + "\n"), std::string::npos)
           << r.out;
@@ -329,6 +353,142 @@ TEST_F(QorHostCaptureRun, AFullDiskEndsTheCaptureAndKeepsWhatItTook) {
       EXPECT_NE(counts.find("\n1\n"), std::string::npos) << counts;  // the side-car
     }
   }
+}
+
+// A disk another program filled before the first frame could be written:
+// an --overwrite that keeps nothing of its new take leaves the older take
+// whole, byte for byte, and qor-host passes on the recorder's own words.
+TEST_F(QorHostCaptureRun, AnOverwriteThatKeepsNothingLeavesTheOlderTakeWhole) {
+  const fs::path disk = SmallDiskFolder();
+  if (disk.empty()) GTEST_SKIP() << "no small file system can be mounted here";
+  for (const Build& c : kBuilds) {
+    SCOPED_TRACE(c.module);
+    const fs::path out = disk / "out";
+    const std::string sums = Quote((dir_ / (std::string(c.module) + ".sums")).string());
+    const std::string capture = Quote(QOR_HOST_PROGRAM) + " capture --module " + c.module +
+                                " --output " + Quote(out.string()) + " --name take " + c.options;
+    // The older take (the recorder's own reserve ends it early on so small
+    // a disk), its files' sums, then another program's file that leaves
+    // less room than one frame takes.
+    const std::string script =
+        "mount -t tmpfs -o size=24m tmpfs " + Quote(disk.string()) + " && { " + capture +
+        " --frames 4 --quiet; md5sum " + Quote(out.string()) + "/* > " + sums +
+        " && dd if=/dev/zero of=" + Quote((disk / "filler").string()) +
+        " bs=64k count=$(( ($(df --output=avail -k " + Quote(disk.string()) +
+        " | tail -1) - 640) / 64 )) 2>/dev/null; " + capture +
+        " --frames 100 --overwrite; echo status $?; md5sum -c --quiet " + sums +
+        " && echo older take whole; echo $(ls -A " + Quote(out.string()) +
+        " | wc -l) files of $(wc -l < " + sums + "); }";
+    const ToolRun r = RunTool("unshare -rm sh -c " + Quote(script));
+    EXPECT_NE(r.out.find("status 1\n"), std::string::npos) << r.out;
+    EXPECT_NE(
+        r.out.find("qor-host: the disk is full: the capture kept nothing, and " + out.string() +
+                   " is as it was\n  The disk is full. Cannot write " + out.string() + "/take"),
+        std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("Nothing was kept."), std::string::npos) << r.out;
+    // Every older file is there, as it was, and nothing else.
+    EXPECT_NE(r.out.find("older take whole\n"), std::string::npos) << r.out;
+    int now = -1, older = -2;
+    const size_t count = r.out.rfind("\n", r.out.find(" files of "));
+    ASSERT_NE(count, std::string::npos) << r.out;
+    ASSERT_EQ(std::sscanf(r.out.c_str() + count, "%d files of %d", &now, &older), 2) << r.out;
+    EXPECT_EQ(now, older) << r.out;
+    EXPECT_GT(now, 0) << r.out;
+  }
+}
+
+// A clip name is a name: every file of the take carries it whole, whatever
+// dots, leading dot or backslash it holds, and a precious file of the name
+// a reading of it as a path or an extension would give stays as it was,
+// even with --overwrite. A name the recorder's capture parameters or the
+// disk cannot hold is refused before anything is captured, with its
+// reason, and leaves no folder behind.
+TEST_F(QorHostCaptureRun, AClipNameIsTheWholeNameOfEveryFileOfTheTake) {
+  const fs::path out = dir_ / "out";
+  fs::create_directories(out);
+  struct Named {
+    std::string name;
+    std::string precious;  // the name a wrong reading gives
+  };
+  const Named names[] = {{"take.1", "take.mov"}, {".x", "Untitled Clip 01.mov"}, {"a\\b", "b.mov"}};
+  std::set<std::string> expected;
+  for (const Named& n : names) {
+    SCOPED_TRACE(n.name);
+    std::ofstream(out / n.precious) << "precious " << n.name;
+    expected.insert(n.precious);
+    const ToolRun run = Capture("--name " + Quote(n.name) + " --frames 2 --overwrite --quiet");
+    EXPECT_EQ(run.status, 0) << run.out;
+    expected.insert(n.name + ".mov");
+    EXPECT_TRUE(fs::exists(out / (n.name + ".mov"))) << run.out;
+    std::ifstream in(out / n.precious);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "precious " + n.name);
+  }
+  std::set<std::string> found;
+  for (const auto& e : fs::directory_iterator(out)) found.insert(e.path().filename().string());
+  EXPECT_EQ(found, expected);
+  // The movie build drops question marks from a clip's path: a name with
+  // one is refused.
+  const ToolRun question = Capture("--name 'a?b' --frames 2");
+  EXPECT_EQ(question.status, 2);
+  EXPECT_NE(question.out.find("--name cannot hold '?'"), std::string::npos) << question.out;
+
+  struct TooLong {
+    std::string name;
+    const char* module;
+    const char* reason;
+  };
+  std::string wide;  // 85 three-byte characters: a movie name of 259 bytes
+  for (int i = 0; i < 85; ++i) wide += "\u65e5";
+  const TooLong tooLong[] = {
+      {std::string(251, 'n'), "mov", "the clip's path is too long for the recorder"},
+      {std::string(251, 'n'), "seq", "the clip's path is too long for the recorder"},
+      {wide, "mov", "the name is too long for the file system"},
+      {wide, "seq", "the name is too long for the file system"},
+  };
+  const fs::path made = dir_ / "made";
+  for (const TooLong& t : tooLong) {
+    SCOPED_TRACE(std::string(t.module) + " " + std::to_string(t.name.size()));
+    const ToolRun run =
+        RunTool(Quote(QOR_HOST_PROGRAM) + " capture --module " + t.module + " --output " +
+                Quote((made / "out").string()) + " --name " + Quote(t.name) + " --frames 30");
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_NE(run.out.find(t.reason), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("Captured"), std::string::npos) << run.out;
+    EXPECT_FALSE(fs::exists(made)) << run.out;
+  }
+}
+
+// The take is every file it writes: each sound track of a sequence is one
+// of its names. A track of an older take refuses a capture before it
+// begins, and a take that replaces one of more tracks (or a movie that
+// replaces a sequence) leaves none of the older tracks behind.
+TEST_F(QorHostCaptureRun, EverySoundTrackOfATakeIsPartOfIt) {
+  const fs::path out = dir_ / "out";
+  auto names = [&] {
+    std::set<std::string> found;
+    for (const auto& e : fs::directory_iterator(out)) found.insert(e.path().filename().string());
+    return found;
+  };
+  ASSERT_EQ(Capture("--module seq --name c --frames 2 --audio-tracks 3 --quiet").status, 0);
+  EXPECT_EQ(names(), (std::set<std::string>{"c.qor", "c.wav", "c_A2.wav", "c_A3.wav",
+                                            "c_000000.dpx", "c_000001.dpx", "c_000000.qor"}));
+  ASSERT_EQ(Capture("--module seq --name c --frames 2 --overwrite --quiet").status, 0);
+  EXPECT_EQ(names(), (std::set<std::string>{"c.qor", "c.wav", "c_000000.dpx", "c_000001.dpx",
+                                            "c_000000.qor"}));
+  ASSERT_EQ(Capture("--module seq --name c --frames 2 --audio-tracks 3 --overwrite --quiet").status,
+            0);
+  ASSERT_EQ(Capture("--name c --frames 2 --overwrite --quiet").status, 0);
+  EXPECT_EQ(names(), std::set<std::string>{"c.mov"});
+
+  std::ofstream(out / "d_A2.wav") << "a track of an older take";
+  const ToolRun refused = Capture("--module seq --name d --frames 90");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.out.find((out / "d_A2.wav").string() + " exists; --overwrite replaces it"),
+            std::string::npos)
+      << refused.out;
+  EXPECT_EQ(refused.out.find("capturing"), std::string::npos) << refused.out;
+  EXPECT_EQ(names(), (std::set<std::string>{"c.mov", "d_A2.wav"}));
 }
 
 TEST(QorHostCapture, RefusesBadUsageBeforeLoadingAnything) {

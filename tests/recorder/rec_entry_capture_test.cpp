@@ -81,9 +81,10 @@ TEST_P(CaptureEntryTest, PrepareTakesFoldersAndClipNameFromTheHost) {
     host_->SetSetting(kRecSettingItem29, audio);
     parms = host_->CaptureParms(U16(video + "/take"), true, true, 5, 29);
   } else {
-    // Question marks (characters the host could not carry) are dropped.
+    // Question marks (characters the host could not carry) are dropped; the
+    // name is the whole name, a dot in it no extension.
     host_->SetCaptureFolders(dir_.string() + "/vi?deo", dir_.string() + "/a?udio");
-    parms = host_->CaptureParms(U16(dir_.string() + "/ta?ke.mov"), true, true, 5, 29);
+    parms = host_->CaptureParms(U16(dir_.string() + "/ta?ke.1"), true, true, 5, 29);
   }
   ASSERT_EQ(session_->Prepare(&parms), rmNoErr);
   EXPECT_TRUE(recorder->IsPrepared());
@@ -91,6 +92,9 @@ TEST_P(CaptureEntryTest, PrepareTakesFoldersAndClipNameFromTheHost) {
   EXPECT_TRUE(engine.IsQueued());
   const std::string clip = ClipName(engine, 0);
   EXPECT_EQ(clip.rfind(video + "/take", 0), 0u) << clip;
+  if (!Sequence()) {
+    EXPECT_EQ(clip, video + "/take.1.mov");
+  }
   int32_t style = -1;
   engine.GetCaptureFileTypeStyle(style);
   EXPECT_EQ(style, Sequence() ? 2 : 3);
@@ -139,6 +143,22 @@ TEST_P(CaptureEntryTest, PrepareThatFailsTellsTheUserWhy) {
   char text[kPnErrorStringSize];
   PnGetErrorString(200010, text);
   EXPECT_EQ(host_->ErrorTexts(), std::vector<std::string>{text});
+}
+
+// A clip path that ends with a folder names no clip: the prepare says so,
+// and nothing is written under a name of the recorder's own.
+TEST_P(CaptureEntryTest, AClipPathWithoutANameIsRefused) {
+  PnPProCapture* recorder = ActiveRecorder();
+  ASSERT_NE(recorder, nullptr);
+  host_->SetCaptureFolders(dir_.string(), dir_.string());
+  recCapParmsRec8 parms = host_->CaptureParms(U16(dir_.string() + "/"), true, true, 5, 29);
+  EXPECT_EQ(session_->Prepare(&parms), rmLastErrorSet);
+  EXPECT_FALSE(recorder->IsPrepared());
+  EXPECT_FALSE(Engine(*recorder).IsQueued());
+  EXPECT_EQ(host_->ErrorTexts(),
+            std::vector<std::string>{"Could not create Video File. Please change clip name. The "
+                                     "clip path names no clip: it ends with a folder."});
+  EXPECT_TRUE(fs::is_empty(dir_));
 }
 
 // Start writes the time code it knows into the 51-byte record and not a

@@ -20,6 +20,7 @@
 #include "host/recorder_session.h"
 #include "hostsdk/pr_recorder.h"
 #include "media/pn_media_registry.h"
+#include "media/pn_media_wav.h"
 
 namespace fs = std::filesystem;
 
@@ -88,21 +89,36 @@ std::string MovieName(const std::string& name) {
   return name;
 }
 
-// The sound beside the pictures.
-std::string SoundName(const std::string& name) {
-  return name + "." + PnMediaFormatOf(PnMediaFormatId::WAV).Extension();
-}
+// The sound beside the pictures (its first track).
+std::string SoundName(const std::string& name) { return PnMediaWAV::TrackFileName(name, 0); }
 
 // The names of the clip's take in the output's folder: the movie, the sound
-// and the side-car, and the numbered frames of every file type the
-// recorders write (with the side-car of the first frame). A clip of the
-// name is one take, whichever build or type made it.
+// of every track and the side-car, and the numbered frames of every file
+// type the recorders write (with the side-car of the first frame). A clip
+// of the name is one take, whichever build or type made it, with however
+// many tracks.
 TakeNames ClipTakeNames(const std::string& name) {
   TakeNames take;
-  take.files = {MovieName(name), SoundName(name), name + ".qor"};
+  take.files = {MovieName(name), name + ".qor"};
+  for (int track = 0; track < PnMediaWAV::kMaxTracks; ++track)
+    take.files.push_back(PnMediaWAV::TrackFileName(name, track));
   AddFrameRuns(name, &take);
   take.runs.push_back({name + "_", 6, ".qor"});
   return take;
+}
+
+// Whether the recorder's capture parameters hold the clip's path where the
+// capture writes it whole: they hold kRecFilePathChars UTF-16 characters
+// with the terminating zero, and a path cut short would name another file.
+bool ClipPathFits(const OutputStage& stage, std::string* error) {
+  const size_t chars = Utf16FromUtf8(stage.WritePath().string()).size();
+  if (chars < size_t(kRecFilePathChars)) return true;
+  const std::string most = std::to_string(kRecFilePathChars - 1);
+  *error = "the clip's path is too long for the recorder: its capture parameters hold paths of";
+  *error += " up to " + most + " characters, and the clip's path takes " + std::to_string(chars) +
+            " where the capture writes it in " + stage.Folder().string() +
+            " (a shorter --name or --output)";
+  return false;
 }
 
 int ParseCaptureOptions(int argc, char** argv, CaptureOptions* o) {
@@ -252,11 +268,19 @@ int CaptureRunner::Run() {
          facts.name);
     return kExitUsage;
   }
+  if (movieBuild_ && options_.name.find('?') != std::string::npos) {
+    Fail(
+        "--name cannot hold '?' for %s: it drops question marks from the clip's path, where "
+        "they stand for characters a host could not pass on",
+        facts.name);
+    return kExitUsage;
+  }
   if (!PickOptions()) return options_.listOptions ? kExitOk : kExitUsage;
   // Every file of the clip's name is checked before the capture begins.
   OutputStage stage;
   const fs::path output = fs::path(options_.output) / options_.name;
-  if (!stage.Begin(output, options_.overwrite, &error, ClipTakeNames(options_.name))) {
+  if (!stage.Begin(output, options_.overwrite, &error, ClipTakeNames(options_.name)) ||
+      !ClipPathFits(stage, &error)) {
     Fail("%s", error);
     return kExitFailed;
   }
@@ -398,12 +422,18 @@ int CaptureRunner::Capture(OutputStage& stage) {
   if (run.service != rmStatusCaptureDone && !diskFull)
     return failed("the capture ended early", run.service);
 
-  std::vector<WrittenFile> written;
-  if (!stage.Finish(&written, &error)) {
-    Fail("%s", error);
+  // What the capture wrote is checked before it takes the place of any
+  // older take: a take that is not what the recorder reported, or nothing
+  // at all, leaves the folder as it was, and the recorder's words say why.
+  if (!CheckWritten(stage.Staged(), frames, &error)) {
+    if (diskFull && frames == 0)
+      error = "the disk is full: the capture kept nothing, and " + stage.Folder().string() +
+              " is as it was";
+    Fail("%s", error + words);
     return kExitFailed;
   }
-  if (!CheckWritten(written, frames, &error)) {
+  std::vector<WrittenFile> written;
+  if (!stage.Finish(&written, &error)) {
     Fail("%s", error);
     return kExitFailed;
   }
@@ -426,6 +456,10 @@ bool CaptureRunner::CheckWritten(const std::vector<WrittenFile>& written, int32_
                                  std::string* error) const {
   const std::string& name = options_.name;
   const std::string where = " in " + (fs::path(options_.output)).string();
+  if (frames <= 0) {
+    *error = "the recorder kept no frame" + where;
+    return false;
+  }
   auto has = [&](const std::string& file) {
     return std::any_of(written.begin(), written.end(),
                        [&](const WrittenFile& f) { return f.name == file && f.size > 0; });

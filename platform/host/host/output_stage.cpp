@@ -171,16 +171,23 @@ bool OutputStage::Begin(const fs::path& output, bool replace, std::string* error
   return false;
 }
 
-bool OutputStage::Finish(std::vector<WrittenFile>* written, std::string* error) {
-  written->clear();
+std::vector<WrittenFile> OutputStage::Staged() const {
   std::error_code ec;
   std::vector<WrittenFile> files;
+  if (stage_.empty()) return files;
   for (const auto& e : fs::directory_iterator(stage_, ec)) {
     std::error_code ec2;
     if (e.is_regular_file(ec2)) files.push_back({e.path().filename().string(), e.file_size(ec2)});
   }
   std::sort(files.begin(), files.end(),
             [](const WrittenFile& a, const WrittenFile& b) { return a.name < b.name; });
+  return files;
+}
+
+bool OutputStage::Finish(std::vector<WrittenFile>* written, std::string* error) {
+  written->clear();
+  std::error_code ec;
+  const std::vector<WrittenFile> files = Staged();
   struct stat st;
   if (!replace_) {
     for (const auto& f : files) {

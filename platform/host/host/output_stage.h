@@ -67,6 +67,9 @@ class OutputStage {
   // The path to give the plug-in: the output's name in the stage.
   std::filesystem::path WritePath() const { return stage_ / output_.filename(); }
   const std::filesystem::path& Folder() const { return folder_; }
+  // The files the plug-in made so far, by name, sorted: what Finish would
+  // put in place.
+  std::vector<WrittenFile> Staged() const;
   // Moves every file the export made into the output's folder and lists
   // them; replacing, removes the files of the older take that the new one
   // did not write again. False with the reason, when one of the names

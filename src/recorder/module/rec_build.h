@@ -33,9 +33,10 @@ int32_t RecServiceRecord(PnPProCapture* recorder);
 int32_t RecStopRecord(PnPProCapture* recorder);
 
 // Shared by the handlers.
-// Shows a failure's text through the host's error suite: rmLastErrorSet, or
+// Shows a failure's text through the host's error suite, followed by the
+// words of its cause when there are any: rmLastErrorSet, or
 // rmVideoRecordError when no error suite is held.
-int32_t ReportFailure(PnPProCapture& recorder, int32_t code);
+int32_t ReportFailure(PnPProCapture& recorder, int32_t code, const std::string& why = "");
 // The same with words of the recorder's own.
 int32_t ReportFailureText(PnPProCapture& recorder, const std::string& text);
 // Ends a capture: display thread suspended, engine stopped, display thread

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "foundation/pn_err_text.h"
+#include "foundation/pn_failure.h"
 #include "foundation/pn_text.h"
 #include "foundation/pn_time_code.h"
 #include "foundation/util_string.h"
@@ -53,6 +54,18 @@ CUtilString ClipPath(const recCapParmsRec8& parms) {
   return CUtilString(units);
 }
 
+// The clip name of a clip path: all of it after its last "/". A name is a
+// name: a dot in it starts no extension and a backslash is a character
+// like any other, so every file of the clip carries the name whole.
+CUtilString ClipNameOf(const CUtilString& path) {
+  auto text = std::make_unique<wchar_t[]>(kPathChars);
+  path.QueryString(text.get());
+  const wchar_t* slash = std::wcsrchr(text.get(), L'/');
+  CUtilString name;
+  name.Copy(slash ? slash + 1 : text.get());
+  return name;
+}
+
 // Movie build: the capture folders from the host's application settings and
 // the clip name from the clip path.
 void MovieFolders(SPBasicSuite* basic, const recCapParmsRec8& parms, CUtilString& video,
@@ -72,7 +85,7 @@ void MovieFolders(SPBasicSuite* basic, const recCapParmsRec8& parms, CUtilString
   if (haveStrings) basic->ReleaseSuite(kPrStringSuiteName, kPrStringSuiteVersion);
   CUtilString path = ClipPath(parms);
   path.RemoveQuestionMark();
-  path.ExtractName(name);
+  name.Copy(ClipNameOf(path));
 }
 
 // Sequence build: the video folder and clip name from the clip path, the
@@ -96,14 +109,9 @@ void SequenceFolders(rmStdParms* stdParms, const recCapParmsRec8& parms, CUtilSt
   auto text = std::make_unique<wchar_t[]>(kPathChars);
   path.QueryString(text.get());
   wchar_t* slash = std::wcsrchr(text.get(), L'/');
-  if (slash) {
-    name.Copy(slash + 1);
-    *slash = 0;
-    video.Copy(text.get());
-  } else {
-    name.Copy(text.get());
-    video.Copy(L"");
-  }
+  name.Copy(ClipNameOf(path));
+  if (slash) *slash = 0;
+  video.Copy(slash ? text.get() : L"");
   if (audio.QueryEmpty()) audio.Copy(video);
 }
 
@@ -144,12 +152,13 @@ void BuildPreviewTable(PnPProCapture& recorder, PnPyraCapture& engine) {
 
 }  // namespace
 
-int32_t ReportFailure(PnPProCapture& recorder, int32_t code) {
+int32_t ReportFailure(PnPProCapture& recorder, int32_t code, const std::string& why) {
   PrErrorSuite* errors = recorder.GetErrorSuite();
   if (!errors || !errors->SetErrorString) return rmVideoRecordError;
   char text[kPnErrorStringSize] = {};
   PnGetErrorString(code, text, sizeof text);
-  errors->SetErrorString(text, CallbackId(recorder.GetRecCapParms().callbackID));
+  const std::string words = why.empty() ? std::string(text) : std::string(text) + " " + why;
+  errors->SetErrorString(words.c_str(), CallbackId(recorder.GetRecCapParms().callbackID));
   return rmLastErrorSet;
 }
 
@@ -225,13 +234,25 @@ int32_t RecPrepRecord8(rmStdParms* stdParms, PnPProCapture* recorder, recCapParm
     SequenceFolders(stdParms, *parms, video, audio, name);
   else
     MovieFolders(recorder->GetBasicSuite(), *parms, video, audio, name);
+  // The clip is written under the name and into the folders the host gave,
+  // or not at all: never under a name of the engine's own.
+  if (name.QueryEmpty()) {
+    recorder->SetRecCapParms(parms);
+    return ReportFailure(*recorder, kPnErrCreateVideoFile,
+                         "The clip path names no clip: it ends with a folder.");
+  }
   auto wide = std::make_unique<wchar_t[]>(kPathChars);
   video.QueryString(wide.get());
-  engine->SetVideoDir(wide.get());
+  bool taken = engine->SetVideoDir(wide.get()) == kPnErrSuccess;
   audio.QueryString(wide.get());
-  engine->SetAudioDir(wide.get());
+  taken = engine->SetAudioDir(wide.get()) == kPnErrSuccess && taken;
   name.QueryString(wide.get());
-  engine->SetDefaultClipName(wide.get());
+  taken = engine->SetDefaultClipName(wide.get()) == kPnErrSuccess && taken;
+  if (!taken) {
+    recorder->SetRecCapParms(parms);
+    return ReportFailure(*recorder, kPnErrCreateVideoFile,
+                         "The capture folders or the clip name are too long.");
+  }
 
   engine->SetDuration(parms->durationFrames);
   engine->SetHandles(parms->handles);
@@ -240,10 +261,14 @@ int32_t RecPrepRecord8(rmStdParms* stdParms, PnPProCapture* recorder, recCapParm
   engine->SetCaptureFileTypeStyle(withVideo == withAudio ? both : withVideo ? 0 : 1);
   recorder->SetRecCapParms(parms);
 
+  // The writers note why a file could not be made (a name too long for the
+  // disk, a file of that name there): the user is told that too.
+  PnClearLastFailure();
   const PnErr queued = engine->QueueCapture(recorder);
   if (queued != 0) {
+    const std::string why = PnLastFailureText();
     engine->StopCapture();
-    return ReportFailure(*recorder, queued);
+    return ReportFailure(*recorder, queued, why);
   }
   BuildPreviewTable(*recorder, *engine);
   recorder->SetPrepared(true);
@@ -343,9 +368,11 @@ int32_t RecServiceRecord(PnPProCapture* recorder) {
   }
   if (engine->IsDiskBudgetKnown() && frames >= engine->GetDiskFrameBudget()) {
     StopEarly(*recorder, *engine);
-    ReportFailureText(*recorder, "The disk is full: it takes no more than " +
-                                     std::to_string(engine->GetDiskFrameBudget()) +
-                                     " frames while keeping 500 MiB free." + KeptWords(*engine));
+    // The budget is the room the disk had when the capture began; the
+    // frames written while the capture was being stopped count too, so
+    // only the frames the clip keeps are told.
+    ReportFailureText(*recorder, "The disk is full: a capture leaves the last 500 MiB of it free." +
+                                     KeptWords(*engine));
     return rmDiskFullError;
   }
   return rmNoErr;
