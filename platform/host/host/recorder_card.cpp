@@ -37,6 +37,15 @@ void RunAboveTheRecordersThreads() {
   if (param.sched_priority > 0) pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
 }
 
+// Pictures at the NTSC rates (29.97 and 59.94) carry drop-frame time code,
+// as such material is labelled; 23.976 pictures, even on a 59.94 signal,
+// keep a count that skips no label.
+bool DropFrameTimeCode(const InputFormat& f) {
+  const uint32_t num = f.pictureNum ? f.pictureNum : f.signalNum;
+  const uint32_t den = f.pictureNum ? f.pictureDen : f.signalDen;
+  return den == 1001 && (num == 30000 || num == 60000);
+}
+
 }  // namespace
 
 bool InputFormatFor(std::string_view name, InputFormat* format) {
@@ -141,7 +150,8 @@ void RecorderCard::StartSignal(bool audio) {
   cardsim::InputSignal signal;
   signal.audioChannels = control & kSixteenChannels ? 16 : control & kEightChannels ? 8 : 6;
   const cardsim::FrameRate rate{input_.signalNum, input_.signalDen};
-  signal.startTimecodeFrame = cardsim::TimecodeCount(1, 0, 0, 0, rate, false);
+  signal.dropFrame = DropFrameTimeCode(input_);
+  signal.startTimecodeFrame = cardsim::TimecodeCount(1, 0, 0, 0, rate, signal.dropFrame);
   signal.pictureRate = {input_.pictureNum, input_.pictureDen};
   cardsim::SetInputSignal(board_, signal);
   cardsim::SetRegister(board_, kAudioControlRegister,
