@@ -72,46 +72,81 @@ int PnCaptureFailure::OsError() const {
 
 // ---- Ring ----------------------------------------------------------------------------
 
-PnErr PnAllocCaptureRing(PnCaptureRun& r) {
-  PnFreeCaptureRing(r);
+namespace {
+
+// A slot's bytes as the queued capture uses them: the writer's header room
+// and the card's own offset before the picture, then the file's picture
+// and padding, and the card's lines beyond the clip's picture.
+uint32_t SlotBytes(const PnCaptureRun& r) {
   const PnImageFormatInfo& image = r.writeFormat.image;
   uint32_t size = image.fileBytes;
   if (r.format.rasterHeight > r.format.height) {
     size += (r.format.rasterHeight - r.format.height) * image.bytesPerRow;
   }
-  size += r.cardImageOffset;
-  const auto newBuffer = [size] {
-    auto* buffer = static_cast<uint8_t*>(PnNew(static_cast<int>(size)));
-    if (buffer) std::memset(buffer, 0, size);
-    return buffer;
-  };
-  r.scratch = static_cast<uint8_t*>(PnNew(kAudioBufferBytes));
-  if (!r.scratch) return kPnErrFailure;
-  int32_t count = 0;
-  for (; count < kPnPyraRingSlots; ++count) {
-    PnPyraFrameSlot& slot = r.slots[count];
-    slot.buffer = newBuffer();
-    slot.audio = static_cast<uint8_t*>(PnNew(kAudioBufferBytes));
-    if (!slot.buffer || !slot.audio) {
-      PnFree(slot.buffer, 0);
-      PnFree(slot.audio, 0);
-      slot.buffer = slot.audio = nullptr;
-      break;
+  return size + r.cardImageOffset;
+}
+
+// What the writer may read of a slot's first `bytes` that no transfer
+// writes: the header room before the picture and what follows it. A kept
+// ring holds an earlier take there, a new one whatever the memory held;
+// the picture itself is the card's to write before anyone reads it.
+void ClearUnwritten(const PnCaptureRun& r, uint8_t* buffer, uint32_t bytes) {
+  if (!buffer) return;
+  const uint32_t picture = std::min(bytes, r.imageOffset + r.cardImageOffset);
+  const auto end = static_cast<uint32_t>(
+      std::min<uint64_t>(bytes, uint64_t{picture} + r.writeFormat.image.imageBytes));
+  std::memset(buffer, 0, picture);
+  std::memset(buffer + end, 0, bytes - end);
+}
+
+bool RingServes(const PnCaptureRun& r, uint32_t size) {
+  return r.scratch && r.slotCount == kPnPyraRingSlots && r.slots[0].size >= size;
+}
+
+}  // namespace
+
+PnErr PnAllocCaptureRing(PnCaptureRun& r) {
+  const uint32_t size = SlotBytes(r);
+  // A ring of an earlier take that holds this one's frames serves again:
+  // making and touching some hundred megabytes anew would cost more time
+  // before the take than many a take lasts.
+  if (!RingServes(r, size)) {
+    PnFreeCaptureRing(r);
+    r.scratch = static_cast<uint8_t*>(PnNew(kAudioBufferBytes));
+    if (!r.scratch) return kPnErrFailure;
+    int32_t count = 0;
+    for (; count < kPnPyraRingSlots; ++count) {
+      PnPyraFrameSlot& slot = r.slots[count];
+      slot.buffer = static_cast<uint8_t*>(PnNew(static_cast<int>(size)));
+      slot.audio = static_cast<uint8_t*>(PnNew(kAudioBufferBytes));
+      if (!slot.buffer || !slot.audio) {
+        PnFree(slot.buffer, 0);
+        PnFree(slot.audio, 0);
+        slot.buffer = slot.audio = nullptr;
+        break;
+      }
+      slot.size = size;
+      slot.audioSize = kAudioBufferBytes;
     }
-    slot.size = size;
-    slot.audioSize = kAudioBufferBytes;
-    std::memcpy(slot.timeCode, "00:00:00:00", 12);
-    slot.filled = slot.unflipped = slot.hasTimeCode = slot.keep = false;
-  }
-  r.slotCount = count;
-  if (count == 0) {
-    PnFree(r.scratch, 0);
-    r.scratch = nullptr;
-    return kPnErrFailure;
+    r.slotCount = count;
+    if (count == 0) {
+      PnFree(r.scratch, 0);
+      r.scratch = nullptr;
+      return kPnErrFailure;
+    }
   }
   // Without the preview's own buffer the capture runs without a preview.
-  r.previewBuffer = newBuffer();
-  r.imageOffset = image.headerBytes;
+  if (!r.previewBuffer) {
+    r.previewBuffer = static_cast<uint8_t*>(PnNew(static_cast<int>(r.slots[0].size)));
+  }
+  r.imageOffset = r.writeFormat.image.headerBytes;
+  for (int32_t i = 0; i < r.slotCount; ++i) {
+    PnPyraFrameSlot& slot = r.slots[i];
+    std::memcpy(slot.timeCode, "00:00:00:00", 12);
+    slot.filled = slot.unflipped = slot.hasTimeCode = slot.keep = false;
+    ClearUnwritten(r, slot.buffer, size);
+  }
+  ClearUnwritten(r, r.previewBuffer, size);
   return kPnErrSuccess;
 }
 
