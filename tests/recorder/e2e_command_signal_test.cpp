@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 class QorHostSignalTest : public ToolTest {
  protected:
   ToolRun Capture(const std::string& options) const {
-    return RunTool(Quote(QOR_HOST_PROGRAM) + " capture --quiet --output " +
+    return RunTool(Quote(QOR_HOST_PROGRAM) + " capture --stepped --quiet --output " +
                    Quote((dir_ / "out").string()) + " " + options);
   }
   // The sample frames of a file's first sound stream, as ffprobe counts them.

@@ -25,9 +25,9 @@ struct CommandCase {
 class QorHostCaptureTest : public ToolTest, public ::testing::WithParamInterface<CommandCase> {
  protected:
   ToolRun Capture(const std::string& extra = "") const {
-    return RunTool(Quote(QOR_HOST_PROGRAM) + " capture --module " + GetParam().module +
-                   " --output " + Quote((dir_ / "out").string()) + " --name take --frames 6 " +
-                   GetParam().options + extra);
+    return RunTool(Quote(QOR_HOST_PROGRAM) + " capture --stepped --module " +
+                   GetParam().module + " --output " + Quote((dir_ / "out").string()) +
+                   " --name take --frames 6 " + GetParam().options + extra);
   }
 };
 
@@ -86,8 +86,8 @@ INSTANTIATE_TEST_SUITE_P(Builds, QorHostCaptureTest, ::testing::ValuesIn(kComman
 class QorHostCaptureRun : public ToolTest {
  protected:
   ToolRun Capture(const std::string& options) const {
-    return RunTool(Quote(QOR_HOST_PROGRAM) + " capture --output " + Quote((dir_ / "out").string()) +
-                   " " + options);
+    return RunTool(Quote(QOR_HOST_PROGRAM) + " capture --stepped --output " +
+                   Quote((dir_ / "out").string()) + " " + options);
   }
 };
 
@@ -310,9 +310,9 @@ TEST_F(QorHostCaptureRun, AFullDiskEndsTheCaptureAndKeepsWhatItTook) {
   for (const Case& c : {Case{"mov", "--video-format 2vuy"}, Case{"seq", "--type DPX"}}) {
     SCOPED_TRACE(c.module);
     const fs::path out = disk / "out";
-    const std::string capture = Quote(QOR_HOST_PROGRAM) + " capture --module " + c.module +
-                                " --output " + Quote(out.string()) + " --name full --frames 400 " +
-                                c.options;
+    const std::string capture = Quote(QOR_HOST_PROGRAM) + " capture --stepped --module " +
+                                c.module + " --output " + Quote(out.string()) +
+                                " --name full --frames 400 " + c.options;
     std::string check;
     if (std::string(c.module) == "mov") {
       check = "ffprobe -v error -count_frames -show_entries stream=nb_read_frames,duration -of "
