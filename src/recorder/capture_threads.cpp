@@ -428,7 +428,7 @@ struct DiskState {
   int64_t soundLimit = -1;
   int64_t soundWritten[kPnMaxSoundTracks] = {};
   uint32_t carried[kPnMaxSoundTracks] = {};  // bytes
-  std::unique_ptr<uint8_t[]> carry;         // kCarryBytes per track
+  std::unique_ptr<uint8_t[]> carry;          // kCarryBytes per track
 };
 
 // Slots the disk thread has taken from the ring: those given back and the
@@ -518,7 +518,8 @@ bool WriteTrack(PnCaptureRun& r, DiskState& d, uint32_t t, uint32_t count, uint3
   // A carry that would overflow is a bound gone wrong: the sound goes on
   // rather than lose a part of it inside the take.
   if (d.carried[t] + rest > kCarryBytes) {
-    if (!HandSound(r, carry, d.carried[t]) || !HandSound(r, r.scratch + fromNew, rest)) return false;
+    if (!HandSound(r, carry, d.carried[t]) || !HandSound(r, r.scratch + fromNew, rest))
+      return false;
     d.soundWritten[t] += (d.carried[t] + rest) / frameBytes;
     d.carried[t] = rest = 0;
   }

@@ -73,7 +73,7 @@ TEST(MediaRegistry, HostFileTypesFindOnlyExportedFormats) {
 TEST(MediaRegistry, RecorderFileTypesKeepTheNumbersHostsStored) {
   struct Case {
     const char* key;
-    int32_t movie;     // -1: the build does not write it
+    int32_t movie;  // -1: the build does not write it
     int32_t sequence;
   };
   const Case cases[] = {

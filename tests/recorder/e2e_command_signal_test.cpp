@@ -20,9 +20,10 @@ class QorHostSignalTest : public ToolTest {
   }
   // The sample frames of a file's first sound stream, as ffprobe counts them.
   std::string SoundSamples(const std::string& file) const {
-    return RunTool("ffprobe -v error -select_streams a:0 -show_entries stream=duration_ts -of "
-                   "default=nw=1:nk=1 " +
-                   Quote((dir_ / "out" / file).string()))
+    return RunTool(
+               "ffprobe -v error -select_streams a:0 -show_entries stream=duration_ts -of "
+               "default=nw=1:nk=1 " +
+               Quote((dir_ / "out" / file).string()))
         .out;
   }
 };
@@ -56,8 +57,8 @@ TEST_F(QorHostSignalTest, A720pTakeKeepsTheSoundOfItsPicturesAtTheirRate) {
     const std::string name = "take" + std::to_string(n++);
     const bool movie = std::string(c.module) == "mov";
     const ToolRun run = Capture("--module " + std::string(c.module) + " --name " + name +
-                                " --frames " + std::to_string(c.frames) + " --format '" +
-                                c.format + "'" + (movie ? " --video-format 2vuy" : ""));
+                                " --frames " + std::to_string(c.frames) + " --format '" + c.format +
+                                "'" + (movie ? " --video-format 2vuy" : ""));
     ASSERT_EQ(run.status, 0) << run.out;
     const bool moreOne = c.rate == QMX2_FRAMERATE_2398 || c.rate == QMX2_FRAMERATE_2400;
     const uint32_t pictures = uint32_t(c.frames) + (moreOne ? 1 : 0);

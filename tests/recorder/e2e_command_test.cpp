@@ -25,9 +25,9 @@ struct CommandCase {
 class QorHostCaptureTest : public ToolTest, public ::testing::WithParamInterface<CommandCase> {
  protected:
   ToolRun Capture(const std::string& extra = "") const {
-    return RunTool(Quote(QOR_HOST_PROGRAM) + " capture --stepped --module " +
-                   GetParam().module + " --output " + Quote((dir_ / "out").string()) +
-                   " --name take --frames 6 " + GetParam().options + extra);
+    return RunTool(Quote(QOR_HOST_PROGRAM) + " capture --stepped --module " + GetParam().module +
+                   " --output " + Quote((dir_ / "out").string()) + " --name take --frames 6 " +
+                   GetParam().options + extra);
   }
 };
 
@@ -130,7 +130,8 @@ TEST_F(QorHostCaptureRun, TellsTheTimeCodeOfTheFirstFrameAtEveryRate) {
                                   Quote((dir_ / "out" / (name + ".mov")).string()));
     EXPECT_EQ(probe.out, std::string(c.probe) + "\n");
     if (!c.sequence) continue;
-    const ToolRun sequence = Capture("--module seq --type TIFF --no-audio --name s" + name + options);
+    const ToolRun sequence =
+        Capture("--module seq --type TIFF --no-audio --name s" + name + options);
     ASSERT_EQ(sequence.status, 0) << sequence.out;
     EXPECT_NE(sequence.out.find("Time code of the first frame: " + std::string(c.told) + "\n"),
               std::string::npos)

@@ -26,9 +26,8 @@ TEST_P(LiveInputTest, ARecorderSlowerThanTheInputLosesFramesAndSaysSo) {
   cardsim::SetCallDelay(card_.Board(), CARDSIM_METHOD_CAROUSEL_TRANSFER, kSlowTransferMicros);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   auto capture = [&](bool abortOnDrops) {
-    recCapParmsRec8 parms =
-        host_->CaptureParms(Utf16Path(Path(abortOnDrops ? "aborted" : "clip")), true, true,
-                            kFrames, card_.TimeBase());
+    recCapParmsRec8 parms = host_->CaptureParms(Utf16Path(Path(abortOnDrops ? "aborted" : "clip")),
+                                                true, true, kFrames, card_.TimeBase());
     parms.abortOnDrops = abortOnDrops ? 1 : 0;
     card_.StartClock(deadline, host::InputClock::kLive);
     const host::CaptureRun run =
