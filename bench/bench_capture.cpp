@@ -1,24 +1,29 @@
 // Whole captures at 1080p59.94 through the recorder plug-ins, as qor-host
 // capture runs them: the module loaded into the stand-in host, its
-// settings chosen in its dialog, the software card's input stepped a frame
-// on whenever the capture has taken what the ring holds, so the capture
-// runs as fast as the machine lets it. The card's input pictures are drawn
-// beforehand (a few, carried in turn), as a real input costs the host
-// nothing to make; what is timed is the card's transfer into the
-// recorder's ring, the writing of each frame with its sound, and the
-// preview the recorder draws meanwhile (at full speed, as it is set by
-// default). Targets: the sequence build's default 10-bit DPX, and 'v210'
-// and '2vuy' movies; each writes 300 frames into a memory-backed folder
-// (/dev/shm, else the temporary folder), emptied after each run.
+// settings chosen in its dialog, the software card's input either stepped
+// a frame on whenever the capture has taken what the ring holds, so the
+// capture runs as fast as the machine lets it (live 0), or arriving at the
+// format's rate as a real card's does (live 1), so a capture that cannot
+// keep up loses frames. The card's input pictures are drawn beforehand (a
+// few, carried in turn), as a real input costs the host nothing to make;
+// what is timed is the card's transfer into the recorder's ring, the
+// writing of each frame with its sound, and the preview the recorder draws
+// meanwhile (at full speed, as it is set by default). Targets: the
+// sequence build's default 10-bit DPX, and 'v210' and '2vuy' movies; each
+// writes 300 frames into a memory-backed folder (/dev/shm, else the
+// temporary folder), emptied after each run.
 //
 // Reported per run, as counters: fps (frames written a second, wall
 // clock, from the start of the capture to its end: preparing the clip is
-// not in it), realtime (fps over the format's 59.94: how many such inputs
-// the machine could keep up with), cpu_ms_per_frame (processor time of the
-// whole process, user and system, per frame: the card's copies are in it)
-// and peak_mb (the process's peak resident memory during the run). The
-// goal, pinned to two processors (taskset -c 0,1), is 4x real time into
-// each target.
+// not in it), realtime (fps over the format's 59.94: stepped, how many
+// such inputs the machine could keep up with; live, 1 when it kept up),
+// dropped (frames the card lost while the capture still took frames),
+// cpu_ms_per_frame (processor time of the whole process, user and system,
+// per frame: the card's copies are in it) and peak_mb (the process's peak
+// resident memory during the run). A run that lost frames is refused: its
+// figures are not those of a whole capture. The goal, pinned to two
+// processors (taskset -c 0,1), is 4x real time into each target, stepped,
+// and no frame lost, live.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -136,7 +141,8 @@ host::CaptureRun TimedCapture(host::RecorderSession& session, host::RecorderCard
 // One capture of `frames` frames into `folder`; the reason in *error when
 // it did not capture them all.
 bool CaptureOnce(RecEntryFunc entry, const CaptureTarget& target, const fs::path& folder,
-                 int32_t frames, CaptureResult* result, std::string* error) {
+                 int32_t frames, host::InputClock clock, CaptureResult* result,
+                 std::string* error) {
   host::RecorderCard card;
   if (!card.Install(kFormat, error)) return false;
   host::RecorderHost host;
@@ -151,7 +157,7 @@ bool CaptureOnce(RecEntryFunc entry, const CaptureTarget& target, const fs::path
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60) +
                         std::chrono::milliseconds(100) * frames;
   host.SetPrerollWait([&] { card.WaitForFirstTake(deadline); });
-  card.StartClock(deadline);
+  card.StartClock(deadline, clock);
   const host::CaptureRun run = TimedCapture(*session, card, parms, deadline, result);
   card.StopClock();
   host.SetPrerollWait(nullptr);
@@ -177,6 +183,8 @@ bool CaptureOnce(RecEntryFunc entry, const CaptureTarget& target, const fs::path
 
 void BM_Capture1080p5994(benchmark::State& state, CaptureTarget target) {
   const auto frames = int32_t(state.range(0));
+  const host::InputClock clock =
+      state.range(1) ? host::InputClock::kLive : host::InputClock::kStepped;
   host::LoadedModule module;
   std::string error;
   if (!module.Load(target.module, &error)) return state.SkipWithError(error.c_str());
@@ -186,11 +194,11 @@ void BM_Capture1080p5994(benchmark::State& state, CaptureTarget target) {
     return state.SkipWithError("no recorder entry or no folder to write in");
 
   double seconds = 0, processNs = 0, peakMB = 0;
-  int64_t written = 0;
+  int64_t written = 0, dropped = 0;
   for (auto _ : state) {
     ResetPeakMemory();
     CaptureResult r;
-    const bool captured = CaptureOnce(entry, target, folder, frames, &r, &error);
+    const bool captured = CaptureOnce(entry, target, folder, frames, clock, &r, &error);
     peakMB = std::max(peakMB, PeakMemoryMB());
     std::error_code ec;
     for (const auto& file : fs::directory_iterator(folder, ec)) fs::remove_all(file.path(), ec);
@@ -198,8 +206,13 @@ void BM_Capture1080p5994(benchmark::State& state, CaptureTarget target) {
       state.SkipWithError(error.c_str());
       break;
     }
+    dropped += r.dropped;
+    state.counters["dropped"] = double(dropped);
     if (r.dropped != 0) {
-      state.SkipWithError("the card dropped frames: the clock outran the capture");
+      const std::string lost = "the card lost " + std::to_string(r.dropped) + " of " +
+                               std::to_string(r.frames + int32_t(r.dropped)) +
+                               " frames: the capture did not keep up with its input";
+      state.SkipWithError(lost.c_str());
       break;
     }
     seconds += r.seconds;
@@ -214,20 +227,27 @@ void BM_Capture1080p5994(benchmark::State& state, CaptureTarget target) {
   state.counters["realtime"] = fps / kFormatRate;
   state.counters["cpu_ms_per_frame"] = processNs / 1e6 / double(written);
   state.counters["peak_mb"] = peakMB;
+  state.counters["dropped"] = double(dropped);
 }
 
 BENCHMARK_CAPTURE(BM_Capture1080p5994, dpx_10bit, CaptureTarget{QOR_RECORDER_SEQ, nullptr})
-    ->Arg(300)
+    ->ArgNames({"frames", "live"})
+    ->Args({300, 0})
+    ->Args({300, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseRealTime();
 BENCHMARK_CAPTURE(BM_Capture1080p5994, mov_v210, CaptureTarget{QOR_RECORDER_MOV, "'v210'"})
-    ->Arg(300)
+    ->ArgNames({"frames", "live"})
+    ->Args({300, 0})
+    ->Args({300, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseRealTime();
 BENCHMARK_CAPTURE(BM_Capture1080p5994, mov_2vuy, CaptureTarget{QOR_RECORDER_MOV, "'2vuy'"})
-    ->Arg(300)
+    ->ArgNames({"frames", "live"})
+    ->Args({300, 0})
+    ->Args({300, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseRealTime();

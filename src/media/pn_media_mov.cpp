@@ -461,7 +461,7 @@ PnErr PnMediaMOV::WriteImageFrame(PnImageWriteFormat* request) {
         tcFrame >= 0) {
       if (!movie_->HasTimecodeTrack()) {
         PnMediaTakeTimeCode(meta, write_.metaData);
-        movie_->AddTimecodeTrack(int(fps));
+        movie_->AddTimecodeTrack(int(fps), meta.dropFrame != 0);
       }
       movie_->WriteTimecode(uint32_t(tcFrame));
     }

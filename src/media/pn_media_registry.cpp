@@ -31,10 +31,19 @@ constexpr bool RowsInOrder() {
     // The player announces a format under the host's codes of the exporter.
     if (f.Played() && !f.Exported()) return false;
     if (f.Exported() != (f.moduleOrder >= 0)) return false;
-    // A recorder's file type is a number its settings keep, and a module's
-    // place in the bundle is its own: one format each.
+    // A recorder's file type is a number hosts keep, within the room of
+    // the stored settings, and a module's place in the bundle is its own:
+    // one format each. The sequence build lists image sequences only, all
+    // of which the movie build lists too.
+    if (f.captureFileType >= PnMediaFormat::kMaxCaptureFileTypes ||
+        f.sequenceCaptureFileType >= PnMediaFormat::kMaxCaptureFileTypes)
+      return false;
+    if (f.sequenceCaptureFileType >= 0 && (!f.sequence || f.captureFileType < 0)) return false;
     for (size_t j = 0; j < i; ++j) {
       if (f.captureFileType >= 0 && kFormats[j].captureFileType == f.captureFileType) return false;
+      if (f.sequenceCaptureFileType >= 0 &&
+          kFormats[j].sequenceCaptureFileType == f.sequenceCaptureFileType)
+        return false;
       if (f.moduleOrder >= 0 && kFormats[j].moduleOrder == f.moduleOrder) return false;
     }
   }
@@ -133,28 +142,24 @@ const PnMediaFormat* PnMediaPlayedFormat(int index) {
   return nullptr;
 }
 
-// The movie build keeps a place for every number up to its last type (a
-// number no row takes is a type without a writer); the sequence build lists
-// only the image sequences, in the movie build's order, one after another.
+// Each build finds a type by the number its row gives it, never by a
+// place in a list: a number no row takes is a type without a writer.
+namespace {
+int32_t CaptureNumber(const PnMediaFormat& f, bool sequenceBuild) {
+  return sequenceBuild ? f.sequenceCaptureFileType : f.captureFileType;
+}
+}  // namespace
+
 const PnMediaFormat* PnMediaCaptureFormat(int32_t fileType, bool sequenceBuild) {
   if (fileType < 0) return nullptr;
-  if (!sequenceBuild) {
-    for (const PnMediaFormat& f : kFormats)
-      if (f.captureFileType == fileType) return &f;
-    return nullptr;
-  }
-  for (int32_t t = 0, n = 0; t < PnMediaCaptureFileTypes(false); ++t) {
-    const PnMediaFormat* f = PnMediaCaptureFormat(t, false);
-    if (f && f->sequence && n++ == fileType) return f;
-  }
+  for (const PnMediaFormat& f : kFormats)
+    if (CaptureNumber(f, sequenceBuild) == fileType) return &f;
   return nullptr;
 }
 
 int32_t PnMediaCaptureFileTypes(bool sequenceBuild) {
   int32_t count = 0;
-  for (const PnMediaFormat& f : kFormats) {
-    if (f.captureFileType < 0) continue;
-    count = sequenceBuild ? count + (f.sequence ? 1 : 0) : std::max(count, f.captureFileType + 1);
-  }
+  for (const PnMediaFormat& f : kFormats)
+    count = std::max(count, CaptureNumber(f, sequenceBuild) + 1);
   return count;
 }

@@ -26,9 +26,10 @@
 // The registry's round trip then writes and reads every code of the row,
 // and the tests that pin the hosts' lists (the exporter's file types, the
 // bundle's modules, the player's formats) check the formats they name and
-// take the rest from the rows. The recorder's file types are numbers its
-// settings keep, eight at most: its test names each, and a new number is a
-// change to it.
+// take the rest from the rows. The recorder's file types are numbers the
+// hosts keep in their stored settings: each row names its own number in
+// each build, the registry's test pins them, and a new row takes a number
+// no row holds (it renumbers nothing).
 #pragma once
 
 #include <cstddef>
@@ -118,12 +119,16 @@ struct PnMediaFormat {
   // the format, 0 for none.
   uint32_t playerSubtype = 0;
   uint32_t realTimeSubtype = 0;
-  // The recorder: the file type the capture engine stores the format under
-  // (its number in the movie build's list; the sequence build numbers its
-  // image sequences from 0 in the same order). The recorders' settings
-  // keep these numbers, eight at most (0 to 7): a number once given stays.
-  // -1: the recorder does not write it.
+  // The recorder: the file types the capture engine stores the format
+  // under, in the movie build's list and in the sequence build's (which
+  // lists image sequences only). Hosts keep these numbers in the settings
+  // they store, so a number once given stays with its format whatever rows
+  // come or go; the stored settings hold the choices of file types 0 to
+  // kMaxCaptureFileTypes - 1. The movie build uses 0 and 2 to 7 (1 has no
+  // writer), the sequence build 0 to 5. -1: the build does not write it.
+  static constexpr int32_t kMaxCaptureFileTypes = 8;
   int32_t captureFileType = -1;
+  int32_t sequenceCaptureFileType = -1;
   // What the files are, in words ("DPX image sequence"), as the stand-in
   // host reports what an output module writes; null for a format no host
   // writes.
@@ -183,8 +188,8 @@ const PnMediaFormat* PnMediaPlayedFormat(int index);
 // numbering or, for `sequenceBuild`, the sequence build's; null for a type
 // without a writer.
 const PnMediaFormat* PnMediaCaptureFormat(int32_t fileType, bool sequenceBuild);
-// How many file types the recorder of a build lists (types without a
-// writer included).
+// How many file types the recorder of a build lists: up to its highest
+// number, types without a writer included.
 int32_t PnMediaCaptureFileTypes(bool sequenceBuild);
 
 // Each row's factory, PnMediaCreate<KEY>: a new handler of the format,

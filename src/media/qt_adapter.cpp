@@ -221,9 +221,11 @@ int PnQtMovie::AddAudioTrack(int channels, int sampleRate, int bits, const std::
   return audioTracks_++;
 }
 
-int PnQtMovie::AddTimecodeTrack(int framesPerSecond) {
+int PnQtMovie::AddTimecodeTrack(int framesPerSecond, bool dropFrame) {
   if (!file_ || !write_ || videoTracks_ == 0 || timecode_ || framesPerSecond <= 0) return -1;
-  ::lqt_add_timecode_track(file_, 0, 0, framesPerSecond);
+  // The track's frame numbers count real frames; the flag tells a reader
+  // to label them skipping the dropped labels.
+  ::lqt_add_timecode_track(file_, 0, dropFrame ? LQT_TIMECODE_DROP : 0, framesPerSecond);
   timecode_ = true;
   return 0;
 }

@@ -60,7 +60,8 @@ class PnQtMovie {
   // Returns the new audio track's index, or -1.
   int AddAudioTrack(int channels, int sampleRate, int bits, const std::string& description,
                     uint32_t code);
-  int AddTimecodeTrack(int framesPerSecond);
+  // A time-code track of the first video track, drop-frame or not.
+  int AddTimecodeTrack(int framesPerSecond, bool dropFrame);
   bool HasTimecodeTrack() const { return timecode_; }
   // Time code (a frame count) of the next frame written.
   int WriteTimecode(uint32_t frame);

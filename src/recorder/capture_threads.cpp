@@ -14,6 +14,8 @@
 #include <utility>
 
 #include "cardctl/qmx2_record_audio.h"
+#include "device/qmx2_audio_cadence.h"
+#include "device/qmx2_signal_utils.h"
 #include "foundation/pn_failure.h"
 #include "foundation/pn_file.h"
 #include "frame/pn_image_convert.h"
@@ -22,6 +24,10 @@
 namespace {
 
 constexpr uint32_t kAudioBufferBytes = 1u << 20;
+constexpr uint32_t kPnMaxSoundTracks = 16;
+// A track's sound beyond its pictures: at most part of one of the signal's
+// frames (a 96 kHz stereo frame of 32-bit samples at 50 frames takes 15 KiB).
+constexpr uint32_t kCarryBytes = 64u << 10;
 constexpr int kStopChecks = 1011;
 constexpr int kStopCheckMs = 5;
 constexpr int kDrainTurns = 300;
@@ -66,46 +72,81 @@ int PnCaptureFailure::OsError() const {
 
 // ---- Ring ----------------------------------------------------------------------------
 
-PnErr PnAllocCaptureRing(PnCaptureRun& r) {
-  PnFreeCaptureRing(r);
+namespace {
+
+// A slot's bytes as the queued capture uses them: the writer's header room
+// and the card's own offset before the picture, then the file's picture
+// and padding, and the card's lines beyond the clip's picture.
+uint32_t SlotBytes(const PnCaptureRun& r) {
   const PnImageFormatInfo& image = r.writeFormat.image;
   uint32_t size = image.fileBytes;
   if (r.format.rasterHeight > r.format.height) {
     size += (r.format.rasterHeight - r.format.height) * image.bytesPerRow;
   }
-  size += r.cardImageOffset;
-  const auto newBuffer = [size] {
-    auto* buffer = static_cast<uint8_t*>(PnNew(static_cast<int>(size)));
-    if (buffer) std::memset(buffer, 0, size);
-    return buffer;
-  };
-  r.scratch = static_cast<uint8_t*>(PnNew(kAudioBufferBytes));
-  if (!r.scratch) return kPnErrFailure;
-  int32_t count = 0;
-  for (; count < kPnPyraRingSlots; ++count) {
-    PnPyraFrameSlot& slot = r.slots[count];
-    slot.buffer = newBuffer();
-    slot.audio = static_cast<uint8_t*>(PnNew(kAudioBufferBytes));
-    if (!slot.buffer || !slot.audio) {
-      PnFree(slot.buffer, 0);
-      PnFree(slot.audio, 0);
-      slot.buffer = slot.audio = nullptr;
-      break;
+  return size + r.cardImageOffset;
+}
+
+// What the writer may read of a slot's first `bytes` that no transfer
+// writes: the header room before the picture and what follows it. A kept
+// ring holds an earlier take there, a new one whatever the memory held;
+// the picture itself is the card's to write before anyone reads it.
+void ClearUnwritten(const PnCaptureRun& r, uint8_t* buffer, uint32_t bytes) {
+  if (!buffer) return;
+  const uint32_t picture = std::min(bytes, r.imageOffset + r.cardImageOffset);
+  const auto end = static_cast<uint32_t>(
+      std::min<uint64_t>(bytes, uint64_t{picture} + r.writeFormat.image.imageBytes));
+  std::memset(buffer, 0, picture);
+  std::memset(buffer + end, 0, bytes - end);
+}
+
+bool RingServes(const PnCaptureRun& r, uint32_t size) {
+  return r.scratch && r.slotCount == kPnPyraRingSlots && r.slots[0].size >= size;
+}
+
+}  // namespace
+
+PnErr PnAllocCaptureRing(PnCaptureRun& r) {
+  const uint32_t size = SlotBytes(r);
+  // A ring of an earlier take that holds this one's frames serves again:
+  // making and touching some hundred megabytes anew would cost more time
+  // before the take than many a take lasts.
+  if (!RingServes(r, size)) {
+    PnFreeCaptureRing(r);
+    r.scratch = static_cast<uint8_t*>(PnNew(kAudioBufferBytes));
+    if (!r.scratch) return kPnErrFailure;
+    int32_t count = 0;
+    for (; count < kPnPyraRingSlots; ++count) {
+      PnPyraFrameSlot& slot = r.slots[count];
+      slot.buffer = static_cast<uint8_t*>(PnNew(static_cast<int>(size)));
+      slot.audio = static_cast<uint8_t*>(PnNew(kAudioBufferBytes));
+      if (!slot.buffer || !slot.audio) {
+        PnFree(slot.buffer, 0);
+        PnFree(slot.audio, 0);
+        slot.buffer = slot.audio = nullptr;
+        break;
+      }
+      slot.size = size;
+      slot.audioSize = kAudioBufferBytes;
     }
-    slot.size = size;
-    slot.audioSize = kAudioBufferBytes;
-    std::memcpy(slot.timeCode, "00:00:00:00", 12);
-    slot.filled = slot.unflipped = slot.hasTimeCode = slot.keep = false;
-  }
-  r.slotCount = count;
-  if (count == 0) {
-    PnFree(r.scratch, 0);
-    r.scratch = nullptr;
-    return kPnErrFailure;
+    r.slotCount = count;
+    if (count == 0) {
+      PnFree(r.scratch, 0);
+      r.scratch = nullptr;
+      return kPnErrFailure;
+    }
   }
   // Without the preview's own buffer the capture runs without a preview.
-  r.previewBuffer = newBuffer();
-  r.imageOffset = image.headerBytes;
+  if (!r.previewBuffer) {
+    r.previewBuffer = static_cast<uint8_t*>(PnNew(static_cast<int>(r.slots[0].size)));
+  }
+  r.imageOffset = r.writeFormat.image.headerBytes;
+  for (int32_t i = 0; i < r.slotCount; ++i) {
+    PnPyraFrameSlot& slot = r.slots[i];
+    std::memcpy(slot.timeCode, "00:00:00:00", 12);
+    slot.filled = slot.unflipped = slot.hasTimeCode = slot.keep = false;
+    ClearUnwritten(r, slot.buffer, size);
+  }
+  ClearUnwritten(r, r.previewBuffer, size);
   return kPnErrSuccess;
 }
 
@@ -381,6 +422,13 @@ struct DiskState {
   // writer's count of frames in place when it was handed on.
   PnPyraFrameSlot* held = nullptr;
   int32_t heldPlaced = 0;
+  // Counting pictures, the sound each track may hold so far (sample
+  // frames; -1: no bound), what it holds, and the sound that came beyond
+  // it, waiting in the track's carry for the next picture.
+  int64_t soundLimit = -1;
+  int64_t soundWritten[kPnMaxSoundTracks] = {};
+  uint32_t carried[kPnMaxSoundTracks] = {};  // bytes
+  std::unique_ptr<uint8_t[]> carry;          // kCarryBytes per track
 };
 
 // Slots the disk thread has taken from the ring: those given back and the
@@ -418,9 +466,71 @@ PnFrameMetaData SlotMetaData(const PnCaptureRun& r, const PnPyraFrameSlot& slot,
   return meta;
 }
 
+// The sound of the first `pictures` pictures of a take that counts them, in
+// sample frames at their own rate and in the card's cadence of that rate:
+// a picture of 24 frames a second holds 2000 samples at 48 kHz, whether
+// the signal shows it on two of its frames or on three.
+int64_t SoundOfPictures(const PnCaptureRun& r, int64_t pictures) {
+  const auto rate = static_cast<int64_t>(r.writeFormat.audio.sampleRate);
+  const auto scale = static_cast<int64_t>(r.format.timeScale);
+  const auto duration = static_cast<int64_t>(r.format.frameDuration);
+  if (scale <= 0 || duration <= 0 || pictures < 0) return -1;
+  const QMX2FrameRate pictureRate = GetFrameRateFromScale(
+      scale, duration, duration == 1001 ? QMX2_FRAMERATE_2997 : QMX2_FRAMERATE_3000);
+  const QMX2AudioRate audioRate = rate == 96000 ? QMX2_AUDIO_96K : QMX2_AUDIO_48K;
+  if (pictures <= INT32_MAX && (rate == 48000 || rate == 96000)) {
+    const uint32_t cadenced = GetTotalAudioSamplesFromFrameNbrZeroUpToFrameNbr(
+        pictureRate, audioRate, static_cast<uint32_t>(pictures));
+    if (cadenced > 0 || pictures == 0) return cadenced;
+  }
+  return pictures * rate * duration / scale;
+}
+
+// Hands `bytes` of the request's track to the writer; false when it failed.
+bool HandSound(PnCaptureRun& r, const uint8_t* bytes, uint32_t count) {
+  if (count == 0) return true;
+  PnAudioWriteFormat& ar = r.audioRequest;
+  ar.samples = bytes;
+  ar.byteCount = static_cast<int32_t>(count);
+  const PnErr written = r.writer->WriteAudioSample(&ar);
+  if (written == kPnErrSuccess) return true;
+  r.failure.Keep(written, PnLastFailureText(), PnLastFailureOsError());
+  return false;
+}
+
+// Hands track t's new sound (`count` bytes in the scratch buffer) to the
+// writer. Under a bound the track holds no more than the sound of the
+// pictures begun: what comes beyond waits in the track's carry and goes
+// first when the next picture raises the bound, so the sound runs on
+// unbroken; whatever still waits when the take ends is not the take's.
+bool WriteTrack(PnCaptureRun& r, DiskState& d, uint32_t t, uint32_t count, uint32_t frameBytes) {
+  if (d.soundLimit < 0 || !d.carry || t >= kPnMaxSoundTracks) return HandSound(r, r.scratch, count);
+  uint8_t* carry = d.carry.get() + size_t{t} * kCarryBytes;
+  const int64_t room = std::max<int64_t>(0, d.soundLimit - d.soundWritten[t]) * frameBytes;
+  const auto fromCarry = static_cast<uint32_t>(std::min<int64_t>(room, d.carried[t]));
+  const auto fromNew = static_cast<uint32_t>(std::min<int64_t>(room - fromCarry, count));
+  if (!HandSound(r, carry, fromCarry)) return false;
+  d.carried[t] -= fromCarry;
+  std::memmove(carry, carry + fromCarry, d.carried[t]);
+  if (!HandSound(r, r.scratch, fromNew)) return false;
+  d.soundWritten[t] += (fromCarry + fromNew) / frameBytes;
+  uint32_t rest = count - fromNew;
+  // A carry that would overflow is a bound gone wrong: the sound goes on
+  // rather than lose a part of it inside the take.
+  if (d.carried[t] + rest > kCarryBytes) {
+    if (!HandSound(r, carry, d.carried[t]) || !HandSound(r, r.scratch + fromNew, rest))
+      return false;
+    d.soundWritten[t] += (d.carried[t] + rest) / frameBytes;
+    d.carried[t] = rest = 0;
+  }
+  std::memcpy(carry + d.carried[t], r.scratch + fromNew, rest);
+  d.carried[t] += rest;
+  return true;
+}
+
 // Hands the slot's sound to the writer track by track; false when the
 // writer failed.
-bool WriteSound(PnCaptureRun& r, const PnPyraFrameSlot& slot, const DiskState& d) {
+bool WriteSound(PnCaptureRun& r, const PnPyraFrameSlot& slot, DiskState& d) {
   const PnMediaWriteFormat& wf = r.writeFormat;
   PnAudioWriteFormat& ar = r.audioRequest;
   const int32_t perTrack = static_cast<int32_t>(std::max(1u, uint32_t{wf.audio.channels}));
@@ -433,15 +543,11 @@ bool WriteSound(PnCaptureRun& r, const PnPyraFrameSlot& slot, const DiskState& d
         static_cast<int32_t>(t), perTrack, bits, d.audioFlags,
         static_cast<int32_t>(d.cardChannels));
     ar.track = static_cast<int32_t>(t);
-    ar.samples = r.scratch;
-    ar.byteCount = samples * frameBytes;
     ar.frameMetaData = SlotMetaData(r, slot, ar.frameMetaData, false);
     if (samples <= 0) continue;
-    const PnErr written = r.writer->WriteAudioSample(&ar);
-    if (written != kPnErrSuccess) {
-      r.failure.Keep(written, PnLastFailureText(), PnLastFailureOsError());
+    if (!WriteTrack(r, d, t, static_cast<uint32_t>(samples * frameBytes),
+                    static_cast<uint32_t>(frameBytes)))
       return false;
-    }
   }
   return true;
 }
@@ -565,8 +671,16 @@ bool DiskSlot(PnCaptureRun& r, PnPyraFrameSlot& slot, DiskState& d) {
     r.frameCount.fetch_add(1, std::memory_order_release);
     d.lastCounted = true;
   }
-  if (kept && limit > 0 && r.frameCount.load(std::memory_order_relaxed) >= limit) return false;
+  if (kept && limit > 0 && r.frameCount.load(std::memory_order_relaxed) >= limit) {
+    // The frame that begins the picture after the last still brings the
+    // sound the last picture lasts into, where the frames before it fell
+    // short of its time.
+    d.soundLimit = SoundOfPictures(r, d.pictures);
+    if (r.audioPresent && r.writeFormat.audio.tracks > 0) WriteSound(r, slot, d);
+    return false;
+  }
   if (!kept && d.pictures == 0) return true;
+  d.soundLimit = SoundOfPictures(r, d.pictures + (kept ? 1 : 0));
   const bool written = WriteSlot(r, slot, d, handedOn);
   if (handedOn) {
     ++d.pictures;
@@ -607,6 +721,9 @@ void* PnDiskThreadBody(void* argument) {
     }
     if (r.writeFormat.audio.audioFormat == PnFourCC("32af")) d->audioFlags |= 1;
     if (r.writeFormat.audio.bigEndian) d->audioFlags |= 2;
+    // Without room for the carry the sound runs unbounded, as it comes.
+    if (r.pictureCounting && r.audioPresent)
+      d->carry.reset(new (std::nothrow) uint8_t[size_t{kPnMaxSoundTracks} * kCarryBytes]);
   }
   // The writers note why they failed on this thread.
   PnClearLastFailure();

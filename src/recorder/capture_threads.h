@@ -143,7 +143,10 @@ struct PnCaptureRun {
   std::atomic<bool> diskRunning{false};
 };
 
-// The ring of the queued capture, sized from its formats; freed at its end.
+// The ring of the queued capture, sized from its formats. The ring of an
+// earlier take serves again when its slots are large enough; either way
+// only what the writer reads of a slot before a transfer writes it (the
+// header room, what follows the picture) is cleared. Kept until freed.
 PnErr PnAllocCaptureRing(PnCaptureRun& run);
 void PnFreeCaptureRing(PnCaptureRun& run);
 

@@ -91,6 +91,7 @@ PnErr PnPyraCapture::CloseCapture() {
     impl_->semaphore = nullptr;
   }
   impl_->owner = nullptr;
+  PnFreeCaptureRing(impl_->run);
   return kPnErrSuccess;
 }
 
@@ -158,6 +159,9 @@ PnErr PnPyraCapture::DeactivateCapture() {
   active_ = false;
   settingsApplied_ = false;
   ReleaseCard();
+  // The takes' ring goes with the card: an engine that is not capturing
+  // holds no frames' worth of memory.
+  PnFreeCaptureRing(impl_->run);
   return kPnErrSuccess;
 }
 

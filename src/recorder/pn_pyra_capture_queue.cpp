@@ -118,12 +118,11 @@ PnErr PnPyraCapture::QueueCapture(PnCaptureOwner* owner) {
   return kPnErrSuccess;
 }
 
-// A failed queue: the ring freed, the writer closed (the clip's files
-// deleted when they were made), the semaphore released, the desktop
-// display back on; as far as the queue had come.
+// A failed queue: the writer closed (the clip's files deleted when they
+// were made), the semaphore released, the desktop display back on; as far
+// as the queue had come. The ring stays for the next take.
 PnErr PnPyraCapture::Queue::Failed(PnErr result) {
   if (hold >= kSemaphore) {
-    PnFreeCaptureRing(m.run);
     if (m.writer) {
       m.writer->Close();
       if (m.clipCreated) {
@@ -516,13 +515,13 @@ PnErr PnPyraCapture::StartCapture() {
 }
 
 // The capture thread stopped first, then the Carousel, then the disk
-// thread, which writes what it was handed; the ring freed.
+// thread, which writes what it was handed. The ring stays for the next
+// take; it goes when the card is given back.
 void PnPyraCapture::StopThreads() {
   Impl& m = *impl_;
   PnStopCaptureThread(m.captureThread, m.run.captureStop, m.run.captureRunning);
   card_.StopCarousel(kPnCaptureCrosspoint);
   PnStopCaptureThread(m.diskThread, m.run.diskStop, m.run.diskRunning);
-  PnFreeCaptureRing(m.run);
 }
 
 PnErr PnPyraCapture::StopCapture() {

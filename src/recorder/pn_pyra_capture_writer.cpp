@@ -14,6 +14,8 @@
 // The file types of each build are the registry's: the formats the
 // recorder writes, by the numbers the settings keep. The settings record
 // has room for kPnPyraMaxFileTypes of them and no more.
+static_assert(PnMediaFormat::kMaxCaptureFileTypes == kPnPyraMaxFileTypes,
+              "the registry numbers file types within the settings record's room");
 int32_t PnPyraCapture::NumCaptureFileTypes() {
   return std::min(PnMediaCaptureFileTypes(build_ == PnRecorderBuild::kSequence),
                   int32_t{kPnPyraMaxFileTypes});

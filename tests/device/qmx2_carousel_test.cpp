@@ -598,6 +598,13 @@ TEST_F(CaptureTest, ShortBuffersTakeWhatFitsAndAFullRingDropsNewFrames) {
   ASSERT_TRUE(card_.GetCarousel(kCaptureRing, &status));
   EXPECT_EQ(status.bufferLevel, ring);
   EXPECT_EQ(status.framesProcessed, ring + 1);
+
+  // The frames lost while a capture still takes frames are told apart from
+  // those the input brings after its last take.
+  cardsim::StepFrames(board_, 2);
+  const auto view = cardsim::GetCarouselChannel(board_, 2);
+  EXPECT_EQ(view.dropped, 5u);
+  EXPECT_EQ(view.droppedBeforeTake, 3u);
 }
 
 TEST_F(CaptureTest, StoppingACaptureRingEndsItWithoutAnAbort) {

@@ -67,6 +67,45 @@ TEST(MediaRegistry, HostFileTypesFindOnlyExportedFormats) {
   EXPECT_EQ(PnMediaExportedFormat(-1), nullptr);
 }
 
+// The recorder's file types are numbers hosts have stored with their
+// settings: each format keeps its own in each build, whatever rows the
+// registry holds, and a number no format holds has no writer.
+TEST(MediaRegistry, RecorderFileTypesKeepTheNumbersHostsStored) {
+  struct Case {
+    const char* key;
+    int32_t movie;  // -1: the build does not write it
+    int32_t sequence;
+  };
+  const Case cases[] = {
+      {"MOV", 0, -1}, {"DPX", 2, 0}, {"CIN", 3, 1}, {"TGA", 4, 2},
+      {"BMP", 5, 3},  {"TIF", 6, 4}, {"YUV", 7, 5}, {"WAV", -1, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    const PnMediaFormat* row = nullptr;
+    for (const PnMediaFormat& f : PnMediaFormats())
+      if (std::string(f.key) == c.key) row = &f;
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->captureFileType, c.movie);
+    EXPECT_EQ(row->sequenceCaptureFileType, c.sequence);
+    if (c.movie >= 0) {
+      EXPECT_EQ(PnMediaCaptureFormat(c.movie, false), row);
+    }
+    if (c.sequence >= 0) {
+      EXPECT_EQ(PnMediaCaptureFormat(c.sequence, true), row);
+    }
+  }
+  // The movie build's type 1 has no writer; neither build has one beyond
+  // its last type.
+  EXPECT_EQ(PnMediaCaptureFormat(1, false), nullptr);
+  EXPECT_EQ(PnMediaCaptureFileTypes(false), 8);
+  EXPECT_EQ(PnMediaCaptureFileTypes(true), 6);
+  for (const bool sequence : {false, true}) {
+    EXPECT_EQ(PnMediaCaptureFormat(PnMediaCaptureFileTypes(sequence), sequence), nullptr);
+    EXPECT_EQ(PnMediaCaptureFormat(-1, sequence), nullptr);
+  }
+}
+
 // What a capture in a code needs of the card, by the picture: DVCPRO HD
 // at 1080 lines and 25 frames comes in HDV's layout, DV at 576 lines goes
 // into the file a line lower; other pictures and codes as the code says.

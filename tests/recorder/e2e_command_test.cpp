@@ -28,7 +28,7 @@ struct CommandCase {
 class QorHostCaptureTest : public ToolTest, public ::testing::WithParamInterface<CommandCase> {
  protected:
   ToolRun Capture(const std::string& extra = "") const {
-    return RunTool(Quote(QOR_HOST_PROGRAM) + " capture --module " + GetParam().module +
+    return RunTool(Quote(QOR_HOST_PROGRAM) + " capture --stepped --module " + GetParam().module +
                    " --output " + Quote((dir_ / "out").string()) + " --name take --frames 6 " +
                    GetParam().options + extra);
   }
@@ -89,8 +89,8 @@ INSTANTIATE_TEST_SUITE_P(Builds, QorHostCaptureTest, ::testing::ValuesIn(kComman
 class QorHostCaptureRun : public ToolTest {
  protected:
   ToolRun Capture(const std::string& options) const {
-    return RunTool(Quote(QOR_HOST_PROGRAM) + " capture --output " + Quote((dir_ / "out").string()) +
-                   " " + options);
+    return RunTool(Quote(QOR_HOST_PROGRAM) + " capture --stepped --output " +
+                   Quote((dir_ / "out").string()) + " " + options);
   }
   // The folder small disks of a test are mounted on, in a mount namespace
   // of their own (root, or a user allowed one); empty when none can be.
@@ -112,27 +112,49 @@ class QorHostCaptureRun : public ToolTest {
 
 // The software card's signal starts at 01:00:00:00 at every rate (frame
 // pairs at 50 and 59.94, the slower 720p pictures on their faster signal),
-// and the recorder tells the host so as the capture starts: qor-host says
-// it, and the movie's time code says it to ffprobe.
+// drop-frame at 29.97 and 59.94, and the recorder tells the host so as the
+// capture starts, in both builds: qor-host says it, and the movie's time
+// code says it to ffprobe, which writes drop-frame time code with a
+// semicolon before the frames.
 TEST_F(QorHostCaptureRun, TellsTheTimeCodeOfTheFirstFrameAtEveryRate) {
   SKIP_WITHOUT_TOOL("ffprobe");
-  const char* const formats[] = {"720x486 @ 29.97i",     "720x576 @ 25.00i",
-                                 "1920x1080 @ 23.976sF", "1920x1080 @ 30.00i",
-                                 "1920x1080 @ 59.94p",
-                                 "1280x720 @ 59.94p",    "1280x720 @ 50.00p",
-                                 "1280x720 @ 23.976p"};
+  struct Case {
+    const char* format;
+    const char* told;   // by qor-host, as the recorder tells it
+    const char* probe;  // by ffprobe, of the movie
+    bool sequence;      // the sequence build too
+  };
+  const Case cases[] = {
+      {"720x486 @ 29.97i", "01;00;00;00", "01:00:00;00", true},
+      {"720x576 @ 25.00i", "01:00:00:00", "01:00:00:00", false},
+      {"1920x1080 @ 23.976sF", "01:00:00:00", "01:00:00:00", false},
+      {"1920x1080 @ 30.00i", "01:00:00:00", "01:00:00:00", false},
+      {"1920x1080 @ 59.94p", "01;00;00;00", "01:00:00;00", false},
+      {"1280x720 @ 59.94p", "01;00;00;00", "01:00:00;00", true},
+      {"1280x720 @ 50.00p", "01:00:00:00", "01:00:00:00", false},
+      {"1280x720 @ 23.976p", "01:00:00:00", "01:00:00:00", false},
+  };
   int n = 0;
-  for (const char* format : formats) {
-    SCOPED_TRACE(format);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
     const std::string name = "tc" + std::to_string(n++);
-    const ToolRun run = Capture("--name " + name + " --frames 2 --format '" + format + "'");
+    const std::string options = " --frames 2 --format '" + std::string(c.format) + "'";
+    const ToolRun run = Capture("--name " + name + options);
     ASSERT_EQ(run.status, 0) << run.out;
-    EXPECT_NE(run.out.find("Time code of the first frame: 01:00:00:00\n"), std::string::npos)
+    EXPECT_NE(run.out.find("Time code of the first frame: " + std::string(c.told) + "\n"),
+              std::string::npos)
         << run.out;
     const ToolRun probe = RunTool("ffprobe -v error -select_streams v:0 -show_entries "
                                   "stream_tags=timecode -of default=nw=1:nk=1 " +
                                   Quote((dir_ / "out" / (name + ".mov")).string()));
-    EXPECT_EQ(probe.out, "01:00:00:00\n");
+    EXPECT_EQ(probe.out, std::string(c.probe) + "\n");
+    if (!c.sequence) continue;
+    const ToolRun sequence =
+        Capture("--module seq --type TIFF --no-audio --name s" + name + options);
+    ASSERT_EQ(sequence.status, 0) << sequence.out;
+    EXPECT_NE(sequence.out.find("Time code of the first frame: " + std::string(c.told) + "\n"),
+              std::string::npos)
+        << sequence.out;
   }
 }
 
@@ -301,9 +323,9 @@ TEST_F(QorHostCaptureRun, AFullDiskEndsTheCaptureAndKeepsWhatItTook) {
   for (const Build& c : kBuilds) {
     SCOPED_TRACE(c.module);
     const fs::path out = disk / "out";
-    const std::string capture = Quote(QOR_HOST_PROGRAM) + " capture --module " + c.module +
-                                " --output " + Quote(out.string()) + " --name full --frames 400 " +
-                                c.options;
+    const std::string capture = Quote(QOR_HOST_PROGRAM) + " capture --stepped --module " +
+                                c.module + " --output " + Quote(out.string()) +
+                                " --name full --frames 400 " + c.options;
     std::string check;
     if (std::string(c.module) == "mov") {
       check = "ffprobe -v error -count_frames -show_entries stream=nb_read_frames,duration -of "

@@ -162,7 +162,7 @@ TEST_P(CaptureEntryTest, AClipPathWithoutANameIsRefused) {
 }
 
 // Start writes the time code it knows into the 51-byte record and not a
-// byte beyond it (the sequence build leaves the record alone).
+// byte beyond it, in both builds.
 TEST_P(CaptureEntryTest, StartWritesOnlyWithinTheStartRecord) {
   PnPProCapture* recorder = ActiveRecorder();
   ASSERT_NE(recorder, nullptr);
@@ -176,10 +176,7 @@ TEST_P(CaptureEntryTest, StartWritesOnlyWithinTheStartRecord) {
   EXPECT_TRUE(recorder->IsDisplayThreadRunning());
   EXPECT_TRUE(Engine(*recorder).IsCapturing());
   EXPECT_TRUE(Engine(*recorder).IsStartTimeCodeGiven());
-  if (Sequence()) {
-    EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0xAB; }));
-    EXPECT_EQ(host_->DeckTimecodeCalls(), 0);
-  } else if (Engine(*recorder).GetTimeCodeInputKind() == 0) {
+  if (Engine(*recorder).GetTimeCodeInputKind() == 0) {
     // The deck's time code, as text and as its time record.
     EXPECT_STREQ(start->timecode, "00:01:00:00");
     EXPECT_EQ(+start->time.value, 7);  // copies: the record is packed

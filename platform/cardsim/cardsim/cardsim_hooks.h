@@ -144,6 +144,10 @@ enum : uint32_t {
 CARDSIM_API void InjectFailure(int board, uint32_t target, cardsim_return_t error, int times = 1,
                                int skip = 0);
 CARDSIM_API void ClearFailures();
+// Every call of the method selector on the board takes this long more
+// before the board answers (0: no longer), as on a busy bus; the board and
+// its clock are not held meanwhile. Cleared by Reset.
+CARDSIM_API void SetCallDelay(int board, uint32_t selector, uint32_t microseconds);
 
 // ---- Call log --------------------------------------------------------------
 struct CallRecord {
@@ -257,6 +261,10 @@ struct CarouselChannelView {
   int32_t active;
   uint32_t processed;
   uint32_t dropped;
+  // A capture ring's dropped count as a transfer last took a frame from
+  // it: the frames a capture lost while it still took frames, without
+  // those the input brought after its last.
+  uint32_t droppedBeforeTake;
   uint32_t level;
   std::vector<int32_t> queued;  // frames waiting, oldest first
 };

@@ -266,6 +266,7 @@ cardsim_return_t CarouselEngine::Take(Channel& c, const uint8_t* t, uint8_t* out
 
   const int32_t frame = c.queue.front();
   c.queue.pop_front();
+  c.droppedBeforeTake = c.dropped;
   const SlotRecord& slot = c.At(frame);
   const uint32_t bytes = std::min(videoSize, slot.videoBytes);
   const uint8_t* buffer = slot.prepared
@@ -434,6 +435,7 @@ CarouselChannelView CarouselEngine::View(uint32_t channel) const {
   v.active = c.active;
   v.processed = c.processed;
   v.dropped = c.dropped;
+  v.droppedBeforeTake = c.droppedBeforeTake;
   v.level = static_cast<uint32_t>(c.queue.size());
   v.queued.assign(c.queue.begin(), c.queue.end());
   return v;

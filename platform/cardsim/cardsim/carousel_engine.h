@@ -91,6 +91,7 @@ class CarouselEngine {
     int32_t active = -1;
     uint32_t processed = 0;
     uint32_t dropped = 0;
+    uint32_t droppedBeforeTake = 0;  // dropped as the last frame was taken
     uint32_t stopCountdown = 0;
     std::deque<int32_t> queue;
     int32_t next = 0;

@@ -220,6 +220,16 @@ cardsim_return_t Driver::CallMethod(cardsim_handle_t connection, MethodCall& cal
       {},
       CARDSIM_SUCCESS};
   cardsim_return_t r = board ? Injected(board->key(), call.selector) : CARDSIM_ERROR_BAD_HANDLE;
+  if (board) {
+    uint32_t delay = 0;
+    {
+      std::lock_guard lock(mutex_);
+      auto it = delays_.find({board->key(), call.selector});
+      if (it != delays_.end()) delay = it->second;
+    }
+    // Slow as a busy bus is, and holding nothing the card's clock needs.
+    if (delay) std::this_thread::sleep_for(std::chrono::microseconds(delay));
+  }
   if (r == CARDSIM_SUCCESS) {
     if (call.selector >= CARDSIM_METHOD_COUNT) {
       r = CARDSIM_ERROR_UNSUPPORTED;
@@ -294,6 +304,7 @@ void Driver::Reset() {
     for (auto& list : classes_) list.clear();
     handles_.clear();
     failures_.clear();
+    delays_.clear();
   }
   {
     std::lock_guard lock(defaultMutex_);
@@ -404,6 +415,14 @@ void Driver::InjectFailure(int board, uint32_t target, cardsim_return_t error, i
 void Driver::ClearFailures() {
   std::lock_guard lock(mutex_);
   failures_.clear();
+}
+
+void Driver::SetCallDelay(int board, uint32_t selector, uint32_t microseconds) {
+  std::lock_guard lock(mutex_);
+  if (microseconds)
+    delays_[{board, selector}] = microseconds;
+  else
+    delays_.erase({board, selector});
 }
 
 std::vector<CallRecord> Driver::Log() {

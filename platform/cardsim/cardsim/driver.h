@@ -56,6 +56,7 @@ class Driver final : public DriverContext {
   void SetMode(ClockMode mode);
   void InjectFailure(int board, uint32_t target, cardsim_return_t error, int times, int skip);
   void ClearFailures();
+  void SetCallDelay(int board, uint32_t selector, uint32_t microseconds);
   std::vector<CallRecord> Log();
   void ClearLog();
 
@@ -96,6 +97,9 @@ class Driver final : public DriverContext {
   std::map<cardsim_handle_t, Object> handles_;
   cardsim_handle_t nextHandle_ = 0x1000;
   std::vector<Injection> failures_;
+  // Method calls that take longer than the board needs: (board, selector)
+  // to microseconds.
+  std::map<std::pair<int, uint32_t>, uint32_t> delays_;
 
   mutable std::mutex defaultMutex_;
   std::map<int32_t, int> defaultDevice_;

@@ -118,6 +118,10 @@ void InjectFailure(int board, uint32_t target, cardsim_return_t error, int times
 
 void ClearFailures() { Driver::Get().ClearFailures(); }
 
+void SetCallDelay(int board, uint32_t selector, uint32_t microseconds) {
+  Driver::Get().SetCallDelay(board, selector, microseconds);
+}
+
 std::vector<CallRecord> CallLog() { return Driver::Get().Log(); }
 void ClearCallLog() { Driver::Get().ClearLog(); }
 

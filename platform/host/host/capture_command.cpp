@@ -44,6 +44,7 @@ struct CaptureOptions {
   bool audio = true;
   bool listOptions = false;
   bool overwrite = false;
+  bool stepped = false;
   bool quiet = false;
 };
 
@@ -166,6 +167,8 @@ int ParseCaptureOptions(int argc, char** argv, CaptureOptions* o) {
       o->listOptions = true;
     } else if (arg == "--overwrite") {
       o->overwrite = true;
+    } else if (arg == "--stepped") {
+      o->stepped = true;
     } else if (arg == "--quiet" || arg == "-q") {
       o->quiet = true;
     } else {
@@ -387,16 +390,17 @@ int CaptureRunner::Capture(OutputStage& stage) {
       host_.CaptureParms(Utf16FromUtf8(stage.WritePath().string()), true, options_.audio,
                          int32_t(options_.frames), card_.TimeBase());
 
-  // The card's clock runs as a live input's does, from before the start:
-  // it moves a frame on whenever the capture has taken what the ring holds,
-  // so no frame is missed however fast the machine. Prerolling, the host
-  // waits for the input to reach the capture, so the recorder can tell the
-  // time code of the first frame as it starts. The real-time limit only
+  // The card's input runs from before the start, at its format's rate as a
+  // real card's does (a recorder that falls behind drops frames), or with
+  // --stepped a frame on whenever the capture has taken what the ring
+  // holds, so no frame is missed however slow the machine. Prerolling, the
+  // host waits for the input to reach the capture, so the recorder can tell
+  // the time code of the first frame as it starts. The real-time limit only
   // ends a capture that stopped taking frames.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60) +
                         std::chrono::milliseconds(500) * options_.frames;
   host_.SetPrerollWait([&] { card_.WaitForFirstTake(deadline); });
-  card_.StartClock(deadline);
+  card_.StartClock(deadline, options_.stepped ? InputClock::kStepped : InputClock::kLive);
   const CaptureRun run = session_->Capture(parms, INT64_MAX, [&] { return card_.Tick(deadline); });
   card_.StopClock();
   host_.SetPrerollWait(nullptr);
@@ -495,15 +499,21 @@ void CaptureHelp(FILE* out) {
                "\n"
                "Captures from a software card through a recorder plug-in. The card's\n"
                "input carries a test signal: a picture that says which frame it is,\n"
-               "time code from 01:00:00:00 and one tone per audio channel (1 kHz,\n"
-               "2 kHz, ...).\n"
+               "time code from 01:00:00:00 (drop-frame, 01;00;00;00, at 29.97 and\n"
+               "59.94) and one tone per audio channel (1 kHz, 2 kHz, ...). The input\n"
+               "arrives at its format's rate, as a real card's does: frames the\n"
+               "recorder does not take in time are dropped, and the report says how\n"
+               "many.\n"
                "\n"
                "  --module mov|seq|PATH  the recorder: the movie build (RecorderQORMOV,\n"
                "                     default), the sequence build (RecorderQORSeq) of this\n"
                "                     build tree, or a module's path\n"
                "  --output DIR       the folder the clip's files go to (made when missing)\n"
                "  --name NAME        the clip's name (default: capture)\n"
-               "  --frames N         frames to capture, 1 to 100000 (default 30)\n"
+               "  --frames N         frames to capture, 1 to 100000 (default 30); at\n"
+               "                     23.976 and 24 frames a second the clip holds one\n"
+               "                     more: the recorder adds a frame to the duration a\n"
+               "                     host of a 24-frame time base asks for\n"
                "  --format FORMAT    the input's video format as the recorder names it\n"
                "                     (default \"720x486 @ 29.97i\"; \"1920x1080 @ 29.97i\",\n"
                "                     \"1280x720 @ 59.94p\", \"1920x1080 @ 23.976sF\", ...)\n"
@@ -521,6 +531,10 @@ void CaptureHelp(FILE* out) {
                "  --overwrite        replace the clip of that name in DIR whole (its\n"
                "                     movie, frames, sound and side-cars); without it a\n"
                "                     capture whose clip exists is refused before it begins\n"
+               "  --stepped          move the card's clock a frame on only once the\n"
+               "                     recorder has taken what the card's ring holds: every\n"
+               "                     frame is captured however slow the machine, at\n"
+               "                     whatever rate it manages\n"
                "  --quiet            print nothing but errors\n"
                "\n"
                "Choices are made in the recorder's settings dialog, by an entry's text or\n"

@@ -2,6 +2,8 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -35,6 +37,15 @@ void RunAboveTheRecordersThreads() {
   sched_param param{};
   param.sched_priority = sched_get_priority_max(SCHED_FIFO);
   if (param.sched_priority > 0) pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+}
+
+// Pictures at the NTSC rates (29.97 and 59.94) carry drop-frame time code,
+// as such material is labelled; 23.976 pictures, even on a 59.94 signal,
+// keep a count that skips no label.
+bool DropFrameTimeCode(const InputFormat& f) {
+  const uint32_t num = f.pictureNum ? f.pictureNum : f.signalNum;
+  const uint32_t den = f.pictureNum ? f.pictureDen : f.signalDen;
+  return den == 1001 && (num == 30000 || num == 60000);
 }
 
 }  // namespace
@@ -141,7 +152,8 @@ void RecorderCard::StartSignal(bool audio) {
   cardsim::InputSignal signal;
   signal.audioChannels = control & kSixteenChannels ? 16 : control & kEightChannels ? 8 : 6;
   const cardsim::FrameRate rate{input_.signalNum, input_.signalDen};
-  signal.startTimecodeFrame = cardsim::TimecodeCount(1, 0, 0, 0, rate, false);
+  signal.dropFrame = DropFrameTimeCode(input_);
+  signal.startTimecodeFrame = cardsim::TimecodeCount(1, 0, 0, 0, rate, signal.dropFrame);
   signal.pictureRate = {input_.pictureNum, input_.pictureDen};
   cardsim::SetInputSignal(board_, signal);
   cardsim::SetRegister(board_, kAudioControlRegister,
@@ -157,34 +169,76 @@ bool RecorderCard::Step(std::chrono::steady_clock::time_point deadline) {
   return true;
 }
 
-void RecorderCard::StartClock(std::chrono::steady_clock::time_point deadline) {
+void RecorderCard::StartClock(std::chrono::steady_clock::time_point deadline, InputClock mode) {
   StopClock();
+  if (mode == InputClock::kLive) MakeMemoryReady();
   clockStop_ = false;
-  clock_ = std::thread([this, deadline] {
+  clock_ = std::thread([this, deadline, mode] {
     RunAboveTheRecordersThreads();
-    while (!clockStop_.load(std::memory_order_acquire) &&
-           std::chrono::steady_clock::now() < deadline) {
-      // Frames matter only to a ring that runs (or is stopping, which takes
-      // verticals); the rest of the time the clock idles rather than spin.
-      const cardsim::CarouselChannelView ring =
-          cardsim::GetCarouselChannel(board_, kCaptureChannel);
-      if (!ring.initialised ||
-          (ring.state != cardsim::kCarouselRunning && ring.state != cardsim::kCarouselStopping)) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        continue;
-      }
-      if (ring.level > 1) {
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
-        continue;
-      }
+    if (mode == InputClock::kLive)
+      RunLive(deadline);
+    else
+      RunStepped(deadline);
+  });
+}
+
+void RecorderCard::MakeMemoryReady() {
+  uint64_t size = 0;
+  uint8_t* memory = cardsim::FrameMemory(board_, &size);
+  if (!memory || size == 0) return;
+  // A real card's memory is there before its input runs; the software
+  // card's is mapped as it is first written, which on a busy machine can
+  // cost more than a frame's time per frame buffer, and would be charged to
+  // the live input's first frames. Made ready here, before the input runs.
+  if (::madvise(memory, size, MADV_POPULATE_WRITE) == 0) return;
+  const long page = std::max(4096L, ::sysconf(_SC_PAGESIZE));
+  for (uint64_t at = 0; at < size; at += uint64_t(page)) memory[at] = 0;
+}
+
+void RecorderCard::RunLive(std::chrono::steady_clock::time_point deadline) {
+  using Clock = std::chrono::steady_clock;
+  const auto period = std::chrono::duration_cast<Clock::duration>(
+      std::chrono::duration<double>(double(input_.signalDen) / double(input_.signalNum)));
+  auto next = Clock::now() + period;
+  while (!clockStop_.load(std::memory_order_acquire)) {
+    std::this_thread::sleep_until(std::min(next, deadline));
+    const auto now = Clock::now();
+    if (now >= deadline) break;
+    // The input's frames keep their time whatever the host does: a wake
+    // that comes late brings the frames it missed, which a recorder that
+    // has not taken the ring's drops. Only a clock held up for longer than
+    // a second (a stopped process) starts its count afresh.
+    if (now - next > std::chrono::seconds(1)) next = now;
+    while (next <= now && !clockStop_.load(std::memory_order_acquire)) {
       cardsim::StepFrames(board_, 1);
       clockFrames_.fetch_add(1, std::memory_order_release);
-      // A vertical that brought no frame (a ring on its way to a stop)
-      // waits like any other: the clock never spins above the recorder.
-      if (cardsim::GetCarouselChannel(board_, kCaptureChannel).level <= ring.level)
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
+      next += period;
     }
-  });
+  }
+}
+
+void RecorderCard::RunStepped(std::chrono::steady_clock::time_point deadline) {
+  while (!clockStop_.load(std::memory_order_acquire) &&
+         std::chrono::steady_clock::now() < deadline) {
+    // Frames matter only to a ring that runs (or is stopping, which takes
+    // verticals); the rest of the time the clock idles rather than spin.
+    const cardsim::CarouselChannelView ring = cardsim::GetCarouselChannel(board_, kCaptureChannel);
+    if (!ring.initialised ||
+        (ring.state != cardsim::kCarouselRunning && ring.state != cardsim::kCarouselStopping)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      continue;
+    }
+    if (ring.level > 1) {
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+      continue;
+    }
+    cardsim::StepFrames(board_, 1);
+    clockFrames_.fetch_add(1, std::memory_order_release);
+    // A vertical that brought no frame (a ring on its way to a stop)
+    // waits like any other: the clock never spins above the recorder.
+    if (cardsim::GetCarouselChannel(board_, kCaptureChannel).level <= ring.level)
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
 }
 
 void RecorderCard::StopClock() {
@@ -212,7 +266,7 @@ bool RecorderCard::WaitForFirstTake(std::chrono::steady_clock::time_point deadli
 
 uint32_t RecorderCard::Dropped() const {
   const cardsim::CarouselChannelView ring = cardsim::GetCarouselChannel(board_, kCaptureChannel);
-  return ring.initialised ? ring.dropped : 0;
+  return ring.initialised ? ring.droppedBeforeTake : 0;
 }
 
 }  // namespace host

@@ -2,9 +2,11 @@
 // up: one board whose first input carries a video format (its detection
 // word in the input status register) and the card's test signal (a
 // picture that says which frame it is, RP 188 time code, one tone per
-// audio channel), and a clock the host moves one frame at a time whenever
-// the capture has taken what the ring holds, so no frame is missed however
-// fast the machine.
+// audio channel). Its input arrives as a real card's does, at its format's
+// rate whatever the recorder does, so a recorder that falls behind drops
+// frames; or, for what must not depend on the machine's speed, its clock
+// is stepped a frame on only once the capture has taken what the ring
+// holds, so no frame is missed however slow the machine.
 #pragma once
 
 #include <atomic>
@@ -33,6 +35,12 @@ bool InputFormatFor(std::string_view name, InputFormat* format);
 // The status word and time base alone.
 bool InputStatusForFormat(std::string_view name, uint32_t* status, int16_t* timeBase);
 
+// How the card's clock moves while a capture runs.
+enum class InputClock {
+  kLive,     // at the input format's rate, in real time
+  kStepped,  // a frame on once the capture has taken what the ring holds
+};
+
 class RecorderCard {
  public:
   // The Carousel channel a capture fills.
@@ -60,11 +68,13 @@ class RecorderCard {
   // when it has not by the deadline.
   bool Step(std::chrono::steady_clock::time_point deadline);
 
-  // The input as a live one runs: from StartClock to StopClock (or the
-  // deadline) a thread of the card's own moves the clock a frame on
-  // whenever the capture has taken what the ring holds, so that the
-  // recorder sees frames arrive while it is inside a selector too.
-  void StartClock(std::chrono::steady_clock::time_point deadline);
+  // From StartClock to StopClock (or the deadline) a thread of the card's
+  // own moves its clock, so that the recorder sees frames arrive while it
+  // is inside a selector too: live, a frame each period of the input's
+  // format (a period the thread wakes late for brings the frames it
+  // missed), or stepped.
+  void StartClock(std::chrono::steady_clock::time_point deadline,
+                  InputClock mode = InputClock::kLive);
   void StopClock();
   // Waits a little for the clock to move on; false once the deadline has
   // passed.
@@ -72,10 +82,15 @@ class RecorderCard {
   // Waits until the capture has taken its first frame from the card;
   // false when it has not by the deadline.
   bool WaitForFirstTake(std::chrono::steady_clock::time_point deadline) const;
-  // Frames the card dropped in its capture ring.
+  // Frames the card dropped in its capture ring while the capture still
+  // took frames from it (not those the input brought after its last).
   uint32_t Dropped() const;
 
  private:
+  void MakeMemoryReady();
+  void RunLive(std::chrono::steady_clock::time_point deadline);
+  void RunStepped(std::chrono::steady_clock::time_point deadline);
+
   int board_ = -1;
   int16_t timeBase_ = 30;
   InputFormat input_;

@@ -279,18 +279,17 @@ int32_t RecStartRecord(PnPProCapture* recorder, recStartRec* start) {
   if (!recorder || !start) return rmMemoryError;
   PnPyraCapture* engine = recorder->GetCurrentEngine();
   if (!engine) return rmMemoryError;
-  int32_t kind = -1;
-  if (!kSequence) {
-    kind = engine->GetTimeCodeInputKind();
-    engine->ClearFirstTransfer();
-    // The record is 51 bytes: nothing beyond it is the recorder's to touch.
-    std::memset(start, 0, sizeof *start);
-  }
+  // Both builds tell the host the time code of the first frame: a
+  // sequence's clip starts at a time code too.
+  const int32_t kind = engine->GetTimeCodeInputKind();
+  engine->ClearFirstTransfer();
+  // The record is 51 bytes: nothing beyond it is the recorder's to touch.
+  std::memset(start, 0, sizeof *start);
   if (!engine->IsActive() || !recorder->IsPrepared() || engine->IsCapturing()) return rmNoErr;
 
   const PnErr started = engine->StartCapture();
   const recCapParmsRec8& parms = recorder->GetRecCapParms();
-  if (!kSequence && parms.getDeckTimecode && kind == 0) {
+  if (parms.getDeckTimecode && kind == 0) {
     recTimeRec time{};
     int32_t dropFrame = 0;
     int32_t frame = parms.getDeckTimecode(parms.callbackID, &time, &dropFrame);
@@ -317,10 +316,10 @@ int32_t RecStartRecord(PnPProCapture* recorder, recStartRec* start) {
     StopRecording(*recorder, *engine);
     return rmPrerollAbort;
   }
-  if (!kSequence && kind == 0 && start->timecode[0]) engine->SetStartTimeCodeText(start->timecode);
+  if (kind == 0 && start->timecode[0]) engine->SetStartTimeCodeText(start->timecode);
   engine->SetStartTimeCodeGiven(true);
 
-  if (!kSequence && kind == 1 && engine->Card().IsRP188TimeCodeSupported()) {
+  if (kind == 1 && engine->Card().IsRP188TimeCodeSupported()) {
     if (!engine->IsFirstTransferSeen()) PnSleepMs(100);
     if (!engine->IsFirstTransferSeen()) return rmNoErr;
     RP188_STRUCT record{};
