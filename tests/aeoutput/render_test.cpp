@@ -116,6 +116,60 @@ TEST_F(AeRenderTest, SoundAt96kHzKeepsItsRateAndLength) {
   EXPECT_EQ(FfmpegSamples16(s.path), HostSamples16(s));
 }
 
+// Every sample size, rate and channel count the modules take, inside a
+// movie and beside a sequence: ffprobe reads the stored form and ffmpeg
+// decodes the host's samples exactly.
+TEST_F(AeRenderTest, SoundOfEverySizeIsReadByOtherPrograms) {
+  REQUIRE_TOOL("ffprobe");
+  REQUIRE_TOOL("ffmpeg");
+  struct Case {
+    const char* type;
+    double rate;
+    int16_t channels;
+    int32_t sampleSize;
+    const char* codec;  // as ffprobe names it
+  };
+  const Case cases[] = {
+      {"MOV", 48000, 2, 4, "pcm_s32le"}, {"MOV", 96000, 2, 4, "pcm_s32le"},
+      {"MOV", 48000, 1, 4, "pcm_s32le"}, {"MOV", 96000, 1, 2, "pcm_s16le"},
+      {"DPX", 48000, 2, 4, "pcm_s32le"}, {"DPX", 96000, 1, 4, "pcm_s32le"},
+  };
+  fs::create_directories(Path("seq"));
+  for (const Case& c : cases) {
+    const std::string name = std::string(c.type) + "_" + std::to_string(int(c.rate)) + "_" +
+                             std::to_string(c.channels) + "_" + std::to_string(c.sampleSize * 8);
+    SCOPED_TRACE(name);
+    host::AeModule* m = Register(c.type);
+    const bool movie = std::string(c.type) == "MOV";
+    host::AeOutputSettings s = Settings(movie ? name + ".mov" : "seq/" + name + "_[##].dpx");
+    s.soundRate = c.rate;
+    s.soundChannels = c.channels;
+    s.soundSampleSize = c.sampleSize;
+    AEIO_OutSpecH out = NewOutput(*m, s);
+    const host::AeRenderReport report = Render(*m, out);
+    ASSERT_EQ(report.result, A_Err_NONE) << report.failedCall;
+    const std::string sound = movie ? s.path : Path("seq/" + name + ".wav");
+    EXPECT_EQ(RunTool("ffprobe -v error -select_streams a -show_entries "
+                      "stream=codec_name,sample_rate,channels -of csv=p=0 " +
+                          Quote(sound),
+                      false)
+                  .out,
+              std::string(c.codec) + "," + std::to_string(int(c.rate)) + "," +
+                  std::to_string(c.channels) + "\n");
+    const std::string format = c.sampleSize == 2 ? "s16le" : "s32le";
+    const std::string decoded = RunTool("ffmpeg -v error -i " + Quote(sound) + " -f " + format +
+                                            " -acodec pcm_" + format + " -",
+                                        false)
+                                    .out;
+    const std::vector<uint8_t> sent = host::AeSound(
+        s, 0, host::AeSamplesBefore(s.frames, s.soundRate, s.rateNumerator, s.rateDenominator));
+    ASSERT_FALSE(sent.empty());
+    EXPECT_TRUE(decoded.size() == sent.size() &&
+                std::memcmp(decoded.data(), sent.data(), sent.size()) == 0)
+        << decoded.size() << " bytes decoded of " << sent.size();
+  }
+}
+
 // DVCPRO HD of a full-raster render is coded at the raster of its system,
 // which ffmpeg shows at the full raster again.
 TEST_F(AeRenderTest, DvcproHdOfAFullRasterRenderIsCodedAtItsSystemsRaster) {
