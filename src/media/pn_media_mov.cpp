@@ -259,6 +259,8 @@ PnErr PnMediaMOV::CreateMediaFile(const void* name, const void*, const void* fol
     image.bits = row->bits;
     uint32_t stored = uint32_t(image.width);
     if (row->kind == pn_mov::kPadded422) stored = (stored + 47) / 48 * 48;
+    // 8-bit 4:2:2 rows hold whole pairs.
+    if (row->kind == pn_mov::kPlain && row->bppNum == 2) stored += stored & 1;
     const uint64_t rowBytes = uint64_t(stored) * row->bppNum / row->bppDen;
     const uint64_t frameBytes = rowBytes * uint32_t(image.height);
     if (frameBytes > uint64_t(INT32_MAX)) return kPnErrVideoFormatNotSupported;
@@ -500,10 +502,10 @@ PnErr PnMediaMOV::WriteImageFrame(PnImageWriteFormat* request) {
   if (needed > request->sourceSize - uint32_t(request->sourceOffset)) return kPnErrInvalidParameter;
   PnYUVMatrix matrix = request->matrix;
   const PnFillPixel black = 0;
-  const int r = converter_.Convert(request->source + request->sourceOffset, request->width,
-                                   int(request->height), code, int(request->bytesPerRow), target,
-                                   image.width, image.height, into, int(image.bytesPerRow), 0,
-                                   &matrix, request->orientation != kPnTopToBottom, &black);
+  const int r = converter_.ConvertWholePairs(
+      request->source + request->sourceOffset, request->width, int(request->height), code,
+      int(request->bytesPerRow), target, image.width, image.height, into, int(image.bytesPerRow), 0,
+      &matrix, request->orientation != kPnTopToBottom, &black);
   if (r != 0) return r;
   return StoreFrame(target, int32_t(image.bytesPerRow), false, int32_t(image.fileBytes), false);
 }
