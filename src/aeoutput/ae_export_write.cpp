@@ -3,6 +3,7 @@
 // hand each frame to it, AddSoundChunk each piece of sound, EndAdding
 // finishes the files.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -230,7 +231,8 @@ A_Err CAEExport::StartAdding(AEIO_BasicData* basic, AEIO_OutSpecH outH, A_long) 
   format.timeScale = timeScale;
   format.timeRate = timeRate;
   // The sound keeps with the frames at the file's pace.
-  retimer_.Start(renderScale, renderRate, timeScale, timeRate, channels, int(sampleSize));
+  retimer_.Start(renderScale, renderRate, timeScale, timeRate, channels, int(sampleSize),
+                 std::llround(soundRate));
   PnSetFileMetaDataHeader(&format.metaData);
 
   std::string folder, clip;
@@ -320,7 +322,7 @@ A_Err CAEExport::WriteFrame(AEIO_BasicData* basic, AEIO_OutSpecH outH, const PF_
   request.height = uint32_t(height);
   request.bytesPerRow = uint32_t(rowBytes);
   request.orientation = kPnTopToBottom;
-  request.matrix = width <= 800 ? info.sdMatrix : info.hdMatrix;
+  request.matrix = AEExportMatrixFor(info, width);
   request.reserved2[0] = 1;
   request.frameNumber = -1;
   request.source = pixels;
@@ -342,7 +344,10 @@ A_Err CAEExport::WriteFrame(AEIO_BasicData* basic, AEIO_OutSpecH outH, const PF_
   }
   const PnErr written = writer_->WriteImageFrame(&request);
   options.Unlock();
-  if (written == kPnErrSuccess) return A_Err_NONE;
+  if (written == kPnErrSuccess) {
+    retimer_.FrameWritten();
+    return A_Err_NONE;
+  }
   TellOnce(basic, FailureText("The frame could not be written."));
   return kFailed;
 }

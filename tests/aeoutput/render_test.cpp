@@ -213,14 +213,15 @@ TEST_F(AeRenderTest, SoundKeepsWithTheFramesAtAChosenTimeBase) {
   const Case cases[] = {
       {"MOV", "slow.mov", 25000, 1000},  // 29.97 frames played at 25: longer
       {"MOV", "fast.mov", 60000, 1000},  // played at 60: shorter
-      {"DPX", "seq/shot_[###].dpx", 24000, 1001},
+      {"MOV", "film.mov", 24000, 1000},           {"MOV", "thirty.mov", 30000, 1000},
+      {"DPX", "seq/shot_[###].dpx", 24000, 1001}, {"DPX", "seq/pal_[###].dpx", 50000, 1000},
   };
   fs::create_directories(Path("seq"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     host::AeModule* m = Register(c.type);
     host::AeOutputSettings s = Settings(c.file);
-    s.frames = 30;
+    s.frames = 8;
     AEIO_OutSpecH out = NewOutput(*m, s);
     std::vector<uint8_t> r = Record(out);
     Put32(r, ae_record::kTimeScale, int32_t(c.scale));
@@ -230,8 +231,10 @@ TEST_F(AeRenderTest, SoundKeepsWithTheFramesAtAChosenTimeBase) {
     const host::AeRenderReport report = Render(*m, out);
     ASSERT_EQ(report.result, A_Err_NONE) << report.failedCall;
 
-    const double frames = 30.0 * c.rate / c.scale;  // seconds the frames play
-    const std::string sound = std::string(c.type) == "MOV" ? s.path : Path("seq/shot.wav");
+    const double frames = 8.0 * c.rate / c.scale;  // seconds the frames play
+    const std::string file = c.file;
+    const std::string sound =
+        std::string(c.type) == "MOV" ? s.path : Path(file.substr(0, file.find("_[")) + ".wav");
     const auto audio = KeyValues(
         RunTool("ffprobe -v error -select_streams a -show_entries stream=sample_rate,duration_ts "
                 "-of default=nw=1 " +
@@ -239,7 +242,8 @@ TEST_F(AeRenderTest, SoundKeepsWithTheFramesAtAChosenTimeBase) {
                 false)
             .out);
     EXPECT_EQ(audio.at("sample_rate"), "48000");
-    EXPECT_NEAR(std::stod(audio.at("duration_ts")) / 48000, frames, 2.0 / 48000);
+    // Every sample of the time the frames play, to the last.
+    EXPECT_EQ(std::stoll(audio.at("duration_ts")), 8LL * 48000 * c.rate / c.scale);
     if (std::string(c.type) == "MOV") {
       const auto video =
           KeyValues(RunTool("ffprobe -v error -select_streams v -show_entries stream=duration -of "
@@ -250,11 +254,14 @@ TEST_F(AeRenderTest, SoundKeepsWithTheFramesAtAChosenTimeBase) {
       EXPECT_NEAR(std::stod(video.at("duration")), frames, 1e-6);
     }
     // Sample j of the file is the render's sound at j x file fps / render
-    // fps: each tone at its frequency times render fps / file fps.
+    // fps: each tone at its frequency times render fps / file fps. Past the
+    // host's last sample the sound holds it.
     const std::vector<int16_t> samples = FfmpegSamples16(sound);
     const double at = double(c.scale) / c.rate * 1001.0 / 30000.0;
+    const int64_t rendered =
+        host::AeSamplesBefore(s.frames, s.soundRate, s.rateNumerator, s.rateDenominator);
     int worst = 0;
-    for (size_t j = 0; j + 1 < samples.size() / 2; ++j) {
+    for (size_t j = 0; j < samples.size() / 2 && double(j) * at + 1 < double(rendered); ++j) {
       for (int ch = 0; ch < 2; ++ch) {
         const double t = double(j) * at / 48000.0;
         const double want =

@@ -243,7 +243,7 @@ std::string ExtensionOf(const AEIO_ModuleInfo& info) {
 
 // Chooses the settings in the module's dialog as a user would, then Ok.
 // Runs inside the dialog's modal session; on a value the dialog does not
-// offer, or a setting the dialog disables for the format chosen, it
+// offer, or a setting the dialog disables for the format and size chosen, it
 // cancels and tells why. The format goes first: what the dialog enables
 // follows from it.
 void ScriptDialog(std::vector<std::pair<std::string, std::string>> wanted, std::string* error) {
@@ -261,7 +261,7 @@ void ScriptDialog(std::vector<std::pair<std::string, std::string>> wanted, std::
     events.push_back(ui::test::Call([w, id, name, error] {
       auto* control = ui::test::ControlWithTag<ui::Control>(*w, id);
       if (error->empty() && control && !control->IsEnabled())
-        *error = name + " does nothing for the format chosen (the dialog disables it)";
+        *error = name + " does nothing for the format and size chosen (the dialog disables it)";
     }));
     events.push_back(std::move(event));
   };
@@ -386,7 +386,7 @@ void AeRenderHelp(FILE* out) {
     std::fprintf(out, "                       %-15s %s\n", s.name, s.what);
   std::fprintf(out,
                "                     The format is chosen first; a setting the dialog\n"
-               "                     disables for that format is refused.\n");
+               "                     disables for that format and the size is refused.\n");
   std::fprintf(out,
                "  --overwrite        replace files of the output's names; without it an\n"
                "                     output that exists is refused\n"
