@@ -335,21 +335,23 @@ int ListModules(LoadedModule& bundle, AeOutputHost& host) {
 }
 
 // The names of a render's take in the output's folder: the file itself, or
-// for a module that writes a file per frame the run of numbered frames
-// with their side-cars, and the sound beside them (named after the frames,
-// with or without the run's marks).
+// for a module that writes a file per frame every file of the clip,
+// whatever type and number width an earlier take of it was written in:
+// the numbered frames with their side-cars, and the sound beside them,
+// named as the module names the clip (the output's name without its
+// extension and without a [###] run and the "_" before it).
 TakeNames AeTakeNames(const fs::path& output, bool perFrame) {
   const std::string name = output.filename().string();
   if (!perFrame) return TakeNames::File(name);
+  std::string clip = output.stem().string();
+  const size_t open = clip.find("[#");
+  const size_t close = open == std::string::npos ? open : clip.find_first_not_of('#', open + 1);
+  if (close != std::string::npos && clip[close] == ']') {
+    const size_t start = open > 0 && clip[open - 1] == '_' ? open - 1 : open;
+    if (start > 0 || close + 1 < clip.size()) clip.erase(start, close + 1 - start);
+  }
   TakeNames take;
-  take.AddRun(fs::path(AeFramePath(output.string(), 0)).filename().string(), {".qor"});
-  const std::string stem = output.stem().string();
-  take.files.push_back(stem + ".wav");
-  std::string plain = stem;
-  const size_t open = plain.find("[#");
-  const size_t close = open == std::string::npos ? open : plain.find(']', open);
-  if (close != std::string::npos) plain.erase(open, close - open + 1);
-  if (plain != stem) take.files.push_back(plain + ".wav");
+  take.AddSequenceClip(fs::path(AeFramePath(output.string(), 0)).filename().string(), clip);
   return take;
 }
 
