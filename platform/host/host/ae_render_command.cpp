@@ -390,8 +390,9 @@ void AeRenderHelp(FILE* out) {
                "                     The format is chosen first; a setting the dialog\n"
                "                     disables for that format and the size is refused.\n");
   std::fprintf(out,
-               "  --overwrite        replace files of the output's names; without it an\n"
-               "                     output that exists is refused\n"
+               "  --overwrite        replace the output's take whole (a sequence's frames of\n"
+               "                     any file type and number width, side-cars and sound);\n"
+               "                     without it an output whose take exists is refused\n"
                "  --list-modules     register every module of the bundle, list them with\n"
                "                     what they write, stop\n"
                "  --quiet            print only errors (the names of the callbacks that\n"
