@@ -231,16 +231,8 @@ TEST_F(WholeFilesTest, DvRastersAreCodedOnlyInTheSystemOfTheirRate) {
     }
     ASSERT_EQ(created, 0) << PnLastFailureText();
     // Mid grey, in 4:2:2 at the movie's own raster.
-    const std::vector<uint8_t> bytes(size_t(c.w) * 2 * size_t(c.h), 0x80);
-    PnImageWriteFormat frame{};
-    frame.pixelFormat = PnFourCC("2vuy");
-    frame.width = c.w;
-    frame.height = uint32_t(c.h);
-    frame.bytesPerRow = uint32_t(c.w) * 2;
-    frame.orientation = kPnTopToBottom;
-    frame.frameNumber = -1;
-    frame.source = bytes.data();
-    frame.sourceSize = uint32_t(bytes.size());
+    const std::vector<uint8_t> bytes(f.image.fileBytes, 0x80);
+    auto frame = Frame(f.image, bytes);
     ASSERT_EQ(writer.WriteImageFrame(&frame), 0);
     ASSERT_EQ(writer.Close(), 0);
     // The DIF data's own rate, as ffmpeg's DV reader takes it from them.
