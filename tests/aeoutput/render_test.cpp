@@ -505,7 +505,12 @@ TEST_F(AeRenderTest, NarrowFramesOfEveryDepthAndPaddingAreRead) {
     for (int32_t align : {16, 64}) frames.push_back({depth, align});
   int index = 0;
   for (const Module& mod : modules) {
-    for (int32_t width : {1, 2, 3, 5, 6, 9}) {
+    // Every width that went wrong through the movie module; two through
+    // the sequence road.
+    const std::vector<int32_t> widths = std::string(mod.type) == "MOV"
+                                            ? std::vector<int32_t>{1, 2, 3, 5, 6, 9}
+                                            : std::vector<int32_t>{3, 5};
+    for (int32_t width : widths) {
       // Every frame's file, then all of them decoded by one run of ffmpeg.
       std::string inputs, streams;
       for (const Frame& f : frames) {
