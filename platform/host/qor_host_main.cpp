@@ -31,15 +31,15 @@ using host::DefaultModulePath;
 using host::Escaped;
 using host::Fail;
 using host::IsUtf8;
+using host::kExitFailed;
+using host::kExitOk;
+using host::kExitUsage;
 using host::ParseDouble;
 using host::ParseInt64;
 using host::ParseLength;
 using host::ParseRate;
 using host::ParseSize;
 using host::TakeValue;
-using host::kExitFailed;
-using host::kExitOk;
-using host::kExitUsage;
 
 namespace {
 
@@ -61,8 +61,9 @@ void ExportHelp(FILE* out) {
                "  --output PATH      the output file; for image sequences the first frame\n"
                "                     file (out/shot0000.dpx): frames are numbered on from\n"
                "                     the number in the name, audio goes beside them\n"
-               "  --overwrite        replace files of the output's names; without it an\n"
-               "                     output that exists is refused\n"
+               "  --overwrite        replace the output's take whole (a sequence's frames of\n"
+               "                     any file type and number width, side-cars and sound);\n"
+               "                     without it an output whose take exists is refused\n"
                "  --param ID=VALUE   sets an exporter parameter by its identifier; VALUE is\n"
                "                     a number, a four-character code (ADBEVideoCodec=v219)\n"
                "                     or a choice's label; repeatable, applied in order\n"
@@ -210,18 +211,17 @@ int ParseExportOptions(int argc, char** argv, ExportOptions* o) {
 
 // The names of an export's take in the output's folder: the movie, or for
 // an image sequence whose first frame the output names ("shot0000.dpx")
-// the run of numbered frames, the side-car of the first and the sound
-// beside them (shot.wav).
+// every file of the clip "shot", whatever type and number width an
+// earlier take of it was written in: its frames, side-cars and sound
+// (shot.wav).
 host::TakeNames ExportTakeNames(const fs::path& output, const host::ExporterFileType& type) {
   const std::string name = output.filename().string();
   host::TakeNames take = host::TakeNames::File(name);
   const PnMediaFormat* format = PnMediaFormatByFileType(type.fileType);
   if (format && !format->sequence) return take;  // a movie: one file
-  if (take.AddRun(name, {".qor"})) {
-    std::string prefix = output.stem().string();
-    while (!prefix.empty() && prefix.back() >= '0' && prefix.back() <= '9') prefix.pop_back();
-    take.files.push_back(prefix + ".wav");
-  }
+  std::string clip = output.stem().string();
+  while (!clip.empty() && clip.back() >= '0' && clip.back() <= '9') clip.pop_back();
+  take.AddSequenceClip(name, clip);
   return take;
 }
 

@@ -151,9 +151,11 @@ int CDialogAEIO::QueryControlState(int index) {
   const int id = QueryControlId(index);
   bool acts = true;
   if (id >= kAEDlgSdMatrixLabel && id <= kAEDlgHdSuperWhite) {
-    // The matrix and the legal levels shape Y'CbCr only.
+    // The matrix and the legal levels shape Y'CbCr only, each block at
+    // its own frame widths.
     const PnPixelLayout* layout = PnFindPixelLayout(ChosenPixelFormat());
-    acts = layout && PnIsYuv422(*layout);
+    const bool hdBlock = id >= kAEDlgHdMatrixLabel;
+    acts = layout && PnIsYuv422(*layout) && (width_ <= 0 || hdBlock == AEExportUsesHdBlock(width_));
   } else if (id == kAEDlgSmpteRgb) {
     // RGB already in SMPTE range is taken as such only by the SMPTE-range
     // layouts, and only frames written into one file carry the assumption.

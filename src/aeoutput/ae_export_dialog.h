@@ -38,6 +38,10 @@ class CDialogAEIO : public CDialogBase {
   // rather than a file per frame; only there does the SMPTE-range
   // assumption reach the writer. Set before Open.
   void SetContinuous(bool continuous) { continuous_ = continuous; }
+  // The output's frame width (0: not known): the SD matrix and levels act
+  // on frames up to 800 pixels wide, the HD ones on wider frames. Set
+  // before Open.
+  void SetFrameWidth(int32_t width) { width_ = width; }
 
   int DoCommand(unsigned int id, unsigned int index) override;
   int QueryControlValue(int id) override;
@@ -54,6 +58,7 @@ class CDialogAEIO : public CDialogBase {
   PnMediaFileBase* writer_ = nullptr;
   int timebase_ = 0;  // the time base chosen in this showing
   bool continuous_ = false;
+  int32_t width_ = 0;
 
   // The pixel format of the format chosen; 0 when the writer has none.
   uint32_t ChosenPixelFormat() const;

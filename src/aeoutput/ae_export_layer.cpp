@@ -11,6 +11,7 @@ constexpr uint16_t kFull16 = 32768;
 
 struct LayerLayout {
   uint32_t code;
+  int depth;  // bits per pixel
   int pixelBytes;
   bool alpha;
   bool floats;
@@ -18,9 +19,9 @@ struct LayerLayout {
 
 constexpr LayerLayout kLayouts[] = {
     // clang-format off
-    {kPixFmt_rgb_, 3, false, false},  {kPixFmt_argB, 4, true, false},
-    {kPixFmt__RgB, 6, false, false},  {kPixFmt_ARgB, 8, true, false},
-    {kPixFmt__RgF, 12, false, true},  {kPixFmt_ARgF, 16, true, true},
+    {kPixFmt_rgb_, 24, 3, false, false},  {kPixFmt_argB, 32, 4, true, false},
+    {kPixFmt__RgB, 48, 6, false, false},  {kPixFmt_ARgB, 64, 8, true, false},
+    {kPixFmt__RgF, 96, 12, false, true},  {kPixFmt_ARgF, 128, 16, true, true},
     // clang-format on
 };
 
@@ -47,13 +48,9 @@ uint16_t FromFloat(const uint8_t* p) {
 
 }  // namespace
 
-uint32_t AEExportLayerFormat(int64_t b, int64_t w) {
-  if (b < 4 * w) return kPixFmt_rgb_;
-  if (b < 5 * w) return kPixFmt_argB;
-  if (b < 7 * w) return kPixFmt__RgB;
-  if (b < 9 * w) return kPixFmt_ARgB;
-  if (b < 13 * w) return kPixFmt__RgF;
-  if (b < 17 * w) return kPixFmt_ARgF;
+uint32_t AEExportLayerFormat(int depth) {
+  for (const auto& l : kLayouts)
+    if (l.depth == depth) return l.code;
   return 0;
 }
 

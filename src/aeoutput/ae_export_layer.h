@@ -1,16 +1,17 @@
 // The frames the compositing host hands an output module ("layers"): their
-// pixel layout, told by the bytes per row, and the conversion of the host's
-// 16-bit and float layouts into the one of them the media writers take.
+// pixel layout, told by the render depth the host and the module agreed
+// on, and the conversion of the host's 16-bit and float layouts into the
+// one of them the writers take.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-// The pixel format of a layer of `rowBytes` bytes per row and `width`
-// pixels: below 4 bytes a pixel 'rgb ', below 5 'argB', below 7 ' RgB',
-// below 9 'ARgB', below 13 ' RgF', below 17 'ARgF' (8-bit RGB and ARGB,
-// 16-bit, float). 0 for wider rows, which no layout the host makes has.
-uint32_t AEExportLayerFormat(int64_t rowBytes, int64_t width);
+// The pixel format of a layer of a render depth in bits per pixel: 24
+// 'rgb ', 32 'argB' (8-bit RGB and ARGB), 48 ' RgB', 64 'ARgB' (16-bit),
+// 96 ' RgF', 128 'ARgF' (float). 0 for any other depth. The bytes per row
+// do not tell it: the host pads its rows as it likes.
+uint32_t AEExportLayerFormat(int depth);
 
 // Bytes of one pixel of a layer format; 0 for another code.
 int AEExportLayerPixelBytes(uint32_t code);

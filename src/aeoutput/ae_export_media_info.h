@@ -44,6 +44,14 @@ static_assert(offsetof(AEExportMediaInfo, reserved) == 461);
 static_assert(offsetof(AEExportMediaInfo, assumeSmpteRgb) == 495);
 static_assert(offsetof(AEExportMediaInfo, name) == 496);
 
+// Whether frames of a width take the HD block (wider than 800 pixels) or
+// the SD one.
+inline bool AEExportUsesHdBlock(int32_t width) { return width > 800; }
+// The block a frame of that width takes.
+inline const PnYUVMatrix& AEExportMatrixFor(const AEExportMediaInfo& info, int32_t width) {
+  return AEExportUsesHdBlock(width) ? info.hdMatrix : info.sdMatrix;
+}
+
 // The matrix choices, in the order of their values.
 inline constexpr int kAEMatrixCount = 4;
 extern const char* const kAEMatrixNames[kAEMatrixCount];

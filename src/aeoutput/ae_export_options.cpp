@@ -190,10 +190,17 @@ A_Err CAEExport::UserOptionsDialog(AEIO_BasicData* basic, AEIO_OutSpecH outH, co
     trusted = options.Trusted();
     handle = options.Handle();
   }
+  // The size tells which matrix block acts; an output whose size cannot
+  // be read shows both.
+  A_long width = 0, height = 0;
+  if (const AEGP_IOOutSuite7* io = suites.IOOutSuite7();
+      !io || io->AEGP_GetOutSpecDimensions(outH, &width, &height) != A_Err_NONE)
+    width = 0;
   bool ok = false;
   if (std::unique_ptr<PnMediaFileBase> writer{FileFactory()}) {
     CDialogAEIO dialog;
     dialog.SetContinuous(!sequence_);
+    dialog.SetFrameWidth(width);
     ok = dialog.Open(&record, writer.get());
     writer->Close();
   }

@@ -14,8 +14,12 @@ int64_t MulDiv(int64_t a, int64_t b, int64_t c) {
 }  // namespace
 
 void AEExportSoundRetimer::Start(uint32_t renderScale, uint32_t renderRate, uint32_t fileScale,
-                                 uint32_t fileRate, int channels, int sampleBytes) {
+                                 uint32_t fileRate, int channels, int sampleBytes,
+                                 int64_t sampleRate) {
   *this = AEExportSoundRetimer();
+  fileScale_ = fileScale;
+  fileRate_ = fileRate;
+  sampleRate_ = sampleRate;
   // A sound frame at render time t plays at file time t x render fps / file
   // fps: output frame j lies at input position j x file fps / render fps.
   step_ = int64_t(fileScale) * renderRate;
@@ -80,8 +84,10 @@ bool AEExportSoundRetimer::Add(const void* data, int64_t samples, std::vector<ui
 void AEExportSoundRetimer::Finish(std::vector<uint8_t>* out) {
   out->clear();
   if (!active_ || taken_ == 0) return;
-  // As long as the input lasted, at the file's pace; what lies past the
-  // last input frame holds it.
-  const int64_t total = MulDiv(taken_, per_, step_);
+  // As long as the frames play at the file's pace (or the input lasted,
+  // without frames); what lies past the last input frame holds it.
+  const int64_t total = frames_ > 0 && sampleRate_ > 0 && fileScale_ > 0
+                            ? MulDiv(frames_, sampleRate_ * fileRate_, fileScale_)
+                            : MulDiv(taken_, per_, step_);
   for (; produced_ < total; ++produced_) out->insert(out->end(), last_.begin(), last_.end());
 }

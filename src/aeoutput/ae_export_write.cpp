@@ -2,6 +2,8 @@
 // clip, AddFrame (continuous writes) or OutputFrame (one file per frame)
 // hand each frame to it, AddSoundChunk each piece of sound, EndAdding
 // finishes the files.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -44,6 +46,30 @@ const char* CreateFailureText(PnErr r) {
 std::string FailureText(const char* otherwise) { return PnLastFailureTextOr(otherwise); }
 
 bool IsDV(uint32_t code) { return code == kPixFmt_dv26 || code == kPixFmt_dv51; }
+
+// Why the host's frame cannot be written, in words; empty when it can, and
+// code then holds its layout: the one of the render depth agreed with the
+// host, whatever its rows' padding.
+std::string LayerProblem(const PF_EffectWorld* layer, A_short depth, uint32_t* code) {
+  if (!layer || !layer->data || layer->width <= 0 || layer->height <= 0)
+    return "The host gave no picture to write.";
+  *code = AEExportLayerFormat(depth);
+  if (*code == 0)
+    return "Frames of " + std::to_string(depth) + " bits per pixel cannot be written.";
+  const int64_t bytes = int64_t(AEExportLayerPixelBytes(*code)) * layer->width;
+  if (layer->rowbytes < bytes) {
+    return "The host's frame rows hold " + std::to_string(layer->rowbytes) + " bytes, fewer than " +
+           std::to_string(layer->width) + " pixels of " + std::to_string(depth) +
+           " bits per pixel take (" + std::to_string(bytes) + ").";
+  }
+  // The writers' frame sizes are 32-bit, the 16-bit and float layouts
+  // taken as 8 bytes a pixel.
+  if (uint64_t(std::max<int64_t>(layer->rowbytes, int64_t(layer->width) * 8)) *
+          uint64_t(layer->height) >
+      UINT32_MAX)
+    return "The frame is too large to write.";
+  return "";
+}
 
 }  // namespace
 
@@ -205,7 +231,8 @@ A_Err CAEExport::StartAdding(AEIO_BasicData* basic, AEIO_OutSpecH outH, A_long) 
   format.timeScale = timeScale;
   format.timeRate = timeRate;
   // The sound keeps with the frames at the file's pace.
-  retimer_.Start(renderScale, renderRate, timeScale, timeRate, channels, int(sampleSize));
+  retimer_.Start(renderScale, renderRate, timeScale, timeRate, channels, int(sampleSize),
+                 std::llround(soundRate));
   PnSetFileMetaDataHeader(&format.metaData);
 
   std::string folder, clip;
@@ -235,12 +262,18 @@ A_Err CAEExport::OutputFrame(AEIO_BasicData* basic, AEIO_OutSpecH outH,
 A_Err CAEExport::WriteFrame(AEIO_BasicData* basic, AEIO_OutSpecH outH, const PF_EffectWorld* layer,
                             bool continuous) {
   if (!writer_) return A_Err_GENERIC;
-  if (!basic || !layer || !layer->data || layer->width <= 0 || layer->height <= 0) {
-    return A_Err_PARAMETER;
-  }
+  if (!basic) return A_Err_PARAMETER;
   AEGP_SuiteHandler suites(basic->pica_basicP);
   const AEGP_IOOutSuite7* io = suites.IOOutSuite7();
   if (!io) return A_Err_MISSING_SUITE;
+  // The frame's layout is that of the depth agreed with the host.
+  A_short depth = 0;
+  if (const A_Err err = io->AEGP_GetOutSpecDepth(outH, &depth); err != A_Err_NONE) return err;
+  uint32_t code = 0;
+  if (const std::string problem = LayerProblem(layer, depth, &code); !problem.empty()) {
+    TellOnce(basic, problem);
+    return kFailed;
+  }
   AEExportOptions options(suites, outH);
   if (options.Error() != A_Err_NONE) return options.Error();
   const AEExportMediaInfo& info = options.Info();
@@ -248,24 +281,21 @@ A_Err CAEExport::WriteFrame(AEIO_BasicData* basic, AEIO_OutSpecH outH, const PF_
   const int32_t width = layer->width;
   const int32_t height = layer->height;
   int64_t rowBytes = layer->rowbytes;
-  uint32_t code = AEExportLayerFormat(rowBytes, width);
-  // A layer of no layout the writers take is a parameter the module
-  // cannot use.
-  if (code == 0 || rowBytes < int64_t(AEExportLayerPixelBytes(code)) * width)
-    return A_Err_PARAMETER;
   const uint8_t* pixels = static_cast<const uint8_t*>(layer->data);
   // The host's frame stays as it was: it may go to other outputs too.
   // Work goes into a buffer kept for the whole render.
   std::vector<uint8_t>& work = work_;
   bool working = false;
   if (AEExportNeedsConversion(code)) {
-    if (!AEExportToARgB(pixels, rowBytes, width, height, code, &work)) return A_Err_PARAMETER;
+    if (!AEExportToARgB(pixels, rowBytes, width, height, code, &work)) {
+      TellOnce(basic, "The frame could not be converted.");
+      return kFailed;
+    }
     working = true;
     code = kPixFmt_ARgB;
     rowBytes = int64_t(width) * 8;
     pixels = work.data();
   }
-  if (uint64_t(rowBytes) * uint64_t(height) > UINT32_MAX) return A_Err_PARAMETER;
   const uint32_t bytes = uint32_t(rowBytes * height);
 
   if (continuous && width == 720 && height == 576) {
@@ -292,7 +322,7 @@ A_Err CAEExport::WriteFrame(AEIO_BasicData* basic, AEIO_OutSpecH outH, const PF_
   request.height = uint32_t(height);
   request.bytesPerRow = uint32_t(rowBytes);
   request.orientation = kPnTopToBottom;
-  request.matrix = width <= 800 ? info.sdMatrix : info.hdMatrix;
+  request.matrix = AEExportMatrixFor(info, width);
   request.reserved2[0] = 1;
   request.frameNumber = -1;
   request.source = pixels;
@@ -314,7 +344,10 @@ A_Err CAEExport::WriteFrame(AEIO_BasicData* basic, AEIO_OutSpecH outH, const PF_
   }
   const PnErr written = writer_->WriteImageFrame(&request);
   options.Unlock();
-  if (written == kPnErrSuccess) return A_Err_NONE;
+  if (written == kPnErrSuccess) {
+    retimer_.FrameWritten();
+    return A_Err_NONE;
+  }
   TellOnce(basic, FailureText("The frame could not be written."));
   return kFailed;
 }

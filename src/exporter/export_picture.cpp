@@ -19,15 +19,16 @@ PictureSettings ReadPictureSettings(const int32_t* v, const FrameSize& size, boo
   s.codec = uint32_t(v[kParamCodec]);
   const PnPixelLayout* layout = PnFindPixelLayout(s.codec);
   s.yuv = layout && PnIsYuv422(*layout);
-  const bool hd = size.width > 799;
+  const bool hd = UsesHdMatrix(size.width);
   s.matrix.type = PnYUVMatrixType(v[hd ? kParamHdMatrix : kParamSdMatrix]);
   s.matrix.flag = 0;
   s.matrix.allowSuperWhite = uint8_t(v[hd ? kParamHdSuperWhites : kParamSdSuperWhites] != 0);
   s.matrix.allowSuperBlack = uint8_t(v[hd ? kParamHdSuperBlacks : kParamSdSuperBlacks] != 0);
   s.renderYuv = s.yuv && v[kParamRenderYuv] != 0;
   s.assumeSmpteRgb = v[kParamSmpteRgb] != 0 && ParamEnabledForCodec(kParamSmpteRgb, s.codec);
-  s.bottomToTop = v[kParamBottomToTop] != 0 &&
-                  ParamEnabled(kParamBottomToTop, s.codec, v[kParamRenderYuv] != 0, movie);
+  s.bottomToTop =
+      v[kParamBottomToTop] != 0 &&
+      ParamEnabled(kParamBottomToTop, {s.codec, v[kParamRenderYuv] != 0, movie, size.width});
   return s;
 }
 

@@ -32,22 +32,23 @@ bool ReadParam(ExporterInstance* in, uint32_t pluginID, int32_t param) {
 void ApplyEnablingRules(ExporterInstance* in, uint32_t pluginID, uint32_t fileType) {
   const PrSDKExportParamSuite* s = in->exportParamSuite;
   const PnMediaFormat* format = ExportFormatOf(fileType);
-  const bool movie = format && ExportsMovie(*format);
+  const auto value = [&](int32_t param, exParamValues* v) {
+    return s->GetParamValue(pluginID, kMultiGroup, ParamEntryTable[param].identifier, v) == 0;
+  };
+  exParamValues codec{}, renderYuv{}, resolution{};
+  if (!value(kParamCodec, &codec) || !value(kParamRenderYuv, &renderYuv)) return;
+  ParamContext where;
+  where.codec = uint32_t(codec.value.intValue);
+  where.renderYuv = renderYuv.value.intValue != 0;
+  where.movie = format && ExportsMovie(*format);
+  FrameSize size{};
+  if (value(kParamResolution, &resolution) && FindFrameRes(resolution.value.intValue, &size))
+    where.width = size.width;
   for (const GreyEntry& rule : GreyEntryTable) {
-    exParamValues param{}, codec{}, renderYuv{};
-    const char* id = ParamEntryTable[rule.param].identifier;
-    if (s->GetParamValue(pluginID, kMultiGroup, id, &param) != 0 ||
-        s->GetParamValue(pluginID, kMultiGroup, ParamEntryTable[kParamCodec].identifier, &codec) !=
-            0 ||
-        s->GetParamValue(pluginID, kMultiGroup, ParamEntryTable[kParamRenderYuv].identifier,
-                         &renderYuv) != 0) {
-      continue;
-    }
-    param.disabled = ParamEnabled(rule.param, uint32_t(codec.value.intValue),
-                                  renderYuv.value.intValue != 0, movie)
-                         ? 0
-                         : 1;
-    s->ChangeParam(pluginID, kMultiGroup, id, &param);
+    exParamValues param{};
+    if (!value(rule.param, &param)) continue;
+    param.disabled = ParamEnabled(rule.param, where) ? 0 : 1;
+    s->ChangeParam(pluginID, kMultiGroup, ParamEntryTable[rule.param].identifier, &param);
   }
 }
 
@@ -135,7 +136,7 @@ int32_t ValidateParamChanged(ExporterInstance* in, exValidateParamChangedRec* re
     if (std::strlen(id) != length || std::strncmp(id, rec->changedParamIdentifier, length) != 0)
       continue;
     ReadParam(in, rec->exporterPluginID, p);
-    if (p == kParamCodec || p == kParamRenderYuv)
+    if (p == kParamCodec || p == kParamRenderYuv || p == kParamResolution)
       ApplyEnablingRules(in, rec->exporterPluginID, rec->fileType);
     break;
   }

@@ -240,9 +240,14 @@ bool ParamEnabledForCodec(int32_t param, uint32_t codec) {
   return true;
 }
 
-bool ParamEnabled(int32_t param, uint32_t codec, bool renderYuv, bool movie) {
-  if (!ParamEnabledForCodec(param, codec)) return false;
-  if (param == kParamBottomToTop) return !movie;
-  if (param == kParamSdMatrix || param == kParamHdMatrix) return !renderYuv;
+bool ParamEnabled(int32_t param, const ParamContext& where) {
+  if (!ParamEnabledForCodec(param, where.codec)) return false;
+  if (param == kParamBottomToTop) return !where.movie;
+  if ((param == kParamSdMatrix || param == kParamHdMatrix) && where.renderYuv) return false;
+  const bool sd = param == kParamSdMatrix || param == kParamSdSuperBlacks ||
+                  param == kParamSdSuperWhites;
+  const bool hd = param == kParamHdMatrix || param == kParamHdSuperBlacks ||
+                  param == kParamHdSuperWhites;
+  if (where.width > 0 && (sd || hd)) return hd == UsesHdMatrix(where.width);
   return true;
 }

@@ -122,8 +122,20 @@ extern const GreyEntry GreyEntryTable[kGreyEntryCount];
 // Whether a parameter is enabled while the codec is chosen (parameters
 // without a rule always are).
 bool ParamEnabledForCodec(int32_t param, uint32_t codec);
+// Frames wider than 799 pixels take the HD matrix and levels, the others
+// the SD ones.
+inline bool UsesHdMatrix(int32_t width) { return width > 799; }
+// What the enabling of a parameter depends on: the codec chosen, "Render
+// YUV", whether a movie is written, and the frame width (0: not known).
+struct ParamContext {
+  uint32_t codec = 0;
+  bool renderYuv = false;
+  bool movie = false;
+  int32_t width = 0;
+};
 // Whether a parameter is enabled: for the codec chosen, and only where it
 // acts. Movies are always stored top row first, so "Bottom to Top" does
 // nothing there; with "Render YUV" on the host renders Y'CbCr with its own
-// matrix, so the matrix chosen does nothing.
-bool ParamEnabled(int32_t param, uint32_t codec, bool renderYuv, bool movie);
+// matrix, so the matrix chosen does nothing; the SD matrix and levels do
+// nothing at HD widths, nor the HD ones at SD widths.
+bool ParamEnabled(int32_t param, const ParamContext& where);

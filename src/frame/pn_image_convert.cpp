@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include "frame/ip_kernels_copy.h"
@@ -867,6 +868,44 @@ int PnImageConvert::Convert(const uint8_t* src, int srcWidth, int srcHeight, uin
         for (size_t i = 0; i < ahead; i += 64) __builtin_prefetch(srcRow(r + 1) + i);
       ConvertPlannedLine(plan, srcRow(r), dstRow(r));
     }
+  }
+  return kPnErrSuccess;
+}
+
+int PnImageConvert::ConvertWholePairs(const uint8_t* src, int srcWidth, int srcHeight,
+                                      uint32_t srcCode, int srcPitch, uint8_t* dst, int dstWidth,
+                                      int dstHeight, uint32_t dstCode, int dstPitch,
+                                      uint8_t keepAspect, PnYUVMatrix* matrix, uint8_t flip,
+                                      const PnFillPixel* fill) {
+  const PnPixelLayout* d = PnFindPixelLayout(dstCode);
+  const bool halfPair = d && d->family == F::kYuv8 && dstWidth > 0 && (dstWidth & 1);
+  const int pairs = PnPairCount(dstWidth);
+  if (halfPair && std::abs(int64_t(dstPitch)) < int64_t(4) * pairs) return kPnErrInvalidParameter;
+  const int r = Convert(src, srcWidth, srcHeight, srcCode, srcPitch, dst, dstWidth, dstHeight,
+                        dstCode, dstPitch, keepAspect, matrix, flip, fill);
+  if (r != kPnErrSuccess || !halfPair) return r;
+  // The 10-bit packing keeps the Cr of a half pair: the same picture in it
+  // gives each row's last Cr (one conversion more, for odd widths only).
+  const PnPixelLayout& ten = *PnFindPixelLayout(kPixFmt_v219);
+  const int64_t tenPitch = PnMinRowBytes(ten, dstWidth);
+  std::vector<uint8_t> rows;
+  try {
+    rows.resize(size_t(tenPitch) * size_t(dstHeight));
+  } catch (const std::bad_alloc&) {
+    return kPnErrOutOfMemory;
+  }
+  PnYUVMatrix same = matrix_;
+  const int t =
+      Convert(src, srcWidth, srcHeight, srcCode, srcPitch, rows.data(), dstWidth, dstHeight,
+              kPixFmt_v219, int(tenPitch), keepAspect, matrix ? matrix : &same, flip, fill);
+  if (t != kPnErrSuccess) return t;
+  for (int row = 0; row < dstHeight; ++row) {
+    const int32_t cr =
+        PnComponent10(rows.data() + size_t(row) * size_t(tenPitch), false, 2 * dstWidth);
+    uint8_t* p = dst + ptrdiff_t(row) * dstPitch + 4 * (pairs - 1);
+    const int luma = d->lumaFirst ? 0 : 1;
+    p[luma + 2] = p[luma];
+    p[d->lumaFirst ? 3 : 2] = uint8_t(std::min<int32_t>((cr + 2) >> 2, 255));
   }
   return kPnErrSuccess;
 }

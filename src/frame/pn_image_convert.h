@@ -58,6 +58,17 @@ class PnImageConvert {
                       int dstPitch, uint8_t keepAspect, PnYUVMatrix* matrix, uint8_t flip,
                       const PnFillPixel* fill);
 
+  // Convert into 8-bit 4:2:2 rows that hold whole pixel pairs, as files
+  // store them (the converter's own rows of an odd width end in half a
+  // pair): a row of an odd width ends in a pair whose second pixel repeats
+  // the first, with that pixel's own Cr. dstPitch must hold the whole
+  // pairs (kPnErrInvalidParameter otherwise, nothing written). Any other
+  // destination converts as Convert does.
+  int ConvertWholePairs(const uint8_t* src, int srcWidth, int srcHeight, uint32_t srcCode,
+                        int srcPitch, uint8_t* dst, int dstWidth, int dstHeight, uint32_t dstCode,
+                        int dstPitch, uint8_t keepAspect, PnYUVMatrix* matrix, uint8_t flip,
+                        const PnFillPixel* fill);
+
   // Converts one line of srcWidth pixels into dstWidth pixels with the
   // converter's current matrix. After a Convert that narrowed the picture,
   // a keepAspect line narrower than that Convert's width is centred in it.

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -33,20 +34,50 @@ bool MetWriteFailure(int result, int osError) {
          osError == EIO;
 }
 
-// The refusal of a DV frame size in words, with the sizes the codec does
-// encode ("720x480 and 720x576").
-void NoteDVRasterRefused(const pn_mov::DVCodec& codec, int w, int h) {
-  std::string sizes;
-  int count = 0;
-  for (const pn_mov::Raster& r : codec.rasters) count += r.width > 0;
-  for (int i = 0; i < count; ++i) {
-    if (i > 0) sizes += i + 1 == count ? " and " : ", ";
-    sizes += std::to_string(codec.rasters[i].width) + "x" + std::to_string(codec.rasters[i].height);
+// A list of rasters in words: "1280x720", "1280x720 and 960x720",
+// "1280x1080, 1920x1080 and 1280x720".
+std::string RasterList(const std::vector<const pn_mov::Raster*>& rasters) {
+  std::string text;
+  for (size_t i = 0; i < rasters.size(); ++i) {
+    if (i > 0) text += i + 1 == rasters.size() ? " and " : ", ";
+    text += std::to_string(rasters[i]->width) + "x" + std::to_string(rasters[i]->height);
   }
-  char text[160];
-  std::snprintf(text, sizeof text, "%s cannot encode %dx%d: it encodes only %s.", codec.name, w, h,
-                sizes.c_str());
-  PnNoteFailure(text);
+  return text;
+}
+
+// A frame rate as people write it: 25, 29.97, 23.976.
+std::string RateText(double fps) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f", fps);
+  std::string s = text;
+  while (s.back() == '0') s.pop_back();
+  if (s.back() == '.') s.pop_back();
+  return s;
+}
+
+// The refusal of a DV frame size in words, with the sizes the codec does
+// encode ("720x480 and 720x576"), and, for a size of the other field-rate
+// system than the rate's, the sizes of each system.
+void NoteDVRasterRefused(const pn_mov::DVCodec& codec, int w, int h, double fps) {
+  std::vector<const pn_mov::Raster*> all, fifty, sixty, any;
+  bool known = false;
+  for (const pn_mov::Raster& r : codec.rasters) {
+    if (r.width <= 0) continue;
+    all.push_back(&r);
+    (r.system == 50 ? fifty : r.system == 60 ? sixty : any).push_back(&r);
+    known = known || (r.width == w && r.height == h);
+  }
+  std::string text =
+      std::string(codec.name) + " cannot encode " + std::to_string(w) + "x" + std::to_string(h);
+  if (!known) {
+    text += ": it encodes only " + RasterList(all) + ".";
+  } else {
+    text += " at " + RateText(fps) + " fps: it encodes " + RasterList(fifty) +
+            " at 25 and 50 fps, " + RasterList(sixty) + " at the other rates";
+    if (!any.empty()) text += ", and " + RasterList(any) + " at any rate";
+    text += ".";
+  }
+  PnNoteFailure(text.c_str());
 }
 
 }  // namespace
@@ -232,8 +263,7 @@ PnErr PnMediaMOV::CreateMediaFile(const void* name, const void*, const void* fol
   if (!(access & (kPnAccessOpenAlways | kPnAccessCreateNew))) return kPnErrSuccess;
   if (!name) return kPnErrInvalidParameter;
 
-  const uint32_t type = format->mediaType;
-  write_.mediaType = type;
+  write_.mediaType = format->mediaType;
   write_.metaData = format->metaData;
   timeScale_ = format->timeScale;
   timeRate_ = format->timeRate;
@@ -242,60 +272,22 @@ PnErr PnMediaMOV::CreateMediaFile(const void* name, const void*, const void* fol
   write_.timeRate = timeRate_;
   fiftyHertz_ = timeRate_ ? pn_mov::IsFiftyHertz(double(timeScale_) / timeRate_) : false;
 
-  const pn_mov::ImageFormat* row = nullptr;
-  if (type != kPnMediaAudio) {
-    PnImageFormatInfo image = format->image;
-    image.reserved[0] = image.reserved[1] = -1;
-    row = pn_mov::FindImageFormat(image.pixelFormat);
-    if (!row || image.width <= 0 || image.height <= 0 || image.width > 0xffff ||
-        image.height > 0xffff || timeScale_ == 0 || timeRate_ == 0 ||
-        timeScale_ > uint32_t(INT32_MAX) || timeRate_ > uint32_t(INT32_MAX))
-      return kPnErrVideoFormatNotSupported;
-    if (row->dv && !row->dv->Encodes(image.width, image.height)) {
-      NoteDVRasterRefused(*row->dv, image.width, image.height);
-      return kPnErrEncodeResolution;
-    }
-    pn_media::SetNames(image.name, image.wideName, kPnMediaNameChars, row->name);
-    image.bits = row->bits;
-    uint32_t stored = uint32_t(image.width);
-    if (row->kind == pn_mov::kPadded422) stored = (stored + 47) / 48 * 48;
-    const uint64_t rowBytes = uint64_t(stored) * row->bppNum / row->bppDen;
-    const uint64_t frameBytes = rowBytes * uint32_t(image.height);
-    if (frameBytes > uint64_t(INT32_MAX)) return kPnErrVideoFormatNotSupported;
-    image.storedPixelsPerRow = stored;
-    image.bytesPerRow = uint32_t(rowBytes);
-    image.imageBytes = image.fileBytes = uint32_t(frameBytes);
-    image.headerBytes = 0;
-    write_.image = image;
-    hasVideo_ = true;
-  }
-
-  if (type != kPnMediaVideo) {
-    PnAudioFormatInfo audio = format->audio;
-    for (const auto& f : audioFormats_) {
-      if (f.audioFormat == audio.audioFormat && f.sampleRate == audio.sampleRate &&
-          f.channels == audio.channels) {
-        std::memcpy(audio.name, f.name, sizeof audio.name);
-        std::memcpy(audio.wideName, f.wideName, sizeof audio.wideName);
-        audio.bits = f.bits;
-        audio.tracks = audio.tracks < 1 ? 1 : audio.tracks > kMaxTracks ? kMaxTracks : audio.tracks;
-        audio.bytesPerSampleFrame = f.bits * f.channels / 8;
-        hasAudio_ = true;
-        break;
-      }
-    }
-    if (!hasAudio_) return kPnErrAudioDataNotSupported;
-    write_.audio = audio;
-  }
-
+  PnErr result = kPnErrSuccess;
+  if (format->mediaType != kPnMediaAudio) result = SetUpVideo(format->image);
+  if (!result && format->mediaType != kPnMediaVideo) result = SetUpAudio(format->audio);
   // The encoder comes before the movie, so that a failure leaves nothing.
-  if (row && row->dv) {
+  const pn_mov::ImageFormat* row =
+      hasVideo_ ? pn_mov::FindImageFormat(write_.image.pixelFormat) : nullptr;
+  if (!result && row && row->dv) {
     dvEncoder_ = DVNewEnc();
-    if (!dvEncoder_) {
-      Reset();
-      return kPnErrVideoFormatNotSupported;
-    }
-    coded_.resize(kCodedFrameBytes);
+    if (dvEncoder_)
+      coded_.resize(kCodedFrameBytes);
+    else
+      result = kPnErrVideoFormatNotSupported;
+  }
+  if (result) {
+    Reset();
+    return result;
   }
 
   moviePath_ = PnMediaPath(folder, wide != 0);
@@ -304,67 +296,13 @@ PnErr PnMediaMOV::CreateMediaFile(const void* name, const void*, const void* fol
   moviePath_.Append(".mov");
   openAccess_ = access;
   openFileFlags_ = fileFlags;
-
-  // The movie is made under a temporary name beside its own (which is
-  // checked, and refused when it exists unless the access mode replaces),
-  // so that an older movie of that name stays whole until this one is.
-  PnErr failure = kPnErrSuccess;
-  writeFailed_ = diskFull_ = false;
-  bytesHandedOver_ = 0;
-  room_.Reset();
-  {
-    PnFile reserved;
-    if (moviePath_.BeginWhole(moviePending_, reserved, access, kPnFileWrite | kPnFileRead) != 0)
-      failure = kPnErrCreateVideoFile;
-  }
-  if (!failure) {
-    errno = 0;
-    movie_ = PnQtMovie::Open(moviePending_.TemporaryPath().c_str(), false, true);
-    if (!movie_) {
-      PnNoteFileFailure(PnFileStep::kCreate, errno, moviePending_.FinalPath());
-      failure = kPnErrCreateVideoFile;
-    }
-  }
-  if (!failure) movie_->SetXmpSize(metadataSize_);
-
-  if (!failure && hasVideo_) {
-    const auto& image = write_.image;
-    storedCode_ = pn_mov::StoredVideoCode(image.pixelFormat, image.height, fiftyHertz_);
-    if (movie_->AddVideoTrack(image.width, image.height, int(timeRate_), int(timeScale_),
-                              storedCode_,
-                              pn_mov::StoredVideoDepth(storedCode_, image.pixelFormat)) != 0)
-      failure = kPnErrCreateVideoFile;
-    else
-      movie_->SetField(pn_mov::FieldCodesOf(image.fieldOrder).fields,
-                       pn_mov::FieldCodesOf(image.fieldOrder).detail);
-    // A full-raster DVCPRO HD picture is coded at its system's narrower
-    // raster, whose pixels the stored aspect describes.
-    int32_t parNum = image.parNum, parDen = image.parDen;
-    const pn_mov::Raster* full = row->dv ? row->dv->FullRaster(image.height) : nullptr;
-    if (full && full->width == image.width)
-      if (const auto* coded = pn_mov::DVCProHDCodedRaster(storedCode_, image.height))
-        parNum = coded->parNum, parDen = coded->parDen;
-    if (!failure && parNum > 0 && parDen > 0) movie_->SetPixelAspect(parNum, parDen);
-  }
-  if (!failure && hasAudio_) {
-    const auto& audio = write_.audio;
-    const uint32_t code = pn_mov::StoredAudioCode(audio.audioFormat, audio.bigEndian != 0);
-    for (uint32_t t = 0; t < audio.tracks && !failure; ++t)
-      if (movie_->AddAudioTrack(int(audio.channels), int(audio.sampleRate), int(audio.bits),
-                                audio.name, code) < 0)
-        failure = kPnErrCreateAudioFile;
-  }
-  if (failure) {
-    if (movie_) {
-      movie_->Close();
-      movie_.reset();
-    }
-    moviePending_.Discard();
+  result = StartMovie();
+  if (result) {
     if (dvEncoder_) DVDoneEnc(dvEncoder_);
     dvEncoder_ = nullptr;
     Reset();
     moviePath_.Clear();
-    return failure;
+    return result;
   }
   lastWasCreate_ = true;
 
@@ -378,6 +316,117 @@ PnErr PnMediaMOV::CreateMediaFile(const void* name, const void*, const void* fol
     std::memcpy(format->audio.wideName, write_.audio.wideName, sizeof format->audio.wideName);
   }
   openWrite_ = true;
+  return kPnErrSuccess;
+}
+
+PnErr PnMediaMOV::SetUpVideo(const PnImageFormatInfo& given) {
+  PnImageFormatInfo image = given;
+  image.reserved[0] = image.reserved[1] = -1;
+  const pn_mov::ImageFormat* row = pn_mov::FindImageFormat(image.pixelFormat);
+  if (!row || image.width <= 0 || image.height <= 0 || image.width > 0xffff ||
+      image.height > 0xffff || timeScale_ == 0 || timeRate_ == 0 ||
+      timeScale_ > uint32_t(INT32_MAX) || timeRate_ > uint32_t(INT32_MAX))
+    return kPnErrVideoFormatNotSupported;
+  if (row->dv && !row->dv->Encodes(image.width, image.height, fiftyHertz_)) {
+    NoteDVRasterRefused(*row->dv, image.width, image.height, double(timeScale_) / timeRate_);
+    return kPnErrEncodeResolution;
+  }
+  pn_media::SetNames(image.name, image.wideName, kPnMediaNameChars, row->name);
+  image.bits = row->bits;
+  uint32_t stored = uint32_t(image.width);
+  if (row->kind == pn_mov::kPadded422) stored = (stored + 47) / 48 * 48;
+  // 8-bit 4:2:2 rows hold whole pairs.
+  if (row->kind == pn_mov::kPlain && row->bppNum == 2) stored += stored & 1;
+  const uint64_t rowBytes = uint64_t(stored) * row->bppNum / row->bppDen;
+  const uint64_t frameBytes = rowBytes * uint32_t(image.height);
+  if (frameBytes > uint64_t(INT32_MAX)) return kPnErrVideoFormatNotSupported;
+  image.storedPixelsPerRow = stored;
+  image.bytesPerRow = uint32_t(rowBytes);
+  image.imageBytes = image.fileBytes = uint32_t(frameBytes);
+  image.headerBytes = 0;
+  write_.image = image;
+  hasVideo_ = true;
+  return kPnErrSuccess;
+}
+
+PnErr PnMediaMOV::SetUpAudio(const PnAudioFormatInfo& given) {
+  PnAudioFormatInfo audio = given;
+  for (const auto& f : audioFormats_) {
+    if (f.audioFormat == audio.audioFormat && f.sampleRate == audio.sampleRate &&
+        f.channels == audio.channels) {
+      std::memcpy(audio.name, f.name, sizeof audio.name);
+      std::memcpy(audio.wideName, f.wideName, sizeof audio.wideName);
+      audio.bits = f.bits;
+      audio.tracks = audio.tracks < 1 ? 1 : audio.tracks > kMaxTracks ? kMaxTracks : audio.tracks;
+      audio.bytesPerSampleFrame = f.bits * f.channels / 8;
+      write_.audio = audio;
+      hasAudio_ = true;
+      return kPnErrSuccess;
+    }
+  }
+  return kPnErrAudioDataNotSupported;
+}
+
+PnErr PnMediaMOV::StartMovie() {
+  // The movie is made under a temporary name beside its own (which is
+  // checked, and refused when it exists unless the access mode replaces),
+  // so that an older movie of that name stays whole until this one is.
+  writeFailed_ = diskFull_ = false;
+  bytesHandedOver_ = 0;
+  room_.Reset();
+  {
+    PnFile reserved;
+    if (moviePath_.BeginWhole(moviePending_, reserved, openAccess_, kPnFileWrite | kPnFileRead) !=
+        0) {
+      moviePending_.Discard();
+      return kPnErrCreateVideoFile;
+    }
+  }
+  errno = 0;
+  movie_ = PnQtMovie::Open(moviePending_.TemporaryPath().c_str(), false, true);
+  if (!movie_) {
+    PnNoteFileFailure(PnFileStep::kCreate, errno, moviePending_.FinalPath());
+    moviePending_.Discard();
+    return kPnErrCreateVideoFile;
+  }
+  movie_->SetXmpSize(metadataSize_);
+  const PnErr result = AddTracks();
+  if (result) {
+    movie_->Close();
+    movie_.reset();
+    moviePending_.Discard();
+  }
+  return result;
+}
+
+PnErr PnMediaMOV::AddTracks() {
+  if (hasVideo_) {
+    const auto& image = write_.image;
+    storedCode_ = pn_mov::StoredVideoCode(image.pixelFormat, image.height, fiftyHertz_);
+    if (movie_->AddVideoTrack(image.width, image.height, int(timeRate_), int(timeScale_),
+                              storedCode_,
+                              pn_mov::StoredVideoDepth(storedCode_, image.pixelFormat)) != 0)
+      return kPnErrCreateVideoFile;
+    movie_->SetField(pn_mov::FieldCodesOf(image.fieldOrder).fields,
+                     pn_mov::FieldCodesOf(image.fieldOrder).detail);
+    // A full-raster DVCPRO HD picture is coded at its system's narrower
+    // raster, whose pixels the stored aspect describes.
+    int32_t parNum = image.parNum, parDen = image.parDen;
+    const pn_mov::DVCodec* dv = pn_mov::FindImageFormat(image.pixelFormat)->dv;
+    const pn_mov::Raster* full = dv ? dv->FullRaster(image.height) : nullptr;
+    if (full && full->width == image.width)
+      if (const auto* coded = pn_mov::DVCProHDCodedRaster(storedCode_, image.height))
+        parNum = coded->parNum, parDen = coded->parDen;
+    if (parNum > 0 && parDen > 0) movie_->SetPixelAspect(parNum, parDen);
+  }
+  if (hasAudio_) {
+    const auto& audio = write_.audio;
+    const uint32_t code = pn_mov::StoredAudioCode(audio.audioFormat, audio.bigEndian != 0);
+    for (uint32_t t = 0; t < audio.tracks; ++t)
+      if (movie_->AddAudioTrack(int(audio.channels), int(audio.sampleRate), int(audio.bits),
+                                audio.name, code) < 0)
+        return kPnErrCreateAudioFile;
+  }
   return kPnErrSuccess;
 }
 
@@ -523,10 +572,10 @@ PnErr PnMediaMOV::WriteImageFrame(PnImageWriteFormat* request) {
   if (needed > request->sourceSize - uint32_t(request->sourceOffset)) return kPnErrInvalidParameter;
   PnYUVMatrix matrix = request->matrix;
   const PnFillPixel black = 0;
-  const int r = converter_.Convert(request->source + request->sourceOffset, request->width,
-                                   int(request->height), code, int(request->bytesPerRow), target,
-                                   image.width, image.height, into, int(image.bytesPerRow), 0,
-                                   &matrix, request->orientation != kPnTopToBottom, &black);
+  const int r = converter_.ConvertWholePairs(
+      request->source + request->sourceOffset, request->width, int(request->height), code,
+      int(request->bytesPerRow), target, image.width, image.height, into, int(image.bytesPerRow), 0,
+      &matrix, request->orientation != kPnTopToBottom, &black);
   if (r != 0) return r;
   return StoreFrame(target, int32_t(image.bytesPerRow), false, int32_t(image.fileBytes), false);
 }

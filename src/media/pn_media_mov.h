@@ -101,6 +101,13 @@ class PnMediaMOV : public PnMediaFileBase {
   void Reset();
   template <typename Char>
   PnErr DescribeChannel(int32_t track, int32_t channel, Char* text) const;
+  // The parts of a create: the completed image and sound blocks of the
+  // write format (refusals before anything is made), then the movie under
+  // its temporary name with its tracks (given up again on a failure).
+  PnErr SetUpVideo(const PnImageFormatInfo& image);
+  PnErr SetUpAudio(const PnAudioFormatInfo& audio);
+  PnErr StartMovie();
+  PnErr AddTracks();
   PnErr OpenMovieForRead();
   PnErr FillReadFormat();
   // Fetches frame `frame` into `target` (decoded for DV and CineForm).
@@ -146,7 +153,7 @@ class PnMediaMOV : public PnMediaFileBase {
   // writing and the movie is given up at Close.
   PnPendingFile moviePending_;
   bool writeFailed_ = false;
-  bool diskFull_ = false;         // the writing stopped with room left to finish
+  bool diskFull_ = false;        // the writing stopped with room left to finish
   int64_t bytesHandedOver_ = 0;  // frame and sound bytes given to the library
   PnFileRoom room_;              // held for the movie's file
   PnMediaPath openAudioFolder_;

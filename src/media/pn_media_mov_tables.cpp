@@ -94,12 +94,15 @@ const AudioRow kAudioRows[] = {
 
 uint32_t Reversed(uint32_t c) { return CodeFromNumber(c); }
 
-constexpr DVCodec kDV25Codec{"DV25", 2, 2, PnFourCC("dv2c"), {{720, 480}, {720, 576}}, {}};
-constexpr DVCodec kDV50Codec{"DV50", 266, 266, PnFourCC("dv5c"), {{720, 480}, {720, 576}}, {}};
+// A raster of one system holds DIF data of that system only: a movie at the
+// other system's rate would contradict its own frames.
 // clang-format off
+constexpr DVCodec kDV25Codec{"DV25", 2, 2, PnFourCC("dv2c"), {{720, 480, 60}, {720, 576, 50}}, {}};
+constexpr DVCodec kDV50Codec{"DV50", 266, 266, PnFourCC("dv5c"), {{720, 480, 60}, {720, 576, 50}}, {}};
 constexpr DVCodec kDVCProHDCodec{"DVCPRO HD", 1026, 1090, PnFourCC("dvhc"),
-                            {{1280, 1080}, {1440, 1080}, {1920, 1080}, {1280, 720}, {960, 720}},
-                            {{1920, 1080}, {1280, 720}}};
+                            {{1280, 1080, 60}, {1440, 1080, 50}, {1920, 1080, 0}, {1280, 720, 0},
+                             {960, 720, 0}},
+                            {{1920, 1080, 0}, {1280, 720, 0}}};
 // clang-format on
 
 const CodedRaster kCodedRasters[] = {
@@ -121,9 +124,10 @@ constexpr FieldCodes kFieldCodes[] = {
 
 }  // namespace
 
-bool DVCodec::Encodes(int width, int height) const {
+bool DVCodec::Encodes(int width, int height, bool fiftyHertz) const {
   for (const Raster& r : rasters)
-    if (r.width == width && r.height == height && r.width > 0) return true;
+    if (r.width == width && r.height == height && r.width > 0)
+      return r.system == 0 || (r.system == 50) == fiftyHertz;
   return false;
 }
 

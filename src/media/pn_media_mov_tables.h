@@ -21,6 +21,9 @@ enum Kind : int {
 
 struct Raster {
   int width, height;
+  // The field-rate system the raster belongs to: 50 (25 and 50 frames per
+  // second), 60 (every other rate), or 0 for both.
+  int system;
 };
 
 // A DV codec: how the encoder is asked for it and what it takes.
@@ -34,7 +37,8 @@ struct DVCodec {
   // HD); zero for none.
   Raster fullRasters[2];
 
-  bool Encodes(int width, int height) const;
+  // Whether it encodes the raster at a rate of the 50-Hz system or not.
+  bool Encodes(int width, int height, bool fiftyHertz) const;
   // The full-width source raster of a picture height; null for none.
   const Raster* FullRaster(int height) const;
 };

@@ -578,10 +578,11 @@ PnErr PnMediaSeq::SeqConvertSource(PnImageWriteFormat& r, const PnImageFormatInf
     return kPnErrInvalidParameter;
   const PnFillPixel black = 0;
   PnImageConvert converter;
-  return converter.Convert(r.source + r.sourceOffset, r.width, static_cast<int>(r.height),
-                           r.pixelFormat, static_cast<int>(r.bytesPerRow), dst, clip.width,
-                           clip.height, dstFormat, static_cast<int>(clip.bytesPerRow), 1, &r.matrix,
-                           r.orientation != clip.orientation ? 1 : 0, &black);
+  return converter.ConvertWholePairs(r.source + r.sourceOffset, r.width, static_cast<int>(r.height),
+                                     r.pixelFormat, static_cast<int>(r.bytesPerRow), dst,
+                                     clip.width, clip.height, dstFormat,
+                                     static_cast<int>(clip.bytesPerRow), 1, &r.matrix,
+                                     r.orientation != clip.orientation ? 1 : 0, &black);
 }
 
 namespace {
@@ -714,7 +715,8 @@ PnErr PnMediaSeq::SeqWriteFrame(const PnImageWriteFormat& request, const void* h
       return kPnErrFailure;
     }
     if (behind) {
-      const PnErr result = WriteBehind(*file, framePending, header, headerBytes, pixels, pixelBytes);
+      const PnErr result =
+          WriteBehind(*file, framePending, header, headerBytes, pixels, pixelBytes);
       nextSlot();
       if (result != kPnErrSuccess) {
         framePending.Discard();
@@ -767,11 +769,11 @@ PnErr PnMediaSeq::WriteBehind(PnFile& file, PnPendingFile& pending, const void* 
       const auto* head = static_cast<const uint8_t*>(header);
       next->header.assign(head, head + headerBytes);
       next->bytes = int64_t(headerBytes) + pixelBytes;
-      next->done = std::async(std::launch::async, [&file, head = next->header.data(), headerBytes,
-                                                   pixels, pixelBytes] {
-        PnClearLastFailure();
-        return WriteAndClose(file, head, headerBytes, pixels, pixelBytes);
-      });
+      next->done = std::async(std::launch::async,
+                              [&file, head = next->header.data(), headerBytes, pixels, pixelBytes] {
+                                PnClearLastFailure();
+                                return WriteAndClose(file, head, headerBytes, pixels, pixelBytes);
+                              });
       next->pending = std::move(pending);
     } catch (const std::exception&) {
       next.reset();  // no memory or no thread

@@ -39,8 +39,9 @@ PnMediaYUV::~PnMediaYUV() = default;
 
 PnErr PnMediaYUV::SetUpWriteImage(PnMediaWriteFormat& clip) {
   PnImageFormatInfo& image = clip.image;
-  const uint64_t bytes =
-      static_cast<uint64_t>(image.width) * kBytesPerPixel * static_cast<uint64_t>(image.height);
+  // Rows hold whole pixel pairs: an odd width is stored one pixel wider.
+  const uint32_t stored = static_cast<uint32_t>(image.width) + (image.width & 1);
+  const uint64_t bytes = uint64_t{stored} * kBytesPerPixel * static_cast<uint64_t>(image.height);
   if (image.pixelFormat != kPixFmt_2vuy || image.orientation != kPnTopToBottom ||
       image.width <= 0 || image.height <= 0 || bytes > INT32_MAX)
     return kPnErrVideoFormatNotSupported;
@@ -48,8 +49,8 @@ PnErr PnMediaYUV::SetUpWriteImage(PnMediaWriteFormat& clip) {
   SetNames(image.name, image.wideName, kPnMediaNameChars, kName);
   image.headerBytes = 0;
   image.imageBytes = static_cast<uint32_t>(bytes);
-  image.storedPixelsPerRow = static_cast<uint32_t>(image.width);
-  image.bytesPerRow = static_cast<uint32_t>(image.width) * kBytesPerPixel;
+  image.storedPixelsPerRow = stored;
+  image.bytesPerRow = stored * kBytesPerPixel;
   image.fileBytes = image.imageBytes;
   return kPnErrSuccess;
 }

@@ -80,6 +80,14 @@ void InitLibrary() {
   });
 }
 
+// The big-endian code of a little-endian spelling of 24- and 32-bit PCM
+// ('42ni', '23ni', '23lf'); any other code as it is.
+uint32_t BigEndianSpelling(uint32_t code) {
+  for (const uint32_t big : {Code("in24"), Code("in32"), Code("fl32")})
+    if (code == qor::qt::CodeFromNumber(big)) return big;
+  return code;
+}
+
 bool HasZeroByte(uint32_t code) {
   for (int i = 0; i < 4; ++i)
     if (((code >> (8 * i)) & 0xff) == 0) return true;
@@ -154,11 +162,15 @@ int PnQtMovie::Close() {
       result = -1;
     if (result == 0 && !qor::qt::QtDropEmptyChunkMaps(path_)) result = -1;
     // The library describes every sound track in the oldest form, whose
-    // 16.16 rate field turns 96 kHz into 30464 Hz; such tracks get the
-    // form that holds the rate.
-    for (size_t t = 0; result == 0 && t < audioRates_.size(); ++t)
-      if (audioRates_[t] > 0xffff && !qor::qt::QtWriteSoundRate(path_, int(t), audioRates_[t]))
+    // 16.16 rate field turns 96 kHz into 30464 Hz and which has no room to
+    // say that samples are little-endian; such tracks get the form that
+    // holds the rate and the byte order.
+    for (size_t t = 0; result == 0 && t < audioTracks_.size(); ++t) {
+      const AudioTrack& a = audioTracks_[t];
+      if ((a.rate > 0xffff || a.littleEndian) &&
+          !qor::qt::QtWriteSoundForm(path_, int(t), a.rate, a.littleEndian))
         result = -1;
+    }
     if (result == 0 && !qor::qt::QtReserveXmp(path_, xmpSize_)) result = -1;
   }
   codecs_.clear();
@@ -213,12 +225,15 @@ int PnQtMovie::SetPixelAspect(int width, int height) {
 int PnQtMovie::AddAudioTrack(int channels, int sampleRate, int bits, const std::string& description,
                              uint32_t code) {
   if (!file_ || !write_ || channels <= 0 || sampleRate <= 0 || bits <= 0) return -1;
+  // No program knows the little-endian spellings as stored codes: the
+  // samples go under the big-endian code, flagged little-endian.
+  const uint32_t stored = BigEndianSpelling(code);
   auto codec = std::make_unique<CodecDescription>("QOR Raw Audio", "QOR Raw Audio", description,
-                                                  code, LQT_CODEC_AUDIO);
+                                                  stored, LQT_CODEC_AUDIO);
   if (::lqt_add_audio_track(file_, channels, sampleRate, bits, &codec->info) != 0) return -1;
   codecs_.push_back(std::move(codec));
-  audioRates_.push_back(sampleRate);
-  return audioTracks_++;
+  audioTracks_.push_back({sampleRate, stored != code});
+  return int(audioTracks_.size()) - 1;
 }
 
 int PnQtMovie::AddTimecodeTrack(int framesPerSecond, bool dropFrame) {
@@ -245,7 +260,8 @@ int PnQtMovie::WriteFrame(const void* data, int64_t bytes) {
 }
 
 int PnQtMovie::WriteAudio(int track, const void* data, int64_t sampleFrames) {
-  if (!file_ || !write_ || track < 0 || track >= audioTracks_ || !data || sampleFrames <= 0)
+  if (!file_ || !write_ || track < 0 || track >= int(audioTracks_.size()) || !data ||
+      sampleFrames <= 0)
     return -1;
   return ::quicktime_write_audio(file_, static_cast<uint8_t*>(const_cast<void*>(data)),
                                  long(sampleFrames), track) == 0

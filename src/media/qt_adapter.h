@@ -57,7 +57,11 @@ class PnQtMovie {
                     uint16_t depth);
   int SetField(int fields, int detail);
   int SetPixelAspect(int width, int height);
-  // Returns the new audio track's index, or -1.
+  // Returns the new audio track's index, or -1. A little-endian spelling
+  // of 24- or 32-bit PCM ('42ni', '23ni', '23lf') is stored as the
+  // big-endian code whose description flags the samples little-endian,
+  // the form other programs read (and PnMovieReader gives back as the
+  // spelling).
   int AddAudioTrack(int channels, int sampleRate, int bits, const std::string& description,
                     uint32_t code);
   // A time-code track of the first video track, drop-frame or not.
@@ -80,8 +84,11 @@ class PnQtMovie {
   bool timecode_ = false;
   int xmpSize_ = 0;
   int videoTracks_ = 0;
-  int audioTracks_ = 0;
-  std::vector<int> audioRates_;  // of each audio track, in order
+  struct AudioTrack {
+    int rate;
+    bool littleEndian;  // samples under a big-endian code
+  };
+  std::vector<AudioTrack> audioTracks_;  // in order
   uint32_t videoCode_ = 0;
   uint16_t videoDepth_ = 0;
   bool patchVideoCode_ = false;

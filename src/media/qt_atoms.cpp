@@ -317,14 +317,48 @@ bool StoreMoov(int fd, const QtMovieLayout& layout, const std::vector<uint8_t>& 
 }
 
 // The LPCM flags of a version-2 sound description for a stored sample
-// code: float or signed integer, big- or little-endian, always packed.
-uint32_t LpcmFlags(uint32_t code) {
+// code: float or signed integer, big- or little-endian (the little-endian
+// spellings, or samples an 'enda' atom flags), always packed.
+uint32_t LpcmFlags(uint32_t code, bool littleEndian) {
   constexpr uint32_t kFloat = 1, kBigEndian = 2, kSignedInteger = 4, kPacked = 8;
+  const uint32_t order = littleEndian ? 0 : kBigEndian;
   for (const uint32_t c : {Code("fl32"), Code("23lf")})
-    if (code == c) return kFloat | kPacked | (c == Code("fl32") ? kBigEndian : 0);
+    if (code == c) return kFloat | kPacked | (c == Code("fl32") ? order : 0);
   for (const uint32_t c : {Code("twos"), Code("in24"), Code("in32")})
-    if (code == c) return kSignedInteger | kPacked | kBigEndian;
+    if (code == c) return kSignedInteger | kPacked | order;
   return kSignedInteger | kPacked;
+}
+
+// Whether the extension atoms of a sound description, [begin, end) of b,
+// flag its samples little-endian: an 'enda' atom of value 1, by itself or
+// inside a 'wave' atom.
+bool FlagsLittleEndian(const std::vector<uint8_t>& b, size_t begin, size_t end) {
+  std::vector<Span> atoms, inner;
+  if (!Children(b, begin, end, atoms)) return false;
+  const auto enda = [&](const std::vector<Span>& list) {
+    const Span* s = Find(list, Code("enda"));
+    return s && s->end - s->payload >= 2 && (Be16(&b[s->payload]) & 0xff) == 1;
+  };
+  if (enda(atoms)) return true;
+  const Span* wave = Find(atoms, Code("wave"));
+  return wave && Children(b, wave->payload, wave->end, inner) && enda(inner);
+}
+
+// The 'wave' extension that says the samples under a big-endian code are
+// little-endian: the format again ('frma'), the flag ('enda' 1) and the
+// empty atom that ends the list.
+std::vector<uint8_t> LittleEndianWave(uint32_t code) {
+  std::vector<uint8_t> w(8 + 12 + 10 + 8, 0);
+  PutBe32(&w[0], uint32_t(w.size()));
+  std::memcpy(&w[4], "wave", 4);
+  PutBe32(&w[8], 12);
+  std::memcpy(&w[12], "frma", 4);
+  std::memcpy(&w[16], &code, 4);
+  PutBe32(&w[20], 10);
+  std::memcpy(&w[24], "enda", 4);
+  w[29] = 1;
+  PutBe32(&w[30], 8);  // the end: size 8, type 0
+  return w;
 }
 
 bool LoadMoov(int fd, QtMovieLayout& out, std::vector<uint8_t>& moov, size_t& header) {
@@ -489,7 +523,7 @@ bool QtReserveXmp(const std::string& path, int bytes) {
   return StoreMoov(m.file.fd, m.layout, out);
 }
 
-bool QtWriteSoundRate(const std::string& path, int n, double sampleRate) {
+bool QtWriteSoundForm(const std::string& path, int n, double sampleRate, bool littleEndian) {
   if (!(sampleRate > 0) || n < 0) return false;
   MovieEdit m;
   if (!m.Open(path)) return false;
@@ -512,30 +546,51 @@ bool QtWriteSoundRate(const std::string& path, int n, double sampleRate) {
   const size_t entrySize = Be32(&moov[e]);
   if (entrySize < kSoundV0Bytes || entrySize > stsd.end - e) return false;
   const uint16_t version = Be16(&moov[e + 16]);
-  if (version == 2) return true;
-  const size_t fixed = version == 1 ? kSoundV1Bytes : kSoundV0Bytes;
-  if (version > 2 || entrySize < fixed) return false;
+  if (version > 2) return false;
+  const size_t fixed = version == 2 ? kSoundV2Bytes : version == 1 ? kSoundV1Bytes : kSoundV0Bytes;
+  if (entrySize < fixed) return false;
+  const bool flagged = FlagsLittleEndian(moov, e + fixed, e + entrySize);
+  uint16_t wanted = version;
+  if (sampleRate >= 65536.0) wanted = 2;
+  if (littleEndian && wanted == 0) wanted = 1;
+  const bool flag = littleEndian && !flagged;
+  if (wanted == version && !flag) return true;
 
   // Size, format, reserved bytes, data reference, version fields and
-  // vendor as they were; then the fixed values version 2 asks for, and
-  // the description itself.
+  // vendor as they were; then what the new version adds.
   const uint32_t code = Raw32(&moov[e + 4]);
-  const uint32_t channels = Be16(&moov[e + 24]);
-  const uint32_t bits = Be16(&moov[e + 26]);
-  std::vector<uint8_t> entry(kSoundV2Bytes, 0);
-  std::memcpy(entry.data(), &moov[e], 24);
-  entry[17] = 2;
-  const uint8_t constants[16] = {0, 3, 0, 16, 0xff, 0xfe, 0, 0, 0, 1, 0, 0, 0, 0, 0, kSoundV2Bytes};
-  std::memcpy(&entry[24], constants, sizeof constants);
-  PutBe64(&entry[40], std::bit_cast<uint64_t>(sampleRate));
-  PutBe32(&entry[48], channels);
-  PutBe32(&entry[52], 0x7f000000);
-  PutBe32(&entry[56], bits);
-  PutBe32(&entry[60], LpcmFlags(code));
-  PutBe32(&entry[64], channels * bits / 8);  // bytes of one sample frame
-  PutBe32(&entry[68], 1);                    // one sample frame a packet
+  const uint32_t channels = version == 2 ? Be32(&moov[e + 48]) : Be16(&moov[e + 24]);
+  const uint32_t bits = version == 2 ? Be32(&moov[e + 56]) : Be16(&moov[e + 26]);
+  std::vector<uint8_t> entry(moov.begin() + ptrdiff_t(e), moov.begin() + ptrdiff_t(e + fixed));
+  if (wanted == 1 && version == 0) {
+    // One sample frame a packet, uncompressed: the sizes of the samples.
+    entry[17] = 1;
+    entry.resize(kSoundV1Bytes, 0);
+    PutBe32(&entry[36], 1);
+    PutBe32(&entry[40], bits / 8);
+    PutBe32(&entry[44], channels * bits / 8);
+    PutBe32(&entry[48], bits / 8);
+  } else if (wanted == 2 && version != 2) {
+    entry.assign(kSoundV2Bytes, 0);
+    std::memcpy(entry.data(), &moov[e], 24);
+    entry[17] = 2;
+    const uint8_t constants[16] = {0, 3, 0, 16, 0xff, 0xfe, 0, 0,
+                                   0, 1, 0, 0,  0,    0,    0, kSoundV2Bytes};
+    std::memcpy(&entry[24], constants, sizeof constants);
+    PutBe64(&entry[40], std::bit_cast<uint64_t>(sampleRate));
+    PutBe32(&entry[48], channels);
+    PutBe32(&entry[52], 0x7f000000);
+    PutBe32(&entry[56], bits);
+    PutBe32(&entry[64], channels * bits / 8);  // bytes of one sample frame
+    PutBe32(&entry[68], 1);                    // one sample frame a packet
+  }
+  if (wanted == 2) PutBe32(&entry[60], LpcmFlags(code, littleEndian));
   entry.insert(entry.end(), moov.begin() + ptrdiff_t(e + fixed),
                moov.begin() + ptrdiff_t(e + entrySize));
+  if (flag) {
+    const std::vector<uint8_t> wave = LittleEndianWave(code);
+    entry.insert(entry.end(), wave.begin(), wave.end());
+  }
   PutBe32(entry.data(), uint32_t(entry.size()));
 
   const int64_t delta = int64_t(entry.size()) - int64_t(entrySize);

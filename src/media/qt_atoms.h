@@ -91,11 +91,14 @@ bool QtPatchSampleCode(const std::string& path, uint32_t handler, int n, uint32_
 bool QtDropEmptyChunkMaps(const std::string& path);
 
 // Rewrites the first sound description of the n-th sound track in the form
-// that holds its rate as a 64-bit float (version 2), for a rate that the
-// 16.16 field of the older forms cannot hold (65536 Hz and above). The
-// sample format, channels, sample size and any extension atoms stay. True
-// when done or when the description is of version 2 already.
-bool QtWriteSoundRate(const std::string& path, int n, double sampleRate);
+// its samples need: a rate that the 16.16 field of the older forms cannot
+// hold (65536 Hz and above) as a 64-bit float (version 2); samples stored
+// little-endian under a big-endian code ('in24', 'in32', 'fl32') flagged
+// so by an 'enda' atom in a 'wave' extension, which the oldest form cannot
+// carry (version 1 at least). The sample format, channels, sample size and
+// any extension atoms stay. True when done or when the description needs
+// nothing.
+bool QtWriteSoundForm(const std::string& path, int n, double sampleRate, bool littleEndian);
 
 // Puts an "XMP_" atom with (bytes + 8) zero bytes of payload first into the
 // movie's user-data atom, creating that atom after the tracks when the movie

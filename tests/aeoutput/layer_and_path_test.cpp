@@ -1,5 +1,5 @@
-// The modules' pure helpers: telling a host frame's layout by its row
-// bytes, converting the host's deep layouts, and turning the host's paths
+// The modules' pure helpers: telling a host frame's layout by its render
+// depth, converting the host's deep layouts, and turning the host's paths
 // into the writers' folder and clip name.
 #include <gtest/gtest.h>
 
@@ -15,22 +15,19 @@
 
 namespace {
 
-TEST(AeLayerFormat, RowBytesTellTheLayout) {
-  struct Case {
-    int64_t rowBytes;
-    uint32_t code;
+// The depth agreed with the host tells the layout; nothing else does.
+TEST(AeLayerFormat, TheRenderDepthTellsTheLayout) {
+  const std::pair<int, uint32_t> cases[] = {
+      {24, kPixFmt_rgb_},
+      {32, kPixFmt_argB},
+      {48, kPixFmt__RgB},
+      {64, kPixFmt_ARgB},
+      {96, kPixFmt__RgF},
+      {128, kPixFmt_ARgF},
+      {0, 0},
+      {16, 0},
   };
-  const int64_t w = 100;
-  const Case cases[] = {
-      // clang-format off
-      {3 * w, kPixFmt_rgb_},      {4 * w - 1, kPixFmt_rgb_}, {4 * w, kPixFmt_argB},
-      {4 * w + 64, kPixFmt_argB}, {5 * w, kPixFmt__RgB},     {6 * w, kPixFmt__RgB},
-      {7 * w, kPixFmt_ARgB},      {8 * w + 32, kPixFmt_ARgB}, {9 * w, kPixFmt__RgF},
-      {12 * w, kPixFmt__RgF},     {13 * w, kPixFmt_ARgF},    {16 * w, kPixFmt_ARgF},
-      {17 * w, 0},
-      // clang-format on
-  };
-  for (const Case& c : cases) EXPECT_EQ(AEExportLayerFormat(c.rowBytes, w), c.code) << c.rowBytes;
+  for (const auto& [depth, code] : cases) EXPECT_EQ(AEExportLayerFormat(depth), code) << depth;
 }
 
 std::vector<uint16_t> Words(const std::vector<uint8_t>& bytes) {

@@ -194,10 +194,12 @@ TEST_F(AeDialogTest, ShowsTheRecordAndTheWritersFormats) {
 
 // A setting that does nothing for the format chosen is disabled, and
 // follows the format as it is changed: the matrix and levels act on
-// Y'CbCr formats only, "Assume SMPTE RGB Range" on the SMPTE-range layout
+// Y'CbCr formats only (the SD block on frames up to 800 pixels wide, the HD
+// block on wider ones), "Assume SMPTE RGB Range" on the SMPTE-range layout
 // of the movie module only (frames written one file each never carry it).
 TEST_F(AeDialogTest, SettingsThatDoNothingForTheFormatAreDisabled) {
-  const int matrixRows[] = {5005, 5006, 5007, 5008, 5009, 5010, 5011, 5012};
+  const int sdRows[] = {5005, 5006, 5007, 5008};
+  const int hdRows[] = {5009, 5010, 5011, 5012};
   struct Case {
     const char* type;
     int format;
@@ -221,34 +223,43 @@ TEST_F(AeDialogTest, SettingsThatDoNothingForTheFormatAreDisabled) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.type) + " " + c.name);
     host::AeModule* m = Register(c.type);
-    AEIO_OutSpecH out = NewOutput(*m, Settings(std::string("s.") + c.type));
-    // Opened on the format, and chosen in the dialog from another one.
-    for (bool chosenHere : {false, true}) {
-      SetFormat(out, chosenHere ? (c.format == 0 ? 0 : c.format - 1) : c.format);
-      std::vector<ui::test::Event> events;
-      if (chosenHere) events.push_back(ui::test::ChoosePopUpItem(5001, c.format));
-      events.push_back(ui::test::Call([&] {
-        ASSERT_EQ(Entries(5001).at(size_t(c.format)), c.name);
-        EXPECT_EQ(Selected(5001), c.format);
-        for (int id : matrixRows) EXPECT_EQ(enabled(id), c.matrix) << id;
-        EXPECT_EQ(enabled(5013), c.smpte);
-        // What acts for every format stays enabled.
-        for (int id : {5001, 5003, 5004, 5014, 5015}) EXPECT_TRUE(enabled(id)) << id;
-      }));
-      events.push_back(ui::test::Click(5015));
-      ui::test::Post(events);
-      A_Boolean interacted = 1;
-      EXPECT_EQ(m->callbacks.AEIO_UserOptionsDialog(&basic_, out, nullptr, &interacted),
-                A_Err_NONE);
-      EXPECT_EQ(ui::test::DroppedEvents(), 0);
+    for (const int32_t width : {720, 1920}) {
+      SCOPED_TRACE(width);
+      host::AeOutputSettings settings = Settings(std::string("s.") + c.type);
+      settings.width = width;
+      AEIO_OutSpecH out = NewOutput(*m, settings);
+      const bool hd = width > 800;
+      // Opened on the format, and chosen in the dialog from another one.
+      for (bool chosenHere : {false, true}) {
+        SetFormat(out, chosenHere ? (c.format == 0 ? 0 : c.format - 1) : c.format);
+        std::vector<ui::test::Event> events;
+        if (chosenHere) events.push_back(ui::test::ChoosePopUpItem(5001, c.format));
+        events.push_back(ui::test::Call([&] {
+          ASSERT_EQ(Entries(5001).at(size_t(c.format)), c.name);
+          EXPECT_EQ(Selected(5001), c.format);
+          for (int id : sdRows) EXPECT_EQ(enabled(id), c.matrix && !hd) << id;
+          for (int id : hdRows) EXPECT_EQ(enabled(id), c.matrix && hd) << id;
+          EXPECT_EQ(enabled(5013), c.smpte);
+          // What acts for every format stays enabled.
+          for (int id : {5001, 5003, 5004, 5014, 5015}) EXPECT_TRUE(enabled(id)) << id;
+        }));
+        events.push_back(ui::test::Click(5015));
+        ui::test::Post(events);
+        A_Boolean interacted = 1;
+        EXPECT_EQ(m->callbacks.AEIO_UserOptionsDialog(&basic_, out, nullptr, &interacted),
+                  A_Err_NONE);
+        EXPECT_EQ(ui::test::DroppedEvents(), 0);
+      }
     }
   }
 }
 
-// Every control edits its field; Ok writes the edits back.
+// Every control edits its field; Ok writes the edits back. (An output
+// whose size cannot be read shows both matrix blocks.)
 TEST_F(AeDialogTest, OkStoresWhatWasChosen) {
   host::AeModule* m = Register("MOV");
   AEIO_OutSpecH out = NewOutput(*m, Settings("f.mov"));
+  host_->FailFunction("AEGP_GetOutSpecDimensions", A_Err_GENERIC);
   std::vector<uint8_t> expected = Record(out);
   Put32(expected, kFormat, 11);
   Put32(expected, kTimeScale, 25000);

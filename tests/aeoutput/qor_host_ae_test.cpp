@@ -104,12 +104,15 @@ TEST_F(QorHostAeTest, RefusalsAreReported) {
       {"--type mov --output " + Quote(Path("b.mov")) + " --set format=nothing", 2,
        "'nothing' is not offered for format"},
       {"--type xyz --output " + Quote(Path("c.xyz")), 2, "has no entry GPMain_QORAEExportXYZ"},
-      // A setting the dialog disables for the format: the matrix of an RGB
-      // movie, the SMPTE-range assumption of a sequence.
+      // A setting the dialog disables for the format or size: the matrix of
+      // an RGB movie, the SD matrix of an HD movie, the SMPTE-range
+      // assumption of a sequence.
       {"--type mov --output " + Quote(Path("d.mov")) + " --set sd-matrix='709 CGR'", 2,
-       "sd-matrix does nothing for the format chosen (the dialog disables it)"},
+       "sd-matrix does nothing for the format and size chosen (the dialog disables it)"},
+      {"--type mov --output " + Quote(Path("d.mov")) + " --size 1280x720 --set format=9 --set sd-matrix='709 CGR'", 2,
+       "sd-matrix does nothing for the format and size chosen (the dialog disables it)"},
       {"--type dpx --output " + Quote(Path("e_[##].dpx")) + " --set smpte-rgb=on --set format=8", 2,
-       "smpte-rgb does nothing for the format chosen (the dialog disables it)"},
+       "smpte-rgb does nothing for the format and size chosen (the dialog disables it)"},
       // clang-format on
   };
   for (const Case& c : cases) {

@@ -116,6 +116,60 @@ TEST_F(AeRenderTest, SoundAt96kHzKeepsItsRateAndLength) {
   EXPECT_EQ(FfmpegSamples16(s.path), HostSamples16(s));
 }
 
+// Every sample size, rate and channel count the modules take, inside a
+// movie and beside a sequence: ffprobe reads the stored form and ffmpeg
+// decodes the host's samples exactly.
+TEST_F(AeRenderTest, SoundOfEverySizeIsReadByOtherPrograms) {
+  REQUIRE_TOOL("ffprobe");
+  REQUIRE_TOOL("ffmpeg");
+  struct Case {
+    const char* type;
+    double rate;
+    int16_t channels;
+    int32_t sampleSize;
+    const char* codec;  // as ffprobe names it
+  };
+  const Case cases[] = {
+      {"MOV", 48000, 2, 4, "pcm_s32le"}, {"MOV", 96000, 2, 4, "pcm_s32le"},
+      {"MOV", 48000, 1, 4, "pcm_s32le"}, {"MOV", 96000, 1, 2, "pcm_s16le"},
+      {"DPX", 48000, 2, 4, "pcm_s32le"}, {"DPX", 96000, 1, 4, "pcm_s32le"},
+  };
+  fs::create_directories(Path("seq"));
+  for (const Case& c : cases) {
+    const std::string name = std::string(c.type) + "_" + std::to_string(int(c.rate)) + "_" +
+                             std::to_string(c.channels) + "_" + std::to_string(c.sampleSize * 8);
+    SCOPED_TRACE(name);
+    host::AeModule* m = Register(c.type);
+    const bool movie = std::string(c.type) == "MOV";
+    host::AeOutputSettings s = Settings(movie ? name + ".mov" : "seq/" + name + "_[##].dpx");
+    s.soundRate = c.rate;
+    s.soundChannels = c.channels;
+    s.soundSampleSize = c.sampleSize;
+    AEIO_OutSpecH out = NewOutput(*m, s);
+    const host::AeRenderReport report = Render(*m, out);
+    ASSERT_EQ(report.result, A_Err_NONE) << report.failedCall;
+    const std::string sound = movie ? s.path : Path("seq/" + name + ".wav");
+    EXPECT_EQ(RunTool("ffprobe -v error -select_streams a -show_entries "
+                      "stream=codec_name,sample_rate,channels -of csv=p=0 " +
+                          Quote(sound),
+                      false)
+                  .out,
+              std::string(c.codec) + "," + std::to_string(int(c.rate)) + "," +
+                  std::to_string(c.channels) + "\n");
+    const std::string format = c.sampleSize == 2 ? "s16le" : "s32le";
+    const std::string decoded = RunTool("ffmpeg -v error -i " + Quote(sound) + " -f " + format +
+                                            " -acodec pcm_" + format + " -",
+                                        false)
+                                    .out;
+    const std::vector<uint8_t> sent = host::AeSound(
+        s, 0, host::AeSamplesBefore(s.frames, s.soundRate, s.rateNumerator, s.rateDenominator));
+    ASSERT_FALSE(sent.empty());
+    EXPECT_TRUE(decoded.size() == sent.size() &&
+                std::memcmp(decoded.data(), sent.data(), sent.size()) == 0)
+        << decoded.size() << " bytes decoded of " << sent.size();
+  }
+}
+
 // DVCPRO HD of a full-raster render is coded at the raster of its system,
 // which ffmpeg shows at the full raster again.
 TEST_F(AeRenderTest, DvcproHdOfAFullRasterRenderIsCodedAtItsSystemsRaster) {
@@ -159,14 +213,15 @@ TEST_F(AeRenderTest, SoundKeepsWithTheFramesAtAChosenTimeBase) {
   const Case cases[] = {
       {"MOV", "slow.mov", 25000, 1000},  // 29.97 frames played at 25: longer
       {"MOV", "fast.mov", 60000, 1000},  // played at 60: shorter
-      {"DPX", "seq/shot_[###].dpx", 24000, 1001},
+      {"MOV", "film.mov", 24000, 1000},           {"MOV", "thirty.mov", 30000, 1000},
+      {"DPX", "seq/shot_[###].dpx", 24000, 1001}, {"DPX", "seq/pal_[###].dpx", 50000, 1000},
   };
   fs::create_directories(Path("seq"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     host::AeModule* m = Register(c.type);
     host::AeOutputSettings s = Settings(c.file);
-    s.frames = 30;
+    s.frames = 8;
     AEIO_OutSpecH out = NewOutput(*m, s);
     std::vector<uint8_t> r = Record(out);
     Put32(r, ae_record::kTimeScale, int32_t(c.scale));
@@ -176,8 +231,10 @@ TEST_F(AeRenderTest, SoundKeepsWithTheFramesAtAChosenTimeBase) {
     const host::AeRenderReport report = Render(*m, out);
     ASSERT_EQ(report.result, A_Err_NONE) << report.failedCall;
 
-    const double frames = 30.0 * c.rate / c.scale;  // seconds the frames play
-    const std::string sound = std::string(c.type) == "MOV" ? s.path : Path("seq/shot.wav");
+    const double frames = 8.0 * c.rate / c.scale;  // seconds the frames play
+    const std::string file = c.file;
+    const std::string sound =
+        std::string(c.type) == "MOV" ? s.path : Path(file.substr(0, file.find("_[")) + ".wav");
     const auto audio = KeyValues(
         RunTool("ffprobe -v error -select_streams a -show_entries stream=sample_rate,duration_ts "
                 "-of default=nw=1 " +
@@ -185,7 +242,8 @@ TEST_F(AeRenderTest, SoundKeepsWithTheFramesAtAChosenTimeBase) {
                 false)
             .out);
     EXPECT_EQ(audio.at("sample_rate"), "48000");
-    EXPECT_NEAR(std::stod(audio.at("duration_ts")) / 48000, frames, 2.0 / 48000);
+    // Every sample of the time the frames play, to the last.
+    EXPECT_EQ(std::stoll(audio.at("duration_ts")), 8LL * 48000 * c.rate / c.scale);
     if (std::string(c.type) == "MOV") {
       const auto video =
           KeyValues(RunTool("ffprobe -v error -select_streams v -show_entries stream=duration -of "
@@ -196,11 +254,14 @@ TEST_F(AeRenderTest, SoundKeepsWithTheFramesAtAChosenTimeBase) {
       EXPECT_NEAR(std::stod(video.at("duration")), frames, 1e-6);
     }
     // Sample j of the file is the render's sound at j x file fps / render
-    // fps: each tone at its frequency times render fps / file fps.
+    // fps: each tone at its frequency times render fps / file fps. Past the
+    // host's last sample the sound holds it.
     const std::vector<int16_t> samples = FfmpegSamples16(sound);
     const double at = double(c.scale) / c.rate * 1001.0 / 30000.0;
+    const int64_t rendered =
+        host::AeSamplesBefore(s.frames, s.soundRate, s.rateNumerator, s.rateDenominator);
     int worst = 0;
-    for (size_t j = 0; j + 1 < samples.size() / 2; ++j) {
+    for (size_t j = 0; j < samples.size() / 2 && double(j) * at + 1 < double(rendered); ++j) {
       for (int ch = 0; ch < 2; ++ch) {
         const double t = double(j) * at / 48000.0;
         const double want =
@@ -252,6 +313,68 @@ TEST_F(AeRenderTest, YuvSequenceHoldsThePicturesAndTheSound) {
   EXPECT_EQ(RunTool("soxi -c " + Quote(wav)).out, "2\n");
   EXPECT_EQ(RunTool("soxi -b " + Quote(wav)).out, "16\n");
   EXPECT_EQ(SoxSamples16(wav), HostSamples16(s));
+}
+
+// Odd widths of every 8- and 10-bit 4:2:2 format: rows of whole pixel
+// pairs that ffmpeg decodes to the host's picture, the last column too
+// (its pixel's own colour).
+TEST_F(AeRenderTest, OddWidthsOf422FormatsDecode) {
+  REQUIRE_TOOL("ffmpeg");
+  struct Case {
+    const char* type;
+    int32_t format;      // in the movie module's list
+    const char* pixFmt;  // of a raw frame, for ffmpeg
+    int32_t width, height;
+  };
+  const Case cases[] = {
+      {"MOV", 9, nullptr, 721, 487},  {"MOV", 10, nullptr, 721, 487},
+      {"MOV", 11, nullptr, 721, 487}, {"MOV", 9, nullptr, 65, 49},
+      {"MOV", 10, nullptr, 1, 1},     {"YUV", 0, "uyvy422", 721, 487},
+      {"YUV", 0, "uyvy422", 1, 1},
+  };
+  fs::create_directories(Path("seq"));
+  for (const Case& c : cases) {
+    const std::string name = std::string(c.type) + std::to_string(c.format) + "_" +
+                             std::to_string(c.width) + "x" + std::to_string(c.height);
+    SCOPED_TRACE(name);
+    host::AeModule* m = Register(c.type);
+    host::AeOutputSettings s = Settings(c.pixFmt ? "seq/" + name + "_[#].yuv" : name + ".mov");
+    s.width = c.width, s.height = c.height, s.frames = 2, s.soundChannels = 0;
+    AEIO_OutSpecH out = NewOutput(*m, s);
+    SetFormat(out, c.format);
+    const host::AeRenderReport report = Render(*m, out);
+    ASSERT_EQ(report.result, A_Err_NONE) << report.failedCall;
+    std::string input = "-i " + Quote(s.path);
+    if (c.pixFmt) {
+      // The raw frames one after the other, as ffmpeg reads raw video.
+      const std::string all = Path(name + ".raw");
+      ASSERT_EQ(RunTool("cat " + Quote(Path("seq/" + name + "_0.yuv")) + " " +
+                        Quote(Path("seq/" + name + "_1.yuv")) + " > " + Quote(all))
+                    .status,
+                0);
+      input = "-f rawvideo -pix_fmt " + std::string(c.pixFmt) + " -s " + std::to_string(c.width) +
+              "x" + std::to_string(c.height) + " -i " + Quote(all);
+    }
+    const std::string frames = FfmpegFrames(input, "rgb24");
+    const size_t bytes = size_t(c.width) * size_t(c.height) * 3;
+    ASSERT_EQ(frames.size(), 2 * bytes);
+    for (int64_t f = 0; f < 2; ++f) {
+      const std::string rgb = FrameOf(frames, size_t(f), bytes);
+      EXPECT_LE(CompareRgb8(rgb, c.width, c.height, f).mean, 3.0) << "frame " << f;
+      // The last column alone, against the host's.
+      const host::SyntheticPicture picture(c.width, c.height, f);
+      double sum = 0;
+      for (int32_t y = 0; y < c.height; ++y) {
+        const host::Rgb want = picture.At(c.width - 1, y);
+        const float w[3] = {want.r, want.g, want.b};
+        for (int i = 0; i < 3; ++i) {
+          const size_t at = (size_t(y) * size_t(c.width) + size_t(c.width - 1)) * 3 + size_t(i);
+          sum += std::abs(int(uint8_t(rgb[at])) - int(std::lround(w[i] * 255.0f)));
+        }
+      }
+      EXPECT_LE(sum / (3.0 * c.height), 4.0) << "frame " << f << ", last column";
+    }
+  }
 }
 
 // Picture sequences: each frame file, in either row order, shows that
@@ -359,6 +482,95 @@ TEST_F(AeRenderTest, DeepFramesKeepTheirPrecision) {
   }
 }
 
+// Narrow frames of every depth, their rows padded as the host likes (to 16
+// bytes as the stand-in host does, or to 64), hold the picture the same
+// frame at 32 bits per pixel gives, through a movie and a sequence module
+// alike: the layout is the depth agreed with the host, never guessed from
+// the rows.
+TEST_F(AeRenderTest, NarrowFramesOfEveryDepthAndPaddingAreRead) {
+  REQUIRE_TOOL("ffmpeg");
+  struct Module {
+    const char* type;
+    const char* file;  // the output's name after the case's
+    int32_t format;    // lossless 8-bit RGB
+    const char* read;  // the file ffmpeg reads, after the case's name
+  };
+  const Module modules[] = {{"MOV", ".mov", 1, ".mov"}, {"TIF", "_[#].tif", 1, "_0.tif"}};
+  struct Frame {
+    int16_t depth;
+    int32_t align;
+  };
+  std::vector<Frame> frames = {{32, 16}};  // the reference first
+  for (int16_t depth : {24, 32, 48, 64, 96, 128})
+    for (int32_t align : {16, 64}) frames.push_back({depth, align});
+  int index = 0;
+  for (const Module& mod : modules) {
+    // Every width that went wrong through the movie module; two through
+    // the sequence road.
+    const std::vector<int32_t> widths = std::string(mod.type) == "MOV"
+                                            ? std::vector<int32_t>{1, 2, 3, 5, 6, 9}
+                                            : std::vector<int32_t>{3, 5};
+    for (int32_t width : widths) {
+      // Every frame's file, then all of them decoded by one run of ffmpeg.
+      std::string inputs, streams;
+      for (const Frame& f : frames) {
+        const std::string name = std::to_string(index++);
+        host::AeModule* m = Register(mod.type);
+        host::AeOutputSettings s = Settings(name + mod.file);
+        s.width = width, s.height = 4, s.frames = 1, s.soundChannels = 0;
+        s.depth = f.depth, s.rowAlignment = f.align;
+        AEIO_OutSpecH out = NewOutput(*m, s);
+        SetFormat(out, mod.format);
+        const host::AeRenderReport report = Render(*m, out);
+        EXPECT_EQ(report.result, A_Err_NONE)
+            << mod.type << ", " << width << " wide, " << f.depth << " bits, rows to " << f.align
+            << ": " << report.failedCall << " " << ::testing::PrintToString(Messages());
+        streams += "[" + std::to_string(&f - frames.data()) + ":v]";
+        inputs += " -i " + Quote(Path(name + mod.read));
+      }
+      const std::string all = FfmpegFrames(
+          inputs + " -filter_complex " +
+              Quote(streams + "concat=n=" + std::to_string(frames.size()) + ":v=1:a=0") +
+              " -fps_mode passthrough",
+          "rgb24");
+      const size_t bytes = size_t(width) * 4 * 3;
+      ASSERT_EQ(all.size(), frames.size() * bytes) << mod.type << ", " << width << " wide";
+      const std::string reference = FrameOf(all, 0, bytes);
+      for (size_t k = 1; k < frames.size(); ++k) {
+        const std::string got = FrameOf(all, k, bytes);
+        int worst = 0;
+        for (size_t i = 0; i < bytes; ++i)
+          worst = std::max(worst, std::abs(int(uint8_t(got[i])) - int(uint8_t(reference[i]))));
+        EXPECT_LE(worst, 1) << mod.type << ", " << width << " wide, " << frames[k].depth
+                            << " bits, rows to " << frames[k].align;
+      }
+    }
+  }
+}
+
+// A frame whose rows are shorter than its pixels, or of a depth no layout
+// has, is refused with the reason.
+TEST_F(AeRenderTest, FramesThatCannotBeReadAreRefusedWithTheReason) {
+  host::AeModule* m = Register("MOV");
+  host::AeOutputSettings s = Settings("short.mov");
+  s.soundChannels = 0;
+  s.depth = 64;
+  AEIO_OutSpecH out = NewOutput(*m, s);
+  std::vector<uint8_t> bytes(size_t(64) * 48 * 8);
+  PF_EffectWorld world{};
+  world.data = bytes.data();
+  world.rowbytes = 64 * 4;  // an 8-bit row, for a 16-bit frame
+  world.width = 64;
+  world.height = 48;
+  ASSERT_EQ(m->callbacks.AEIO_StartAdding(&basic_, out, 0), A_Err_NONE);
+  EXPECT_EQ(m->callbacks.AEIO_AddFrame(&basic_, out, 0, 1, &world, nullptr, 0, nullptr), 3);
+  EXPECT_EQ(m->callbacks.AEIO_AddFrame(&basic_, out, 1, 1, nullptr, nullptr, 0, nullptr), 3);
+  EXPECT_EQ(m->callbacks.AEIO_EndAdding(&basic_, out, 0), A_Err_NONE);
+  EXPECT_EQ(Messages(), std::vector<std::string>{
+                            "3 The host's frame rows hold 256 bytes, fewer than 64 pixels of 64 "
+                            "bits per pixel take (512)."});
+}
+
 // A frame the host hands over stays as it was, clamped on the way into the
 // file where its values leave the host's range.
 TEST_F(AeRenderTest, DeepFramesOutOfRangeAreClamped) {
@@ -378,6 +590,7 @@ TEST_F(AeRenderTest, DeepFramesOutOfRangeAreClamped) {
     host::AeModule* m = Register("MOV");
     host::AeOutputSettings s = Settings("clamp" + std::to_string(c.depth) + ".mov");
     s.soundChannels = 0;
+    s.depth = c.depth;
     AEIO_OutSpecH out = NewOutput(*m, s);
     SetFormat(out, 7);  // 10-bit RGB
     const bool floats = c.depth > 64;

@@ -87,6 +87,39 @@ TEST(AeSoundRetimer, SoundLastsAsLongAsTheFramesPlayWhateverTheChunks) {
   }
 }
 
+// The host cuts its sound into whole samples per frame, so its sound of a
+// few frames may end short of their time; the file's sound still covers the
+// time the frames written play at the file's rate, to the sample.
+TEST(AeSoundRetimer, SoundCoversTheFramesWrittenToTheSample) {
+  struct Case {
+    uint32_t fileScale, fileRate;
+    int64_t rate;  // samples a second
+  };
+  const Case cases[] = {
+      {25, 1, 48000}, {24, 1, 48000}, {30, 1, 48000}, {50, 1, 96000}, {24000, 1001, 48000}};
+  for (const Case& c : cases) {
+    for (int64_t frames : {1, 8, 31}) {
+      SCOPED_TRACE(std::to_string(c.fileScale) + "/" + std::to_string(c.fileRate) + ", " +
+                   std::to_string(frames) + " frames");
+      AEExportSoundRetimer r;
+      r.Start(30000, 1001, c.fileScale, c.fileRate, 2, 2, c.rate);
+      int64_t sent = 0, made = 0;
+      std::vector<uint8_t> out;
+      for (int64_t f = 0; f < frames; ++f) {
+        r.FrameWritten();
+        const int64_t until = (f + 1) * c.rate * 1001 / 30000;  // as the host cuts it
+        const auto chunk = Ramp(until - sent);
+        ASSERT_TRUE(r.Add(chunk.data(), until - sent, &out));
+        made += int64_t(out.size() / 4);
+        sent = until;
+      }
+      r.Finish(&out);
+      made += int64_t(out.size() / 4);
+      EXPECT_EQ(made, frames * c.rate * c.fileRate / c.fileScale);
+    }
+  }
+}
+
 TEST(AeSoundRetimer, ThirtyTwoBitSamplesAreRetimedAlike) {
   AEExportSoundRetimer r;
   r.Start(30000, 1001, 25000, 1000, 1, 4);

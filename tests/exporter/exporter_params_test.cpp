@@ -310,13 +310,11 @@ TEST_F(ExporterTest, ChoicesAndDefaultsFollowTheFileType) {
 
 // Each setting is enabled only where it acts: for the codecs it applies
 // to, "Bottom to Top" only for image sequences (movies are stored top row
-// first), the matrices only while the host does not render Y'CbCr itself.
+// first), the matrices only while the host does not render Y'CbCr itself,
+// the SD matrix and levels at SD sizes and the HD ones at HD sizes.
 TEST_F(ExporterTest, SettingsAreEnabledOnlyWhereTheyAct) {
-  // clang-format off
-  const char* const yuvSettings[] = {"QORRenderYuvId",   "QORSdMatrixId",    "QORSdSuperBlacks",
-                                     "QORSdSuperWhites", "QORHdMatrixId",    "QORHdSuperBlacks",
-                                     "QORHdSuperWhites"};
-  // clang-format on
+  const char* const sdSettings[] = {"QORSdMatrixId", "QORSdSuperBlacks", "QORSdSuperWhites"};
+  const char* const hdSettings[] = {"QORHdMatrixId", "QORHdSuperBlacks", "QORHdSuperWhites"};
   struct Case {
     const char* type;
     const char* codec;
@@ -330,6 +328,7 @@ TEST_F(ExporterTest, SettingsAreEnabledOnlyWhereTheyAct) {
       {"DPX ", "11rQ", true, false, true},   {"TIFF", "rgb ", true, false, false},
       {"TPIC", "bgrA", true, false, false},  {"YUV ", "2vuy", false, true, false},
   };
+  // The default size, 720 x 486, is SD; 1920 x 1080 (7) is HD.
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.type) + " " + c.codec);
     StartInstance(c.type);
@@ -339,17 +338,19 @@ TEST_F(ExporterTest, SettingsAreEnabledOnlyWhereTheyAct) {
       Set("ADBEVideoCodec", int32_t(codec));
     EXPECT_EQ(Param("QORBottomToTop").values.disabled, !c.bottomToTop);
     EXPECT_EQ(Param("QORSmpteRgb").values.disabled, !c.smpteRgb);
-    for (const char* id : yuvSettings) EXPECT_EQ(Param(id).values.disabled, !c.yuv) << id;
-    if (c.yuv) {
-      // The host's own Y'CbCr comes with its own matrix.
+    EXPECT_EQ(Param("QORRenderYuvId").values.disabled, !c.yuv);
+    for (const bool hd : {false, true}) {
+      SCOPED_TRACE(hd ? "HD" : "SD");
+      Set("QORVideoResolution", hd ? 7 : 1);
+      for (const char* id : sdSettings) EXPECT_EQ(Param(id).values.disabled, !c.yuv || hd) << id;
+      for (const char* id : hdSettings) EXPECT_EQ(Param(id).values.disabled, !c.yuv || !hd) << id;
+      if (!c.yuv) continue;
+      // The host's own Y'CbCr comes with its own matrix; its levels stay.
       Set("QORRenderYuvId", 1);
-      for (const char* id : yuvSettings) {
-        const bool matrix =
-            std::string(id) == "QORSdMatrixId" || std::string(id) == "QORHdMatrixId";
-        EXPECT_EQ(Param(id).values.disabled, matrix) << id << " with Render YUV";
-      }
+      EXPECT_EQ(Param(hd ? "QORHdMatrixId" : "QORSdMatrixId").values.disabled, 1);
+      EXPECT_EQ(Param(hd ? "QORHdSuperBlacks" : "QORSdSuperBlacks").values.disabled, 0);
       Set("QORRenderYuvId", 0);
-      for (const char* id : yuvSettings) EXPECT_EQ(Param(id).values.disabled, 0) << id;
+      EXPECT_EQ(Param(hd ? "QORHdMatrixId" : "QORSdMatrixId").values.disabled, 0);
     }
     session_->EndInstance();
   }

@@ -1,10 +1,14 @@
 // qor-host export's take of files: --overwrite replaces an image sequence
-// whole, and a failed or killed export leaves nothing behind that the user
-// would have to find (no hidden folder it wrote into, no folder it made).
+// whole, whatever file type and number width the older take was written
+// in, and a kill at any step of the replacing leaves one take whole; a
+// failed or killed export leaves nothing behind that the user would have to
+// find (no hidden folder it wrote into, no folder it made).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -29,7 +33,107 @@ class QorHostExportTake : public ToolTest {
     std::sort(out.begin(), out.end());
     return out;
   }
+  // Every file of a folder with its bytes.
+  std::map<std::string, std::string> Contents(const fs::path& folder) const {
+    std::map<std::string, std::string> out;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder, ec)) {
+      std::ifstream in(e.path(), std::ios::binary);
+      out[e.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return out;
+  }
+  // Waits (bounded) until no stage of a run is left in the folder: a
+  // killed run's watcher undoes it on its own time.
+  void WaitForStages(const fs::path& folder) const {
+    for (int i = 0; i < 600; ++i) {
+      const auto names = Entries(folder);
+      if (std::none_of(names.begin(), names.end(),
+                       [](const std::string& n) { return n.rfind(".qor-host-", 0) == 0; }))
+        return;
+      RunTool("sleep 0.05");
+    }
+  }
 };
+
+// A take of another file type or number width over an older take of the
+// same clip replaces it whole: its frames, side-car and sound.
+TEST_F(QorHostExportTake, OverwriteReplacesTheOlderTakeWhateverItsTypeAndNumberWidth) {
+  const fs::path out = dir_ / "t";
+  const auto take = [&](const char* type, const std::string& first, int frames, bool replace) {
+    return Export(std::string("--type ") + type + " --output " + Quote((out / first).string()) +
+                  " --size 720x486 --length " + std::to_string(frames) + " --quiet" +
+                  (replace ? " --overwrite" : ""));
+  };
+  ASSERT_EQ(take("dpx", "x0000.dpx", 12, false).status, 0);
+  // Other clips beside it stay.
+  WriteText("t/y0000.dpx", "another clip");
+  WriteText("t/x.mov", "a movie of the name");
+  const ToolRun refused = take("tif", "x0000.tif", 3, false);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.out.find("exists; --overwrite replaces it"), std::string::npos) << refused.out;
+  EXPECT_EQ(Entries(out).size(), 16u);
+
+  ASSERT_EQ(take("tif", "x0000.tif", 3, true).status, 0);
+  EXPECT_EQ(Entries(out), (std::vector<std::string>{"x.mov", "x.wav", "x0000.qor", "x0000.tif",
+                                                    "x0001.tif", "x0002.tif", "y0000.dpx"}));
+  // The side-car names the frames it stands beside.
+  EXPECT_NE(ReadText("t/x0000.qor").find("x0000.tif"), std::string::npos);
+
+  ASSERT_EQ(take("dpx", "x00000.dpx", 2, true).status, 0);
+  EXPECT_EQ(Entries(out), (std::vector<std::string>{"x.mov", "x.wav", "x00000.dpx", "x00000.qor",
+                                                    "x00001.dpx", "y0000.dpx"}));
+  EXPECT_EQ(ReadText("t/y0000.dpx"), "another clip");
+  EXPECT_EQ(ReadText("t/x.mov"), "a movie of the name");
+}
+
+// Killed at any step of putting a new take in place of an older one (each
+// of its renames, and the removal of the older take once the new one is
+// in place), the folder holds one take whole: the older one, as it was,
+// until the new one is all in place, then the new one.
+TEST_F(QorHostExportTake, AKillDuringTheReplacingLeavesOneTakeWhole) {
+  SKIP_WITHOUT_TOOL("strace");
+  if (RunTool("strace -o /dev/null true").status != 0) GTEST_SKIP() << "strace cannot trace here";
+  const auto exportInto = [&](const fs::path& folder, const char* type, const std::string& first,
+                              int frames, const std::string& before) {
+    return RunTool(before + Quote(QOR_HOST_PROGRAM) + " export --module " +
+                   Quote(QOR_EXPORTER_MODULE) + " --type " + type + " --output " +
+                   Quote((folder / first).string()) + " --size 720x486 --length " +
+                   std::to_string(frames) + " --quiet --overwrite");
+  };
+  // The older take (five DPX frames, side-car, sound) and, for reference,
+  // the new one (three TIFF frames) as an export left alone writes them.
+  ASSERT_EQ(exportInto(dir_ / "old", "dpx", "x0000.dpx", 5, "").status, 0);
+  ASSERT_EQ(exportInto(dir_ / "new", "tif", "x0000.tif", 3, "").status, 0);
+  const auto older = Contents(dir_ / "old"), newer = Contents(dir_ / "new");
+  ASSERT_EQ(older.size(), 7u);
+  ASSERT_EQ(newer.size(), 5u);
+  // Seven files aside, five in place, the step that says all are: 13
+  // renames; then the stage and the older take in it are removed.
+  struct Kill {
+    const char* call;
+    int at;
+    bool newTake;
+  };
+  const Kill kills[] = {{"rename", 1, false},
+                        {"rename", 4, false},
+                        {"rename", 10, false},
+                        {"rename", 13, false},
+                        {"unlinkat", 3, true}};
+  for (const Kill& k : kills) {
+    SCOPED_TRACE(std::string(k.call) + " " + std::to_string(k.at));
+    const fs::path folder = dir_ / (std::string("k") + k.call + std::to_string(k.at));
+    ASSERT_TRUE(Run("cp -a " + Quote((dir_ / "old").string()) + " " + Quote(folder.string())));
+    const ToolRun killed =
+        exportInto(folder, "tif", "x0000.tif", 3,
+                   "strace -o /dev/null -e trace=" + std::string(k.call) + " -e inject=" + k.call +
+                       ":error=EIO:signal=KILL:when=" + std::to_string(k.at) + " ");
+    EXPECT_NE(killed.status, 0) << killed.out;
+    WaitForStages(folder);
+    EXPECT_TRUE(Contents(folder) == (k.newTake ? newer : older))
+        << ::testing::PrintToString(Entries(folder));
+  }
+}
 
 // A sequence of 20 frames replaced by one of 8: the folder holds the 8, and
 // ffprobe's image-sequence reader counts 8.
@@ -51,10 +155,33 @@ TEST_F(QorHostExportTake, OverwriteReplacesAnImageSequenceWhole) {
   for (int f = 0; f < 8; ++f) expected.push_back("x000" + std::to_string(f) + ".dpx");
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(Entries(out), expected);
-  const ToolRun probe = RunTool("ffprobe -v error -count_frames -show_entries "
-                                "stream=nb_read_frames -of default=nw=1:nk=1 " +
-                                Quote((out / "x%04d.dpx").string()));
+  const ToolRun probe = RunTool(
+      "ffprobe -v error -count_frames -show_entries "
+      "stream=nb_read_frames -of default=nw=1:nk=1 " +
+      Quote((out / "x%04d.dpx").string()));
   EXPECT_EQ(probe.out, "8\n");
+}
+
+// A replacing run killed with its watcher (both gone, its older take
+// still aside in its stage, part of the new one in place) is undone by the
+// next run in the folder before that one looks at what is there.
+TEST_F(QorHostExportTake, AnOlderTakeLeftAsideIsPutBackByTheNextRun) {
+  const std::string gone = RunTool("sh -c 'echo $$'").out;  // a process that has ended
+  const std::string stage = "t/.qor-host-" + gone.substr(0, gone.find('\n')) + "-zzzzzz";
+  const std::string journal = stage + "/.qor-host-commit";
+  for (const std::string& d : {journal + "/aside", journal + "/names", journal + "/placing"})
+    fs::create_directories(dir_ / d);
+  WriteText(journal + "/aside/x0000.dpx", "the older take");
+  WriteText(journal + "/names/x0000.tif", "");
+  WriteText("t/x0000.tif", "part of the newer take");
+  WriteText(stage + "/x0001.tif", "the rest of it");
+  const ToolRun again = Export("--type dpx --output " + Quote((dir_ / "t" / "x0000.dpx").string()) +
+                               " --size 720x486 --length 2 --quiet");
+  EXPECT_EQ(again.status, 1);
+  EXPECT_NE(again.out.find("x0000.dpx exists; --overwrite replaces it"), std::string::npos)
+      << again.out;
+  EXPECT_EQ(Entries(dir_ / "t"), std::vector<std::string>{"x0000.dpx"});
+  EXPECT_EQ(ReadText("t/x0000.dpx"), "the older take");
 }
 
 // The output's folder is made when missing; an export that fails there
@@ -62,20 +189,24 @@ TEST_F(QorHostExportTake, OverwriteReplacesAnImageSequenceWhole) {
 // hidden folder it wrote into.
 TEST_F(QorHostExportTake, AFailedOrKilledExportLeavesNoFolderItMade) {
   const fs::path made = dir_ / "made";
-  const ToolRun failed = Export("--type mov --param ADBEVideoCodec=dv26 --output " +
-                                Quote((made / "deeper" / "dv.mov").string()) + " --length 2 --quiet");
+  const ToolRun failed =
+      Export("--type mov --param ADBEVideoCodec=dv26 --output " +
+             Quote((made / "deeper" / "dv.mov").string()) + " --length 2 --quiet");
   EXPECT_EQ(failed.status, 1) << failed.out;
   EXPECT_EQ(Entries(dir_), std::vector<std::string>{}) << failed.out;
 
   const std::string folder = Quote((made / "out").string());
-  const ToolRun killed = RunTool(
-      Quote(QOR_HOST_PROGRAM) + " export --module " + Quote(QOR_EXPORTER_MODULE) +
-      " --type mov --size 720x480 --length 100000 --quiet --output " +
-      Quote((made / "out" / "long.mov").string()) +
-      " & pid=$!; "
-      "for i in $(seq 600); do [ -n \"$(ls -A " + folder + "/.qor-host-* 2>/dev/null)\" ] && "
-      "break; sleep 0.05; done; kill -9 $pid; wait $pid; echo killed $?; "
-      "for i in $(seq 600); do [ -e " + Quote(made.string()) + " ] || break; sleep 0.05; done");
+  const ToolRun killed =
+      RunTool(Quote(QOR_HOST_PROGRAM) + " export --module " + Quote(QOR_EXPORTER_MODULE) +
+              " --type mov --size 720x480 --length 100000 --quiet --output " +
+              Quote((made / "out" / "long.mov").string()) +
+              " & pid=$!; "
+              "for i in $(seq 600); do [ -n \"$(ls -A " +
+              folder +
+              "/.qor-host-* 2>/dev/null)\" ] && "
+              "break; sleep 0.05; done; kill -9 $pid; wait $pid; echo killed $?; "
+              "for i in $(seq 600); do [ -e " +
+              Quote(made.string()) + " ] || break; sleep 0.05; done");
   EXPECT_NE(killed.out.find("killed 137"), std::string::npos) << killed.out;
   EXPECT_EQ(Entries(dir_), std::vector<std::string>{}) << killed.out;
 }

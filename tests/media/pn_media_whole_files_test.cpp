@@ -210,6 +210,9 @@ TEST_F(WholeFilesTest, RefusalsKnownBeforeWritingMakeNothing) {
        "DVCPRO HD cannot encode 720x486: it encodes only 1280x1080, 1440x1080, 1920x1080, 1280x720 and 960x720."},
       {PnFourCC("dv26"), 1920, 1080, "sd", kPnErrEncodeResolution,
        "DV25 cannot encode 1920x1080: it encodes only 720x480 and 720x576."},
+      {PnFourCC("dvhd"), 1280, 1080, "hd60", kPnErrEncodeResolution,
+       "DVCPRO HD cannot encode 1280x1080 at 25 fps: it encodes 1440x1080 at 25 and 50 fps, 1280x1080 "
+       "at the other rates, and 1920x1080, 1280x720 and 960x720 at any rate."},
       {PnFourCC("2vuy"), 64, 32, longName, kPnErrCreateVideoFile,
        "Cannot create " + Path(longName + ".mov") + ": the name is too long for the file system."},
       // clang-format on
@@ -224,6 +227,69 @@ TEST_F(WholeFilesTest, RefusalsKnownBeforeWritingMakeNothing) {
     EXPECT_EQ(PnLastFailureText(), c.says);
   }
   EXPECT_TRUE(Files().empty());
+}
+
+// A DV raster belongs to one field-rate system (1280x1080 and 720x480 to
+// the 60-Hz one, 1440x1080 and 720x576 to the 50-Hz one; the full rasters
+// and 960x720 to both): at a rate of its system the movie is written and
+// its DIF data (ffmpeg's DV muxer takes them out as they are) run at the
+// movie's system; at the other system's rate it is refused before any file
+// is made, with the sizes each system takes.
+TEST_F(WholeFilesTest, DvRastersAreCodedOnlyInTheSystemOfTheirRate) {
+  if (!HaveTool("ffmpeg") || !HaveTool("ffprobe")) GTEST_SKIP() << "ffmpeg is not installed";
+  struct Case {
+    uint32_t code;
+    int w, h;
+    uint32_t scale, rate;
+    bool written;
+  };
+  const Case cases[] = {
+      // clang-format off
+      {PnFourCC("dvhd"), 1280, 1080, 24000, 1001, true},  {PnFourCC("dvhd"), 1280, 1080, 25, 1, false},
+      {PnFourCC("dvhd"), 1440, 1080, 25, 1, true},        {PnFourCC("dvhd"), 1440, 1080, 60000, 1001, false},
+      {PnFourCC("dvhd"), 1920, 1080, 25, 1, true},        {PnFourCC("dvhd"), 960, 720, 50, 1, true},
+      {PnFourCC("dv26"), 720, 480, 30000, 1001, true},    {PnFourCC("dv26"), 720, 480, 25, 1, false},
+      {PnFourCC("dv51"), 720, 576, 25, 1, true},          {PnFourCC("dv51"), 720, 576, 30000, 1001, false},
+      // clang-format on
+  };
+  const auto fiftyHertz = [](const std::string& rate) { return rate == "25/1" || rate == "50/1"; };
+  for (const Case& c : cases) {
+    const std::string name = std::to_string(c.w) + "x" + std::to_string(c.h) + "_" +
+                             std::to_string(c.scale) + "_" + std::to_string(c.rate);
+    SCOPED_TRACE(name);
+    PnClearLastFailure();
+    PnMediaMOV writer;
+    auto f = Movie(c.w, c.h);
+    f.image.pixelFormat = c.code;
+    f.timeScale = c.scale;
+    f.timeRate = c.rate;
+    const PnErr created =
+        writer.CreateMediaFile(name.c_str(), nullptr, dir_.c_str(), nullptr, &f, 4, 31, 0);
+    if (!c.written) {
+      EXPECT_EQ(created, kPnErrEncodeResolution);
+      EXPECT_NE(PnLastFailureText().find(" cannot encode " + std::to_string(c.w) + "x" +
+                                         std::to_string(c.h) + " at "),
+                std::string::npos)
+          << PnLastFailureText();
+      for (const std::string& file : Files()) EXPECT_NE(file.rfind(name, 0), 0u) << file;
+      continue;
+    }
+    ASSERT_EQ(created, 0) << PnLastFailureText();
+    // Mid grey, in 4:2:2 at the movie's own raster.
+    const std::vector<uint8_t> bytes(f.image.fileBytes, 0x80);
+    auto frame = Frame(f.image, bytes);
+    ASSERT_EQ(writer.WriteImageFrame(&frame), 0);
+    ASSERT_EQ(writer.Close(), 0);
+    // The DIF data's own rate, as ffmpeg's DV reader takes it from them.
+    std::string difRate = RunTool("ffmpeg -v error -i " + Quote(Path(name + ".mov")) +
+                                      " -c copy -f dv - | ffprobe -v error -f dv -show_entries "
+                                      "stream=r_frame_rate -of csv=p=0 -",
+                                  false)
+                              .out;
+    while (!difRate.empty() && difRate.back() == '\n') difRate.pop_back();
+    const bool movieFifty = c.scale == 25 * c.rate || c.scale == 50 * c.rate;
+    EXPECT_EQ(fiftyHertz(difRate), movieFifty) << difRate;
+  }
 }
 
 // A sequence whose sound file runs out of room stops before the frame it

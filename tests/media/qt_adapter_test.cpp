@@ -94,14 +94,28 @@ TEST_F(QtAdapterTest, StoresOurCodesAndFramesExactly) {
 }
 
 // Samples go through untouched, one chunk per write, and come back in runs
-// that follow the stored chunks (codes the demuxer does not know, '42ni'
-// here, included).
+// that follow the stored chunks. Little-endian 24-bit samples ('42ni') are
+// stored under the code other programs know, flagged little-endian, and
+// come back under their own spelling.
 TEST_F(QtAdapterTest, AudioChunksComeBackAsWritten) {
   const std::vector<AudioSpec> audio = {
       {Code("twos"), 2, 16}, {Code("42ni"), 2, 24}, {Code("fl32"), 1, 32}};
   const std::vector<int> chunks = {1602, 1601, 1602, 1601, 1602};
   const std::string path = Path("audio.mov");
   WriteMovie(path, Code("2vuy"), 16, 8, 5, 16 * 8 * 2, audio, chunks);
+
+  qor::qt::QtMovieLayout layout;
+  ASSERT_TRUE(qor::qt::QtReadMovieLayout(path, layout));
+  ASSERT_NE(layout.Track(Code("soun"), 1), nullptr);
+  EXPECT_EQ(CodeText(layout.Track(Code("soun"), 1)->code), "in24");
+  EXPECT_EQ(layout.Track(Code("soun"), 1)->soundVersion, 1);
+  if (HaveTool("ffprobe")) {
+    EXPECT_EQ(RunTool("ffprobe -v error -select_streams a -show_entries stream=codec_name "
+                      "-of csv=p=0 " +
+                      Quote(path))
+                  .out,
+              "pcm_s16be\npcm_s24le\npcm_f32be\n");
+  }
 
   auto reader = PnMovieReader::Open(std::filesystem::path(path).wstring().c_str());
   ASSERT_TRUE(reader);

@@ -36,9 +36,10 @@ struct AeOutputSettings {
   int64_t rateNumerator = 30000;  // frames per second = numerator / denominator
   int64_t rateDenominator = 1001;
   int64_t frames = 3;
-  int16_t depth = 32;     // bits per pixel: 24, 32, 48, 64, 96 or 128
-  int32_t fieldType = 0;  // 0 progressive, 1 upper field first, 2 lower field first
-  A_Ratio aspect{1, 1};   // pixel aspect
+  int16_t depth = 32;         // bits per pixel: 24, 32, 48, 64, 96 or 128
+  int32_t rowAlignment = 16;  // the frames' rows are padded to a multiple of it
+  int32_t fieldType = 0;      // 0 progressive, 1 upper field first, 2 lower field first
+  A_Ratio aspect{1, 1};       // pixel aspect
   double soundRate = 48000;
   int16_t soundChannels = 2;    // 0: no sound
   int32_t soundSampleSize = 2;  // bytes per sample

@@ -49,14 +49,15 @@ AEIO_SupportedDepthFlags AeDepthFlag(int16_t depth) {
   return d ? d->flag : 0;
 }
 
-bool MakeAeLayer(const SyntheticPicture& picture, int16_t depth, AeLayer* layer) {
+bool MakeAeLayer(const SyntheticPicture& picture, int16_t depth, AeLayer* layer,
+                 int32_t rowAlignment) {
   const DepthLayout* d = FindDepth(depth);
-  if (!d || !layer) return false;
+  if (!d || !layer || rowAlignment < 1) return false;
   const int32_t w = picture.Width();
   const int32_t h = picture.Height();
   const int components = d->alpha ? 4 : 3;
   const int pixelBytes = components * d->bytesPerComponent;
-  const int32_t rowBytes = (w * pixelBytes + 15) / 16 * 16;
+  const int32_t rowBytes = (w * pixelBytes + rowAlignment - 1) / rowAlignment * rowAlignment;
   // A layer of the same size is drawn over: every pixel is written and
   // the row padding stays as the first layer left it (zero).
   if (layer->bytes.size() != size_t(rowBytes) * size_t(h))
@@ -158,7 +159,7 @@ AeRenderReport RenderAeOutput(AeOutputHost& host, const AeModule& module, AEIO_O
   AeLayer layer;
   for (int64_t f = 0; f < settings.frames; ++f) {
     const SyntheticPicture picture(settings.width, settings.height, f);
-    if (!MakeAeLayer(picture, settings.depth, &layer)) {
+    if (!MakeAeLayer(picture, settings.depth, &layer, settings.rowAlignment)) {
       fail("the host's render", A_Err_PARAMETER);
       break;
     }

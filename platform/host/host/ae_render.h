@@ -17,14 +17,15 @@ namespace host {
 // A frame as the host hands it to a module, in the layout of a render
 // depth (see PF_EffectWorld): 24 bytes R, G, B; 32 bytes A, R, G, B; 48 and
 // 64 the same with 16-bit words of 0..32768; 96 and 128 with floats of 0..1.
-// Rows are padded to a multiple of 16 bytes, as the host's are.
+// Rows are padded to a multiple of rowAlignment bytes (the host's are to 16).
 struct AeLayer {
   std::vector<uint8_t> bytes;
   PF_EffectWorld world{};
 };
 
 // False for a depth the host does not render.
-bool MakeAeLayer(const SyntheticPicture& picture, int16_t depth, AeLayer* layer);
+bool MakeAeLayer(const SyntheticPicture& picture, int16_t depth, AeLayer* layer,
+                 int32_t rowAlignment = 16);
 // The depth flag a module announces for a render depth (0 for none).
 AEIO_SupportedDepthFlags AeDepthFlag(int16_t depth);
 

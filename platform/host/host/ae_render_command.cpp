@@ -243,7 +243,7 @@ std::string ExtensionOf(const AEIO_ModuleInfo& info) {
 
 // Chooses the settings in the module's dialog as a user would, then Ok.
 // Runs inside the dialog's modal session; on a value the dialog does not
-// offer, or a setting the dialog disables for the format chosen, it
+// offer, or a setting the dialog disables for the format and size chosen, it
 // cancels and tells why. The format goes first: what the dialog enables
 // follows from it.
 void ScriptDialog(std::vector<std::pair<std::string, std::string>> wanted, std::string* error) {
@@ -261,7 +261,7 @@ void ScriptDialog(std::vector<std::pair<std::string, std::string>> wanted, std::
     events.push_back(ui::test::Call([w, id, name, error] {
       auto* control = ui::test::ControlWithTag<ui::Control>(*w, id);
       if (error->empty() && control && !control->IsEnabled())
-        *error = name + " does nothing for the format chosen (the dialog disables it)";
+        *error = name + " does nothing for the format and size chosen (the dialog disables it)";
     }));
     events.push_back(std::move(event));
   };
@@ -335,21 +335,23 @@ int ListModules(LoadedModule& bundle, AeOutputHost& host) {
 }
 
 // The names of a render's take in the output's folder: the file itself, or
-// for a module that writes a file per frame the run of numbered frames
-// with their side-cars, and the sound beside them (named after the frames,
-// with or without the run's marks).
+// for a module that writes a file per frame every file of the clip,
+// whatever type and number width an earlier take of it was written in:
+// the numbered frames with their side-cars, and the sound beside them,
+// named as the module names the clip (the output's name without its
+// extension and without a [###] run and the "_" before it).
 TakeNames AeTakeNames(const fs::path& output, bool perFrame) {
   const std::string name = output.filename().string();
   if (!perFrame) return TakeNames::File(name);
+  std::string clip = output.stem().string();
+  const size_t open = clip.find("[#");
+  const size_t close = open == std::string::npos ? open : clip.find_first_not_of('#', open + 1);
+  if (close != std::string::npos && clip[close] == ']') {
+    const size_t start = open > 0 && clip[open - 1] == '_' ? open - 1 : open;
+    if (start > 0 || close + 1 < clip.size()) clip.erase(start, close + 1 - start);
+  }
   TakeNames take;
-  take.AddRun(fs::path(AeFramePath(output.string(), 0)).filename().string(), {".qor"});
-  const std::string stem = output.stem().string();
-  take.files.push_back(stem + ".wav");
-  std::string plain = stem;
-  const size_t open = plain.find("[#");
-  const size_t close = open == std::string::npos ? open : plain.find(']', open);
-  if (close != std::string::npos) plain.erase(open, close - open + 1);
-  if (plain != stem) take.files.push_back(plain + ".wav");
+  take.AddSequenceClip(fs::path(AeFramePath(output.string(), 0)).filename().string(), clip);
   return take;
 }
 
@@ -386,10 +388,11 @@ void AeRenderHelp(FILE* out) {
     std::fprintf(out, "                       %-15s %s\n", s.name, s.what);
   std::fprintf(out,
                "                     The format is chosen first; a setting the dialog\n"
-               "                     disables for that format is refused.\n");
+               "                     disables for that format and the size is refused.\n");
   std::fprintf(out,
-               "  --overwrite        replace files of the output's names; without it an\n"
-               "                     output that exists is refused\n"
+               "  --overwrite        replace the output's take whole (a sequence's frames of\n"
+               "                     any file type and number width, side-cars and sound);\n"
+               "                     without it an output whose take exists is refused\n"
                "  --list-modules     register every module of the bundle, list them with\n"
                "                     what they write, stop\n"
                "  --quiet            print only errors (the names of the callbacks that\n"

@@ -16,6 +16,8 @@
 #include <random>
 #include <tuple>
 
+#include "media/pn_media_registry.h"
+
 extern char** environ;
 
 namespace fs = std::filesystem;
@@ -33,19 +35,97 @@ std::string Tag() {
 }
 
 constexpr char kStagePrefix[] = ".qor-host-";
+// Inside a stage, what a replacing commit keeps: the older take moved aside
+// ("aside"), an empty file per new file's name ("names"), and which step
+// it has reached: "placing" once the older take is all aside, "committed"
+// once the new one is all in place.
+constexpr char kJournal[] = ".qor-host-commit";
 
-// Removes the stages that commands killed on their way left in the folder:
-// those whose process is gone (the stage's name carries its process id).
+// What undoes a run, given its stage, the output's folder and the folders
+// the run made: an older take that a commit did not finish is put back
+// whole (the new files already in place taken away first), then the stage
+// and the made folders that hold nothing go. A commit that finished keeps
+// the new take. Its standard input says "done" when there is nothing to
+// undo: the watcher's is a pipe from its command, a later run's cleaning
+// of a stage left behind gives it none.
+const std::string& UndoScript() {
+  static const std::string script =
+      std::string(
+          "trap '' INT HUP TERM QUIT PIPE; read -r word; [ \"$word\" = done ] && exit 0; "
+          "stage=$1; folder=$2; shift 2; j=\"$stage/") +
+      kJournal +
+      "\"; "
+      "if [ -d \"$j\" ] && [ ! -d \"$j/committed\" ]; then "
+      "  if [ -d \"$j/placing\" ]; then "
+      "    for n in \"$j\"/names/* \"$j\"/names/.[!.]* \"$j\"/names/..?*; do "
+      "      [ -e \"$n\" ] && rm -f -- \"$folder/${n##*/}\"; "
+      "    done; "
+      "  fi; "
+      "  for f in \"$j\"/aside/* \"$j\"/aside/.[!.]* \"$j\"/aside/..?*; do "
+      "    if [ -e \"$f\" ] || [ -L \"$f\" ]; then mv -f -- \"$f\" \"$folder/\"; fi; "
+      "  done; "
+      "fi; "
+      "rm -rf -- \"$stage\"; for d in \"$@\"; do rmdir -- \"$d\" 2>/dev/null; done; exit 0";
+  return script;
+}
+
+// Starts the undoing of a run in a process group of its own (the
+// terminal's Ctrl-C and hang-up do not reach it, and it ignores them and a
+// plain kill), reading `input` as its standard input. Its process id, or
+// -1 when it cannot be started.
+pid_t StartUndo(const fs::path& stage, const fs::path& folder, const std::vector<fs::path>& made,
+                int input) {
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attr;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawnattr_init(&attr);
+  posix_spawn_file_actions_adddup2(&actions, input, 0);
+  posix_spawnattr_setpgroup(&attr, 0);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK);
+  std::vector<std::string> args = {
+      "sh", "-c", UndoScript(), "qor-host-stage-watcher", stage.string(), folder.string()};
+  for (auto it = made.rbegin(); it != made.rend(); ++it) args.push_back(it->string());
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  const int r = posix_spawn(&pid, "/bin/sh", &actions, &attr, argv.data(), ::environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  return r == 0 ? pid : -1;
+}
+
+void WaitFor(pid_t pid) {
+  int status = 0;
+  while (pid > 0 && ::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+// Undoes a run now, and waits for it.
+void Undo(const fs::path& stage, const fs::path& folder) {
+  const int none = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (none < 0) return;
+  WaitFor(StartUndo(stage, folder, {}, none));
+  ::close(none);
+}
+
+// Undoes the stages that commands killed on their way left in the folder
+// when their watchers could not: those whose process is gone (the stage's
+// name carries its process id).
 void RemoveStaleStages(const fs::path& folder) {
   std::error_code ec;
+  std::vector<fs::path> stale;
   for (const auto& e : fs::directory_iterator(folder, ec)) {
     const std::string name = e.path().filename().string();
     if (name.rfind(kStagePrefix, 0) != 0) continue;
     const long pid = std::strtol(name.c_str() + sizeof kStagePrefix - 1, nullptr, 10);
     if (pid <= 0 || pid == ::getpid() || ::kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
-    std::error_code ec2;
-    fs::remove_all(e.path(), ec2);
+    stale.push_back(e.path());
   }
+  for (const fs::path& stage : stale) Undo(stage, folder);
 }
 
 bool EndsWith(const std::string& text, const std::string& end) {
@@ -94,6 +174,19 @@ bool TakeNames::AddRun(const std::string& first, const std::vector<std::string>&
   return true;
 }
 
+bool TakeNames::AddSequenceClip(const std::string& first, const std::string& clip) {
+  const NameParts p = Split(first);
+  if (!p.numbered) return false;
+  if (this->first.empty()) this->first = first;
+  for (const PnMediaFormat& f : PnMediaFormats())
+    if (f.sequence) runs.push_back({p.prefix, 1, std::string(".") + f.Extension()});
+  runs.push_back({p.prefix, 1, ".qor"});
+  const std::string sound = std::string(".") + PnMediaFormatOf(PnMediaFormatId::WAV).Extension();
+  files.push_back(clip + sound);
+  runs.push_back({clip + "_A", 1, sound});
+  return true;
+}
+
 bool TakeNames::Holds(const std::string& name) const {
   for (const std::string& f : files)
     if (f == name) return true;
@@ -117,9 +210,12 @@ bool OutputStage::Begin(const fs::path& output, bool replace, std::string* error
   output_ = output;
   folder_ = output.parent_path();
   replace_ = replace;
-  take_ = take.files.empty() && take.runs.empty() ? TakeNames::File(output.filename().string())
-                                                  : take;
+  take_ =
+      take.files.empty() && take.runs.empty() ? TakeNames::File(output.filename().string()) : take;
   std::error_code ec;
+  // A take a killed run had moved aside is back before anything is asked
+  // of the folder.
+  if (fs::is_directory(folder_, ec)) RemoveStaleStages(folder_);
   if (!replace) {
     // The first of the take's files that is there already, by name.
     std::vector<std::string> found;
@@ -148,7 +244,6 @@ bool OutputStage::Begin(const fs::path& output, bool replace, std::string* error
     made_.clear();
     return false;
   }
-  RemoveStaleStages(folder_);
   // An export into a preview folder knows it by the folder's name: the
   // stage keeps that ending.
   const std::string keep = EndsWith(folder_.filename().string(), ".PRV") ? ".PRV" : "";
@@ -197,34 +292,54 @@ bool OutputStage::Finish(std::vector<WrittenFile>* written, std::string* error) 
       }
     }
   }
-  // The older take's files that the new one does not write again: they go
-  // once the new take is complete, as it takes its place.
-  std::vector<fs::path> older;
+  if (!Commit(files, error)) return false;
+  *written = files;
+  // The folders made now hold the take: they stay. The older take goes
+  // with the stage.
+  made_.clear();
+  Abandon();
+  return true;
+}
+
+bool OutputStage::Commit(const std::vector<WrittenFile>& files, std::string* error) {
+  const fs::path journal = stage_ / kJournal, aside = journal / "aside", names = journal / "names";
+  // What goes: the older take's files, and any file whose name a new one
+  // takes.
+  std::vector<std::string> older;
+  std::error_code ec;
   if (replace_) {
     for (const auto& e : fs::directory_iterator(folder_, ec)) {
       const std::string name = e.path().filename().string();
       std::error_code ec2;
-      if (!take_.Holds(name) || e.is_directory(ec2)) continue;
-      const bool again = std::any_of(files.begin(), files.end(),
-                                     [&](const WrittenFile& f) { return f.name == name; });
-      if (!again) older.push_back(e.path());
+      if (e.is_directory(ec2)) continue;
+      if (take_.Holds(name) || std::any_of(files.begin(), files.end(),
+                                           [&](const WrittenFile& f) { return f.name == name; }))
+        older.push_back(name);
     }
   }
+  const auto failed = [&](const std::string& what, const fs::path& path) {
+    *error = what + path.string() + ": " + std::strerror(errno);
+    // The older take goes back whole, what came of the new one goes.
+    Undo(stage_, folder_);
+    return false;
+  };
+  for (const fs::path& made : {journal, aside, names})
+    if (::mkdir(made.c_str(), 0700) != 0) return failed("cannot make the folder ", made);
   for (const auto& f : files) {
-    // A rename replaces the older file whole, in one step.
-    if (std::rename((stage_ / f.name).c_str(), (folder_ / f.name).c_str()) != 0) {
-      *error = "cannot put " + (folder_ / f.name).string() + " in place: " + std::strerror(errno);
-      return false;
-    }
-    written->push_back(f);
+    const int fd = ::open((names / f.name).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return failed("cannot note the name of ", folder_ / f.name);
+    ::close(fd);
   }
-  for (const fs::path& file : older) {
-    std::error_code ec2;
-    fs::remove(file, ec2);
-  }
-  // The folders made now hold the take: they stay.
-  made_.clear();
-  Abandon();
+  for (const std::string& name : older)
+    if (std::rename((folder_ / name).c_str(), (aside / name).c_str()) != 0)
+      return failed("cannot move aside ", folder_ / name);
+  if (::mkdir((journal / "placing").c_str(), 0700) != 0)
+    return failed("cannot make the folder ", journal / "placing");
+  for (const auto& f : files)
+    if (std::rename((stage_ / f.name).c_str(), (folder_ / f.name).c_str()) != 0)
+      return failed("cannot put in place ", folder_ / f.name);
+  if (std::rename((journal / "placing").c_str(), (journal / "committed").c_str()) != 0)
+    return failed("cannot finish putting in place the files of ", folder_);
   return true;
 }
 
@@ -240,38 +355,16 @@ void OutputStage::Abandon() {
   StopWatcher();
 }
 
-// The watcher is a shell of its own process group (the terminal's Ctrl-C
-// and hang-up do not reach it, and it ignores them and a plain kill), whose
-// standard input is a pipe only this process writes. When this process
-// ends, by any means, the pipe closes: without the word "done" first, the
-// watcher removes the stage and the folders made that hold nothing.
+// The watcher is the undoing of the run (UndoScript), whose standard input
+// is a pipe only this process writes. When this process ends, by any
+// means, the pipe closes: without the word "done" first, the watcher
+// undoes the run.
 void OutputStage::StartWatcher() {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return;
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attr;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawnattr_init(&attr);
-  posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
-  posix_spawnattr_setpgroup(&attr, 0);
-  sigset_t none;
-  sigemptyset(&none);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK);
-  static constexpr char kScript[] =
-      "trap '' INT HUP TERM QUIT PIPE; read -r word; [ \"$word\" = done ] && exit 0; "
-      "rm -rf -- \"$1\"; shift; for d in \"$@\"; do rmdir -- \"$d\" 2>/dev/null; done; exit 0";
-  std::vector<std::string> args = {"sh", "-c", kScript, "qor-host-stage-watcher", stage_.string()};
-  for (auto it = made_.rbegin(); it != made_.rend(); ++it) args.push_back(it->string());
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  const int r = posix_spawn(&pid, "/bin/sh", &actions, &attr, argv.data(), ::environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
+  const pid_t pid = StartUndo(stage_, folder_, made_, fds[0]);
   ::close(fds[0]);
-  if (r != 0) {
+  if (pid < 0) {
     ::close(fds[1]);
     return;
   }
@@ -297,9 +390,7 @@ void OutputStage::StopWatcher() {
     watcherPipe_ = -1;
   }
   if (watcherPid_ > 0) {
-    int status = 0;
-    while (::waitpid(pid_t(watcherPid_), &status, 0) < 0 && errno == EINTR) {
-    }
+    WaitFor(pid_t(watcherPid_));
     watcherPid_ = -1;
   }
 }

@@ -9,9 +9,14 @@
 // there already the command is refused before it begins, naming it, unless
 // the command replaces; then the new take replaces the old one whole once
 // it is complete (files of the old take it did not write again go too).
+// Replacing moves the old take aside into the stage first, then puts the
+// new files in place: whenever the run ends, one take is whole in the
+// folder, the old one put back when the new one was not all in place.
 // Nothing of a run is left behind for the user to find: a failed run
 // removes its stage and the folders it made; a small watcher process, of
-// its own process group, does the same when the command is killed.
+// its own process group, does the same when the command is killed (and
+// puts an old take back), and so does the next run in the folder for a
+// stage whose command and watcher are both gone.
 #pragma once
 
 #include <cstdint>
@@ -46,6 +51,14 @@ struct TakeNames {
   // ".dpx"), and the same run with each further extension (".qor"). False
   // when `first` has no number before its extension.
   bool AddRun(const std::string& first, const std::vector<std::string>& extensions = {});
+  // Adds every file an image-sequence clip may have, whatever file type
+  // and number width its frames were written in: frames named as `first`
+  // is before its number ("x" of "x0000.dpx") with a number of any width
+  // and the extension of any image-sequence format, their side-cars
+  // (".qor"), and the clip's sound, `clip`.wav and the further tracks'
+  // `clip`_A2.wav, `clip`_A3.wav, ... False when `first` has no number
+  // before its extension.
+  bool AddSequenceClip(const std::string& first, const std::string& clip);
   bool Holds(const std::string& name) const;
 };
 
@@ -71,10 +84,10 @@ class OutputStage {
   // put in place.
   std::vector<WrittenFile> Staged() const;
   // Moves every file the export made into the output's folder and lists
-  // them; replacing, removes the files of the older take that the new one
-  // did not write again. False with the reason, when one of the names
+  // them; replacing, the older take goes whole, the files the new one does
+  // not write again too. False with the reason, when one of the names
   // exists and this stage does not replace (nothing is moved then), or a
-  // move fails.
+  // move fails (the older take is then put back).
   bool Finish(std::vector<WrittenFile>* written, std::string* error);
   // Removes the stage and what is in it, and the folders Begin made when
   // they hold nothing.
@@ -85,9 +98,13 @@ class OutputStage {
 
  private:
   // The watcher that removes the stage (and the folders made) should this
-  // process die before it is done; told "done" when it has nothing to do.
+  // process die before it is done, putting back an older take a commit
+  // left unfinished; told "done" when it has nothing to do.
   void StartWatcher();
   void StopWatcher();
+  // Moves the older take aside and the new one in place, as the watcher
+  // knows to undo; false with the reason.
+  bool Commit(const std::vector<WrittenFile>& files, std::string* error);
 
   std::filesystem::path output_;
   std::filesystem::path folder_;
