@@ -4,6 +4,7 @@
 // formulas a picture whose sums lie on ties everywhere. Their planning is
 // in pn_yuv_plan.cpp, the layout rows in pn_convert_rows.cpp.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <type_traits>
 
@@ -90,12 +91,35 @@ PN_ROW_CLONES void RecallLoop(const PnDecodeMemo& memo, const int32_t* __restric
 
 inline bool MemoEmpty(const PnDecodeMemo& m) { return m.key[0] == PnDecodeMemo::kNone; }
 
+// The last of n items and, before it, the last whose key differs: what a
+// memo of two keeps of them, found from the end (on a picture of few
+// colours, at once). at[0] is the latest; count is 0, 1 or 2.
+struct LastTwo {
+  int at[2] = {}, count = 0;
+  template <typename KeyOf>
+  LastTwo(int n, KeyOf key) {
+    if (n <= 0) return;
+    at[0] = n - 1, count = 1;
+    const auto latest = key(n - 1);
+    for (int i = n - 2; i >= 0; --i)
+      if (!(key(i) == latest)) {
+        at[1] = i, count = 2;
+        return;
+      }
+  }
+};
+
 // Keeps the last two different inputs of the m the formula settled, the
 // latest first (an entry already kept stays while there is room).
 void Remember(PnDecodeMemo& memo, const int32_t* y, const int32_t* cb, const int32_t* cr,
               const int32_t* r, const int32_t* g, const int32_t* b, int m) {
-  for (int i = 0; i < m; ++i) {
-    const uint32_t key = MemoKey(uint32_t(y[i]), uint32_t(cb[i]), uint32_t(cr[i]));
+  const auto keyOf = [&](int i) {
+    return MemoKey(uint32_t(y[i]), uint32_t(cb[i]), uint32_t(cr[i]));
+  };
+  const LastTwo last(m, keyOf);
+  for (int k = last.count - 1; k >= 0; --k) {
+    const int i = last.at[k];
+    const uint32_t key = keyOf(i);
     if (key == memo.key[0]) continue;
     for (int e = kPnTieMemoSize - 1; e > 0; --e)
       memo.key[e] = memo.key[e - 1], memo.r[e] = memo.r[e - 1], memo.g[e] = memo.g[e - 1],
@@ -226,7 +250,8 @@ constexpr int kRiskBlock = 16;
 constexpr int kRecallAt = kRiskBlock;
 
 // Pixels at[0..m-1] of out by the double-precision formula, from their
-// code values; the decoder's memo keeps them.
+// code values; the decoder's memo keeps them when there are many (a few are
+// the ordinary picture's, which will not meet them again soon).
 template <typename Out>
 void PutByFormula(const PnRowDecoder& d, const int32_t* y, const int32_t* cb, const int32_t* cr,
                   const int* at, int m, Out out) {
@@ -234,7 +259,7 @@ void PutByFormula(const PnRowDecoder& d, const int32_t* y, const int32_t* cb, co
   int32_t r[kIntChunk], g[kIntChunk], b[kIntChunk];
   DecodeDouble(d, y, cb, cr, m, ToArrays{r, g, b});
   for (int j = 0; j < m; ++j) out.Put(at[j], r[j], g[j], b[j]);
-  Remember(d.memo, y, cb, cr, r, g, b, m);
+  if (m >= kRecallAt) Remember(d.memo, y, cb, cr, r, g, b, m);
   d.memo.settled += uint64_t(m);
 }
 
@@ -380,12 +405,12 @@ uint64_t LayoutOf(const ToRgb32& out) {
 
 // The integer decoder over pairs read straight from the line: output pair
 // q comes from pair q x step (the reader starts at the first pair) and the
-// next sampled pair; both of its pixels are written. risk[q - q0] has bit
-// 0 set where the first pixel needs the formula, bit 1 where the second
-// does. With kRecall, a pair the memo has takes its pixels from there and
-// needs nothing more: on a picture whose sums lie on ties everywhere, that
-// is every pair after the first. Returns how many pairs need the formula,
-// plus 65536 times how many lie near a tie.
+// next sampled pair; both of its pixels are written. risk[q - q0] is set
+// where either pixel needs the formula. With kRecall, a pair the memo has
+// takes its pixels from there and needs nothing more: on a picture whose
+// sums lie on ties everywhere, that is every pair after the first. Returns
+// how many pairs need the formula plus 65536 times how many lie near a
+// tie, or, without kRecall, whether any does.
 template <typename Reader, bool kShared, bool kMean, int kStep, bool kRecall>
 PN_ROW_CLONES uint32_t Int422Loop(const PnIntDecoder& k, int32_t max, Reader in, int stepArg,
                                   int q0, int q1, ToRgb32 out, int32_t* __restrict risk,
@@ -399,7 +424,8 @@ PN_ROW_CLONES uint32_t Int422Loop(const PnIntDecoder& k, int32_t max, Reader in,
   if (!kMean) e.redCr *= 2, e.greenCr *= 2, e.greenCb *= 2, e.blueCb *= 2;
   const int shift = c.shift;
   const uint32_t mask = (uint32_t(1) << shift) - 1, twice = 2 * c.margin;
-  const PairRecall m = memo;
+  PairRecall m{};  // in locals, so the loop keeps it in registers
+  if constexpr (kRecall) m = memo;
   uint32_t nearTies = 0, left = 0;
   for (int q = q0; q < q1; ++q) {
     uint32_t y0, y1, cb, cr, ncb, ncr;
@@ -409,9 +435,12 @@ PN_ROW_CLONES uint32_t Int422Loop(const PnIntDecoder& k, int32_t max, Reader in,
     const IntPixel<kShared> p1(c, shift, mask, max, y1, kMean ? (cb + ncb + 1) >> 1 : cb + ncb,
                                kMean ? (cr + ncr + 1) >> 1 : cr + ncr);
     uint32_t w0 = out.Pixel(p0.r, p0.g, p0.b), w1 = out.Pixel(p1.r, p1.g, p1.b);
-    int32_t near = int32_t((p0.fraction < twice) | (p1.fraction < twice) << 1);
-    nearTies += uint32_t(near != 0);
-    if constexpr (kRecall) {
+    const uint32_t fraction = p0.fraction < p1.fraction ? p0.fraction : p1.fraction;
+    uint32_t near = fraction < twice;
+    if constexpr (!kRecall) {
+      nearTies |= near;
+    } else {
+      nearTies += near;
       uint32_t lo, hi;
       in.Key(ptrdiff_t(q) * step, ptrdiff_t(q + 1) * step, lo, hi);
       hi |= m.flags;
@@ -420,13 +449,13 @@ PN_ROW_CLONES uint32_t Int422Loop(const PnIntDecoder& k, int32_t max, Reader in,
         w0 = hit ? m.pixel0[j] : w0, w1 = hit ? m.pixel1[j] : w1;
         near = hit ? 0 : near;
       }
+      left += near;
     }
-    risk[q - q0] = near;
-    left += uint32_t(near != 0);
+    risk[q - q0] = int32_t(near);
     Store32(out.dst + 8 * q, w0);
     Store32(out.dst + 8 * q + 4, w1);
   }
-  return left | nearTies << 16;
+  return kRecall ? left | nearTies << 16 : nearTies;
 }
 
 template <typename Reader>
@@ -451,20 +480,27 @@ Int422Fn<Reader> PickInt422(bool shared, bool mean, int step) {
               : PickInt422Step<Reader, false, false, kRecall>(step);
 }
 
-// Keeps output pair q of dst (the pixels of the line just written) in the
-// memo, the latest first.
+// Keeps the last two different output pairs of the m the formula settled
+// (pairs at[i] of dst, the pixels of the line just written) in the memo,
+// the latest first.
 template <typename Reader>
-void RememberPair(PnDecodeMemo& memo, const Reader& in, int step, uint32_t flags, int q,
-                  const uint8_t* dst, uint64_t layout) {
-  uint32_t lo, hi;
-  in.Key(ptrdiff_t(q) * step, ptrdiff_t(q + 1) * step, lo, hi);
-  const uint64_t key = uint64_t(hi | flags) << 32 | lo;
-  if (key == memo.pairKey[0] && layout == memo.pairLayout[0]) return;
-  for (int e = kPnTieMemoSize - 1; e > 0; --e)
-    memo.pairKey[e] = memo.pairKey[e - 1], memo.pairPixels[e] = memo.pairPixels[e - 1],
-    memo.pairLayout[e] = memo.pairLayout[e - 1];
-  memo.pairKey[0] = key, memo.pairPixels[0] = LoadWord<uint64_t>(dst + 8 * q);
-  memo.pairLayout[0] = layout;
+void RememberPairs(PnDecodeMemo& memo, const Reader& in, int step, uint32_t flags, const int* at,
+                   int m, const uint8_t* dst, uint64_t layout) {
+  const auto keyOf = [&](int i) {
+    uint32_t lo, hi;
+    in.Key(ptrdiff_t(at[i]) * step, ptrdiff_t(at[i] + 1) * step, lo, hi);
+    return uint64_t(hi | flags) << 32 | lo;
+  };
+  const LastTwo last(m, keyOf);
+  for (int k = last.count - 1; k >= 0; --k) {
+    const uint64_t key = keyOf(last.at[k]);
+    if (key == memo.pairKey[0] && layout == memo.pairLayout[0]) continue;
+    for (int e = kPnTieMemoSize - 1; e > 0; --e)
+      memo.pairKey[e] = memo.pairKey[e - 1], memo.pairPixels[e] = memo.pairPixels[e - 1],
+      memo.pairLayout[e] = memo.pairLayout[e - 1];
+    memo.pairKey[0] = key, memo.pairPixels[0] = LoadWord<uint64_t>(dst + 8 * at[last.at[k]]);
+    memo.pairLayout[0] = layout;
+  }
 }
 
 // The code values of output pixels 2 qa .. 2 qb - 1 (fewer when n ends
@@ -509,9 +545,9 @@ void Decode422Rgb32(const PnRowDecoder& d, Reader in, int pairs, int firstPair, 
   bool& dense = memo.dense;
   int32_t risk[kIntChunk / 2];
   int32_t y[kIntChunk], cb[kIntChunk], cr[kIntChunk];
-  for (int q = 0; q < full; q += kIntChunk / 2) {
-    const int q1 = std::min(full, q + kIntChunk / 2);
-    bool known = false;  // the memo has pairs in this layout
+  // The memo's pairs in this layout, into `recall`; false when it has none.
+  const auto recallable = [&] {
+    bool known = false;
     for (int e = 0; e < kPnTieMemoSize; ++e) {
       const bool mine = memo.pairLayout[e] == layout && memo.pairKey[e] != PnDecodeMemo::kNoPair;
       const uint64_t key = mine ? memo.pairKey[e] : PnDecodeMemo::kNoPair;
@@ -520,31 +556,50 @@ void Decode422Rgb32(const PnRowDecoder& d, Reader in, int pairs, int firstPair, 
       recall.pixel1[e] = uint32_t(memo.pairPixels[e] >> 32);
       known |= mine;
     }
-    const bool recalled = dense && known;
-    uint32_t settle =
+    return known;
+  };
+  for (int q = 0; q < full; q += kIntChunk / 2) {
+    const int q1 = std::min(full, q + kIntChunk / 2);
+    const bool recalled = dense && recallable();
+    const uint32_t settle =
         (recalled ? recalling : plain)(d.integer, d.max, first, step, q, q1, out, risk, recall);
-    dense = settle >> 16 >= kRecallAt / 2;
-    if (dense && known && !recalled)
-      settle = recalling(d.integer, d.max, first, step, q, q1, out, risk, recall);
-    if (!(settle & 0xFFFF)) continue;
-    // The pixels that need it by the formula, all of the chunk's in one go.
+    if (recalled) dense = settle >> 16 >= kRecallAt / 2;
+    if (!(settle & (recalled ? 0xFFFFu : ~0u))) {
+      dense &= recalled;
+      continue;
+    }
+    // Both pixels of each pair that needs it, by the formula, all of the
+    // chunk's in one go.
     int at[kIntChunk], m = 0;
-    for (int b = q; b < q1; b += kRiskBlock) {
-      const int end = std::min(q1, b + kRiskBlock);
-      if (!AnySet(risk + (b - q), end - b)) continue;
-      for (int j = b; j < end; ++j) {
-        const int32_t pixels = risk[j - q];
-        if (!pixels) continue;
-        int32_t py[2], pcb[2], pcr[2];
-        Gather422(in, pairs, firstPair, step, mean, j, j + 1, n, py, pcb, pcr);
-        for (int k = 0; k < 2; ++k)
-          if (pixels >> k & 1) y[m] = py[k], cb[m] = pcb[k], cr[m] = pcr[k], at[m] = 2 * j + k, ++m;
+    const auto gather = [&] {
+      m = 0;
+      for (int b = q; b < q1; b += kRiskBlock) {
+        const int end = std::min(q1, b + kRiskBlock);
+        if (!AnySet(risk + (b - q), end - b)) continue;
+        for (int j = b; j < end; ++j)
+          if (risk[j - q]) {
+            Gather422(in, pairs, firstPair, step, mean, j, j + 1, n, y + m, cb + m, cr + m);
+            at[m] = 2 * j, at[m + 1] = 2 * j + 1, m += 2;
+          }
+      }
+    };
+    gather();
+    if (!recalled) {
+      // Many pairs to settle: a picture on ties may begin here, and the
+      // memo may have its pairs already.
+      dense = m / 2 >= kRecallAt / 2;
+      if (dense && recallable()) {
+        const uint32_t left = recalling(d.integer, d.max, first, step, q, q1, out, risk, recall);
+        if (!(left & 0xFFFF)) continue;
+        gather();
       }
     }
     PutByFormula(d, y, cb, cr, at, m, out);
-    for (int i = 0; i < m; ++i)
-      if (i == 0 || at[i] / 2 != at[i - 1] / 2)
-        RememberPair(memo, first, step, recall.flags, at[i] / 2, out.dst, layout);
+    if (m / 2 >= kRecallAt / 2) {
+      int settled[kIntChunk / 2];
+      for (int i = 0; i < m; i += 2) settled[i / 2] = at[i] / 2;
+      RememberPairs(memo, first, step, recall.flags, settled, m / 2, out.dst, layout);
+    }
   }
   // The rest: through arrays, a chunk at a time.
   for (int q = full; q < outPairs; q += kIntChunk / 2) {
@@ -722,12 +777,12 @@ PN_ROW_CLONES uint32_t IntEncodePairs(const PnIntEncoder& k, int32_t max,
       take(0);
       if constexpr (kRecall > 1) take(1);
       static_assert(kRecall <= 2 && kPnTieMemoSize == 2);
+      left += uint32_t(near);
     }
     risk[j + 1] = near;
-    left += uint32_t(near);
     out.PutWord(j, w);
   }
-  return left | nearTies << 16;
+  return (kRecall ? left : nearTies) | nearTies << 16;
 }
 
 // Keeps a pair the formulas settled, the latest first.
@@ -779,13 +834,27 @@ void EncodePairsByFormula(const PnRowEncoder& e, const uint8_t* s, bool swap, co
       }
     }
     PnEncodeRow(e, r, g, b, 3 * (i1 - i0), yy, cbd, crd);
+    uint32_t values[kBatch][4];
     for (int i = i0; i < i1; ++i) {
       const int q = 3 * (i - i0);
-      const uint32_t y0 = uint32_t(yy[q + 1]), y1 = uint32_t(yy[q + 2]);
-      const uint32_t cb = uint32_t(Filtered(cbd[q + 1], cbd[q], cbd[q + 2], m));
-      const uint32_t cr = uint32_t(Filtered(crd[q + 1], crd[q], crd[q + 2], m));
-      Put(out, at[i], y0, y1, cb, cr);
-      RememberPair(e.memo, layout, words[q], words[q + 1], words[q + 2], y0, y1, cb, cr);
+      uint32_t* v = values[i - i0];
+      v[0] = uint32_t(yy[q + 1]), v[1] = uint32_t(yy[q + 2]);
+      v[2] = uint32_t(Filtered(cbd[q + 1], cbd[q], cbd[q + 2], m));
+      v[3] = uint32_t(Filtered(crd[q + 1], crd[q], crd[q + 2], m));
+      Put(out, at[i], v[0], v[1], v[2], v[3]);
+    }
+    // The memo keeps the batch's last two different pairs, when there are
+    // many (a few are the ordinary picture's).
+    if (count < kRecallAt / 2) continue;
+    const auto keyOf = [&](int i) {
+      return std::array<uint32_t, 3>{words[3 * i], words[3 * i + 1], words[3 * i + 2]};
+    };
+    const LastTwo last(i1 - i0, keyOf);
+    for (int k = last.count - 1; k >= 0; --k) {
+      const int i = last.at[k];
+      const uint32_t* v = values[i];
+      RememberPair(e.memo, layout, words[3 * i], words[3 * i + 1], words[3 * i + 2], v[0], v[1],
+                   v[2], v[3]);
     }
   }
 }
@@ -813,16 +882,21 @@ void EncodeWords(const PnRowEncoder& e, const uint8_t* s, const RgbFields& f, in
     IntEncodePixels<S>(e.integer, e.max, words, m + 1, f, luma, cbe, cbo, cre, cro, risk);
     Out chunk = out;
     chunk.Skip(j0);
-    // The memo's pairs of this layout; the others cannot match.
+    // The memo's pairs of this layout (the others cannot match), once the
+    // pairs lie near ties thickly enough to look for them.
     PairsRecall<Out> recall;
-    for (int k = 0; k < kPnTieMemoSize; ++k) {
-      const PnEncodeMemo& memo = e.memo;
-      if (memo.layout[k] != layout) continue;
-      const int at = recall.count++;
-      recall.before[at] = memo.before[k], recall.first[at] = memo.first[k];
-      recall.second[at] = memo.second[k];
-      recall.word[at] = out.Pack(memo.y0[k], memo.y1[k], memo.cb[k], memo.cr[k]);
-    }
+    const auto recallable = [&] {
+      recall.count = 0;
+      for (int k = 0; k < kPnTieMemoSize; ++k) {
+        const PnEncodeMemo& memo = e.memo;
+        if (memo.layout[k] != layout) continue;
+        const int at = recall.count++;
+        recall.before[at] = memo.before[k], recall.first[at] = memo.first[k];
+        recall.second[at] = memo.second[k];
+        recall.word[at] = out.Pack(memo.y0[k], memo.y1[k], memo.cb[k], memo.cr[k]);
+      }
+      return recall.count > 0;
+    };
     const auto pass = [&](int entries) {
       using Fn = decltype(&IntEncodePairs<S, Out, 0>);
       static constexpr Fn kPasses[] = {IntEncodePairs<S, Out, 0>, IntEncodePairs<S, Out, 1>,
@@ -831,10 +905,10 @@ void EncodeWords(const PnRowEncoder& e, const uint8_t* s, const RgbFields& f, in
       return kPasses[entries](e.integer, e.max, luma, cbe, cbo, cre, cro, m, chunk, risk, words,
                               colour, recall);
     };
-    const bool recalled = dense && recall.count;
+    const bool recalled = dense && recallable();
     uint32_t settle = pass(recalled ? recall.count : 0);
     dense = settle >> 16 >= kRecallAt / 2;
-    if (dense && recall.count && !recalled) settle = pass(recall.count);
+    if (dense && !recalled && recallable()) settle = pass(recall.count);
     if (!(settle & 0xFFFF)) continue;
     // The pairs near a whole number, by the formulas, all of the chunk's
     // in one go; the flags are looked through a block at a time.
