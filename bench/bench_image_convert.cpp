@@ -12,9 +12,16 @@
 // 10-bit RGB word), and the table marks them "nearest". libyuv's packed
 // 4:2:2 entries only know Rec. 601: the arithmetic is the same.
 //
+// Our Y'CbCr <-> RGB pairs run on three pictures: random bytes, a flat
+// frame of a colour whose exact result lies on a rounding tie, and a
+// natural picture (smooth shading, texture, sensor noise, hard edges and a
+// flat graphic); the peers' fixed-point arithmetic costs the same whatever
+// the picture, so they run on random bytes only.
+//
 // After the runs a table gives each pair's times, a memcpy of the
-// destination's bytes as the floor, and the ratios
-// ours / libswscale and ours / libyuv (below 1: ours is faster), from the
+// destination's bytes as the floor, the ratios ours / libswscale and
+// ours / libyuv (below 1: ours is faster), and the slowest of our
+// pictures over random bytes, from the
 // median CPU time of the repetitions (five unless --benchmark_repetitions
 // says otherwise; with one, the one measurement). CPU time rather than
 // wall time, because the machine may be shared: all three run on one
@@ -28,6 +35,8 @@ extern "C" {
 }
 #include <libyuv.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -36,6 +45,8 @@ extern "C" {
 #include <memory>
 #include <random>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "frame/pixel_format_codes.h"
@@ -75,6 +86,124 @@ Buffer Picture(size_t bytes, uint32_t code = 0, AVPixelFormat peer = AV_PIX_FMT_
   return v;
 }
 
+// What a picture of ours shows.
+enum class Content { kRandom, kFlat, kNatural };
+
+const char* Suffix(Content c) {
+  return c == Content::kRandom ? "" : c == Content::kFlat ? "_flat" : "_natural";
+}
+
+bool IsYuv(uint32_t code) {
+  const PnPixelLayout* l = PnFindPixelLayout(code);
+  return l && PnIsYuv422(*l);
+}
+
+// A frame whose every row repeats one line.
+Buffer Repeat(const std::vector<uint8_t>& line) {
+  Buffer v(line.size() * kH);
+  for (int y = 0; y < kH; ++y) std::memcpy(v.data + line.size() * y, line.data(), line.size());
+  return v;
+}
+
+// A colour whose exact result lies on (or within a millionth of) a
+// rounding tie of the Rec. 709 video-range matrix, for each way the
+// converters round: the decoding of 8-bit Y'CbCr (G of exactly 178.5), of
+// 10-bit Y'CbCr into 8 bits (the same real values) and into 10 bits (G of
+// 484.5), the capture preview of 10-bit Y'CbCr ((G + 0.5) / 4 + 0.5 of
+// exactly 211), and the encoding into 8 bits (Y of 61.49999968) and into
+// 10 bits (Y of 4 x 23.62499987).
+struct TieColour {
+  int32_t a, b, c;  // Y, Cb, Cr or R, G, B, on the source's scale
+};
+
+TieColour TieFor(uint32_t from, uint32_t to, bool preview) {
+  const PnPixelLayout& s = *PnFindPixelLayout(from);
+  const PnPixelLayout& d = *PnFindPixelLayout(to);
+  if (s.family == PnPixelFamily::kYuv8) return {126, 74, 55};
+  if (s.family == PnPixelFamily::kYuv10) {
+    if (preview) return {724, 532, 367};
+    return d.max == 255 ? TieColour{504, 296, 220} : TieColour{504, 640, 513};
+  }
+  const auto at = [&s](int32_t v) { return v * s.max / 255; };  // 257 for 16-bit words
+  if (d.family == PnPixelFamily::kYuv10) return {at(5), at(8), at(29)};
+  return {at(18), at(66), at(27)};
+}
+
+Buffer Flat(uint32_t from, uint32_t to, bool preview) {
+  const PnPixelLayout& l = *PnFindPixelLayout(from);
+  const TieColour t = TieFor(from, to, preview);
+  std::vector<uint8_t> line(size_t(RowBytes(from, kW)));
+  if (PnIsYuv422(l)) {
+    const std::vector<int32_t> y(kW, t.a), cb(kW, t.b), cr(kW, t.c);
+    PnPackYuvLine(l, line.data(), kW, y.data(), cb.data(), cr.data());
+  } else {
+    const std::vector<int32_t> r(kW, t.a), g(kW, t.b), b(kW, t.c), a(kW, l.max);
+    PnPackRgbLine(l, line.data(), kW, r.data(), g.data(), b.data(), a.data());
+  }
+  return Repeat(line);
+}
+
+// A natural picture in 'bgrA': a sky-like gradient over smooth hills, a
+// textured field, a shaded red ball with hard edges, a flat caption bar,
+// and sensor noise of a few levels everywhere but the bar.
+Buffer NaturalBgra() {
+  Buffer v(size_t(4) * kW * kH);
+  std::mt19937 rng(2024);
+  const auto clamp8 = [](double c) { return uint8_t(std::clamp(std::lround(c), 0L, 255L)); };
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const double u = double(x) / kW, w = double(y) / kH;
+      const double horizon = 0.45 + 0.08 * std::sin(6.0 * u + 1.0) + 0.03 * std::sin(17.0 * u);
+      double r, g, b;
+      if (w < horizon) {  // sky
+        r = 90 + 80 * w, g = 140 + 70 * w, b = 230 - 30 * w;
+      } else {  // field: greens and browns with a leafy texture
+        const double leaf =
+            std::sin(0.21 * x) * std::sin(0.17 * y) + 0.5 * std::sin(0.05 * (x + 2 * y));
+        r = 70 + 40 * w + 18 * leaf, g = 110 + 30 * (1 - w) + 25 * leaf, b = 40 + 10 * leaf;
+      }
+      const double dx = x - 0.7 * kW, dy = y - 0.55 * kH, d = std::sqrt(dx * dx + dy * dy);
+      if (d < 160) {  // the ball, lit from the upper left
+        const double light = 0.35 + 0.65 * std::max(0.0, 1 - std::hypot(dx + 60, dy + 60) / 220);
+        r = 230 * light, g = 40 * light, b = 35 * light;
+      }
+      const bool bar = y >= kH - 160 && y < kH - 80 && x >= 120 && x < kW - 120;
+      if (bar) r = 20, g = 40, b = 120;
+      const int noise = bar ? 0 : int(rng() % 7) - 3;
+      uint8_t* p = v.data + 4 * (size_t(y) * kW + x);
+      p[0] = clamp8(b + noise), p[1] = clamp8(g + noise), p[2] = clamp8(r + noise), p[3] = 255;
+    }
+  return v;
+}
+
+// The natural picture in a source code, through our own converter.
+Buffer Natural(uint32_t code) {
+  Buffer bgra = NaturalBgra();
+  if (code == kPixFmt_bgrA) return bgra;
+  Buffer v(size_t(RowBytes(code, kW)) * kH);
+  PnYUVMatrix m{};
+  m.type = kPnYUV709Video;
+  PnImageConvert c;
+  c.Convert(bgra.data, kW, kH, kPixFmt_bgrA, 4 * kW, v.data, kW, kH, code, RowBytes(code, kW), 0,
+            &m, 0, nullptr);
+  return v;
+}
+
+// Made once per pair and content: the benchmark library calls each case
+// several times.
+const Buffer& Source(uint32_t from, uint32_t to, bool preview, Content c) {
+  using Key = std::tuple<uint32_t, uint32_t, bool, Content>;
+  static std::map<Key, Buffer> made;
+  const Key key{from, c == Content::kFlat ? to : 0, c == Content::kFlat && preview, c};
+  auto it = made.find(key);
+  if (it != made.end()) return it->second;
+  const size_t bytes = size_t(RowBytes(from, kW)) * kH;
+  Buffer b = c == Content::kFlat      ? Flat(from, to, preview)
+             : c == Content::kNatural ? Natural(from)
+                                      : Picture(bytes, from);
+  return made.emplace(key, std::move(b)).first->second;
+}
+
 // A libyuv conversion of whole frames: source, destination.
 using YuvFn = std::function<void(const uint8_t*, uint8_t*)>;
 
@@ -87,6 +216,9 @@ struct Pair {
   AVPixelFormat yuvFrom = AV_PIX_FMT_NONE;  // the layout libyuv's source is in
   int factor = 1;                           // 2 or 4: a preview pair
   bool preview = false;                     // a preview pair even at the full size
+  // Y'CbCr on one side, RGB on the other: its cost may depend on the
+  // picture.
+  bool Colour() const { return IsYuv(from) != IsYuv(to); }
 };
 
 // Planar 10-bit 4:2:2 in one buffer: Y, then Cb, then Cr.
@@ -196,15 +328,15 @@ std::vector<Pair> Pairs() {
   return v;
 }
 
-void Ours(benchmark::State& state, const Pair& p) {
+void Ours(benchmark::State& state, const Pair& p, Content content) {
   const int w = kW / p.factor, h = kH / p.factor;
-  const Buffer src = Picture(size_t(RowBytes(p.from, kW)) * kH, p.from);
+  const bool preview = p.factor > 1 || p.preview;
+  const Buffer& src = Source(p.from, p.to, preview, content);
   Buffer dst(size_t(RowBytes(p.to, w)) * h);
   PnYUVMatrix m{};
   m.type = kPnYUV709Video;
   PnYUVTable table;
   table.type = kPnYUV709Video;
-  const bool preview = p.factor > 1 || p.preview;
   if (preview) BuildYUVTable(p.from == kPixFmt_v210 ? 10 : 8, &table, kPnYUVTableDecode);
   for (auto _ : state) {
     int r;
@@ -305,9 +437,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 void PrintRatios(const std::vector<Pair>& pairs, const RatioReporter& r) {
   std::printf(
-      "\nCPU time per 1920x1080 frame (median of the repetitions), and ours over each peer:\n");
-  std::printf("%-26s %9s %11s %10s %10s %13s %12s\n", "pair", "ours ms", "swscale ms", "libyuv ms",
-              "memcpy ms", "ours/swscale", "ours/libyuv");
+      "\nCPU time per 1920x1080 frame (median of the repetitions), ours over each peer, and our\n"
+      "slowest picture over random bytes:\n");
+  std::printf("%-26s %9s %9s %10s %11s %10s %10s %13s %12s %12s\n", "pair", "ours ms", "flat ms",
+              "natural ms", "swscale ms", "libyuv ms", "memcpy ms", "ours/swscale", "ours/libyuv",
+              "worst/random");
   const auto ms = [](double v, char* out) {
     if (v < 0)
       std::snprintf(out, 16, "-");
@@ -318,13 +452,16 @@ void PrintRatios(const std::vector<Pair>& pairs, const RatioReporter& r) {
     const double ours = r.Get(p.name + "/ours"), sws = r.Get(p.name + "/swscale"),
                  yuv = r.Get(p.name + "/libyuv");
     const double copy = r.Get(p.name + "/memcpy");
+    const double flat = r.Get(p.name + "/ours_flat"), natural = r.Get(p.name + "/ours_natural");
     if (ours < 0) continue;  // filtered out
-    char a[16], b[16], c[16], m[16], rs[16] = "-", ry[16] = "-";
-    ms(ours, a), ms(sws, b), ms(yuv, c), ms(copy, m);
+    char a[16], f[16], n[16], b[16], c[16], m[16], rs[16] = "-", ry[16] = "-", rw[16] = "-";
+    ms(ours, a), ms(flat, f), ms(natural, n), ms(sws, b), ms(yuv, c), ms(copy, m);
     if (sws > 0) std::snprintf(rs, sizeof rs, "%.2f", ours / sws);
     if (yuv > 0) std::snprintf(ry, sizeof ry, "%.2f", ours / yuv);
-    std::printf("%-26s %9s %11s %10s %10s %13s %12s%s\n", p.name.c_str(), a, b, c, m, rs, ry,
-                p.nearest ? "  nearest" : "");
+    if (flat > 0 || natural > 0)
+      std::snprintf(rw, sizeof rw, "%.2f", std::max(flat, natural) / ours);
+    std::printf("%-26s %9s %9s %10s %11s %10s %10s %13s %12s %12s%s\n", p.name.c_str(), a, f, n, b,
+                c, m, rs, ry, rw, p.nearest ? "  nearest" : "");
   }
 }
 
@@ -334,9 +471,12 @@ int main(int argc, char** argv) {
   const std::vector<Pair> pairs = Pairs();
   for (const Pair& p : pairs) {
     const std::string base = (p.factor > 1 || p.preview ? "Preview/" : "Convert/") + p.name;
-    benchmark::RegisterBenchmark((base + "/ours").c_str(), [&p](benchmark::State& s) {
-      Ours(s, p);
-    })->Unit(benchmark::kMillisecond);
+    for (Content c : {Content::kRandom, Content::kFlat, Content::kNatural}) {
+      if (c != Content::kRandom && !p.Colour()) continue;
+      benchmark::RegisterBenchmark((base + "/ours" + Suffix(c)).c_str(),
+                                   [&p, c](benchmark::State& s) { Ours(s, p, c); })
+          ->Unit(benchmark::kMillisecond);
+    }
     benchmark::RegisterBenchmark((base + "/swscale").c_str(), [&p](benchmark::State& s) {
       Swscale(s, p);
     })->Unit(benchmark::kMillisecond);

@@ -1,6 +1,9 @@
 // Per-frame pixel kernels at 1920x1080, in bytes of destination per second,
-// each beside memcpy of the same bytes and libswscale's equivalent
-// conversion where one exists. Build in Release to measure.
+// each beside memcpy of the same bytes, libswscale's equivalent conversion
+// where one exists, and libyuv's for the Y'CbCr <-> BGRA frames. libyuv's
+// packed 4:2:2 entries know Rec. 601 only (the same arithmetic as Rec.
+// 709 with other constants), and it has no v210: its planar 10-bit 4:2:2
+// stands in. Build in Release to measure.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -17,6 +20,10 @@
 #include "frame/ip_kernels_scale.h"
 #include "frame/pixel_format_codes.h"
 #include "frame/pn_yuv_levels.h"
+
+#ifdef QOR_HAVE_LIBYUV
+#include <libyuv.h>
+#endif
 
 #ifdef QOR_HAVE_SWSCALE
 extern "C" {
@@ -166,6 +173,8 @@ struct FrameCase {
   AVPixelFormat swsDst;
   int swsDstW;
   int swsDstH;
+  // libyuv's equivalent, source into destination; empty where it has none.
+  std::function<void(std::uint8_t* dst, const std::uint8_t* src)> yuv = {};
 };
 
 void RunFrameCase(benchmark::State& state, const FrameCase& c) {
@@ -209,6 +218,23 @@ void RunSwsFrame(benchmark::State& state, const FrameCase& c) {
 }
 #endif
 
+#ifdef QOR_HAVE_LIBYUV
+void RunLibyuvFrame(benchmark::State& state, const FrameCase& c) {
+  // Room for the largest layout of either side, planar 10-bit included.
+  Buffer src(static_cast<std::size_t>(8) * kW * kH), dst(c.dstBytes);
+  for (auto _ : state) {
+    c.yuv(dst.data(), src.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(c.dstBytes));
+}
+// A case's libyuv equivalent, or none in a build without libyuv.
+#define YUV(...) __VA_ARGS__
+#else
+#define YUV(...) {}
+#endif
+
 constexpr int kPreviewW = 960, kPreviewH = 540;
 constexpr std::size_t kBgra = 4u * kW * kH, kUyvy = 2u * kW * kH, kV210 = 5120u * kH;
 constexpr std::size_t kPreview = 4u * kPreviewW * kPreviewH;
@@ -234,14 +260,24 @@ IpTransformArg CropArg(std::uint8_t* dst, const std::uint8_t* src, int bytesPerP
 const FrameCase kFrameCases[] = {
     // clang-format off
     {"BGRA8_To_CbYCrY8_709", [](std::uint8_t* d, const std::uint8_t* s) { IpFrame_Copy_BGRA8_To_CbYCrY8(d, 2 * kW, s, 4 * kW, kW, kH); },
-     kBgra, kUyvy, SWS(BGRA, UYVY422), kW, kH},
+     kBgra, kUyvy, SWS(BGRA, UYVY422), kW, kH,
+     YUV([](std::uint8_t* d, const std::uint8_t* s) { libyuv::ARGBToUYVY(s, 4 * kW, d, 2 * kW, kW, kH); })},
     {"CbYCrY8_To_BGRA8_709", [](std::uint8_t* d, const std::uint8_t* s) { IpFrame_Copy_CbYCrY8_To_BGRA8(d, 4 * kW, s, 2 * kW, kW, kH); },
-     kUyvy, kBgra, SWS(UYVY422, BGRA), kW, kH},
+     kUyvy, kBgra, SWS(UYVY422, BGRA), kW, kH,
+     YUV([](std::uint8_t* d, const std::uint8_t* s) { libyuv::UYVYToARGB(s, 2 * kW, d, 4 * kW, kW, kH); })},
     {"YCbYCr8_To_BGRA8_709", [](std::uint8_t* d, const std::uint8_t* s) { IpFrame_Copy_YCbYCr8_To_BGRA8(d, 4 * kW, s, 2 * kW, kW, kH); },
-     kUyvy, kBgra, SWS(YUYV422, BGRA), kW, kH},
-    // libswscale has no v210: planar 10-bit 4:2:2 is its nearest source.
+     kUyvy, kBgra, SWS(YUYV422, BGRA), kW, kH,
+     YUV([](std::uint8_t* d, const std::uint8_t* s) { libyuv::YUY2ToARGB(s, 2 * kW, d, 4 * kW, kW, kH); })},
+    // libswscale and libyuv have no v210: planar 10-bit 4:2:2 is their
+    // nearest source.
     {"v210_To_BGRA8_709", [](std::uint8_t* d, const std::uint8_t* s) { IpFrame_Copy_v210_To_BGRA8(d, 4 * kW, s, 5120, kW, kH); },
-     kV210, kBgra, SWS(YUV422P10LE, BGRA), kW, kH},
+     kV210, kBgra, SWS(YUV422P10LE, BGRA), kW, kH,
+     YUV([](std::uint8_t* d, const std::uint8_t* s) {
+       const auto* y = reinterpret_cast<const std::uint16_t*>(s);
+       const std::uint16_t* u = y + std::size_t(kW) * kH;
+       const std::uint16_t* v = u + std::size_t(kW / 2) * kH;
+       libyuv::I210ToARGBMatrix(y, kW, u, kW / 2, v, kW / 2, d, 4 * kW, &libyuv::kYuvH709Constants, kW, kH);
+     })},
     {"Preview_BGRA8_half", [](std::uint8_t* d, const std::uint8_t* s) { IpFrame_Scale_BGRA8_To_BGRA8(d, 4 * kPreviewW, kPreviewW, kPreviewH, s, 4 * kW, kW, kH); },
      kBgra, kPreview, SWS(BGRA, BGRA), kPreviewW, kPreviewH},
     {"Preview_CbYCrY8_half", [](std::uint8_t* d, const std::uint8_t* s) { IpFrame_Scale_CbYCrY8_To_BGRA8(d, 4 * kPreviewW, kPreviewW, kPreviewH, s, 2 * kW, kW, kH); },
@@ -309,6 +345,12 @@ int main(int argc, char** argv) {
     if (c.swsSrc != AV_PIX_FMT_NONE)
       benchmark::RegisterBenchmark((base + "/swscale").c_str(), [&c](benchmark::State& s) {
         RunSwsFrame(s, c);
+      })->Unit(benchmark::kMillisecond);
+#endif
+#ifdef QOR_HAVE_LIBYUV
+    if (c.yuv)
+      benchmark::RegisterBenchmark((base + "/libyuv").c_str(), [&c](benchmark::State& s) {
+        RunLibyuvFrame(s, c);
       })->Unit(benchmark::kMillisecond);
 #endif
   }

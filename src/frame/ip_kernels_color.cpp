@@ -26,32 +26,65 @@ Standard ByHeight(int height) { return height <= 576 ? Standard::k601 : Standard
 constexpr IppiSize Line(int width) { return IppiSize{width, 1}; }
 
 // Studio-range bytes to full range and back, with the range tables' own
-// integer arithmetic (truncating), written so it vectorises.
-QOR_VECTOR_CLONES void ExpandRun(uint8_t* d, const uint8_t* s, int width) {
+// integer arithmetic (truncating), written so it vectorises: every byte of
+// the run first, as bytes whatever their place in the pixel, then the
+// fourth byte of each pixel put back from the source a word at a time.
+// (Choosing per byte by its place costs the loop more than the arithmetic.)
+QOR_INTEGER_CLONES void ExpandBytes(uint8_t* __restrict d, const uint8_t* __restrict s, int n) {
   // (v - 16) x 255 / 219, truncated, is (8 (v - 16) x 9539) >> 16 for every
   // v - 16 up to 239: one high-half multiply on 16-bit lanes.
-  for (int i = 0; i < 4 * width; ++i) {
+  for (int i = 0; i < n; ++i) {
     const std::uint16_t v = s[i];
     const std::uint16_t above = v > 16 ? static_cast<std::uint16_t>(v - 16) : 0;
     const std::uint16_t eight = static_cast<std::uint16_t>(above << 3);
     const std::uint16_t e = static_cast<std::uint16_t>(
         (std::uint32_t(eight) * std::uint32_t(std::uint16_t(9539))) >> 16);
-    d[i] = static_cast<uint8_t>((i & 3) == 3 ? v : (e > 255 ? 255 : e));
+    d[i] = static_cast<uint8_t>(e > 255 ? 255 : e);
   }
 }
 
-QOR_VECTOR_CLONES void CompressRun(uint8_t* d, const uint8_t* s, int width) {
-  for (int i = 0; i < 4 * width; ++i) {
+QOR_INTEGER_CLONES void CompressBytes(uint8_t* __restrict d, const uint8_t* __restrict s, int n) {
+  for (int i = 0; i < n; ++i) {
     const std::uint16_t v = s[i];
-    const std::uint16_t c =
-        static_cast<std::uint16_t>(16 + static_cast<std::uint16_t>(219u * v) / 255u);
-    d[i] = static_cast<uint8_t>((i & 3) == 3 ? v : c);
+    d[i] = static_cast<uint8_t>(16 + static_cast<std::uint16_t>(219u * v) / 255u);
   }
 }
+
+// The fourth byte of each 4-byte pixel from s.
+QOR_INTEGER_CLONES void KeepFourth(uint8_t* __restrict d, const uint8_t* __restrict s, int width) {
+  for (int i = 0; i < width; ++i)
+    ip_detail::Store32(d + 4 * i, (ip_detail::Load32(d + 4 * i) & 0x00FFFFFFu) |
+                                      (ip_detail::Load32(s + 4 * i) & 0xFF000000u));
+}
+
+// A run a stretch at a time, so that in place (d == s) the source's fourth
+// bytes wait in a copy that stays in the first-level cache.
+template <void (*kBytes)(uint8_t* __restrict, const uint8_t* __restrict, int)>
+void RangeRun(uint8_t* d, const uint8_t* s, int width) {
+  constexpr int kStretch = 256;
+  alignas(64) uint8_t in[4 * kStretch];
+  for (int x = 0; x < width; x += kStretch) {
+    const int w = std::min(kStretch, width - x);
+    const uint8_t* from = s + 4 * std::ptrdiff_t(x);
+    if (d == s) {
+      std::memcpy(in, from, 4 * std::size_t(w));
+      from = in;
+    }
+    kBytes(d + 4 * std::ptrdiff_t(x), from, 4 * w);
+    KeepFourth(d + 4 * std::ptrdiff_t(x), from, w);
+  }
+}
+
+void ExpandRun(uint8_t* d, const uint8_t* s, int width) { RangeRun<ExpandBytes>(d, s, width); }
+void CompressRun(uint8_t* d, const uint8_t* s, int width) { RangeRun<CompressBytes>(d, s, width); }
+
+// Bytes of row scratch RowToBgra takes: the byte-swapped line, then the
+// studio-range pixels.
+constexpr int RowScratchBytes(int width) { return 6 * width + 4; }
 
 // One row of 4:2:2 (Cb first or Y first) to full-range BGRA. The BT.709
-// entry works in studio range, so its result is expanded in place; scratch
-// holds 2 x width bytes for the byte swap.
+// entry works in studio range: its pixels go to the scratch and are
+// expanded from there.
 void RowToBgra(uint8_t* d, const uint8_t* s, int width, bool cbFirst, Standard standard,
                uint8_t* scratch) {
   if (standard == Standard::k601) {
@@ -67,8 +100,11 @@ void RowToBgra(uint8_t* d, const uint8_t* s, int width, bool cbFirst, Standard s
     IpFrame_Copy_YCbYCr8_To_CbYCrY8(scratch, 0, s, 0, width, 1);
     c = scratch;
   }
-  ippiCbYCr422ToBGR_709HDTV_8u_C2C4R(c, 0, d, 0, Line(width), 255);
-  ExpandRun(d, d, width);
+  uint8_t* studio = scratch + 2 * width + 4;
+  ippiCbYCr422ToBGR_709HDTV_8u_C2C4R(c, 0, studio, 0, Line(width), 255);
+  // The fourth byte, 255, is one the expansion keeps: every byte of the
+  // row goes through it.
+  ExpandBytes(d, studio, 4 * width);
 }
 
 // One row of full-range BGRA to 4:2:2; scratch holds 4 x width bytes for
@@ -83,7 +119,9 @@ void BgraRowTo422(uint8_t* d, const uint8_t* s, int width, bool cbFirst, Standar
     }
     return;
   }
-  CompressRun(scratch, s, width);
+  // The encoder ignores the fourth byte: every byte of the row goes
+  // through the compression.
+  CompressBytes(scratch, s, 4 * width);
   ippiBGRToCbYCr422_709HDTV_8u_AC4C2R(scratch, 0, d, 0, Line(width));
   if (!cbFirst) IpFrame_Copy_YCbYCr8_To_CbYCrY8(d, 0, d, 0, width, 1);
 }
@@ -91,7 +129,7 @@ void BgraRowTo422(uint8_t* d, const uint8_t* s, int width, bool cbFirst, Standar
 void Frame422ToBgraIn(void* dst, int dstPitch, const void* src, int srcPitch, int width, int height,
                       bool cbFirst, Standard standard) {
   if (width <= 0 || height <= 0) return;
-  Scratch scratch(2 * width + 4, 1);
+  Scratch scratch(RowScratchBytes(width), 1);
   if (!scratch) return;
   ip_detail::WalkGiven(dst, dstPitch, src, srcPitch, height, [&](uint8_t* d, const uint8_t* s) {
     RowToBgra(d, s, width, cbFirst, standard, scratch.get());
@@ -112,7 +150,7 @@ void FrameBgraTo422(void* dst, int dstPitch, const void* src, int srcPitch, int 
 void FrameV210ToBgraIn(void* dst, int dstPitch, const void* src, int srcPitch, int width,
                        int height, Standard standard) {
   if (width <= 0 || height <= 0) return;
-  Scratch unpacked(2 * width + 4, 1), swapped(2 * width + 4, 1);
+  Scratch unpacked(2 * width + 4, 1), swapped(RowScratchBytes(width), 1);
   if (!unpacked || !swapped) return;
   ip_detail::WalkCopy(dst, dstPitch, src, srcPitch, height,
                       [&](uint8_t* d, int, const uint8_t* s, int) {

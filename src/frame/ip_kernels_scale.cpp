@@ -88,7 +88,7 @@ QOR_VECTOR_CLONES void Halve422Row(uint8_t* __restrict out, const uint8_t* __res
 template <typename RowOf>
 bool HalvePreview(bool cbFirst, void* dst, int dstPitch, int dstWidth, int dstHeight,
                   int srcHeight, RowOf rowOf) {
-  Scratch small(2 * dstWidth + 4, 1), bgra(4 * dstWidth, 1), swapped(2 * dstWidth + 4, 1);
+  Scratch small(2 * dstWidth + 4, 1), bgra(4 * dstWidth, 1), swapped(6 * dstWidth + 4, 1);
   if (!small || !bgra || !swapped) return false;
   const bool bt709 = srcHeight > kPreviewBt709Above;
   for (int y = 0; y < dstHeight; ++y) {

@@ -9,11 +9,17 @@
 #include "frame/ip_kernels.h"
 
 // Hot row loops are built for AVX2 and for the baseline processor from the
-// same plain C++; the loader picks one at start-up.
+// same plain C++; the loader picks one at start-up. Loops of integer
+// arithmetic alone are built for AVX-512 too: a loop with floating point
+// is not, since the AVX-512 build may fuse a multiply and an add that the
+// others round apart, and a kernel must give the same bytes on every
+// processor.
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
 #define QOR_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#define QOR_INTEGER_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 #else
 #define QOR_VECTOR_CLONES
+#define QOR_INTEGER_CLONES
 #endif
 
 namespace ip_detail {

@@ -31,8 +31,8 @@ struct PnDecodeTerm {
 // formula's. Their rounding moves a sum by less than `margin` (in units of
 // 2^-shift), so wherever a sum lies further than that from a whole number,
 // its integer part is the formula's, double rounding included; a pixel with
-// a sum closer than that is computed again by the double-precision formula.
-// Those are about one pixel in a thousand.
+// a sum closer than that is computed again by the double-precision formula
+// (or found in the memo, below). Those are about one pixel in a thousand.
 struct PnIntDecoder {
   bool ok = false;
   bool sharedLuma = false;  // the three luma coefficients are one
@@ -43,6 +43,44 @@ struct PnIntDecoder {
   uint32_t redY = 0, redCr = 0, greenY = 0, greenCr = 0, greenCb = 0, blueY = 0, blueCb = 0;
   uint32_t red = 0, green = 0, blue = 0;  // constants, the margin added
   uint32_t margin = 0;
+};
+
+// The exact results of the last inputs whose sums the rows had to settle
+// by the double-precision formula: sums on (or within the integer form's
+// margin of) a rounding tie. Such inputs are about one in a thousand, but a
+// picture of few colours, a flat graphic, meets the same ones on every line
+// (a colour on a tie, in every pixel); the rows then take their results
+// from here, several pixels at a time, so such a picture costs what any
+// other does. Kept in the decoder or encoder whose results they are and
+// changed by its rows: a decoder or encoder serves one thread at a time.
+constexpr int kPnTieMemoSize = 2;
+
+// A decoder's pixel: its inputs y, cb and cr (as the rows take them, below
+// 1024, 2048 and 2048) in one key, its R, G and B. And an output pair of
+// PnDecode422Rgb32: the bytes of its pair and the next sampled pair's
+// chroma in one key, its two 32-bit pixels as written in the layout
+// `pairLayout` names.
+struct PnDecodeMemo {
+  static constexpr uint32_t kNone = ~uint32_t(0);    // no input has cb 2047
+  static constexpr uint64_t kNoPair = ~uint64_t(0);  // no key has both its halves all ones
+  uint32_t key[kPnTieMemoSize] = {kNone, kNone};
+  int32_t r[kPnTieMemoSize] = {}, g[kPnTieMemoSize] = {}, b[kPnTieMemoSize] = {};
+  uint64_t pairKey[kPnTieMemoSize] = {kNoPair, kNoPair};
+  uint64_t pairPixels[kPnTieMemoSize] = {}, pairLayout[kPnTieMemoSize] = {};
+  bool dense = false;    // the last chunk of pairs had many near a tie
+  uint64_t settled = 0;  // pixels the formula settled, all told
+};
+
+// An encoder's pair of pixels 2j and 2j + 1: the words of the pixel before
+// it and of its own two, the bits of the colour components alone (`layout`
+// names the source layout they were read in), its Y0, Y1, Cb and Cr.
+struct PnEncodeMemo {
+  uint32_t before[kPnTieMemoSize] = {}, first[kPnTieMemoSize] = {}, second[kPnTieMemoSize] = {};
+  uint64_t layout[kPnTieMemoSize] = {};  // 0: none kept
+  uint32_t y0[kPnTieMemoSize] = {}, y1[kPnTieMemoSize] = {}, cb[kPnTieMemoSize] = {},
+           cr[kPnTieMemoSize] = {};
+  bool dense = false;    // the last chunk had many pairs near a tie
+  uint64_t settled = 0;  // pairs the formulas settled, all told
 };
 
 // Y'CbCr to RGB: R = redY + redCr, G = greenY + greenCr + greenCb,
@@ -57,6 +95,7 @@ struct PnRowDecoder {
   int32_t max = 255;
   // Filled by PnPlanIntDecoder; the rows use it when it is ok.
   PnIntDecoder integer;
+  mutable PnDecodeMemo memo;
 };
 
 // A 10-bit 4:2:2 line's whole pairs in planes, the form the row decoder
@@ -100,8 +139,10 @@ PnRowDecoder PnTableDecoder(const PnYUVMatrix& m, int32_t sourceMax, double post
 
 // Works out d.integer for inputs y in 0..lumaMax and chroma (the values the
 // cb and cr arrays hold: sums of two samples in the line form, code values
-// in the table form) in 0..chromaMax. Leaves it not ok when 32 bits do not
-// hold the sums with enough fraction bits.
+// in the table form) in 0..chromaMax, and empties the memo: a decoder whose
+// terms change is planned again. Leaves the integer form not ok when 32
+// bits do not hold the sums with enough fraction bits. The rows take inputs
+// within those ranges only.
 void PnPlanIntDecoder(PnRowDecoder& d, int32_t lumaMax, int32_t chromaMax);
 
 void PnDecodeRow(const PnRowDecoder& d, const int32_t* y, const int32_t* cb, const int32_t* cr,
@@ -145,9 +186,11 @@ struct PnRowEncoder {
   int32_t max = 255;
   // Filled by PnPlanIntEncoder; PnEncodeRgbTo422 uses it when it is ok.
   PnIntEncoder integer;
+  mutable PnEncodeMemo memo;
 };
 
-// Works out e.integer for components in 0..componentMax.
+// Works out e.integer for components in 0..componentMax and empties the
+// memo (an encoder whose terms change is planned again).
 void PnPlanIntEncoder(PnRowEncoder& e, int32_t componentMax);
 
 // An even number n of pixels of RGB 32-bit words (the 4-byte layouts and

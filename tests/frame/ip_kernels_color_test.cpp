@@ -13,6 +13,7 @@
 #include "frame/pixel_format_codes.h"
 #include "frame/pn_yuv_matrix.h"
 #include "ip_test_frames.h"
+#include "ipp/ipp_color.h"
 #include "ipp/ipp_geometry.h"
 
 using ip_test::Picture;
@@ -304,19 +305,77 @@ TEST(IpColourSixteenBit, HostWhiteIsVideoWhite) {
   EXPECT_NEAR(126, out.Row(1)[2 * kW - 1], 1);
 }
 
+// Every value of every byte through the range line kernels, on a line
+// longer than the stretches they work in, beside the source and in place.
 TEST(IpColourRange, LineKernelsMatchTheRangeTables) {
   IpInitializeRgbTable();
-  std::uint8_t src[1024], up[1024], down[1024];
-  for (int i = 0; i < 1024; ++i) src[i] = static_cast<std::uint8_t>(i / 4);
-  IpScan_Copy_BGRA8_16To235_To_BGRA8_0To255(up, 0, src, 0, 256);
-  IpScan_Copy_BGRA8_0To255_To_BGRA8_16To235(down, 0, src, 0, 256);
-  for (int v = 0; v < 256; ++v) {
-    for (int k = 0; k < 3; ++k) {
-      ASSERT_EQ(g_rgb16To235_To_rgb0To255[v], up[4 * v + k]) << v;
-      ASSERT_EQ(g_rgb0To255_To_rgb16To235[v], down[4 * v + k]) << v;
-    }
-    ASSERT_EQ(v, up[4 * v + 3]);  // alpha copied
+  const int w = 1000;
+  Bytes src(4 * w);
+  for (int i = 0; i < 4 * w; ++i) src[i] = static_cast<std::uint8_t>((i / 4 + 97 * (i % 4)) % 256);
+  Bytes up(4 * w), down(4 * w), upInPlace = src, downInPlace = src;
+  IpScan_Copy_BGRA8_16To235_To_BGRA8_0To255(up.data(), 0, src.data(), 0, w);
+  IpScan_Copy_BGRA8_0To255_To_BGRA8_16To235(down.data(), 0, src.data(), 0, w);
+  IpScan_Copy_BGRA8_16To235_To_BGRA8_0To255(upInPlace.data(), 0, upInPlace.data(), 0, w);
+  IpScan_Copy_BGRA8_0To255_To_BGRA8_16To235(downInPlace.data(), 0, downInPlace.data(), 0, w);
+  for (int i = 0; i < 4 * w; ++i) {
+    const std::uint8_t v = src[i];
+    const bool fourth = i % 4 == 3;  // copied
+    ASSERT_EQ(fourth ? v : g_rgb16To235_To_rgb0To255[v], up[i]) << i;
+    ASSERT_EQ(fourth ? v : g_rgb0To255_To_rgb16To235[v], down[i]) << i;
   }
+  EXPECT_EQ(up, upInPlace);
+  EXPECT_EQ(down, downInPlace);
+}
+
+// The BT.709 frame kernels are their steps, for every input: the IPP
+// entry's studio-range pixels through the range table (decoding, every Y,
+// Cb, Cr), and the range table's pixels through the IPP entry (encoding,
+// every R, G, B in a pair with itself and with the next colour up).
+TEST(IpColourStandard, Bt709FramesAreTheirStepsForEveryInput) {
+  IpInitializeRgbTable();
+  const IppiSize size{512, 256};  // 256 pairs a row: every Cb; a Y per row
+  Picture uyvy(2 * size.width, size.height), bgra(4 * size.width, size.height);
+  Picture studio(4 * size.width, size.height);
+  for (int cr = 0; cr < 256; ++cr) {
+    for (int y = 0; y < size.height; ++y)
+      for (int k = 0; k < size.width / 2; ++k) {
+        std::uint8_t* p = uyvy.Row(y) + 4 * k;
+        p[0] = std::uint8_t(k), p[1] = std::uint8_t(y), p[2] = std::uint8_t(cr);
+        p[3] = std::uint8_t(y + 101 * k);
+      }
+    IpFrame_Copy_CbYCrY8_To_BGRA8_709(bgra.Base(), bgra.pitch, uyvy.Base(), uyvy.pitch, size.width,
+                                      size.height);
+    ASSERT_EQ(ippiCbYCr422ToBGR_709HDTV_8u_C2C4R(uyvy.Base(), uyvy.pitch, studio.Base(),
+                                                 studio.pitch, size, 255),
+              ippStsNoErr);
+    for (int y = 0; y < size.height; ++y)
+      for (int i = 0; i < 4 * size.width; ++i) {
+        const std::uint8_t s = studio.Row(y)[i];
+        ASSERT_EQ(i % 4 == 3 ? s : g_rgb16To235_To_rgb0To255[s], bgra.Row(y)[i])
+            << "Cr " << cr << " row " << y << " byte " << i;
+      }
+  }
+  Picture rgb(4 * size.width, size.height), out(2 * size.width, size.height);
+  Picture want(2 * size.width, size.height);
+  for (int up = 0; up < 2; ++up)
+    for (int r = 0; r < 256; ++r) {
+      // Pair k of row g: (r, g, k) and itself, or the next colour up.
+      for (int g = 0; g < size.height; ++g)
+        for (int k = 0; k < size.width / 2; ++k) {
+          std::uint8_t* p = rgb.Row(g) + 8 * k;
+          const auto next = [up](int v) { return std::uint8_t(std::min(255, v + up)); };
+          p[0] = std::uint8_t(k), p[1] = std::uint8_t(g), p[2] = std::uint8_t(r), p[3] = 255;
+          p[4] = next(k), p[5] = next(g), p[6] = next(r), p[7] = std::uint8_t(g);
+        }
+      IpFrame_Copy_BGRA8_To_CbYCrY8_709(out.Base(), out.pitch, rgb.Base(), rgb.pitch, size.width,
+                                        size.height);
+      for (int g = 0; g < size.height; ++g)
+        for (int i = 0; i < 4 * size.width; ++i) studio.Row(g)[i] = g_rgb0To255_To_rgb16To235[rgb.Row(g)[i]];
+      ASSERT_EQ(ippiBGRToCbYCr422_709HDTV_8u_AC4C2R(studio.Base(), studio.pitch, want.Base(),
+                                                    want.pitch, size),
+                ippStsNoErr);
+      ASSERT_EQ(out.Rows(), want.Rows()) << "R " << r << (up ? " beside the next colour" : "");
+    }
 }
 
 // 16-bit sources are narrowed into a scratch, never in place.

@@ -4,7 +4,9 @@
 // same order, so no rounding difference is allowed).
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <functional>
 #include <random>
@@ -53,13 +55,16 @@ struct Case {
   double alpha = -1;  // the preview's
 };
 
-// Converts with both kinds of row into destinations prefilled alike.
-void ExpectSameBytes(const Case& k, const PnYUVMatrix* custom = nullptr) {
+// Converts src (random bytes when empty) with both kinds of row into
+// destinations prefilled alike.
+void ExpectSameBytes(const Case& k, const PnYUVMatrix* custom = nullptr,
+                     std::vector<uint8_t> src = {}) {
   SCOPED_TRACE(k.name);
   const int srcPitch = RowBytes(k.from, k.srcW) + 8, dstPitch = RowBytes(k.to, k.dstW) + 4;
   ASSERT_GT(srcPitch, 8);
   ASSERT_GT(dstPitch, 4);
-  const std::vector<uint8_t> src = RandomPicture(k.from, srcPitch, k.srcH, k.from ^ k.to ^ k.srcW);
+  if (src.empty()) src = RandomPicture(k.from, srcPitch, k.srcH, k.from ^ k.to ^ k.srcW);
+  ASSERT_EQ(src.size(), size_t(srcPitch) * k.srcH);
   std::vector<uint8_t> reference(size_t(dstPitch) * k.dstH, 0x5A), fast = reference;
   const PnFillPixel fill = PnMakeFillPixel(200, 30, 90, 128);
   for (bool referenceRows : {true, false}) {
@@ -171,7 +176,8 @@ TEST(ConvertRows, ACustomMatrixDecodesAlike) {
 
 // --- The preview converter ------------------------------------------------
 
-void ExpectSamePreview(const Case& k, void (*spoil)(PnYUVTable&) = nullptr) {
+void ExpectSamePreview(const Case& k, void (*spoil)(PnYUVTable&) = nullptr,
+                       std::vector<uint8_t> src = {}) {
   SCOPED_TRACE(k.name);
   const PnPixelLayout* l = PnFindPixelLayout(k.from);
   ASSERT_NE(l, nullptr);
@@ -183,7 +189,8 @@ void ExpectSamePreview(const Case& k, void (*spoil)(PnYUVTable&) = nullptr) {
   }
   if (spoil) spoil(table);
   const int srcPitch = RowBytes(k.from, k.srcW) + 4, dstPitch = RowBytes(k.to, k.dstW) + 4;
-  const std::vector<uint8_t> src = RandomPicture(k.from, srcPitch, k.srcH, k.to ^ k.dstW);
+  if (src.empty()) src = RandomPicture(k.from, srcPitch, k.srcH, k.to ^ k.dstW);
+  ASSERT_EQ(src.size(), size_t(srcPitch) * k.srcH);
   std::vector<uint8_t> reference(size_t(dstPitch) * k.dstH, 0x5A), fast = reference;
   ASSERT_EQ(FastConvertReferenceRows(src.data(), k.srcW, k.srcH, k.from, srcPitch, reference.data(),
                                      k.dstW, k.dstH, k.to, dstPitch, k.flip, k.alpha, &table, 0, 0,
@@ -473,6 +480,285 @@ TEST(ConvertRows, TenBitRgbThroughTheEncoderWritesWhatThePlainRowsWrite) {
               << Text(from) << " -> " << Text(to) << " type " << type << " edges " << edges
               << ": row " << i / pitch << ", byte " << i % pitch;
       }
+}
+
+// --- Pictures of few colours, on rounding ties ------------------------------
+
+using Colour = std::array<int32_t, 3>;  // Y, Cb, Cr or R, G, B on the code's scale
+
+// Colours whose sums lie on (or within two millionths of) a rounding tie of
+// the Rec. 709 video-range matrix, which the integer rows cannot settle and
+// take the double-precision formula for. Decoding 8-bit Y'CbCr: G of
+// exactly 178.5, G 36.5000013, G 67.4999994, R 20.4997101. 10-bit Y'CbCr
+// into 8 bits: the same real values. 10-bit into 10 bits: G of exactly
+// 484.5; the capture preview of 10-bit Y'CbCr: (G + 0.5) / 4 + 0.5 of
+// exactly 211. Encoding 8-bit RGB: Y 61.49999968, Y 57.4999996, Cr
+// 132.50000006, Cr 129.50000002; into 10 bits: Y 4 x 23.62499987.
+const std::vector<Colour> kDecodeTies8 = {
+    {126, 74, 55}, {76, 162, 177}, {105, 115, 201}, {146, 141, 55}};
+const std::vector<Colour> kDecodeTies10 = {
+    {504, 296, 220}, {304, 648, 708}, {420, 460, 804}, {584, 564, 220}};
+const std::vector<Colour> kDecodeTies10Deep = {{504, 640, 513}, {504, 296, 220}};
+const std::vector<Colour> kPreviewTies10 = {{724, 532, 367}, {504, 296, 220}};
+const std::vector<Colour> kEncodeTies8 = {{18, 66, 27}, {3, 59, 76}, {33, 9, 159}, {153, 145, 195}};
+const std::vector<Colour> kEncodeTies10 = {{5, 8, 29}, {18, 66, 27}, {33, 9, 159}};
+
+// A picture of few colours, as graphics and flat areas are: runs of 2 to
+// 300 pixels (whole 4:2:2 pairs) of colours from the palette, or now and
+// then of an ordinary colour, a stray pair of another colour here and
+// there (unless `plain`), and every third row a repeat of the one above.
+// Palette colours are on the code's scale (16-bit RGB codes take them x
+// 257).
+std::vector<uint8_t> Patchwork(uint32_t code, int width, int height, int pitch,
+                               const std::vector<Colour>& palette, uint32_t seed,
+                               bool plain = false) {
+  const PnPixelLayout& l = *PnFindPixelLayout(code);
+  const bool yuv = PnIsYuv422(l);
+  const int32_t scale = !yuv && l.max == 65535 ? 257 : 1;
+  const int32_t top = yuv ? (l.family == PnPixelFamily::kYuv10 ? 1023 : 255) : l.max;
+  std::mt19937 rng(seed);
+  const auto any = [&rng, top] { return int32_t(rng() % uint32_t(top + 1)); };
+  std::vector<uint8_t> v(size_t(pitch) * height, 0);
+  const size_t n = size_t(width);
+  std::vector<int32_t> a(n), b(n), c(n), alpha(n, l.max);
+  for (int y = 0; y < height; ++y) {
+    uint8_t* row = &v[size_t(pitch) * y];
+    if (y % 3 == 2) {
+      std::memcpy(row, row - pitch, size_t(pitch));
+      continue;
+    }
+    for (int x = 0; x < width;) {
+      const int run = std::min(width - x, 2 * int(1 + rng() % 150));
+      Colour k = palette[rng() % palette.size()];
+      for (int32_t& v : k) v *= scale;
+      if (!plain && rng() % 5 == 0) k = {any(), any(), any()};
+      for (int i = x; i < x + run; ++i) a[i] = k[0], b[i] = k[1], c[i] = k[2];
+      x += run;
+    }
+    for (int i = 0; i + 1 < width; i += 2)
+      if (!plain && rng() % 37 == 0) a[i] = a[i + 1] = any(), b[i] = b[i + 1] = any();
+    if (yuv) {
+      std::vector<int32_t> cb(size_t(PnPairCount(width))), cr(cb.size());
+      for (size_t k = 0; k < cb.size(); ++k) cb[k] = b[2 * k], cr[k] = c[2 * k];
+      PnPackYuvLine(l, row, width, a.data(), cb.data(), cr.data());
+    } else {
+      PnPackRgbLine(l, row, width, a.data(), b.data(), c.data(), alpha.data());
+    }
+  }
+  return v;
+}
+
+// The palette's colours and, beside each, colours that differ from it in
+// one component only.
+std::vector<Colour> WithNeighbours(const std::vector<Colour>& palette) {
+  std::vector<Colour> out = palette;
+  for (const Colour& c : palette)
+    for (int k = 0; k < 3; ++k)
+      for (int step : {-1, 1}) {
+        Colour n = c;
+        n[k] += step;
+        out.push_back(n);
+      }
+  return out;
+}
+
+// Pictures of few colours on ties are where the rows take results from the
+// decoder's or encoder's memo instead of the formula: they must write what
+// the plain rows write, for every road through the rows (straight into
+// 32-bit pixels from bytes or 10-bit planes, through arrays, the encoder's
+// 8-bit words and 10-bit components, big-endian words, the preview's
+// sampling), across rows and across the memo's changes of colour.
+TEST(ConvertRows, PicturesOfFewColoursOnTiesWriteWhatThePlainRowsWrite) {
+  const std::vector<Colour> kDecodeNear8 = WithNeighbours(kDecodeTies8);
+  const std::vector<Colour> kEncodeNear8 = WithNeighbours(kEncodeTies8);
+  const std::vector<Colour> kDecodeNear10 = WithNeighbours(kDecodeTies10);
+  const struct {
+    const char* name;
+    uint32_t from, to;
+    int width, dstWidth;
+    const std::vector<Colour>& palette;
+    bool preview;
+  } cases[] = {
+      // clang-format off
+      {"2vuy -> bgrA", kPixFmt_2vuy, kPixFmt_bgrA, 1920, 1920, kDecodeNear8, false},
+      {"yuy2 -> rgba", kPixFmt_yuy2, kPixFmt_rgba, 1926, 1926, kDecodeTies8, false},
+      {"2vuy -> rgb_", kPixFmt_2vuy, kPixFmt_rgb_, 1920, 1920, kDecodeNear8, false},
+      {"2vuy -> RGB_", kPixFmt_2vuy, kPixFmt_RGB_, 1280, 1280, kDecodeTies8, false},
+      {"v210 -> bgrA", kPixFmt_v210, kPixFmt_bgrA, 1920, 1920, kDecodeNear10, false},
+      {"v210 -> RGB_", kPixFmt_v210, kPixFmt_RGB_, 1926, 1926, kDecodeTies10Deep, false},
+      {"bgrA -> 2vuy", kPixFmt_bgrA, kPixFmt_2vuy, 1920, 1920, kEncodeNear8, false},
+      {"rgba -> yuy2", kPixFmt_rgba, kPixFmt_yuy2, 1280, 1280, kEncodeTies8, false},
+      {"bgrA -> v210", kPixFmt_bgrA, kPixFmt_v210, 1920, 1920, kEncodeTies10, false},
+      {"RGB_ -> 2vuy", kPixFmt_RGB_, kPixFmt_2vuy, 1280, 1280, kEncodeTies8, false},
+      {"preview 2vuy -> rgba", kPixFmt_2vuy, kPixFmt_rgba, 1920, 1920, kDecodeTies8, true},
+      {"preview 2vuy -> rgba, half", kPixFmt_2vuy, kPixFmt_rgba, 1920, 960, kDecodeTies8, true},
+      {"preview 2vuy -> rgb_", kPixFmt_2vuy, kPixFmt_rgb_, 1920, 1920, kDecodeNear8, true},
+      {"preview v210 -> rgba", kPixFmt_v210, kPixFmt_rgba, 1920, 1920, kPreviewTies10, true},
+      {"preview v210 -> argB, half", kPixFmt_v210, kPixFmt_argB, 1920, 960, kPreviewTies10, true},
+      // clang-format on
+  };
+  const int height = 24;
+  uint32_t seed = 7;
+  for (const auto& c : cases) {
+    const int srcPitch = RowBytes(c.from, c.width) + (c.preview ? 4 : 8);
+    std::vector<uint8_t> src = Patchwork(c.from, c.width, height, srcPitch, c.palette, ++seed);
+    const int dstHeight = c.dstWidth == c.width ? height : height / 2;
+    const Case k{c.name, c.from, c.to, c.width, height, c.dstWidth, dstHeight, kPnYUV709Video};
+    if (c.preview)
+      ExpectSamePreview(k, nullptr, std::move(src));
+    else
+      ExpectSameBytes(k, nullptr, std::move(src));
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
+PnRowEncoder Encoder709(int32_t max, int32_t componentMax) {
+  PnYUVMatrix m{};
+  m.type = kPnYUV709Video;
+  FillYUVMatrix(m.type, kPixFmt_2vuy, &m);
+  PnRowEncoder e;
+  e.max = max, e.k = max == 1023 ? 4 : 1, e.norm = 255.0 / componentMax;
+  e.kr = m.kr, e.kg = m.kg, e.kb = m.kb, e.lumaOffset = m.lumaOffset;
+  e.cbR = m.cbR, e.cbG = m.cbG, e.cbB = m.cbB, e.cbOffset = m.cbOffset;
+  e.crR = m.crR, e.crG = m.crG, e.crB = m.crB, e.crOffset = m.crOffset;
+  PnPlanIntEncoder(e, componentMax);
+  return e;
+}
+
+// What the plain rows write for a line of `l` pixels into 8-bit 4:2:2.
+std::vector<uint8_t> EncodeByFormula(const PnRowEncoder& e, const PnPixelLayout& l,
+                                     const uint8_t* src, int n, bool lumaFirst) {
+  const size_t count = size_t(n);
+  std::vector<int32_t> r(count), g(count), b(count), a(count), y(count), cb(count), cr(count);
+  std::vector<double> cbd(count), crd(count);
+  PnUnpackRgbLine(l, src, n, r.data(), g.data(), b.data(), a.data());
+  PnEncodeRow(e, r.data(), g.data(), b.data(), n, y.data(), cbd.data(), crd.data());
+  PnFilterChroma(cbd.data(), n, e.max, cb.data());
+  PnFilterChroma(crd.data(), n, e.max, cr.data());
+  std::vector<uint8_t> out(2 * count);
+  PnPack422Row8(out.data(), n / 2, lumaFirst, y.data(), cb.data(), cr.data());
+  return out;
+}
+
+// 4:2:2 lines whose pairs alternate between two colours, so that each
+// pair's second pixel sees the other's chroma.
+std::vector<uint8_t> Alternating(int width, int height, const Colour& a, const Colour& b) {
+  std::vector<uint8_t> v(size_t(2 * width) * height);
+  for (size_t k = 0; k < v.size() / 4; ++k) {
+    const Colour& c = k % 2 ? b : a;
+    const uint8_t pair[4] = {uint8_t(c[1]), uint8_t(c[0]), uint8_t(c[2]), uint8_t(c[0])};
+    std::memcpy(&v[4 * k], pair, 4);
+  }
+  return v;
+}
+
+// One decoder and one encoder serve lines of several layouts and samplings
+// in turn, as nothing stops a caller from doing: what the memo keeps for
+// one must never be taken for another, even where the bytes are the same.
+TEST(ConvertRows, OneDecoderOrEncoderServesEveryLayoutInTurn) {
+  PnYUVMatrix m{};
+  m.type = kPnYUV709Video;
+  FillYUVMatrix(m.type, kPixFmt_2vuy, &m);
+  const PnRowDecoder d = PnLineDecoder(m, 255, 1, 255);
+  PnRowDecoder formula = d;
+  formula.integer.ok = false;
+  const int w = 1280;
+  // The same bytes read as 'Cb Y Cr Y' and as 'Y Cb Y Cr': rows of runs,
+  // then rows of pairs alternating between two colours on ties.
+  std::vector<uint8_t> lines = Patchwork(kPixFmt_2vuy, w, 4, 2 * w, kDecodeTies8, 3);
+  const std::vector<uint8_t> mixed = Alternating(w, 2, kDecodeTies8[0], kDecodeTies8[1]);
+  lines.insert(lines.end(), mixed.begin(), mixed.end());
+  const struct {
+    int rShift, gShift, bShift, fourthShift;
+    bool lumaFirst, mean;
+    int step;
+  } ways[] = {{16, 8, 0, 24, false, false, 1}, {16, 8, 0, 24, false, true, 1},
+              {16, 8, 0, 24, false, true, 2},  {0, 8, 16, 24, false, false, 1},
+              {0, 8, 16, 24, true, false, 1},  {24, 16, 8, 0, true, true, 1}};
+  for (int turn = 0; turn < 3; ++turn)
+    for (int row = 0; row < 6; ++row)
+      for (const auto& way : ways) {
+        if (::testing::Test::HasFatalFailure()) return;
+        PnLine422 line;
+        line.lumaFirst = way.lumaFirst;
+        line.bytes = &lines[size_t(2 * w) * row];
+        const int n = w / way.step;
+        std::vector<uint8_t> fast(size_t(4 * n)), plain(fast.size());
+        PnDecode422Rgb32(d, line, w / 2, 0, way.step, way.mean, n, fast.data(), way.rShift,
+                         way.gShift, way.bShift, way.fourthShift, 255);
+        PnDecode422Rgb32(formula, line, w / 2, 0, way.step, way.mean, n, plain.data(), way.rShift,
+                         way.gShift, way.bShift, way.fourthShift, 255);
+        ASSERT_EQ(fast, plain) << "row " << row << " shifts " << way.rShift << " mean " << way.mean
+                               << " step " << way.step;
+      }
+  // The encoder: the same bytes as 'bgrA', 'rgba' and 'argB' lines, with
+  // colours on ties read either way round.
+  const PnRowEncoder e = Encoder709(255, 255);
+  std::vector<Colour> either = kEncodeTies8;
+  for (const Colour& c : kEncodeTies8) either.push_back({c[2], c[1], c[0]});
+  const std::vector<uint8_t> rgb = Patchwork(kPixFmt_bgrA, w, 4, 4 * w, either, 5);
+  for (int turn = 0; turn < 3; ++turn)
+    for (int row = 0; row < 4; ++row)
+      for (uint32_t code : {kPixFmt_bgrA, kPixFmt_rgba, kPixFmt_argB}) {
+        const PnPixelLayout& l = *PnFindPixelLayout(code);
+        const uint8_t* src = &rgb[size_t(4 * w) * row];
+        std::vector<uint8_t> fast(size_t(2 * w));
+        ASSERT_TRUE(PnEncodeRgbTo422Row8(e, l, src, w, false, fast.data()));
+        ASSERT_EQ(fast, EncodeByFormula(e, l, src, w, false)) << Text(code) << " row " << row;
+      }
+}
+
+// A picture of one colour on a tie is settled by the formula once, not
+// pixel by pixel: its cost is that of any other picture.
+TEST(ConvertRows, APictureOfOneColourOnATieIsSettledOnce) {
+  PnYUVMatrix m{};
+  m.type = kPnYUV709Video;
+  FillYUVMatrix(m.type, kPixFmt_2vuy, &m);
+  const int w = 1920, rows = 16;
+  const std::vector<uint8_t> flat =
+      Patchwork(kPixFmt_2vuy, w, 1, 2 * w, {kDecodeTies8[0]}, 1, true);
+  // Straight into 32-bit pixels, and through arrays.
+  const PnRowDecoder d = PnLineDecoder(m, 255, 1, 255);
+  PnRowDecoder formula = d;
+  formula.integer.ok = false;
+  std::vector<uint8_t> fast(size_t(4 * w)), plain(fast.size());
+  PnLine422 line;
+  line.bytes = flat.data();
+  for (int row = 0; row < rows; ++row) {
+    PnDecode422Rgb32(d, line, w / 2, 0, 1, false, w, fast.data(), 16, 8, 0, 24, 255);
+    PnDecode422Rgb32(formula, line, w / 2, 0, 1, false, w, plain.data(), 16, 8, 0, 24, 255);
+    ASSERT_EQ(fast, plain);
+  }
+  EXPECT_LE(d.memo.settled, uint64_t(w / 4)) << "of " << rows * w << " pixels";
+  const PnRowDecoder arrays = PnLineDecoder(m, 255, 1, 255);
+  const size_t pixels = size_t(w);
+  std::vector<int32_t> y(pixels), cb(pixels), cr(pixels), r(pixels), g(pixels), b(pixels),
+      fr(pixels), fg(pixels), fb(pixels);
+  PnSplit422(flat.data(), false, w / 2, 0, w / 2, y.data(), cb.data(), cr.data());
+  for (int row = 0; row < rows; ++row) {
+    PnDecodeRow(arrays, y.data(), cb.data(), cr.data(), w, r.data(), g.data(), b.data());
+    PnDecodeRow(formula, y.data(), cb.data(), cr.data(), w, fr.data(), fg.data(), fb.data());
+    ASSERT_TRUE(r == fr && g == fg && b == fb);
+  }
+  EXPECT_LE(arrays.memo.settled, uint64_t(w / 4)) << "of " << rows * w << " pixels";
+  // The encoder, into 8 and 10 bits.
+  for (const auto& [max, colour] :
+       {std::pair{255, kEncodeTies8[0]}, std::pair{1023, kEncodeTies10[0]}}) {
+    const PnPixelLayout& l = *PnFindPixelLayout(kPixFmt_bgrA);
+    const std::vector<uint8_t> rgb = Patchwork(kPixFmt_bgrA, w, 1, 4 * w, {colour}, 1, true);
+    const PnRowEncoder e = Encoder709(max, 255);
+    std::vector<uint16_t> stream(size_t(2 * w));
+    for (int row = 0; row < rows; ++row) {
+      if (max == 255) {
+        std::vector<uint8_t> out(size_t(2 * w));
+        ASSERT_TRUE(PnEncodeRgbTo422Row8(e, l, rgb.data(), w, false, out.data()));
+        ASSERT_EQ(out, EncodeByFormula(e, l, rgb.data(), w, false));
+      } else {
+        ASSERT_TRUE(PnEncodeRgbTo422Stream(e, l, rgb.data(), w, stream.data()));
+      }
+    }
+    EXPECT_LE(e.memo.settled, uint64_t(w / 4)) << "of " << rows * w / 2 << " pairs into " << max;
+  }
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ inline Ipp32u DecodePixel(int y, int cb, int cr, Ipp32u alpha) {
 }
 
 template <const Decode& D, const PairOrder& O>
-IPP_VECTOR_CLONES void DecodeRowBgra(const Ipp8u* s, Ipp8u* d, int width, Ipp32u alpha) {
+IPP_INTEGER_CLONES void DecodeRowBgra(const Ipp8u* s, Ipp8u* d, int width, Ipp32u alpha) {
   const int pairs = width / 2;
   for (int i = 0; i < pairs; ++i) {
     const Ipp32u w = Load32(s + 4 * i);
@@ -124,7 +124,7 @@ inline void EncodePair(int r0, int g0, int b0, int r1, int g1, int b1, int& y0, 
 
 // Source pixels of PixelSize bytes with red, green, blue at R, G, B.
 template <const Encode& E, const PairOrder& O, int PixelSize, int R, int G, int B>
-IPP_VECTOR_CLONES void EncodeRow(const Ipp8u* s, Ipp8u* d, int width) {
+IPP_INTEGER_CLONES void EncodeRow(const Ipp8u* s, Ipp8u* d, int width) {
   const int pairs = width / 2;
   for (int i = 0; i < pairs; ++i) {
     const Ipp8u* p = s + 2 * PixelSize * i;

@@ -8,10 +8,15 @@
 
 // Hot row loops are built twice, for AVX2 and for the baseline processor,
 // and the loader picks one at start-up; both come from the same plain C++.
+// Loops of integer arithmetic alone are built for AVX-512 too (one with
+// floating point is not: that build may fuse a multiply and an add that
+// the others round apart).
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
 #define IPP_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#define IPP_INTEGER_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 #else
 #define IPP_VECTOR_CLONES
+#define IPP_INTEGER_CLONES
 #endif
 
 namespace ipp_detail {
