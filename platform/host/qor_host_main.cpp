@@ -23,7 +23,10 @@
 #include "host/param_store.h"
 #include "host/play_command.h"
 #include "host/progress_bar.h"
+#include "host/take_files.h"
+#include "host/numbered_name.h"
 #include "media/pn_media_registry.h"
+#include "media/pn_media_wav.h"
 
 namespace fs = std::filesystem;
 
@@ -209,19 +212,33 @@ int ParseExportOptions(int argc, char** argv, ExportOptions* o) {
   return kExitOk;
 }
 
-// The names of an export's take in the output's folder: the movie, or for
-// an image sequence whose first frame the output names ("shot0000.dpx")
-// every file of the clip "shot", whatever type and number width an
-// earlier take of it was written in: its frames, side-cars and sound
-// (shot.wav).
-host::TakeNames ExportTakeNames(const fs::path& output, const host::ExporterFileType& type) {
+// The names of an export's take in the output's folder: the movie alone,
+// or for an image sequence whose first frame the output names
+// ("shot0000.dpx") its frames, numbered on from that number in as many
+// digits as it or the last number needs (a name of digits only keeps its
+// first as the name, as the exporter reads it), their side-car and the
+// sound of the clip ("shot.wav"); such a take replaces the older takes of
+// the clip "shot", whatever type and number width they were written in.
+host::TakeNames ExportTakeNames(const fs::path& output, const host::ExporterFileType& type,
+                                int64_t frames, bool video, bool audio) {
   const std::string name = output.filename().string();
-  host::TakeNames take = host::TakeNames::File(name);
   const PnMediaFormat* format = PnMediaFormatByFileType(type.fileType);
-  if (format && !format->sequence) return take;  // a movie: one file
-  std::string clip = output.stem().string();
-  while (!clip.empty() && clip.back() >= '0' && clip.back() <= '9') clip.pop_back();
-  take.AddSequenceClip(name, clip);
+  if (format && !format->sequence) return host::TakeNames::File(name);
+  const host::NumberedName n = host::SplitFrameName(name);
+  const uintmax_t start = n.number;
+  host::TakeNames take;
+  take.clip = host::ClipOfFirstFile(name);
+  if (video && frames > 0) {
+    const size_t digits =
+        std::max(n.digits.size(), std::to_string(start + uintmax_t(frames) - 1).size());
+    take.runs.push_back({n.prefix, digits, n.extension, int64_t(start), frames});
+    take.first = take.runs[0].Name(0);
+    take.files.push_back(take.first.substr(0, take.first.size() - n.extension.size()) + ".qor");
+  }
+  // The exporter names the sound after the name before the number.
+  std::string sound = n.prefix;
+  if (sound.size() > 1 && sound.back() == '_') sound.pop_back();
+  if (audio) take.files.push_back(PnMediaWAV::TrackFileName(sound, 0));
   return take;
 }
 
@@ -416,7 +433,12 @@ int RunExport(int argc, char** argv) {
     session.OutputSettings(&settings, video, audio);
     const fs::path output = fs::absolute(o.output);
     std::string error;
-    if (!stage.Begin(output, o.overwrite, &error, ExportTakeNames(output, *type))) {
+    const int64_t frames =
+        settings.outVideoFrameRate > 0
+            ? (o.sequence.Duration() + settings.outVideoFrameRate - 1) / settings.outVideoFrameRate
+            : o.sequence.frames;
+    if (!stage.Begin(output, o.overwrite, &error,
+                     ExportTakeNames(output, *type, frames, video, audio))) {
       Fail("%s", error);
       status = kExitFailed;
     } else {

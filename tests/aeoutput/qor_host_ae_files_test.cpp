@@ -47,11 +47,17 @@ TEST_F(QorHostAeFilesTest, ExistingOutputsAreRefusedUnlessReplaced) {
     const std::string type = t;
     SCOPED_TRACE(type);
     const std::string output = Path("o/shot." + type);
-    const std::string first = type == "mov" ? output : Path("o/shot_00000.dpx");
+    // The refusal names what --overwrite would replace: how many files,
+    // the first few.
+    const std::string refusal =
+        type == "mov" ? output + " exists; --overwrite replaces it"
+                      : Path("o/shot_00000.dpx") +
+                            " exists; --overwrite replaces it and 4 more files of the take "
+                            "(shot.wav, shot_00001.dpx, shot_00002.dpx, shot_00000.qor)";
     ASSERT_EQ(Host("--type " + type + " --output " + Quote(output) + " --quiet").status, 0);
     const ToolRun again = Host("--type " + type + " --output " + Quote(output) + " --quiet");
     EXPECT_EQ(again.status, 1);
-    EXPECT_EQ(again.out, "qor-host: " + first + " exists; --overwrite replaces it\n");
+    EXPECT_EQ(again.out, "qor-host: " + refusal + "\n");
     ASSERT_EQ(Host("--type " + type + " --output " + Quote(output) + " --quiet --overwrite").status,
               0);
     // Replaced whole, nothing left of the render's own folder.

@@ -109,16 +109,17 @@ TEST_F(QorHostExportTake, AKillDuringTheReplacingLeavesOneTakeWhole) {
   ASSERT_EQ(older.size(), 7u);
   ASSERT_EQ(newer.size(), 5u);
   // Seven files aside, five in place, the step that says all are: 13
-  // renames; then the stage and the older take in it are removed.
+  // renames (each one that must not replace a file); then the stage and
+  // the older take in it are removed.
   struct Kill {
     const char* call;
     int at;
     bool newTake;
   };
-  const Kill kills[] = {{"rename", 1, false},
-                        {"rename", 4, false},
-                        {"rename", 10, false},
-                        {"rename", 13, false},
+  const Kill kills[] = {{"renameat2", 1, false},
+                        {"renameat2", 4, false},
+                        {"renameat2", 10, false},
+                        {"renameat2", 13, false},
                         {"unlinkat", 3, true}};
   for (const Kill& k : kills) {
     SCOPED_TRACE(std::string(k.call) + " " + std::to_string(k.at));
@@ -172,8 +173,8 @@ TEST_F(QorHostExportTake, AnOlderTakeLeftAsideIsPutBackByTheNextRun) {
   for (const std::string& d : {journal + "/aside", journal + "/names", journal + "/placing"})
     fs::create_directories(dir_ / d);
   WriteText(journal + "/aside/x0000.dpx", "the older take");
-  WriteText(journal + "/names/x0000.tif", "");
   WriteText("t/x0000.tif", "part of the newer take");
+  fs::create_hard_link(dir_ / "t/x0000.tif", dir_ / (journal + "/names/x0000.tif"));
   WriteText(stage + "/x0001.tif", "the rest of it");
   const ToolRun again = Export("--type dpx --output " + Quote((dir_ / "t" / "x0000.dpx").string()) +
                                " --size 720x486 --length 2 --quiet");

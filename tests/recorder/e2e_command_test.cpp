@@ -216,10 +216,12 @@ TEST_F(QorHostCaptureRun, SlowerThan50Rates720pCaptureEveryPictureOnce) {
   }
 }
 
-// The clip's files are known by their names before anything is captured: a
-// lone frame of an older take refuses the capture before it begins, and
-// --overwrite replaces the older take whole, once the new one is complete:
-// a shorter take without sound leaves no frame and no sound of the older.
+// The clip's files are known before anything is captured: an older take of
+// the clip refuses the capture before it begins, naming what --overwrite
+// would replace, and --overwrite replaces it whole, once the new one is
+// complete: a shorter take without sound leaves no frame and no sound of
+// the older. A frame no side-car declares is no take's: it refuses only a
+// take that would write its name, and stays otherwise.
 TEST_F(QorHostCaptureRun, AClipIsRefusedBeforeTheCaptureOrReplacedWhole) {
   SKIP_WITHOUT_TOOL("identify");
   const fs::path out = dir_ / "out";
@@ -231,20 +233,36 @@ TEST_F(QorHostCaptureRun, AClipIsRefusedBeforeTheCaptureOrReplacedWhole) {
                        "take.qor", "take.wav", "take_000000.dpx", "take_000000.qor",
                        "take_000001.dpx", "take_000002.dpx", "take_000003.dpx", "take_000004.dpx",
                        "take_000005.dpx", "take_000006.dpx", "take_000007.dpx"}));
+  const ToolRun whole = Capture("--module seq --name take --frames 2");
+  EXPECT_EQ(whole.status, 1);
+  EXPECT_NE(whole.out.find((out / "take_000000.dpx").string() +
+                           " exists; --overwrite replaces it and 10 more files of the take "
+                           "(take.qor, take.wav, take_000001.dpx, take_000002.dpx, ...)"),
+            std::string::npos)
+      << whole.out;
+  EXPECT_EQ(whole.out.find("capturing"), std::string::npos) << whole.out;
 
-  // One frame of the older take left alone is enough to refuse, by name,
-  // and nothing is captured.
+  // Frames left without their side-cars are no take's.
   for (const std::string& name : older)
-    if (name != "take_000007.dpx") fs::remove(out / name);
+    if (name != "take_000002.dpx" && name != "take_000007.dpx") fs::remove(out / name);
+  const std::string kept = ReadText("out/take_000007.dpx");
   const ToolRun refused = Capture("--module seq --name take --frames 4");
   EXPECT_EQ(refused.status, 1);
-  EXPECT_NE(refused.out.find((out / "take_000007.dpx").string() + " exists; --overwrite replaces it"),
-            std::string::npos)
+  EXPECT_NE(
+      refused.out.find((out / "take_000002.dpx").string() + " exists; --overwrite replaces it\n"),
+      std::string::npos)
       << refused.out;
   EXPECT_EQ(refused.out.find("capturing"), std::string::npos) << refused.out;
-  // So does a movie of the clip's name, for the other build.
+  fs::remove(out / "take_000002.dpx");
+  ASSERT_EQ(Capture("--module seq --name take --frames 4 --quiet").status, 0);
+  ASSERT_EQ(Capture("--module seq --name take --frames 2 --overwrite --quiet").status, 0);
+  EXPECT_EQ(ReadText("out/take_000007.dpx"), kept);
+  // A movie of the clip's name is the clip's, for the other build.
+  fs::remove_all(out);
+  fs::create_directories(out);
   std::ofstream(out / "take.mov") << "a movie";
-  EXPECT_NE(Capture("--module seq --name take --frames 4").out.find("take.mov exists"),
+  EXPECT_NE(Capture("--module seq --name take --frames 4")
+                .out.find((out / "take.mov").string() + " exists; --overwrite replaces it\n"),
             std::string::npos);
 
   ASSERT_EQ(Capture("--module seq --name take --frames 8 --overwrite --quiet").status, 0);
@@ -482,8 +500,7 @@ TEST_F(QorHostCaptureRun, AClipNameIsTheWholeNameOfEveryFileOfTheTake) {
 }
 
 // The take is every file it writes: each sound track of a sequence is one
-// of its names. A track of an older take refuses a capture before it
-// begins, and a take that replaces one of more tracks (or a movie that
+// of its names. A take that replaces one of more tracks (or a movie that
 // replaces a sequence) leaves none of the older tracks behind.
 TEST_F(QorHostCaptureRun, EverySoundTrackOfATakeIsPartOfIt) {
   const fs::path out = dir_ / "out";
@@ -503,14 +520,18 @@ TEST_F(QorHostCaptureRun, EverySoundTrackOfATakeIsPartOfIt) {
   ASSERT_EQ(Capture("--name c --frames 2 --overwrite --quiet").status, 0);
   EXPECT_EQ(names(), std::set<std::string>{"c.mov"});
 
-  std::ofstream(out / "d_A2.wav") << "a track of an older take";
-  const ToolRun refused = Capture("--module seq --name d --frames 90");
+  // A track no take declares is no take's: it refuses only a take that
+  // would write it, and stays otherwise.
+  std::ofstream(out / "d_A2.wav") << "a track of no take";
+  const ToolRun refused = Capture("--module seq --name d --frames 90 --audio-tracks 2");
   EXPECT_EQ(refused.status, 1);
   EXPECT_NE(refused.out.find((out / "d_A2.wav").string() + " exists; --overwrite replaces it"),
             std::string::npos)
       << refused.out;
   EXPECT_EQ(refused.out.find("capturing"), std::string::npos) << refused.out;
   EXPECT_EQ(names(), (std::set<std::string>{"c.mov", "d_A2.wav"}));
+  ASSERT_EQ(Capture("--module seq --name d --frames 2 --overwrite --quiet").status, 0);
+  EXPECT_EQ(ReadText("out/d_A2.wav"), "a track of no take");
 }
 
 TEST(QorHostCapture, RefusesBadUsageBeforeLoadingAnything) {

@@ -21,6 +21,7 @@
 #include "host/output_stage.h"
 #include "host/progress_bar.h"
 #include "media/pn_media_registry.h"
+#include "media/pn_media_wav.h"
 #include "ui/test_hooks.h"
 #include "ui/toolkit.h"
 
@@ -335,12 +336,12 @@ int ListModules(LoadedModule& bundle, AeOutputHost& host) {
 }
 
 // The names of a render's take in the output's folder: the file itself, or
-// for a module that writes a file per frame every file of the clip,
-// whatever type and number width an earlier take of it was written in:
-// the numbered frames with their side-cars, and the sound beside them,
-// named as the module names the clip (the output's name without its
-// extension and without a [###] run and the "_" before it).
-TakeNames AeTakeNames(const fs::path& output, bool perFrame) {
+// for a module that writes a file per frame its frames, their side-car and
+// the sound beside them, named as the module names the clip (the output's
+// name without its extension and without a [###] run and the "_" before
+// it); such a take replaces the older takes of that clip, whatever type
+// and number width they were written in.
+TakeNames AeTakeNames(const fs::path& output, const AeOutputSettings& settings, bool perFrame) {
   const std::string name = output.filename().string();
   if (!perFrame) return TakeNames::File(name);
   std::string clip = output.stem().string();
@@ -351,7 +352,14 @@ TakeNames AeTakeNames(const fs::path& output, bool perFrame) {
     if (start > 0 || close + 1 < clip.size()) clip.erase(start, close + 1 - start);
   }
   TakeNames take;
-  take.AddSequenceClip(fs::path(AeFramePath(output.string(), 0)).filename().string(), clip);
+  take.clip = clip;
+  for (int64_t f = 0; f < settings.frames; ++f)
+    take.files.push_back(fs::path(AeFramePath(output.string(), f)).filename().string());
+  if (!take.files.empty()) {
+    take.first = take.files[0];
+    take.files.push_back(fs::path(take.first).replace_extension(".qor").string());
+  }
+  if (settings.soundChannels > 0) take.files.push_back(PnMediaWAV::TrackFileName(clip, 0));
   return take;
 }
 
@@ -447,7 +455,7 @@ int RunAeRender(int argc, char** argv) {
   const fs::path output = fs::absolute(o.output);
   const bool perFrame = module->WritesOneFilePerFrame();
   OutputStage stage;
-  if (!stage.Begin(output, o.overwrite, &error, AeTakeNames(output, perFrame))) {
+  if (!stage.Begin(output, o.overwrite, &error, AeTakeNames(output, o.settings, perFrame))) {
     Fail(error);
     return kExitFailed;
   }

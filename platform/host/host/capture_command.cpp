@@ -12,6 +12,7 @@
 
 #include "host/command_args.h"
 #include "host/loaded_module.h"
+#include "host/numbered_name.h"
 #include "host/output_stage.h"
 #include "host/param_store.h"
 #include "host/recorder_card.h"
@@ -71,16 +72,6 @@ std::string CannotCarry(const std::string& format) {
          "\"1280x720 @ 59.94p\")";
 }
 
-// The numbered frames of a clip's image sequences: a run for every image
-// sequence the recorders write (the registry's formats with a capture file
-// type).
-void AddFrameRuns(const std::string& name, TakeNames* take) {
-  for (const PnMediaFormat& f : PnMediaFormats()) {
-    if (f.captureFileType >= 0 && f.sequence)
-      take->runs.push_back({name + "_", 6, std::string(".") + f.Extension()});
-  }
-}
-
 // The movie the movie build writes: the clip's name with the extension of
 // the one-file format it captures in.
 std::string MovieName(const std::string& name) {
@@ -93,19 +84,13 @@ std::string MovieName(const std::string& name) {
 // The sound beside the pictures (its first track).
 std::string SoundName(const std::string& name) { return PnMediaWAV::TrackFileName(name, 0); }
 
-// The names of the clip's take in the output's folder: the movie, the sound
-// of every track and the side-car, and the numbered frames of every file
-// type the recorders write (with the side-car of the first frame). A clip
-// of the name is one take, whichever build or type made it, with however
-// many tracks.
-TakeNames ClipTakeNames(const std::string& name) {
-  TakeNames take;
-  take.files = {MovieName(name), name + ".qor"};
-  for (int track = 0; track < PnMediaWAV::kMaxTracks; ++track)
-    take.files.push_back(PnMediaWAV::TrackFileName(name, track));
-  AddFrameRuns(name, &take);
-  take.runs.push_back({name + "_", 6, ".qor"});
-  return take;
+// Whether a file is one of the clip's numbered frames, of any image
+// sequence the recorders write.
+bool IsFrameOf(const std::string& clip, const std::string& file) {
+  const NumberedName n = SplitNumbered(file);
+  if (n.prefix != clip + "_" || n.digits.size() != 6 || n.extension.size() < 2) return false;
+  const PnMediaFormat* f = PnMediaFormatByExtension(n.extension.c_str() + 1);
+  return f && f->sequence && f->captureFileType >= 0;
 }
 
 // Whether the recorder's capture parameters hold the clip's path where the
@@ -211,6 +196,13 @@ class CaptureRunner {
   // sound; false with the reason when it is not what was reported.
   bool CheckWritten(const std::vector<WrittenFile>& written, int32_t frames,
                     std::string* error) const;
+  // The names of the clip's take in the output's folder: what this capture
+  // writes (the movie, or the frames of the chosen type with the first
+  // frame's side-car, the clip's side-car and a WAV per track), and the
+  // clip's own names whichever build wrote them (its movie, side-car and
+  // first track). It replaces the older takes of the clip as they declare
+  // themselves.
+  TakeNames ClipTake() const;
 
   const CaptureOptions& options_;
   RecorderCard card_;
@@ -282,7 +274,7 @@ int CaptureRunner::Run() {
   // Every file of the clip's name is checked before the capture begins.
   OutputStage stage;
   const fs::path output = fs::path(options_.output) / options_.name;
-  if (!stage.Begin(output, options_.overwrite, &error, ClipTakeNames(options_.name)) ||
+  if (!stage.Begin(output, options_.overwrite, &error, ClipTake()) ||
       !ClipPathFits(stage, &error)) {
     Fail("%s", error);
     return kExitFailed;
@@ -456,6 +448,35 @@ int CaptureRunner::Capture(OutputStage& stage) {
   return diskFull ? kExitFailed : kExitOk;
 }
 
+TakeNames CaptureRunner::ClipTake() const {
+  const std::string& name = options_.name;
+  TakeNames take;
+  take.clip = name;
+  take.clipFiles = {MovieName(name), name + ".qor", SoundName(name)};
+  if (movieBuild_) {
+    take.files = {MovieName(name)};
+    take.first = take.files[0];
+    return take;
+  }
+  const std::string typeName = Selected(*script_, kRecorderSequenceTypeTag);
+  for (const PnMediaFormat& f : PnMediaFormats()) {
+    if (!f.sequence || f.captureFileType < 0 || typeName != f.name) continue;
+    // At 23.976 and 24 the recorder takes a frame more than asked for.
+    const int16_t base = card_.TimeBase();
+    const int64_t frames = options_.frames + (base == 23 || base == 24 ? 1 : 0);
+    take.runs.push_back({name + "_", 6, std::string(".") + f.Extension(), 0, frames});
+    take.first = take.runs[0].Name(0);
+    take.files.push_back(name + "_000000.qor");
+  }
+  take.files.push_back(name + ".qor");
+  if (options_.audio) {
+    const int tracks = std::clamp(std::atoi(Selected(*script_, kRecorderAudioTracksTag).c_str()), 1,
+                                  int(PnMediaWAV::kMaxTracks));
+    for (int t = 0; t < tracks; ++t) take.files.push_back(PnMediaWAV::TrackFileName(name, t));
+  }
+  return take;
+}
+
 bool CaptureRunner::CheckWritten(const std::vector<WrittenFile>& written, int32_t frames,
                                  std::string* error) const {
   const std::string& name = options_.name;
@@ -474,10 +495,8 @@ bool CaptureRunner::CheckWritten(const std::vector<WrittenFile>& written, int32_
              MovieName(name) + where;
     return false;
   }
-  TakeNames frameFiles;
-  AddFrameRuns(name, &frameFiles);
   const auto count = std::count_if(written.begin(), written.end(), [&](const WrittenFile& f) {
-    return frameFiles.Holds(f.name) && f.size > 0;
+    return IsFrameOf(name, f.name) && f.size > 0;
   });
   if (count != frames) {
     *error = "the recorder reported " + std::to_string(frames) + " frames captured but wrote " +

@@ -16,7 +16,8 @@
 #include <random>
 #include <tuple>
 
-#include "media/pn_media_registry.h"
+#include "host/folder_lock.h"
+#include "host/numbered_name.h"
 
 extern char** environ;
 
@@ -35,46 +36,58 @@ std::string Tag() {
 }
 
 constexpr char kStagePrefix[] = ".qor-host-";
-// Inside a stage, what a replacing commit keeps: the older take moved aside
-// ("aside"), an empty file per new file's name ("names"), and which step
-// it has reached: "placing" once the older take is all aside, "committed"
-// once the new one is all in place.
+// Inside a stage, what a replacing commit keeps: the files replaced moved
+// aside ("aside"), a second link to each new file under its name
+// ("names"; an empty file under "unverified" where the file system has no
+// links), and which step it has reached: "placing" once the files
+// replaced are all aside, "committed" once the new ones are all in place.
 constexpr char kJournal[] = ".qor-host-commit";
 
-// What undoes a run, given its stage, the output's folder and the folders
-// the run made: an older take that a commit did not finish is put back
-// whole (the new files already in place taken away first), then the stage
-// and the made folders that hold nothing go. A commit that finished keeps
-// the new take. Its standard input says "done" when there is nothing to
-// undo: the watcher's is a pipe from its command, a later run's cleaning
-// of a stage left behind gives it none.
+// What undoes a run, given its stage, the output's folder, whether it is
+// to take the folder's lock or runs under a lock its caller holds, and the
+// folders the run made: under the lock, an older take that a commit did
+// not finish is put back whole (the new files this run put in place, and
+// those only, taken away first), then the stage and the made folders that
+// hold nothing go. A commit that finished keeps the new take; a stage
+// another undoing took away already is not undone again. Its standard
+// input says "done" when there is nothing to undo: the watcher's is a
+// pipe from its command, a later run's cleaning of a stage left behind
+// gives it none. A batch of files is one process, so a long take goes
+// back in a moment.
 const std::string& UndoScript() {
   static const std::string script =
       std::string(
-          "trap '' INT HUP TERM QUIT PIPE; read -r word; [ \"$word\" = done ] && exit 0; "
-          "stage=$1; folder=$2; shift 2; j=\"$stage/") +
+          "trap '' INT HUP TERM QUIT PIPE; exec 2>/dev/null; "
+          "read -r word; [ \"$word\" = done ] && exit 0; "
+          "stage=$1; folder=$2; lock=$3; shift 3; "
+          "if [ \"$lock\" != held ]; then command exec 9<\"$folder\" && flock 9; fi; "
+          "j=\"$stage/") +
       kJournal +
       "\"; "
       "if [ -d \"$j\" ] && [ ! -d \"$j/committed\" ]; then "
       "  if [ -d \"$j/placing\" ]; then "
-      "    for n in \"$j\"/names/* \"$j\"/names/.[!.]* \"$j\"/names/..?*; do "
-      "      [ -e \"$n\" ] && rm -f -- \"$folder/${n##*/}\"; "
-      "    done; "
+      "    find \"$j/names\" -mindepth 1 -maxdepth 1 -exec sh -c '"
+      "      f=$1; shift; for n do shift; "
+      "        [ \"$f/${n##*/}\" -ef \"$n\" ] && set -- \"$@\" \"$f/${n##*/}\"; done; "
+      "      [ $# -eq 0 ] || rm -f -- \"$@\"' sh \"$folder\" {} +; "
+      "    find \"$j/unverified\" -mindepth 1 -maxdepth 1 -exec sh -c '"
+      "      f=$1; shift; for n do shift; set -- \"$@\" \"$f/${n##*/}\"; done; "
+      "      rm -f -- \"$@\"' sh \"$folder\" {} +; "
       "  fi; "
-      "  for f in \"$j\"/aside/* \"$j\"/aside/.[!.]* \"$j\"/aside/..?*; do "
-      "    if [ -e \"$f\" ] || [ -L \"$f\" ]; then mv -f -- \"$f\" \"$folder/\"; fi; "
-      "  done; "
+      "  find \"$j/aside\" -mindepth 1 -maxdepth 1 -exec mv -f -t \"$folder\" -- {} +; "
       "fi; "
-      "rm -rf -- \"$stage\"; for d in \"$@\"; do rmdir -- \"$d\" 2>/dev/null; done; exit 0";
+      "rm -rf -- \"$stage\"; for d do rmdir -- \"$d\"; done; exit 0";
   return script;
 }
+
+enum class Lock { kTake, kHeld };
 
 // Starts the undoing of a run in a process group of its own (the
 // terminal's Ctrl-C and hang-up do not reach it, and it ignores them and a
 // plain kill), reading `input` as its standard input. Its process id, or
 // -1 when it cannot be started.
-pid_t StartUndo(const fs::path& stage, const fs::path& folder, const std::vector<fs::path>& made,
-                int input) {
+pid_t StartUndo(const fs::path& stage, const fs::path& folder, Lock lock,
+                const std::vector<fs::path>& made, int input) {
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attr;
   posix_spawn_file_actions_init(&actions);
@@ -85,8 +98,13 @@ pid_t StartUndo(const fs::path& stage, const fs::path& folder, const std::vector
   sigemptyset(&none);
   posix_spawnattr_setsigmask(&attr, &none);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK);
-  std::vector<std::string> args = {
-      "sh", "-c", UndoScript(), "qor-host-stage-watcher", stage.string(), folder.string()};
+  std::vector<std::string> args = {"sh",
+                                   "-c",
+                                   UndoScript(),
+                                   "qor-host-stage-watcher",
+                                   stage.string(),
+                                   folder.string(),
+                                   lock == Lock::kHeld ? "held" : "lock"};
   for (auto it = made.rbegin(); it != made.rend(); ++it) args.push_back(it->string());
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
@@ -104,17 +122,20 @@ void WaitFor(pid_t pid) {
   }
 }
 
-// Undoes a run now, and waits for it.
+// Undoes a run now, under the folder's lock its caller holds, and waits
+// for it.
 void Undo(const fs::path& stage, const fs::path& folder) {
   const int none = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   if (none < 0) return;
-  WaitFor(StartUndo(stage, folder, {}, none));
+  WaitFor(StartUndo(stage, folder, Lock::kHeld, {}, none));
   ::close(none);
 }
 
 // Undoes the stages that commands killed on their way left in the folder
 // when their watchers could not: those whose process is gone (the stage's
-// name carries its process id).
+// name carries its process id). The caller holds the folder's lock, so a
+// watcher still at work has finished, and one yet to start finds its
+// stage gone.
 void RemoveStaleStages(const fs::path& folder) {
   std::error_code ec;
   std::vector<fs::path> stale;
@@ -132,76 +153,43 @@ bool EndsWith(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-// A file name as a run member: the text before its number, the number, and
-// the extension.
-struct NameParts {
-  std::string prefix;
-  std::string extension;
-  bool numbered = false;
-  uintmax_t number = 0;
-};
-
-NameParts Split(const std::string& name) {
-  NameParts p;
-  const size_t dot = name.rfind('.');
-  const size_t stem = dot == std::string::npos || dot == 0 ? name.size() : dot;
-  p.extension = name.substr(stem);
-  size_t digits = stem;
-  while (digits > 0 && name[digits - 1] >= '0' && name[digits - 1] <= '9') --digits;
-  p.prefix = name.substr(0, digits);
-  if (digits < stem && stem - digits <= 18) {
-    p.numbered = true;
-    p.number = std::stoull(name.substr(digits, stem - digits));
+// Moves a file to a name that must be free: a file that took the name
+// meanwhile is never replaced (false with EEXIST). File systems without
+// such a rename get a link and an unlink, or a look first.
+bool RenameToFree(const fs::path& from, const fs::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  if (::link(from.c_str(), to.c_str()) == 0) {
+    // What is left at the old name is the stage's, which goes with it.
+    ::unlink(from.c_str());
+    return true;
   }
-  return p;
+  if (errno == EEXIST) return false;
+  struct stat st;
+  if (::lstat(to.c_str(), &st) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+// Why a take cannot go in: a name it writes is a folder, a pipe, ...
+std::string NotReplacedText(const fs::path& folder, const std::vector<std::string>& taken) {
+  std::error_code ec;
+  const fs::file_type type = fs::symlink_status(folder / taken[0], ec).type();
+  const char* kind = type == fs::file_type::directory ? "a folder"
+                     : type == fs::file_type::fifo    ? "a named pipe"
+                     : type == fs::file_type::socket  ? "a socket"
+                     : type == fs::file_type::block || type == fs::file_type::character
+                         ? "a device"
+                         : "not a file";
+  std::string text = (folder / taken[0]).string() + " is " + kind;
+  if (taken.size() > 1)
+    text += " (and " + std::to_string(taken.size() - 1) + " more names of the take are not files)";
+  return text + ": the take cannot be put in its place, with or without --overwrite";
 }
 
 }  // namespace
-
-TakeNames TakeNames::File(const std::string& name) {
-  TakeNames take;
-  take.files.push_back(name);
-  return take;
-}
-
-bool TakeNames::AddRun(const std::string& first, const std::vector<std::string>& extensions) {
-  const NameParts p = Split(first);
-  if (!p.numbered) return false;
-  const size_t digits = first.size() - p.prefix.size() - p.extension.size();
-  runs.push_back({p.prefix, digits, p.extension});
-  if (this->first.empty()) this->first = first;
-  for (const std::string& e : extensions) runs.push_back({p.prefix, digits, e});
-  return true;
-}
-
-bool TakeNames::AddSequenceClip(const std::string& first, const std::string& clip) {
-  const NameParts p = Split(first);
-  if (!p.numbered) return false;
-  if (this->first.empty()) this->first = first;
-  for (const PnMediaFormat& f : PnMediaFormats())
-    if (f.sequence) runs.push_back({p.prefix, 1, std::string(".") + f.Extension()});
-  runs.push_back({p.prefix, 1, ".qor"});
-  const std::string sound = std::string(".") + PnMediaFormatOf(PnMediaFormatId::WAV).Extension();
-  files.push_back(clip + sound);
-  runs.push_back({clip + "_A", 1, sound});
-  return true;
-}
-
-bool TakeNames::Holds(const std::string& name) const {
-  for (const std::string& f : files)
-    if (f == name) return true;
-  for (const Run& r : runs) {
-    if (name.size() < r.prefix.size() + r.digits + r.extension.size() ||
-        name.compare(0, r.prefix.size(), r.prefix) != 0 || !EndsWith(name, r.extension))
-      continue;
-    const size_t end = name.size() - r.extension.size();
-    bool digits = true;
-    for (size_t i = r.prefix.size(); i < end && digits; ++i)
-      digits = name[i] >= '0' && name[i] <= '9';
-    if (digits) return true;
-  }
-  return false;
-}
 
 OutputStage::~OutputStage() { Abandon(); }
 
@@ -210,27 +198,25 @@ bool OutputStage::Begin(const fs::path& output, bool replace, std::string* error
   output_ = output;
   folder_ = output.parent_path();
   replace_ = replace;
-  take_ =
-      take.files.empty() && take.runs.empty() ? TakeNames::File(output.filename().string()) : take;
+  take_ = take.Names().empty() ? TakeNames::File(output.filename().string()) : take;
+  if (take_.first.empty()) take_.first = output.filename().string();
   std::error_code ec;
-  // A take a killed run had moved aside is back before anything is asked
-  // of the folder.
-  if (fs::is_directory(folder_, ec)) RemoveStaleStages(folder_);
-  if (!replace) {
-    // The first of the take's files that is there already, by name.
-    std::vector<std::string> found;
-    for (const auto& e : fs::directory_iterator(folder_, ec)) {
-      const std::string name = e.path().filename().string();
-      if (take_.Holds(name)) found.push_back(name);
-    }
-    if (!found.empty()) {
-      // The output itself or the take's first file when it is there, else
-      // the first by name.
-      std::string told = *std::min_element(found.begin(), found.end());
-      for (const std::string& name : {take_.first, output.filename().string()})
-        if (std::find(found.begin(), found.end(), name) != found.end()) told = name;
-      *error = (folder_ / told).string() + " exists; --overwrite replaces it";
+  if (fs::is_directory(folder_, ec)) {
+    FolderLock lock;
+    if (!lock.Take(folder_, error)) return false;
+    // A take a killed run had moved aside is back before anything is
+    // asked of the folder.
+    RemoveStaleStages(folder_);
+    if (const auto taken = NamesTakenByOther(folder_, take_); !taken.empty()) {
+      *error = NotReplacedText(folder_, taken);
       return false;
+    }
+    if (!replace) {
+      const std::vector<std::string> replaced = ReplacedFiles(folder_, take_);
+      if (!replaced.empty()) {
+        *error = ReplacedFilesText(folder_, replaced, take_.first);
+        return false;
+      }
     }
   }
   // The folders this run makes, so that a run that fails leaves none.
@@ -281,18 +267,25 @@ std::vector<WrittenFile> OutputStage::Staged() const {
 
 bool OutputStage::Finish(std::vector<WrittenFile>* written, std::string* error) {
   written->clear();
-  std::error_code ec;
+  FolderLock lock;
+  if (!lock.Take(folder_, error)) return false;
+  RemoveStaleStages(folder_);
+  // What the take wrote, and what it replaces, as the folder is now.
   const std::vector<WrittenFile> files = Staged();
-  struct stat st;
-  if (!replace_) {
-    for (const auto& f : files) {
-      if (::lstat((folder_ / f.name).c_str(), &st) == 0) {
-        *error = (folder_ / f.name).string() + " exists; --overwrite replaces it";
-        return false;
-      }
-    }
+  std::vector<std::string> names;
+  for (const WrittenFile& f : files) names.push_back(f.name);
+  const TakeNames take = take_.Written(names);
+  if (const auto taken = NamesTakenByOther(folder_, take); !taken.empty()) {
+    *error = NotReplacedText(folder_, taken);
+    return false;
   }
-  if (!Commit(files, error)) return false;
+  const std::vector<std::string> replaced = ReplacedFiles(folder_, take);
+  if (!replace_ && !replaced.empty()) {
+    *error = ReplacedFilesText(folder_, replaced, take_.first);
+    return false;
+  }
+  if (!Commit(files, replaced, error)) return false;
+  lock.Release();
   *written = files;
   // The folders made now hold the take: they stay. The older take goes
   // with the stage.
@@ -301,44 +294,43 @@ bool OutputStage::Finish(std::vector<WrittenFile>* written, std::string* error) 
   return true;
 }
 
-bool OutputStage::Commit(const std::vector<WrittenFile>& files, std::string* error) {
-  const fs::path journal = stage_ / kJournal, aside = journal / "aside", names = journal / "names";
-  // What goes: the older take's files, and any file whose name a new one
-  // takes.
-  std::vector<std::string> older;
-  std::error_code ec;
-  if (replace_) {
-    for (const auto& e : fs::directory_iterator(folder_, ec)) {
-      const std::string name = e.path().filename().string();
-      std::error_code ec2;
-      if (e.is_directory(ec2)) continue;
-      if (take_.Holds(name) || std::any_of(files.begin(), files.end(),
-                                           [&](const WrittenFile& f) { return f.name == name; }))
-        older.push_back(name);
-    }
-  }
+bool OutputStage::Commit(const std::vector<WrittenFile>& files,
+                         const std::vector<std::string>& replaced, std::string* error) {
+  const fs::path journal = stage_ / kJournal, aside = journal / "aside", names = journal / "names",
+                 unverified = journal / "unverified";
   const auto failed = [&](const std::string& what, const fs::path& path) {
     *error = what + path.string() + ": " + std::strerror(errno);
     // The older take goes back whole, what came of the new one goes.
     Undo(stage_, folder_);
     return false;
   };
-  for (const fs::path& made : {journal, aside, names})
+  for (const fs::path& made : {journal, aside, names, unverified})
     if (::mkdir(made.c_str(), 0700) != 0) return failed("cannot make the folder ", made);
+  // A second link to each new file: the undoing takes away a file of the
+  // name only while it is the very file this run put there.
   for (const auto& f : files) {
-    const int fd = ::open((names / f.name).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (::link((stage_ / f.name).c_str(), (names / f.name).c_str()) == 0) continue;
+    const int fd = ::open((unverified / f.name).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return failed("cannot note the name of ", folder_ / f.name);
     ::close(fd);
   }
-  for (const std::string& name : older)
-    if (std::rename((folder_ / name).c_str(), (aside / name).c_str()) != 0)
+  for (const std::string& name : replaced)
+    if (!RenameToFree(folder_ / name, aside / name))
       return failed("cannot move aside ", folder_ / name);
   if (::mkdir((journal / "placing").c_str(), 0700) != 0)
     return failed("cannot make the folder ", journal / "placing");
-  for (const auto& f : files)
-    if (std::rename((stage_ / f.name).c_str(), (folder_ / f.name).c_str()) != 0)
-      return failed("cannot put in place ", folder_ / f.name);
-  if (std::rename((journal / "placing").c_str(), (journal / "committed").c_str()) != 0)
+  for (const auto& f : files) {
+    if (RenameToFree(stage_ / f.name, folder_ / f.name)) continue;
+    if (errno == EEXIST) {
+      *error = (folder_ / f.name).string() +
+               " appeared while the take was being put in place; the folder is as it was";
+      Undo(stage_, folder_);
+      return false;
+    }
+    return failed("cannot put in place ", folder_ / f.name);
+  }
+  if (::renameat2(AT_FDCWD, (journal / "placing").c_str(), AT_FDCWD,
+                  (journal / "committed").c_str(), 0) != 0)
     return failed("cannot finish putting in place the files of ", folder_);
   return true;
 }
@@ -362,7 +354,7 @@ void OutputStage::Abandon() {
 void OutputStage::StartWatcher() {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return;
-  const pid_t pid = StartUndo(stage_, folder_, made_, fds[0]);
+  const pid_t pid = StartUndo(stage_, folder_, Lock::kTake, made_, fds[0]);
   ::close(fds[0]);
   if (pid < 0) {
     ::close(fds[1]);
@@ -416,20 +408,16 @@ std::string SizeText(uintmax_t bytes) {
 }
 
 std::vector<std::string> WrittenLines(const fs::path& folder, std::vector<WrittenFile> files) {
-  auto order = [](const WrittenFile& a, const WrittenFile& b) {
-    const NameParts x = Split(a.name), y = Split(b.name);
-    return std::tie(x.prefix, x.extension, x.numbered, x.number, a.name) <
-           std::tie(y.prefix, y.extension, y.numbered, y.number, b.name);
-  };
+  auto order = [](const WrittenFile& a, const WrittenFile& b) { return NameOrder(a.name, b.name); };
   std::sort(files.begin(), files.end(), order);
   std::vector<std::string> lines;
   for (size_t i = 0; i < files.size();) {
-    const NameParts first = Split(files[i].name);
+    const NumberedName first = SplitNumbered(files[i].name);
     size_t end = i + 1;
     uintmax_t total = files[i].size;
     while (end < files.size() && first.numbered) {
-      const NameParts next = Split(files[end].name);
-      const NameParts last = Split(files[end - 1].name);
+      const NumberedName next = SplitNumbered(files[end].name);
+      const NumberedName last = SplitNumbered(files[end - 1].name);
       if (!next.numbered || next.prefix != first.prefix || next.extension != first.extension ||
           next.number != last.number + 1)
         break;

@@ -5,13 +5,18 @@
 // the output's own folder, so that moving out of it is a rename). Once the
 // export has succeeded the files it made are moved into the output's
 // folder; an export that fails or is killed never touches the files there.
-// A take's files are known by their names (TakeNames): when one of them is
-// there already the command is refused before it begins, naming it, unless
-// the command replaces; then the new take replaces the old one whole once
-// it is complete (files of the old take it did not write again go too).
-// Replacing moves the old take aside into the stage first, then puts the
-// new files in place: whenever the run ends, one take is whole in the
-// folder, the old one put back when the new one was not all in place.
+// A take's files are known as take_files.h tells: the names the new take
+// writes, and the older takes of its clip as they declare themselves.
+// When one of them is there already the command is refused, naming what
+// --overwrite would replace, unless the command replaces; then the new
+// take replaces the old one whole once it is complete. Replacing moves
+// the old take aside into the stage first, then puts the new files in
+// place: whenever the run ends, one take is whole in the folder, the old
+// one put back when the new one was not all in place. A file that appears
+// meanwhile under a new file's name is never replaced without --overwrite
+// (the run fails and puts the folder back as it was).
+// One run at a time changes the takes of a folder (FolderLock): it looks,
+// commits and undoes under the folder's lock, and a stage is undone once.
 // Nothing of a run is left behind for the user to find: a failed run
 // removes its stage and the folders it made; a small watcher process, of
 // its own process group, does the same when the command is killed (and
@@ -24,42 +29,13 @@
 #include <string>
 #include <vector>
 
+#include "host/take_files.h"
+
 namespace host {
 
 struct WrittenFile {
   std::string name;  // in the output's folder
   uintmax_t size = 0;
-};
-
-// The names of one take's files: names of files of their own, and numbered
-// runs (a prefix, a number of at least `digits` digits, an extension).
-struct TakeNames {
-  struct Run {
-    std::string prefix;
-    size_t digits = 0;
-    std::string extension;  // with its dot
-  };
-  std::vector<std::string> files;
-  std::vector<Run> runs;
-  // The name a refusal tells first when it is there (a sequence's first
-  // frame); otherwise the first by name.
-  std::string first;
-
-  // A take of one file.
-  static TakeNames File(const std::string& name);
-  // Adds the run whose first file is `first` ("x0000.dpx": "x", 4 digits,
-  // ".dpx"), and the same run with each further extension (".qor"). False
-  // when `first` has no number before its extension.
-  bool AddRun(const std::string& first, const std::vector<std::string>& extensions = {});
-  // Adds every file an image-sequence clip may have, whatever file type
-  // and number width its frames were written in: frames named as `first`
-  // is before its number ("x" of "x0000.dpx") with a number of any width
-  // and the extension of any image-sequence format, their side-cars
-  // (".qor"), and the clip's sound, `clip`.wav and the further tracks'
-  // `clip`_A2.wav, `clip`_A3.wav, ... False when `first` has no number
-  // before its extension.
-  bool AddSequenceClip(const std::string& first, const std::string& clip);
-  bool Holds(const std::string& name) const;
 };
 
 class OutputStage {
@@ -72,9 +48,9 @@ class OutputStage {
 
   // Makes the output's folder when missing and the stage in it. False with
   // the reason for a file of the take that exists (unless replace; the
-  // reason then says that --overwrite replaces it) or a folder that cannot
-  // be made. take: the take's names in the output's folder (default: the
-  // output's name alone).
+  // reason then names what --overwrite would replace), a name of the take
+  // held by a folder, or a folder that cannot be made. take: the take's
+  // names in the output's folder (default: the output's name alone).
   bool Begin(const std::filesystem::path& output, bool replace, std::string* error,
              const TakeNames& take = {});
   // The path to give the plug-in: the output's name in the stage.
@@ -85,7 +61,7 @@ class OutputStage {
   std::vector<WrittenFile> Staged() const;
   // Moves every file the export made into the output's folder and lists
   // them; replacing, the older take goes whole, the files the new one does
-  // not write again too. False with the reason, when one of the names
+  // not write again too. False with the reason, when a file of the take
   // exists and this stage does not replace (nothing is moved then), or a
   // move fails (the older take is then put back).
   bool Finish(std::vector<WrittenFile>* written, std::string* error);
@@ -102,9 +78,10 @@ class OutputStage {
   // left unfinished; told "done" when it has nothing to do.
   void StartWatcher();
   void StopWatcher();
-  // Moves the older take aside and the new one in place, as the watcher
-  // knows to undo; false with the reason.
-  bool Commit(const std::vector<WrittenFile>& files, std::string* error);
+  // Moves the files replaced aside and the new ones in place, as the
+  // watcher knows to undo, under the folder's lock; false with the reason.
+  bool Commit(const std::vector<WrittenFile>& files, const std::vector<std::string>& replaced,
+              std::string* error);
 
   std::filesystem::path output_;
   std::filesystem::path folder_;
