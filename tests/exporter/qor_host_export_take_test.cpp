@@ -136,6 +136,112 @@ TEST_F(QorHostExportTake, AKillDuringTheReplacingLeavesOneTakeWhole) {
   }
 }
 
+// Two replacing runs on one take whose commits overlap (each rename held up
+// a little): one waits for the other, and the folder holds one of the two
+// takes whole, as that run alone writes it.
+TEST_F(QorHostExportTake, TwoRunsReplacingOneTakeLeaveOneTakeWhole) {
+  SKIP_WITHOUT_TOOL("strace");
+  if (RunTool("strace -o /dev/null true").status != 0) GTEST_SKIP() << "strace cannot trace here";
+  const std::string a = "--type tif --output {F}/x0000.tif --size 64x48 --length 6 --quiet";
+  const std::string b = "--type dpx --output {F}/x0000.dpx --size 72x48 --length 8 --quiet";
+  const auto in = [&](std::string args, const fs::path& folder) {
+    for (size_t at; (at = args.find("{F}")) != std::string::npos;)
+      args.replace(at, 3, folder.string());
+    return Quote(QOR_HOST_PROGRAM) + " export --module " + Quote(QOR_EXPORTER_MODULE) + " " + args;
+  };
+  ASSERT_EQ(RunTool(in(a, dir_ / "a")).status, 0);
+  ASSERT_EQ(RunTool(in(b, dir_ / "b")).status, 0);
+  const auto takeA = Contents(dir_ / "a"), takeB = Contents(dir_ / "b");
+  const std::string slow =
+      "strace -o /dev/null -e trace=rename,renameat2 "
+      "-e inject=rename,renameat2:delay_enter=20000 ";
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    const fs::path folder = dir_ / ("t" + std::to_string(round));
+    ASSERT_EQ(RunTool(in("--type dpx --output {F}/x0000.dpx --size 64x48 --length 12 --quiet",
+                         folder))
+                  .status,
+              0);
+    const ToolRun both = RunTool(slow + in(a + " --overwrite", folder) + " & p=$!; " + slow +
+                                 in(b + " --overwrite", folder) + "; echo b $?; wait $p; echo a $?");
+    EXPECT_NE(both.out.find("b 0\n"), std::string::npos) << both.out;
+    EXPECT_NE(both.out.find("a 0\n"), std::string::npos) << both.out;
+    const auto now = Contents(folder);
+    EXPECT_TRUE(now == takeA || now == takeB) << ::testing::PrintToString(Entries(folder));
+  }
+}
+
+// A run started while a killed run's watcher is putting the older take back
+// waits for it, and the take is undone once: the older take is whole, and
+// the run is refused by it. The watcher's moves are held up at a gate (a
+// slow mv first in its PATH) until the second run has started.
+TEST_F(QorHostExportTake, ARunStartedWhileAWatcherUndoesWaitsForIt) {
+  SKIP_WITHOUT_TOOL("strace");
+  if (RunTool("strace -o /dev/null true").status != 0) GTEST_SKIP() << "strace cannot trace here";
+  const fs::path t = dir_ / "t", shim = dir_ / "shim";
+  const std::string exportTake = Quote(QOR_HOST_PROGRAM) + " export --module " +
+                                 Quote(QOR_EXPORTER_MODULE) + " --type dpx --output " +
+                                 Quote((t / "x0000.dpx").string()) + " --length 20 --quiet";
+  ASSERT_EQ(RunTool(exportTake + " --size 64x48").status, 0);
+  const auto older = Contents(t);
+  ASSERT_EQ(older.size(), 22u);
+  fs::create_directories(shim);
+  const std::string mv = RunTool("command -v mv", false).out;
+  const std::string d = Quote(dir_.string());
+  WriteText("shim/mv",
+            "#!/bin/sh\n"
+            "n=$(cat " + d + "/count 2>/dev/null || echo 0); n=$((n+1)); echo $n > " + d + "/count\n"
+            "if [ $n -ge 5 ] || [ $# -gt 5 ]; then\n"
+            "  touch " + d + "/entered; i=0\n"
+            "  while [ ! -e " + d + "/gate ] && [ $i -lt 1500 ]; do sleep 0.02; i=$((i+1)); done\n"
+            "fi\n"
+            "exec " + mv.substr(0, mv.find('\n')) + " \"$@\"\n");
+  fs::permissions(shim / "mv", fs::perms::owner_all);
+  // Killed as it puts the eighth file of the new take in place: 22 aside,
+  // then 8 renames.
+  const ToolRun run = RunTool(
+      "PATH=" + Quote(shim.string()) + ":$PATH strace -o /dev/null -e trace=rename,renameat2 "
+      "-e inject=rename,renameat2:error=EIO:signal=KILL:when=30 " + exportTake +
+      " --size 72x48 --overwrite; echo killed $?; "
+      "for i in $(seq 500); do [ -e " + d + "/entered ] && break; sleep 0.02; done; " +
+      exportTake + " --size 64x48 > " + d + "/second.out 2>&1 & p=$!; sleep 0.5; "
+      "kill -0 $p 2>/dev/null && echo waiting; touch " + d + "/gate; wait $p; echo second $?");
+  EXPECT_NE(run.out.find("killed 137"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("waiting"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("second 1"), std::string::npos) << run.out;
+  EXPECT_NE(ReadText("second.out").find("x0000.dpx exists; --overwrite replaces it and 21 more"),
+            std::string::npos)
+      << ReadText("second.out");
+  WaitForStages(t);
+  EXPECT_TRUE(Contents(t) == older) << ::testing::PrintToString(Entries(t));
+}
+
+// Without --overwrite a file that appears after the run looked, while it
+// puts its take in place, is never replaced: the run fails, naming it, and
+// the folder is as it was with that file.
+TEST_F(QorHostExportTake, AFileThatAppearsMeanwhileIsNotReplaced) {
+  SKIP_WITHOUT_TOOL("strace");
+  if (RunTool("strace -o /dev/null true").status != 0) GTEST_SKIP() << "strace cannot trace here";
+  const fs::path t = dir_ / "t";
+  fs::create_directories(t);
+  const std::string d = Quote(t.string());
+  const ToolRun run = RunTool(
+      "strace -o /dev/null -e trace=rename,renameat2 "
+      "-e inject=rename,renameat2:delay_enter=300000 " +
+      Quote(QOR_HOST_PROGRAM) + " export --module " + Quote(QOR_EXPORTER_MODULE) +
+      " --type dpx --output " + Quote((t / "x0000.dpx").string()) +
+      " --size 64x48 --length 5 --quiet & p=$!; "
+      "for i in $(seq 1500); do [ -e " + d + "/x.wav ] && break; sleep 0.01; done; "
+      "echo theirs > " + d + "/x0003.dpx; wait $p; echo status $?");
+  EXPECT_NE(run.out.find("x0003.dpx appeared while the take was being put in place"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("status 1"), std::string::npos) << run.out;
+  WaitForStages(t);
+  EXPECT_EQ(Entries(t), std::vector<std::string>{"x0003.dpx"});
+  EXPECT_EQ(ReadText("t/x0003.dpx"), "theirs\n");
+}
+
 // A sequence of 20 frames replaced by one of 8: the folder holds the 8, and
 // ffprobe's image-sequence reader counts 8.
 TEST_F(QorHostExportTake, OverwriteReplacesAnImageSequenceWhole) {

@@ -398,9 +398,12 @@ void AeRenderHelp(FILE* out) {
                "                     The format is chosen first; a setting the dialog\n"
                "                     disables for that format and the size is refused.\n");
   std::fprintf(out,
-               "  --overwrite        replace the output's take whole (a sequence's frames of\n"
-               "                     any file type and number width, side-cars and sound);\n"
-               "                     without it an output whose take exists is refused\n"
+               "  --overwrite        replace the output's take whole: the files it writes,\n"
+               "                     and an older take of the clip in any file type and\n"
+               "                     number width (the frames its side-car declares, the\n"
+               "                     side-car, the clip's sound); other files stay,\n"
+               "                     whatever their names; without it an output whose\n"
+               "                     take exists is refused, naming what it would replace\n"
                "  --list-modules     register every module of the bundle, list them with\n"
                "                     what they write, stop\n"
                "  --quiet            print only errors (the names of the callbacks that\n"
