@@ -80,19 +80,20 @@ const std::string& UndoScript() {
   return script;
 }
 
-enum class Lock { kTake, kHeld };
-
 // Starts the undoing of a run in a process group of its own (the
 // terminal's Ctrl-C and hang-up do not reach it, and it ignores them and a
-// plain kill), reading `input` as its standard input. Its process id, or
-// -1 when it cannot be started.
-pid_t StartUndo(const fs::path& stage, const fs::path& folder, Lock lock,
+// plain kill), reading `input` as its standard input. `lock`: the folder's
+// lock its caller holds, which it holds too (so that it keeps the folder
+// even should its caller die), or -1 for it to take the lock itself. Its
+// process id, or -1 when it cannot be started.
+pid_t StartUndo(const fs::path& stage, const fs::path& folder, int lock,
                 const std::vector<fs::path>& made, int input) {
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attr;
   posix_spawn_file_actions_init(&actions);
   posix_spawnattr_init(&attr);
   posix_spawn_file_actions_adddup2(&actions, input, 0);
+  if (lock >= 0) posix_spawn_file_actions_adddup2(&actions, lock, 9);
   posix_spawnattr_setpgroup(&attr, 0);
   sigset_t none;
   sigemptyset(&none);
@@ -104,7 +105,7 @@ pid_t StartUndo(const fs::path& stage, const fs::path& folder, Lock lock,
                                    "qor-host-stage-watcher",
                                    stage.string(),
                                    folder.string(),
-                                   lock == Lock::kHeld ? "held" : "lock"};
+                                   lock >= 0 ? "held" : "lock"};
   for (auto it = made.rbegin(); it != made.rend(); ++it) args.push_back(it->string());
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
@@ -124,10 +125,10 @@ void WaitFor(pid_t pid) {
 
 // Undoes a run now, under the folder's lock its caller holds, and waits
 // for it.
-void Undo(const fs::path& stage, const fs::path& folder) {
+void Undo(const fs::path& stage, const fs::path& folder, const FolderLock& lock) {
   const int none = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   if (none < 0) return;
-  WaitFor(StartUndo(stage, folder, Lock::kHeld, {}, none));
+  WaitFor(StartUndo(stage, folder, lock.Fd(), {}, none));
   ::close(none);
 }
 
@@ -136,7 +137,7 @@ void Undo(const fs::path& stage, const fs::path& folder) {
 // name carries its process id). The caller holds the folder's lock, so a
 // watcher still at work has finished, and one yet to start finds its
 // stage gone.
-void RemoveStaleStages(const fs::path& folder) {
+void RemoveStaleStages(const fs::path& folder, const FolderLock& lock) {
   std::error_code ec;
   std::vector<fs::path> stale;
   for (const auto& e : fs::directory_iterator(folder, ec)) {
@@ -146,7 +147,7 @@ void RemoveStaleStages(const fs::path& folder) {
     if (pid <= 0 || pid == ::getpid() || ::kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
     stale.push_back(e.path());
   }
-  for (const fs::path& stage : stale) Undo(stage, folder);
+  for (const fs::path& stage : stale) Undo(stage, folder, lock);
 }
 
 bool EndsWith(const std::string& text, const std::string& end) {
@@ -206,7 +207,7 @@ bool OutputStage::Begin(const fs::path& output, bool replace, std::string* error
     if (!lock.Take(folder_, error)) return false;
     // A take a killed run had moved aside is back before anything is
     // asked of the folder.
-    RemoveStaleStages(folder_);
+    RemoveStaleStages(folder_, lock);
     if (const auto taken = NamesTakenByOther(folder_, take_); !taken.empty()) {
       *error = NotReplacedText(folder_, taken);
       return false;
@@ -269,7 +270,7 @@ bool OutputStage::Finish(std::vector<WrittenFile>* written, std::string* error) 
   written->clear();
   FolderLock lock;
   if (!lock.Take(folder_, error)) return false;
-  RemoveStaleStages(folder_);
+  RemoveStaleStages(folder_, lock);
   // What the take wrote, and what it replaces, as the folder is now.
   const std::vector<WrittenFile> files = Staged();
   std::vector<std::string> names;
@@ -284,7 +285,7 @@ bool OutputStage::Finish(std::vector<WrittenFile>* written, std::string* error) 
     *error = ReplacedFilesText(folder_, replaced, take_.first);
     return false;
   }
-  if (!Commit(files, replaced, error)) return false;
+  if (!Commit(files, replaced, lock, error)) return false;
   lock.Release();
   *written = files;
   // The folders made now hold the take: they stay. The older take goes
@@ -295,13 +296,14 @@ bool OutputStage::Finish(std::vector<WrittenFile>* written, std::string* error) 
 }
 
 bool OutputStage::Commit(const std::vector<WrittenFile>& files,
-                         const std::vector<std::string>& replaced, std::string* error) {
+                         const std::vector<std::string>& replaced, const FolderLock& lock,
+                         std::string* error) {
   const fs::path journal = stage_ / kJournal, aside = journal / "aside", names = journal / "names",
                  unverified = journal / "unverified";
   const auto failed = [&](const std::string& what, const fs::path& path) {
     *error = what + path.string() + ": " + std::strerror(errno);
     // The older take goes back whole, what came of the new one goes.
-    Undo(stage_, folder_);
+    Undo(stage_, folder_, lock);
     return false;
   };
   for (const fs::path& made : {journal, aside, names, unverified})
@@ -324,7 +326,7 @@ bool OutputStage::Commit(const std::vector<WrittenFile>& files,
     if (errno == EEXIST) {
       *error = (folder_ / f.name).string() +
                " appeared while the take was being put in place; the folder is as it was";
-      Undo(stage_, folder_);
+      Undo(stage_, folder_, lock);
       return false;
     }
     return failed("cannot put in place ", folder_ / f.name);
@@ -354,7 +356,7 @@ void OutputStage::Abandon() {
 void OutputStage::StartWatcher() {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return;
-  const pid_t pid = StartUndo(stage_, folder_, Lock::kTake, made_, fds[0]);
+  const pid_t pid = StartUndo(stage_, folder_, -1, made_, fds[0]);
   ::close(fds[0]);
   if (pid < 0) {
     ::close(fds[1]);

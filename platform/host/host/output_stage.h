@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "host/folder_lock.h"
 #include "host/take_files.h"
 
 namespace host {
@@ -81,7 +82,7 @@ class OutputStage {
   // Moves the files replaced aside and the new ones in place, as the
   // watcher knows to undo, under the folder's lock; false with the reason.
   bool Commit(const std::vector<WrittenFile>& files, const std::vector<std::string>& replaced,
-              std::string* error);
+              const FolderLock& lock, std::string* error);
 
   std::filesystem::path output_;
   std::filesystem::path folder_;
