@@ -64,12 +64,7 @@ void ExportHelp(FILE* out) {
                "  --output PATH      the output file; for image sequences the first frame\n"
                "                     file (out/shot0000.dpx): frames are numbered on from\n"
                "                     the number in the name, audio goes beside them\n"
-               "  --overwrite        replace the output's take whole: the files it writes,\n"
-               "                     and an older take of the clip in any file type and\n"
-               "                     number width (the frames its side-car declares, the\n"
-               "                     side-car, the clip's sound); other files stay,\n"
-               "                     whatever their names; without it an output whose\n"
-               "                     take exists is refused, naming what it would replace\n"
+               "%s"
                "  --param ID=VALUE   sets an exporter parameter by its identifier; VALUE is\n"
                "                     a number, a four-character code (ADBEVideoCodec=v219)\n"
                "                     or a choice's label; repeatable, applied in order\n"
@@ -94,7 +89,8 @@ void ExportHelp(FILE* out) {
                "The files appear once the export has succeeded; a failed or interrupted\n"
                "export leaves the output's folder as it was.\n"
                "A progress bar is shown when standard output is a terminal.\n"
-               "Exit status: 0 written, 1 the plug-in failed, 2 bad usage.\n");
+               "Exit status: 0 written, 1 the plug-in failed, 2 bad usage.\n",
+               host::kOverwriteHelp);
 }
 
 struct ExportOptions {

@@ -398,12 +398,7 @@ void AeRenderHelp(FILE* out) {
                "                     The format is chosen first; a setting the dialog\n"
                "                     disables for that format and the size is refused.\n");
   std::fprintf(out,
-               "  --overwrite        replace the output's take whole: the files it writes,\n"
-               "                     and an older take of the clip in any file type and\n"
-               "                     number width (the frames its side-car declares, the\n"
-               "                     side-car, the clip's sound); other files stay,\n"
-               "                     whatever their names; without it an output whose\n"
-               "                     take exists is refused, naming what it would replace\n"
+               "%s"
                "  --list-modules     register every module of the bundle, list them with\n"
                "                     what they write, stop\n"
                "  --quiet            print only errors (the names of the callbacks that\n"
@@ -412,7 +407,8 @@ void AeRenderHelp(FILE* out) {
                "The files appear once the render has succeeded; a failed or interrupted\n"
                "render leaves the output's folder as it was. A progress bar is shown\n"
                "when standard output is a terminal.\n"
-               "Exit status: 0 written, 1 the module failed, 2 bad usage.\n");
+               "Exit status: 0 written, 1 the module failed, 2 bad usage.\n",
+               kOverwriteHelp);
 }
 
 int RunAeRender(int argc, char** argv) {

@@ -397,6 +397,14 @@ std::string OutputStage::UserPaths(std::string text) const {
   return text;
 }
 
+const char kOverwriteHelp[] =
+    "  --overwrite        replace the output's take whole: the files it writes,\n"
+    "                     and an older take of the clip in any file type and\n"
+    "                     number width (the frames its side-car declares, the\n"
+    "                     side-car, the clip's sound); other files stay,\n"
+    "                     whatever their names; without it an output whose\n"
+    "                     take exists is refused, naming what it would replace\n";
+
 std::string SizeText(uintmax_t bytes) {
   char text[32];
   if (bytes < 10 * 1024) {

@@ -94,6 +94,10 @@ class OutputStage {
   int watcherPid_ = -1;
 };
 
+// What --overwrite does, as the help of a command that writes a take to
+// the output it is given says it.
+extern const char kOverwriteHelp[];
+
 // Sizes as people read them: bytes, KiB or MiB with one decimal.
 std::string SizeText(uintmax_t bytes);
 
