@@ -152,8 +152,9 @@ TEST_F(QorHostExportTake, TwoRunsReplacingOneTakeLeaveOneTakeWhole) {
   ASSERT_EQ(RunTool(in(a, dir_ / "a")).status, 0);
   ASSERT_EQ(RunTool(in(b, dir_ / "b")).status, 0);
   const auto takeA = Contents(dir_ / "a"), takeB = Contents(dir_ / "b");
+  // The leak checker cannot work under a tracer: it is left out there.
   const std::string slow =
-      "strace -o /dev/null -e trace=rename,renameat2 "
+      "ASAN_OPTIONS=detect_leaks=0 strace -o /dev/null -e trace=rename,renameat2 "
       "-e inject=rename,renameat2:delay_enter=20000 ";
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE(round);
@@ -226,7 +227,7 @@ TEST_F(QorHostExportTake, AFileThatAppearsMeanwhileIsNotReplaced) {
   fs::create_directories(t);
   const std::string d = Quote(t.string());
   const ToolRun run = RunTool(
-      "strace -o /dev/null -e trace=rename,renameat2 "
+      "ASAN_OPTIONS=detect_leaks=0 strace -o /dev/null -e trace=rename,renameat2 "
       "-e inject=rename,renameat2:delay_enter=300000 " +
       Quote(QOR_HOST_PROGRAM) + " export --module " + Quote(QOR_EXPORTER_MODULE) +
       " --type dpx --output " + Quote((t / "x0000.dpx").string()) +
