@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -231,6 +232,80 @@ INSTANTIATE_TEST_SUITE_P(
         ClipCase{"Cineon", "cin", "", "f0000.cin", 40.0},
         ClipCase{"Movie", "mov", "--param ADBEVideoCodec=2vuy --param QORHdMatrixId=3", "f.mov",
                  40.0}),
+    [](const ::testing::TestParamInfo<ClipCase>& info) { return std::string(info.param.name); });
+
+// Frames in the middle of a clip of each kind the player reads itself
+// that its reader cannot give, one of each breakage (cut short, empty, a
+// picture of another size, random bytes): the card shows the host's
+// picture of each such time in its place, judged by pixels against the
+// host's own frame as the clip's good frames are, and the play names each
+// frame and its file with the reason.
+class QorHostPlayBrokenFrames : public QorHostPlayClip,
+                                public ::testing::WithParamInterface<ClipCase> {};
+
+TEST_P(QorHostPlayBrokenFrames, ShowTheHostsPictureAndAreNamed) {
+  SKIP_WITHOUT_TOOL("compare");
+  const ClipCase& c = GetParam();
+  constexpr long kFrames = 6;
+  ExportReference(kFrames);
+  const std::string export_ = std::string("export --quiet --type ") + c.type + " " + c.params;
+  fs::create_directories(dir_ / "other");
+  const ToolRun other = Host(export_ + " --output " + In("other", c.first) +
+                             " --size 720x486 --rate 59.94 --length 1");
+  ASSERT_EQ(other.status, 0) << other.out;
+  fs::create_directories(dir_ / "clip");
+  const ToolRun exported =
+      Host(export_ + " --output " + In("clip", c.first) + " " + Sequence720p(kFrames));
+  ASSERT_EQ(exported.status, 0) << exported.out;
+
+  const std::string noPicture = "it holds no whole picture of the clip's size and format";
+  std::string random(100000, '\0');
+  for (size_t i = 0; i < random.size(); ++i) random[i] = char((i * 2654435761u) >> 13);
+  const std::string ext = fs::path(c.first).extension().string();
+  auto frameFile = [&](long frame) { return "clip/" + Frame(("f%04ld" + ext).c_str(), frame); };
+  struct Breakage {
+    long frame;
+    std::string bytes;  // what the frame's file holds
+    std::string reason;
+  };
+  std::string cut = ReadText(frameFile(1));
+  cut.resize(cut.size() / 2);
+  const Breakage breakages[] = {
+      {1, cut, noPicture},
+      {2, "", "it is empty"},
+      {3, ReadText("other/" + std::string(c.first)), noPicture},
+      {4, random, noPicture},
+  };
+  for (const Breakage& b : breakages) {
+    std::ofstream out(dir_ / frameFile(b.frame), std::ios::binary | std::ios::trunc);
+    out << b.bytes;
+  }
+
+  const std::string first = (dir_ / "clip" / c.first).string();
+  const ToolRun played = PlayClip(Quote(first), kFrames, kFrames, "card");
+  ASSERT_EQ(played.status, 0) << played.out;
+  EXPECT_EQ(Figure(played.out, "shown"), kFrames) << played.out;
+  for (const Breakage& b : breakages) {
+    SCOPED_TRACE(b.frame);
+    EXPECT_NE(played.out.find("qor-host play: the player says: Frame " + std::to_string(b.frame) +
+                              " of the clip " + first +
+                              " could not be read; the host's picture of that time is shown "
+                              "instead. Cannot read " +
+                              (dir_ / frameFile(b.frame)).string() + ": " + b.reason + ".\n"),
+              std::string::npos)
+        << played.out;
+  }
+  ExpectCardShowsReference("card", kFrames, c.minimumPsnr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clips, QorHostPlayBrokenFrames,
+    ::testing::Values(ClipCase{"Tiff", "tif", "", "f0000.tif", 40.0},
+                      ClipCase{"Dpx", "dpx", "", "f0000.dpx", 40.0},
+                      ClipCase{"Cineon", "cin", "", "f0000.cin", 40.0},
+                      ClipCase{"Tga", "tga", "", "f0000.tga", 40.0},
+                      ClipCase{"Bmp", "bmp", "", "f0000.bmp", 40.0},
+                      ClipCase{"Yuv", "yuv", "--param QORHdMatrixId=3", "f0000.yuv", 40.0}),
     [](const ::testing::TestParamInfo<ClipCase>& info) { return std::string(info.param.name); });
 
 // A clip whose file tells no rate (a TIFF sequence without its side-car)

@@ -631,6 +631,11 @@ bool PlaySession::Finish(bool ok, const Stepping& stepping) {
   player_ = nullptr;
   entry_(playmod_Shutdown, host_.StdParms(), nullptr, nullptr);
   if (ok && !Report(stepping)) ok = false;
+  // What the player told the host through its error suite: a frame of a
+  // clip it could not read, whose time the card showed the host's picture
+  // of. Said, as a host shows it; the play itself went on.
+  for (const std::string& text : host_.ErrorTexts())
+    std::fprintf(stderr, "qor-host play: the player says: %s\n", text.c_str());
   for (const std::string& problem : host_.Problems()) {
     Fail("the player left a fault behind: %s", problem);
     ok = false;
