@@ -393,6 +393,23 @@ TEST_F(QorHostPlay, AClipWhoseSideCarIsANamedPipePlaysAtOnce) {
   EXPECT_EQ(Figure(played.out, "shown"), 4) << played.out;
 }
 
+// A clip that is there but is no file (a pipe, a device or a link to one,
+// a folder, a socket), as a sequence's first frame or as the movie, is
+// refused with the reason the file layer gives, not as a missing clip.
+TEST_F(QorHostPlay, AClipThatIsNoFileIsRefusedWithItsReason) {
+  for (const char* name : {"c0000.dpx", "f.mov"}) {
+    for (const NotAFile& kind : kNotFiles) {
+      SCOPED_TRACE(std::string(name) + " as " + kind.what);
+      const std::string path = (dir_ / name).string();
+      PutNotAFile(path, kind);
+      const ToolRun r = RunTool("timeout 60 " + Quote(QOR_HOST_PROGRAM) + " play --module " +
+                                Quote(QOR_PLAYER_MODULE) + " --clip " + Quote(path));
+      EXPECT_EQ(r.status, 2) << r.out;
+      EXPECT_EQ(r.out, "qor-host: cannot play the clip '" + path + "': " + kind.words + "\n");
+    }
+  }
+}
+
 TEST_F(QorHostPlay, RefusesBadOptionsMissingClipsAndSequencesNoCardFormatFits) {
   for (const char* args : {"--length 0", "--rate fast", "--fields sideways", "--clip /m/a.mxf",
                            "--dump /nonexistent/x", "--bogus"})

@@ -1,10 +1,13 @@
 #include "host/play_command.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +20,7 @@
 
 #include "cardsim/cardsim_hooks.h"
 #include "device/qmx2_signal_utils.h"
+#include "foundation/pn_file.h"
 #include "host/card_output.h"
 #include "host/command_args.h"
 #include "host/four_cc.h"
@@ -81,6 +85,20 @@ std::string ClipExtensions() {
   return list;
 }
 
+// Why the clip at `path` cannot be played, as the one open path for files
+// from outside says it ("it is a named pipe, not a file"); empty when it
+// opens.
+std::string ClipRefusal(const std::string& path) {
+  const int fd = PnOpenRegularFile(path.c_str(), O_RDONLY);
+  if (fd >= 0) {
+    ::close(fd);
+    return "";
+  }
+  const int error = errno;
+  if (error == ENOENT) return "there is no clip file '" + path + "'";
+  return "cannot play the clip '" + path + "': " + PnOpenFailureWords(path.c_str(), error);
+}
+
 int ParsePlayOptions(int argc, char** argv, PlayOptions* o) {
   o->module = DefaultModulePath("player", "PlayerQOR.so");
   o->sequence.fieldType = 1;
@@ -131,8 +149,8 @@ int ParsePlayOptions(int argc, char** argv, PlayOptions* o) {
              "the player reads no clip of the kind of '" + v + "' (" + ClipExtensions() + ")");
         return kExitUsage;
       }
-      if (std::error_code code; !fs::is_regular_file(v, code)) {
-        Fail("there is no clip file '%s'", v);
+      if (const std::string why = ClipRefusal(v); !why.empty()) {
+        Fail("%s", why);
         return kExitUsage;
       }
       o->clips.push_back(v);
