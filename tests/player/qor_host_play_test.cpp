@@ -346,33 +346,92 @@ TEST_F(QorHostPlayClip, AClipShorterThanItsStretchGivesWayToTheHostsPicture) {
   ExpectCardShowsReference("card", kFrames, 40.0);
 }
 
-// An interrupt stops the play where it is: the card's frames so far are
-// written as pictures with their sound, the figures so far reported, and
-// the exit status says the play was interrupted.
+// An interrupt (Ctrl-C, or a termination request) stops the play where it
+// is: the card's frames so far are written as pictures with their sound,
+// the figures so far reported, and the exit status says which signal
+// stopped it.
 TEST_F(QorHostPlay, AnInterruptedPlayReportsWhatWentOutSoFar) {
-  const fs::path card = dir_ / "card";
-  fs::create_directories(card);
-  // Interrupted once the card has taken a few frames: the play is under way.
-  const std::string third = Quote((card / "card000002.raw").string());
-  const ToolRun r =
-      RunTool(Quote(QOR_HOST_PROGRAM) + " play --module " + Quote(QOR_PLAYER_MODULE) + " " +
-              Sequence720p(1200) + " --fields progressive --dump " + Quote(card.string()) +
-              " & pid=$!; i=0; while [ $i -lt 600 ] && [ ! -e " + third +
-              " ]; do sleep 0.05; i=$((i+1)); done; kill -INT $pid; wait " + "$pid; echo exit=$?");
-  EXPECT_NE(r.out.find("exit=130"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("(interrupted)"), std::string::npos) << r.out;
-  const long shown = Figure(r.out, "shown");
-  EXPECT_GE(shown, 3) << r.out;
-  EXPECT_LT(shown, 1200) << r.out;
-  long pictures = 0, raw = 0;
-  for (const auto& entry : fs::directory_iterator(card)) {
-    pictures += entry.path().extension() == ".png" && entry.path().filename() != "monitor.png";
-    raw += entry.path().extension() == ".raw";
+  struct Case {
+    const char* signal;
+    const char* exit;
+  };
+  for (const Case& c : {Case{"INT", "exit=130"}, Case{"TERM", "exit=143"}}) {
+    SCOPED_TRACE(c.signal);
+    const fs::path card = dir_ / (std::string("card-") + c.signal);
+    fs::create_directories(card);
+    // Interrupted once the card has taken a few frames: the play is under
+    // way.
+    const std::string third = Quote((card / "card000002.raw").string());
+    const ToolRun r =
+        RunTool(Quote(QOR_HOST_PROGRAM) + " play --module " + Quote(QOR_PLAYER_MODULE) + " " +
+                Sequence720p(1200) + " --fields progressive --dump " + Quote(card.string()) +
+                " & pid=$!; i=0; while [ $i -lt 600 ] && [ ! -e " + third +
+                " ]; do sleep 0.05; i=$((i+1)); done; kill -" + c.signal +
+                " $pid; wait $pid; echo exit=$?");
+    EXPECT_NE(r.out.find(c.exit), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("(interrupted)"), std::string::npos) << r.out;
+    const long shown = Figure(r.out, "shown");
+    EXPECT_GE(shown, 3) << r.out;
+    EXPECT_LT(shown, 1200) << r.out;
+    long pictures = 0, raw = 0;
+    for (const auto& entry : fs::directory_iterator(card)) {
+      pictures += entry.path().extension() == ".png" && entry.path().filename() != "monitor.png";
+      raw += entry.path().extension() == ".raw";
+    }
+    EXPECT_EQ(raw, 0);
+    EXPECT_GE(pictures, shown);
+    EXPECT_TRUE(fs::exists(card / "card.wav"));
+    EXPECT_TRUE(fs::exists(card / "monitor.png"));
   }
-  EXPECT_EQ(raw, 0);
-  EXPECT_GE(pictures, shown);
-  EXPECT_TRUE(fs::exists(card / "card.wav"));
-  EXPECT_TRUE(fs::exists(card / "monitor.png"));
+}
+
+// While the card's frames are being written after an interrupt (which
+// the play says it is doing), a second interrupt ends the program at
+// once: none of the card's raw frames stays in the dump, nor a picture
+// half written (each that stands decodes whole), and the exit status is
+// the signal's.
+TEST_F(QorHostPlay, ASecondInterruptLeavesNoUnfinishedDump) {
+  SKIP_WITHOUT_TOOL("identify");
+  struct Case {
+    const char* signal;
+    const char* exit;
+  };
+  for (const Case& c : {Case{"INT", "exit=130"}, Case{"TERM", "exit=143"}}) {
+    SCOPED_TRACE(c.signal);
+    const fs::path card = dir_ / (std::string("card-") + c.signal);
+    fs::create_directories(card);
+    const std::string errors =
+        Quote((card.parent_path() / (std::string("errors-") + c.signal)).string());
+    // Enough frames that writing them takes a while.
+    const std::string many = Quote((card / "card000040.raw").string());
+    const std::string wait = " i=0; while [ $i -lt 600 ] && ";
+    const ToolRun r =
+        RunTool(Quote(QOR_HOST_PROGRAM) + " play --module " + Quote(QOR_PLAYER_MODULE) + " " +
+                Sequence720p(1200) + " --fields progressive --dump " + Quote(card.string()) +
+                " 2>" + errors + " & pid=$!;" + wait + "[ ! -e " + many +
+                " ]; do sleep 0.05; i=$((i+1)); done;" + " kill -" + c.signal + " $pid;" + wait +
+                "! grep -q 'writing the' " + errors + "; do sleep 0.05; i=$((i+1)); done; kill -" +
+                c.signal + " $pid; wait $pid; echo exit=$?;" + " cat " + errors);
+    EXPECT_NE(r.out.find(c.exit), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("frames the card showed into " + card.string() +
+                         " (an interrupt stops this and removes what is not written yet)"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("qor-host play: stopped; the dump's unfinished files are removed"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("played"), std::string::npos) << r.out;
+    long raw = 0;
+    for (const auto& entry : fs::directory_iterator(card)) {
+      raw += entry.path().extension() == ".raw";
+      if (entry.path().extension() == ".png") {
+        const std::string picture = Quote(entry.path().string());
+        EXPECT_EQ(RunTool("identify -regard-warnings " + picture + " >/dev/null").status, 0)
+            << picture;
+      }
+    }
+    EXPECT_EQ(raw, 0);
+  }
 }
 
 // A clip whose side-car is a named pipe no one writes plays at once
