@@ -308,6 +308,34 @@ INSTANTIATE_TEST_SUITE_P(
                       ClipCase{"Yuv", "yuv", "--param QORHdMatrixId=3", "f0000.yuv", 40.0}),
     [](const ::testing::TestParamInfo<ClipCase>& info) { return std::string(info.param.name); });
 
+// A clip whose frames are mostly unreadable does not flood the host: each
+// frame is named once a play however often it is built, the first ten of
+// them, and then once that there are more.
+TEST_F(QorHostPlayClip, ManyUnreadFramesAreNamedOnceEachTheFirstTenThenSummed) {
+  constexpr long kFrames = 14;
+  fs::create_directories(dir_ / "clip");
+  const ToolRun exported = Host("export --quiet --type dpx --output " + In("clip", "f0000.dpx") +
+                                " " + Sequence720p(kFrames));
+  ASSERT_EQ(exported.status, 0) << exported.out;
+  for (long f = 1; f <= 12; ++f) fs::resize_file(dir_ / "clip" / Frame("f%04ld.dpx", f), 0);
+  const ToolRun played = PlayClip(In("clip", "f0000.dpx"), kFrames, kFrames, "card");
+  ASSERT_EQ(played.status, 0) << played.out;
+  auto count = [&](const std::string& text) {
+    long n = 0;
+    for (size_t at = played.out.find(text); at != std::string::npos;
+         at = played.out.find(text, at + 1))
+      ++n;
+    return n;
+  };
+  for (long f = 1; f <= 12; ++f)
+    EXPECT_EQ(count("says: Frame " + std::to_string(f) + " of the clip"), f <= 10 ? 1 : 0)
+        << "frame " << f << ": " << played.out;
+  EXPECT_EQ(count("says: More frames of clips could not be read; the host's pictures of their "
+                  "times are shown instead.\n"),
+            1)
+      << played.out;
+}
+
 // A clip whose file tells no rate (a TIFF sequence without its side-car)
 // plays at the rate the host gives it, here the sequence's 59.94, not at
 // the rate the reader assumes for such files.
