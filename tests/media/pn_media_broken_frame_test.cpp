@@ -25,27 +25,6 @@ constexpr int kWidth = 720, kHeight = 486, kOtherHeight = 576;
 
 class BrokenFrameTest : public MediaTest {
  protected:
-  // A clip of `frames` frames of the sequence format `f` written in
-  // `folder`; its first file.
-  static fs::path WriteClip(const PnMediaFormat& f, const fs::path& folder, int height,
-                            int frames) {
-    fs::create_directories(folder);
-    PnMediaWriteFormat format =
-        ImageFormat(f.codecs[0].pixelFormat, kWidth, height, kPnTopToBottom);
-    std::unique_ptr<PnMediaFileBase> writer(f.create());
-    EXPECT_EQ(writer->CreateMediaFile("clip", nullptr, folder.c_str(), nullptr, &format,
-                                      kPnAccessCreateNew, kPnMediaWriteFileFlags, 0),
-              0);
-    for (int k = 0; k < frames; ++k) {
-      const std::vector<uint8_t> picture(size_t(kWidth) * height * 4, uint8_t(0x40 + 0x20 * k));
-      PnImageWriteFormat request =
-          WriteRequest(picture, kPixFmt_bgrA, kWidth, height, kWidth * 4, kPnTopToBottom);
-      EXPECT_EQ(writer->WriteImageFrame(&request), 0);
-    }
-    EXPECT_EQ(writer->Close(), 0);
-    return folder / (std::string("clip_000000.") + f.Extension());
-  }
-
   // Each frame of the clip at `first` read as the player's media cache
   // asks for it (the clip's own format, size and rows), in a child given
   // a bounded time: "read" or the failure noted, one line a frame, after
@@ -108,7 +87,7 @@ const Breakage kBreakages[] = {
 TEST_F(BrokenFrameTest, EveryReaderFailsOnABrokenFrameNamingItAndReadsTheOthers) {
   for (const PnMediaFormat& f : PnMediaFormats()) {
     if (!f.sequence) continue;
-    const fs::path other = WriteClip(f, dir_ / f.key / "other", kOtherHeight, 1);
+    const fs::path other = WriteSequenceClip(f, dir_ / f.key / "other", kWidth, kOtherHeight, 1);
     const std::vector<uint8_t> otherSize = ReadBytes(other);
     const std::string brokenName = std::string("clip_000001.") + f.Extension();
     // The second of three frames is the broken one.
@@ -118,14 +97,15 @@ TEST_F(BrokenFrameTest, EveryReaderFailsOnABrokenFrameNamingItAndReadsTheOthers)
     };
     for (const Breakage& b : kBreakages) {
       SCOPED_TRACE(std::string(f.key) + ", " + b.what);
-      const fs::path first = WriteClip(f, dir_ / f.key / b.what, kHeight, kFrames);
+      const fs::path first = WriteSequenceClip(f, dir_ / f.key / b.what, kWidth, kHeight, kFrames);
       const fs::path broken = first.parent_path() / brokenName;
       WriteBytes(broken, b.make(ReadBytes(broken), otherSize));
       expect(first, "Cannot read " + broken.string() + ": " + b.reason + ".");
     }
     for (const NotAFile& kind : kNotFiles) {
       SCOPED_TRACE(std::string(f.key) + ", " + kind.what);
-      const fs::path first = WriteClip(f, dir_ / f.key / kind.what, kHeight, kFrames);
+      const fs::path first =
+          WriteSequenceClip(f, dir_ / f.key / kind.what, kWidth, kHeight, kFrames);
       const fs::path broken = first.parent_path() / brokenName;
       PutNotAFile(broken.string(), kind);
       expect(first, RefusalOf(broken.string(), kind));

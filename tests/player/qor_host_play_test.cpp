@@ -160,6 +160,15 @@ std::string Sequence720p(long frames) {
   return "--size 1280x720 --rate 59.94 --length " + std::to_string(frames);
 }
 
+struct ClipCase {
+  const char* name;
+  const char* type;    // the exporter's file type
+  const char* params;  // the exporter's settings
+  const char* first;   // the clip's file as the exporter names it
+  double minimumPsnr;
+};
+void PrintTo(const ClipCase& c, std::ostream* out) { *out << c.name; }
+
 // Plays the sequence with one clip over `stretch` frames of it, dumping the
 // card's frames into `card`; the card frame of vertical v is the exported
 // TIFF frame v of the same sequence, judged by decoded pixels.
@@ -179,6 +188,13 @@ class QorHostPlayClip : public QorHostPlay {
                                   " " + Sequence720p(frames));
     ASSERT_EQ(exported.status, 0) << exported.out;
   }
+  // The clip `c` of the sequence `sequence` exported into `folder`.
+  void ExportClip(const ClipCase& c, const std::string& folder, const std::string& sequence) {
+    fs::create_directories(dir_ / folder);
+    const ToolRun exported = Host(std::string("export --quiet --type ") + c.type + " " + c.params +
+                                  " --output " + In(folder, c.first) + " " + sequence);
+    ASSERT_EQ(exported.status, 0) << exported.out;
+  }
   void ExpectCardShowsReference(const std::string& card, long frames, double minimumPsnr) {
     EXPECT_FALSE(fs::exists(dir_ / card / Frame("card%06ld.png", frames)));
     for (long f = 0; f < frames; ++f) {
@@ -188,15 +204,6 @@ class QorHostPlayClip : public QorHostPlay {
     }
   }
 };
-
-struct ClipCase {
-  const char* name;
-  const char* type;    // the exporter's file type
-  const char* params;  // the exporter's settings
-  const char* first;   // the clip's file as the exporter names it
-  double minimumPsnr;
-};
-void PrintTo(const ClipCase& c, std::ostream* out) { *out << c.name; }
 
 class QorHostPlayClipTypes : public QorHostPlayClip,
                              public ::testing::WithParamInterface<ClipCase> {};
@@ -211,10 +218,7 @@ TEST_P(QorHostPlayClipTypes, ReachTheCardAsTheFramesTheyWereExportedFrom) {
   const ClipCase& c = GetParam();
   constexpr long kFrames = 4;
   ExportReference(kFrames);
-  fs::create_directories(dir_ / "clip");
-  const ToolRun exported = Host(std::string("export --quiet --type ") + c.type + " " + c.params +
-                                " --output " + In("clip", c.first) + " " + Sequence720p(kFrames));
-  ASSERT_EQ(exported.status, 0) << exported.out;
+  ExportClip(c, "clip", Sequence720p(kFrames));
   const ToolRun played = PlayClip(In("clip", c.first), kFrames, kFrames, "card");
   ASSERT_EQ(played.status, 0) << played.out;
   EXPECT_EQ(Figure(played.out, "shown"), kFrames) << played.out;
@@ -248,15 +252,8 @@ TEST_P(QorHostPlayBrokenFrames, ShowTheHostsPictureAndAreNamed) {
   const ClipCase& c = GetParam();
   constexpr long kFrames = 6;
   ExportReference(kFrames);
-  const std::string export_ = std::string("export --quiet --type ") + c.type + " " + c.params;
-  fs::create_directories(dir_ / "other");
-  const ToolRun other = Host(export_ + " --output " + In("other", c.first) +
-                             " --size 720x486 --rate 59.94 --length 1");
-  ASSERT_EQ(other.status, 0) << other.out;
-  fs::create_directories(dir_ / "clip");
-  const ToolRun exported =
-      Host(export_ + " --output " + In("clip", c.first) + " " + Sequence720p(kFrames));
-  ASSERT_EQ(exported.status, 0) << exported.out;
+  ExportClip(c, "other", "--size 720x486 --rate 59.94 --length 1");
+  ExportClip(c, "clip", Sequence720p(kFrames));
 
   const std::string noPicture = "it holds no whole picture of the clip's size and format";
   std::string random(100000, '\0');
