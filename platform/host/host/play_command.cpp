@@ -1,7 +1,6 @@
 #include "host/play_command.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
