@@ -1,22 +1,39 @@
 // What a user or a hostile peer may leave where a file from outside is
-// expected: a named pipe that no one writes, a device and a folder; and a
+// expected: a named pipe that no one writes, a device, a terminal, a folder
+// and a socket; and a
 // bounded wait for code that might hang on one, so that such a hang fails
 // its test instead of holding up the whole run.
 #pragma once
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
+
+// A socket bound at `path`; it stays there once the socket is closed.
+inline bool MakeSocketAt(const std::string& path) {
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) return false;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (s < 0) return false;
+  const bool bound = ::bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  ::close(s);
+  return bound;
+}
 
 struct NotAFile {
   const char* what;   // "a named pipe"
@@ -33,8 +50,11 @@ inline const NotAFile kNotFiles[] = {
      [](const std::string& p) { return ::symlink("/dev/zero", p.c_str()) == 0; }},
     {"an empty device", "it is a device, not a file",
      [](const std::string& p) { return ::symlink("/dev/null", p.c_str()) == 0; }},
+    {"a terminal", "it is a device, not a file",
+     [](const std::string& p) { return ::symlink("/dev/tty", p.c_str()) == 0; }},
     {"a folder", "it is a folder, not a file",
      [](const std::string& p) { return std::filesystem::create_directory(p); }},
+    {"a socket", "it is a socket, not a file", MakeSocketAt},
 };
 
 // What the file layer notes when it refuses `path` for being `kind`.

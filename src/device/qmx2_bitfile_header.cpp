@@ -140,8 +140,10 @@ BitfileStream::~BitfileStream() = default;
 bool BitfileStream::Open(const std::string& path) {
   Close();
   clear();
+  whyNotOpened_.clear();
   const int fd = PnOpenRegularFile(path.c_str(), O_RDONLY);
   if (fd < 0) {
+    whyNotOpened_ = PnOpenFailureWords(path.c_str(), errno);
     setstate(std::ios_base::failbit);
     return false;
   }

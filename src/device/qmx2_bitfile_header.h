@@ -55,8 +55,10 @@ class BitfileStream : public std::istream {
   BitfileStream& operator=(const BitfileStream&) = delete;
 
   // Closes what was open and opens `path`; false (and failed) when it is
-  // missing, unreadable or not a regular file.
+  // missing, unreadable or not a regular file, with the reason in
+  // WhyNotOpened ("it is a named pipe, not a file", "it does not exist").
   bool Open(const std::string& path);
+  const std::string& WhyNotOpened() const { return whyNotOpened_; }
   bool IsOpen() const { return buffer_.IsOpen(); }
   void Close();
   // The open file's size as it stands now; false when none is open.
@@ -83,6 +85,7 @@ class BitfileStream : public std::istream {
     char data_[4096];
   };
   Buffer buffer_;
+  std::string whyNotOpened_;
 };
 
 // What the programmers throw: the failure's text.

@@ -208,23 +208,29 @@ bool CQMX2PCIFlashProgram::CheckFlashErased() { return CheckFlashErased(0, kFlas
 
 // ---- The bit file ------------------------------------------------------------------
 
+void CQMX2PCIFlashProgram::Refuse(const std::string& text) {
+  refusal_ = text;
+  throw CQMX2ProgramError(text);
+}
+
 void CQMX2PCIFlashProgram::SetBitFile(const char* path) {
   file_.Close();
   open_ = false;
   path_ = path ? path : "";
   header_.clear();
-  if (!path || !file_.Open(path_)) throw CQMX2ProgramError("Bit file can't be opened");
+  refusal_.clear();
+  const std::string cannot = "Bit file can't be opened: ";
+  if (!path) Refuse(cannot + "no path was given");
+  if (!file_.Open(path_)) Refuse(cannot + path_ + ": " + file_.WhyNotOpened());
   if (!ReadBitfileUpToSignature(file_, header_, kSignatureLimit)) {
-    throw CQMX2ProgramError("Couldn't find bit file Signature");
+    Refuse("Couldn't find bit file Signature");
   }
   dataPosition_ = static_cast<int32_t>(header_.size());
-  if (!ParseHeaderBytes(header_.data(), header_.size())) {
-    throw CQMX2ProgramError("Can't Parse Header");
-  }
+  if (!ParseHeaderBytes(header_.data(), header_.size())) Refuse("Can't Parse Header");
   uint64_t fileBytes = 0;
-  if (!file_.Size(&fileBytes)) throw CQMX2ProgramError("Bit file can't be opened");
+  if (!file_.Size(&fileBytes)) Refuse(cannot + path_ + ": its size cannot be read");
   const std::string problem = BitfileLengthProblem(fileBytes, uint64_t(dataPosition_), byteCount_);
-  if (!problem.empty()) throw CQMX2ProgramError(problem);
+  if (!problem.empty()) Refuse(problem);
   open_ = true;
 }
 
@@ -266,7 +272,9 @@ bool CQMX2PCIFlashProgram::ProgramHeader(unsigned slot) {
 }
 
 void CQMX2PCIFlashProgram::Program(unsigned slot) {
-  if (!open_) throw CQMX2ProgramError("Bit File not Open");
+  if (!open_) {
+    throw CQMX2ProgramError("Bit File not Open" + (refusal_.empty() ? "" : " (" + refusal_ + ")"));
+  }
   if (!correctFlash_) throw CQMX2ProgramError("Incorrect Flash Installed");
   if (!BoardOpened()) throw CQMX2ProgramError("Board Can't be opened");
   const char* tooLong = "Problem with Bit File, Device Not Programmed";

@@ -11,7 +11,10 @@
 // the header bytes are stored as they are.
 //
 // SetBitFile, Program and EraseBlock report failures by throwing
-// CQMX2ProgramError with the failure's text. Every wait on the chip is
+// CQMX2ProgramError with the failure's text. The texts the card's tools
+// look for lead ("Bit file can't be opened", "Bit File not Open"), and the
+// reason follows them: the file and why it was refused, and for a Program
+// without an open bit file, why the last one was refused. Every wait on the chip is
 // bounded, and nothing is ever written or erased outside the slot asked
 // for.
 #pragma once
@@ -100,10 +103,13 @@ class CQMX2PCIFlashProgram : public CQMX2Status {
   // Polls word 0 after an erase command; resets; whether it succeeded.
   bool FinishErase(int limitMs);
   void Rewind();
+  // Throws the text, kept as the reason of the refusal for Program.
+  [[noreturn]] void Refuse(const std::string& text);
 
   BitfileStream file_;
   std::vector<uint8_t> header_;
   std::string path_;
+  std::string refusal_;  // why the last SetBitFile failed
   int32_t dataPosition_ = 0;
   std::string date_, time_, designName_, partName_;
   uint32_t byteCount_ = 0;

@@ -119,23 +119,29 @@ bool CQMX2XilinxProgram::SetupXilinxProgrammingRegister() {
 
 // ---- The bit file ------------------------------------------------------------------
 
+void CQMX2XilinxProgram::Refuse(const std::string& text) {
+  refusal_ = text;
+  throw CQMX2ProgramError(text);
+}
+
 void CQMX2XilinxProgram::SetBitFile(const char* path) {
   file_.Close();
   open_ = parsed_ = false;
   header_.clear();
+  refusal_.clear();
   path_ = path ? path : "";
-  if (!path || !file_.Open(path_)) {
-    throw CQMX2ProgramError("Bitfile " + path_ + " can't be opened");
-  }
+  const std::string cannot = "Bitfile " + path_ + " can't be opened: ";
+  if (!path) Refuse(cannot + "no path was given");
+  if (!file_.Open(path_)) Refuse(cannot + file_.WhyNotOpened());
   if (!ReadBitfileUpToSignature(file_, header_, kSignatureLimit)) {
-    throw CQMX2ProgramError("Couldn't find bit file Signature");
+    Refuse("Couldn't find bit file Signature");
   }
-  if (!ParseHeader()) throw CQMX2ProgramError("Can't Parse Header");
+  if (!ParseHeader()) Refuse("Can't Parse Header");
   dataPosition_ = static_cast<int32_t>(header_.size() - headerOffset_);
   uint64_t fileBytes = 0;
-  if (!file_.Size(&fileBytes)) throw CQMX2ProgramError("Bitfile " + path_ + " can't be opened");
+  if (!file_.Size(&fileBytes)) Refuse(cannot + "its size cannot be read");
   const std::string problem = BitfileLengthProblem(fileBytes, uint64_t(dataPosition_), byteCount_);
-  if (!problem.empty()) throw CQMX2ProgramError(problem);
+  if (!problem.empty()) Refuse(problem);
   Rewind();
   open_ = true;
 }
@@ -173,10 +179,20 @@ void CQMX2XilinxProgram::WriteXilinxProgramRegister(unsigned value) {
 }
 
 void CQMX2XilinxProgram::Program() {
-  if (!open_) throw CQMX2ProgramError("Board Can't be opened");
+  // The card's tools look for this text; what follows it says what is
+  // missing, since the board itself may be fine.
+  const std::string cannot = "Board Can't be opened: ";
+  if (!open_) {
+    throw CQMX2ProgramError(cannot + "no bit file is open" +
+                            (refusal_.empty() ? "" : " (" + refusal_ + ")"));
+  }
   // Without the register nothing could reach the FPGA; saying nothing would
   // pass an unprogrammed card off as programmed.
-  if (!registerAddress_) throw CQMX2ProgramError("Board Can't be opened");
+  if (!registerAddress_) {
+    throw CQMX2ProgramError(cannot + (BoardOpened() ? "the FPGA's programming register cannot "
+                                                      "be reached"
+                                                    : "no board is open"));
+  }
 
   WriteXilinxProgramRegister(kStart);
   SleepMs(kReadyWaitMs);

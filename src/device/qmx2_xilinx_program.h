@@ -4,7 +4,11 @@
 // programming register, and tells the driver which design is loaded.
 //
 // SetBitFile and Program report failures by throwing CQMX2ProgramError
-// with the failure's text; the object stays usable. Every wait on the card
+// with the failure's text; the object stays usable. The texts the card's
+// tools look for lead ("Bitfile x.bit can't be opened", "Board Can't be
+// opened"), and the reason follows them: why the file was refused, and for
+// a Program without an open bit file, that there is none and why the last
+// one was refused. Every wait on the card
 // is bounded: the done bit, and the reload a finished run starts.
 #pragma once
 
@@ -85,6 +89,8 @@ class CQMX2XilinxProgram : public CQMX2Status {
 
  private:
   bool ParseHeader();
+  // Throws the text, kept as the reason of the refusal for Program.
+  [[noreturn]] void Refuse(const std::string& text);
   // Waits, bounded, for the card to settle after a finished run.
   void Settle(QMX2BoardID board);
   void Rewind();
@@ -92,6 +98,7 @@ class CQMX2XilinxProgram : public CQMX2Status {
   BitfileStream file_;
   std::vector<uint8_t> header_;
   std::string path_;
+  std::string refusal_;  // why the last SetBitFile failed
   int32_t dataPosition_ = 0;
   std::string date_, time_, designName_, partName_;
   uint32_t byteCount_ = 0;

@@ -151,6 +151,13 @@ int PnOpenRegularFile(const char* path, int osFlags, unsigned createMode) {
   return fd;
 }
 
+std::string PnOpenFailureWords(const char* path, int osError) {
+  struct stat st;
+  if (path && *path && ::stat(path, &st) == 0 && !S_ISREG(st.st_mode))
+    return NotAFileWords(st.st_mode);
+  return PnOsErrorWords(osError, PnFileStep::kOpen);
+}
+
 void* PnOpenFile(const char* path, int mode, int flags) { return OpenNative(path, mode, flags); }
 
 void* PnOpenFile(const wchar_t* path, int mode, int flags) {

@@ -57,6 +57,11 @@ struct PnOverlapped {
 // pipe, not a file."). Returns a blocking, close-on-exec descriptor, or -1
 // with errno set (EISDIR for a folder, ENXIO for anything else refused).
 int PnOpenRegularFile(const char* path, int osFlags, unsigned createMode = 0);
+// Why PnOpenRegularFile(path) failed with the system's error `osError`
+// (the errno it left), in the words its refusal gives: "it is a named
+// pipe, not a file" for what is no file, else the system's reason ("it
+// does not exist", "permission is denied").
+std::string PnOpenFailureWords(const char* path, int osError);
 
 // Bare handle calls. The handle is an opaque record made by PnOpenFile and
 // freed by PnCloseFile; null means "no file".

@@ -120,8 +120,6 @@ bool PnMediaFilmSeq::FindReadOffset(PnFile& file, uint64_t* dataOffset) {
 }
 
 PnErr PnMediaFilmSeq::ReadImageFrame(PnImageReadFormat* request) {
-  // A frame that is missing or damaged reads as black, so that a clip
-  // plays on past it.
   return ReadCheckedFrame(
       request, [&](PnFile& file, uint64_t& offset) { return FindReadOffset(file, &offset); },
       [&](PnFile& file, uint64_t offset) {

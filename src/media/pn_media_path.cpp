@@ -170,3 +170,10 @@ bool PnMediaPath::Exists() const {
   struct stat st;
   return ::stat(native.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
+
+bool PnMediaPath::Occupied() const {
+  std::string native;
+  if (Empty() || !ToNarrow(native)) return false;
+  struct stat st;
+  return ::stat(native.c_str(), &st) == 0;
+}

@@ -74,6 +74,9 @@ class PnMediaPath {
   int Delete() const;
   // Whether a file of this name can be opened for reading.
   bool Exists() const;
+  // Whether anything stands at this name, a link followed: a file, or a
+  // pipe, device or folder.
+  bool Occupied() const;
 
  private:
   bool wide_ = false;

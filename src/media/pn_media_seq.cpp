@@ -196,9 +196,7 @@ PnErr PnMediaSeq::FindSeq(const void* path, uint8_t wide, uint8_t single, int32_
     count = 0;
     for (;; ++count) {
       if (count >= INT32_MAX || number + count > INT64_MAX / 100) break;
-      PnFile probe;
-      if (FramePath(number + count).Open(probe, access_, fileFlags_) != 0) break;
-      probe.ClosePnFile();
+      if (!FramePath(number + count).Occupied()) break;
     }
     // The opened file is the first frame even when it cannot be opened
     // a second time.
@@ -341,8 +339,12 @@ PnErr PnMediaSeq::DeleteLastOpenFile() {
   PnErr result = kPnErrSuccess;
   if (!base_.Empty()) {
     if (firstNumber_ >= 0) {
-      for (int64_t k = 0; k < lastFrameCount_; ++k)
-        KeepFirstFailure(&result, FramePath(firstNumber_ + k).Delete());
+      for (int64_t k = 0; k < lastFrameCount_; ++k) {
+        // Only files go: a pipe or a link to a device among the clip's
+        // names was never one of its frames.
+        const PnMediaPath frame = FramePath(firstNumber_ + k);
+        if (frame.Exists() || !frame.Occupied()) KeepFirstFailure(&result, frame.Delete());
+      }
     } else {
       KeepFirstFailure(&result, base_.Delete());
     }
@@ -821,11 +823,34 @@ int32_t PnMediaSeq::SeqClampFrame(int32_t frame) const {
   return frame < 0 || frame >= framesFound_ ? 0 : frame;
 }
 
+PnMediaPath PnMediaSeq::FrameFilePath(int32_t frame) const {
+  return firstNumber_ < 0 ? base_ : FramePath(firstNumber_ + frame);
+}
+
+namespace {
+
+// Opens a frame's file, noting why it did not open: the file layer has
+// already said so of what is no file at all, and readers are otherwise
+// left unnoted there.
+PnErr OpenFrameFile(const PnMediaPath& path, PnFile& file, int32_t access, int32_t flags) {
+  errno = 0;
+  const PnErr r = path.Open(file, access, flags);
+  if (r != kPnErrSuccess) {
+    const int reason = errno;
+    std::string name;
+    path.ToNarrow(name);
+    PnNoteFileFailure(PnFileStep::kOpen, reason, name);
+  }
+  return r;
+}
+
+}  // namespace
+
 PnErr PnMediaSeq::SeqOpenFrameForRead(int32_t frame, PnFile*& file) {
   file = nullptr;
   if (firstNumber_ < 0) {
     if (!baseFile_.GetPnFileHandle()) {
-      const PnErr r = base_.Open(baseFile_, access_, fileFlags_);
+      const PnErr r = OpenFrameFile(base_, baseFile_, access_, fileFlags_);
       if (r != kPnErrSuccess) return r;
     }
     const PnErr r = SeekTo(baseFile_, 0);
@@ -834,7 +859,7 @@ PnErr PnMediaSeq::SeqOpenFrameForRead(int32_t frame, PnFile*& file) {
   }
   PnFile& slot = ring_[ringIndex_];
   if (slot.GetPnFileHandle()) slot.ClosePnFile();
-  const PnErr r = FramePath(firstNumber_ + frame).Open(slot, access_, fileFlags_);
+  const PnErr r = OpenFrameFile(FrameFilePath(frame), slot, access_, fileFlags_);
   if (r != kPnErrSuccess) {
     ringIndex_ = (ringIndex_ + 1) % kRingSize;
     return r;
@@ -1005,12 +1030,14 @@ void PnMediaSeq::SeqMarkUnknowns(PnMediaReadFormat& clip) {
   clip.timeScale = clip.timeRate = UINT32_MAX;
 }
 
-PnErr PnMediaSeq::SeqZeroFrame(PnImageReadFormat& r, const PnImageFormatInfo& clip) {
-  if (r.destination && r.destinationSize > 0)
-    std::memset(r.destination, 0,
-                std::min<size_t>(static_cast<size_t>(r.destinationSize), clip.fileBytes));
-  r.dataOffset = 0;
-  return kPnErrSuccess;
+PnErr PnMediaSeq::SeqUnreadableFrame(int32_t frame, PnFile& file) {
+  std::string name;
+  FrameFilePath(frame).ToNarrow(name);
+  const char* why = FileLength(file) == 0
+                        ? "it is empty"
+                        : "it holds no whole picture of the clip's size and format";
+  PnNoteFailure("Cannot read " + name + ": " + why + ".");
+  return kPnErrVideoFormatNotSupported;
 }
 
 PnErr PnMediaSeq::SeqWriteImage(PnImageWriteFormat& request, const PnImageFormatInfo& clip,

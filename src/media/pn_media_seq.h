@@ -106,7 +106,11 @@ class PnMediaSeq : public PnMediaFileBase {
                        const void* audioFolder, PnMediaWriteFormat* format, int32_t access,
                        int32_t fileFlags, uint8_t wide);
   // Finds the sequence the opened file belongs to: the run of numbered
-  // files from its own number on. single: the file alone.
+  // names from its own number on, up to the first name nothing stands at.
+  // A name that holds something no picture can be read from (a pipe, a
+  // folder, a file that does not open) is a frame of the clip all the same,
+  // which its reads then fail on: the clip does not end there unseen.
+  // single: the file alone.
   PnErr FindSeq(const void* path, uint8_t wide, uint8_t single, int32_t frameCount);
   // The side-car of a clip whose first file (or any file) is `frame`: its
   // name with the extension ".qor". The one rule every format names
@@ -192,7 +196,8 @@ class PnMediaSeq : public PnMediaFileBase {
   int32_t SeqClampFrame(int32_t frame) const;
   // Opens frame `frame` for reading (a ring slot, or the base file at its
   // start for a clip without numbers). A file that does not open gives the
-  // file layer's result; the ring still advances.
+  // file layer's result, its reason noted (pn_failure.h); the ring still
+  // advances.
   PnErr SeqOpenFrameForRead(int32_t frame, PnFile*& file);
   // Closes a ring file unless keep open, and advances the ring.
   void SeqEndFrameRead(PnFile* file);
@@ -213,10 +218,13 @@ class PnMediaSeq : public PnMediaFileBase {
   // same pixel format, size, row length and orientation, and no more file
   // bytes than the clip's first file allows.
   static bool SeqFrameMatches(const PnImageFormatInfo& frame, const PnImageFormatInfo& clip);
-  // The answer for a frame file that is missing or does not match the
-  // clip: the destination cleared (at most the clip's file bytes), data
-  // offset 0, result 0.
-  static PnErr SeqZeroFrame(PnImageReadFormat& request, const PnImageFormatInfo& clip);
+  // The answer for frame `frame`, open as `file`, when its file holds no
+  // whole picture of the clip's size and format (it is empty, cut short,
+  // of another picture or no such file at all): the reason noted with the
+  // file's name (pn_failure.h), and 100000. A frame the reader cannot give
+  // is never passed off as a picture: the caller shows something else in
+  // its place and can say which frame it was.
+  PnErr SeqUnreadableFrame(int32_t frame, PnFile& file);
   // Writes one frame file: the header (headerLen bytes) at the start and
   // the request's pixels converted to dstFormat at the clip's header bytes,
   // rows of the clip's bytes per row, the rest zero; a request that already
@@ -240,13 +248,15 @@ class PnMediaSeq : public PnMediaFileBase {
                      const PnImageFormatInfo& clip, uint32_t sourceFormat, uint64_t dataOffset,
                      uint32_t bytesPerPixel);
   PnMediaPath FramePath(int64_t number) const;
+  // The file frame `frame` of an open clip is read from.
+  PnMediaPath FrameFilePath(int32_t frame) const;
   PnMediaPath SideCarPath() const { return SideCarOf(base_); }
   PnErr WriteSideCar();
   PnErr DeleteAudio(bool created);
   void CloseRing(PnErr* result);
   struct InFlight;
-  PnErr WriteBehind(PnFile& file, PnPendingFile& pending, const void* header,
-                    uint32_t headerBytes, const void* pixels, uint32_t pixelBytes);
+  PnErr WriteBehind(PnFile& file, PnPendingFile& pending, const void* header, uint32_t headerBytes,
+                    const void* pixels, uint32_t pixelBytes);
   int64_t FlightBytes() const;
   // Whether the sound files hold the room for the sound of the next frame
   // and the frame in flight (true without sound, or where no room is held).
@@ -329,34 +339,31 @@ class PnMediaSeqHandler : public PnMediaSeq {
   PnMediaSeqHandler(const PnMediaFormat& format, const WriteFormatRow* formats,
                     int32_t formatCount);
 
-  // The read path of a format whose every frame file carries its own
-  // header: 100007 for a destination below the clip's file bytes (unless a
-  // raw region is asked for); opens the frame; check(file, dataOffset)
-  // re-reads its header, and a frame that is missing or does not match
-  // reads as zeros (SeqZeroFrame); deliver(file, dataOffset) gives the
-  // result. Nothing is read when the clip is not open for reading.
+  // The read path of every format: 100007 for a destination below the
+  // clip's file bytes (unless a raw region is asked for); opens the frame
+  // (a file that does not open gives the file layer's result);
+  // check(file, dataOffset) looks at the frame's file again, and one that
+  // does not hold a picture of the clip's kind fails (SeqUnreadableFrame);
+  // deliver(file, dataOffset) gives the result, and a picture it finds cut
+  // short or damaged fails the same way. Nothing is read when the clip is
+  // not open for reading.
   template <typename Check, typename Deliver>
   PnErr ReadCheckedFrame(PnImageReadFormat* request, Check check, Deliver deliver) {
     if (!SeqOpenForReading() || !request) return kPnErrSuccess;
     const PnImageFormatInfo& clip = SeqReadFormat()->image;
     if (DestinationTooSmall(*request, clip)) return kPnErrBufferTooSmall;
+    const int32_t frame = SeqClampFrame(request->frameNumber);
     PnFile* file = nullptr;
+    PnErr r = SeqOpenFrameForRead(frame, file);
+    if (r != kPnErrSuccess) return r;
     uint64_t dataOffset = 0;
-    if (SeqOpenFrameForRead(SeqClampFrame(request->frameNumber), file) != kPnErrSuccess)
-      return SeqZeroFrame(*request, clip);
-    const PnErr r =
-        check(*file, dataOffset) ? deliver(*file, dataOffset) : SeqZeroFrame(*request, clip);
+    r = check(*file, dataOffset) ? deliver(*file, dataOffset) : kPnErrVideoFormatNotSupported;
+    // What the frame's file holds failed (a read that met its end first
+    // included); a request the caller got wrong is no fault of the frame.
+    if (r == kPnErrVideoFormatNotSupported || r == kPnErrFailure) SeqUnreadableFrame(frame, *file);
     SeqEndFrameRead(file);
     return r;
   }
-
-  // The read path of a format whose later frame files are not parsed again:
-  // 100007 for a destination below the clip's file bytes (unless a raw
-  // region is asked for); a frame file that does not open gives the file
-  // layer's result; the pixels, sourceFormat at dataOffset, must lie inside
-  // the frame's file. Nothing is read when the clip is not open for reading.
-  PnErr ReadUncheckedFrame(PnImageReadFormat* request, uint32_t sourceFormat, uint64_t dataOffset,
-                           uint32_t bytesPerPixel);
 
   // Completes the image block of a new clip of plain pixel rows, from the
   // write format row of its code and orientation: bits, both names, header

@@ -88,19 +88,6 @@ PnErr PnMediaSeqHandler::Close() {
   return CloseSeq();
 }
 
-PnErr PnMediaSeqHandler::ReadUncheckedFrame(PnImageReadFormat* request, uint32_t sourceFormat,
-                                            uint64_t dataOffset, uint32_t bytesPerPixel) {
-  if (!SeqOpenForReading() || !request) return kPnErrSuccess;
-  const PnImageFormatInfo& clip = SeqReadFormat()->image;
-  if (DestinationTooSmall(*request, clip)) return kPnErrBufferTooSmall;
-  PnFile* file = nullptr;
-  const PnErr opened = SeqOpenFrameForRead(SeqClampFrame(request->frameNumber), file);
-  if (opened != kPnErrSuccess) return opened;
-  const PnErr r = SeqDeliverFrame(*file, *request, clip, sourceFormat, dataOffset, bytesPerPixel);
-  SeqEndFrameRead(file);
-  return r;
-}
-
 PnErr PnMediaSeqHandler::CompleteWriteImage(PnImageFormatInfo& image, uint32_t bytesPerPixel,
                                             uint32_t rowAlign, uint32_t headerBytes,
                                             int32_t maxSide) const {

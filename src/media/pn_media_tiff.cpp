@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -348,10 +349,22 @@ PnErr PnMediaTIF::ParseFirstFile(PnFile& file, const PnMediaPath& path, PnMediaR
 }
 
 PnErr PnMediaTIF::ReadImageFrame(PnImageReadFormat* request) {
-  if (!SeqOpenForReading()) return kPnErrSuccess;
-  const PnImageFormatInfo& clip = SeqReadFormat()->image;
-  // Later frames are not parsed again: their pixels are read where the
-  // first file has them, and must lie inside the frame's own file.
-  return ReadUncheckedFrame(request, clip.pixelFormat, clip.headerBytes,
-                            clip.bytesPerRow / clip.width);
+  // Each frame's own directory says where its pixels lie: a later frame
+  // written by another program may keep them elsewhere, or be another
+  // picture altogether.
+  return ReadCheckedFrame(
+      request,
+      [this](PnFile& file, uint64_t& offset) {
+        auto frame = std::make_unique<PnMediaReadFormat>();
+        if (ParseHeader(file, nullptr, *frame) != kPnErrSuccess ||
+            !SeqFrameMatches(frame->image, SeqReadFormat()->image))
+          return false;
+        offset = frame->image.headerBytes;
+        return true;
+      },
+      [&](PnFile& file, uint64_t offset) {
+        const PnImageFormatInfo& clip = SeqReadFormat()->image;
+        return SeqDeliverFrame(file, *request, clip, clip.pixelFormat, offset,
+                               clip.bytesPerRow / clip.width);
+      });
 }

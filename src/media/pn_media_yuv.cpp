@@ -92,5 +92,16 @@ PnErr PnMediaYUV::WriteImageFrame(PnImageWriteFormat* request) {
 }
 
 PnErr PnMediaYUV::ReadImageFrame(PnImageReadFormat* request) {
-  return ReadUncheckedFrame(request, kPixFmt_2vuy, 0, kBytesPerPixel);
+  // A raw frame is its length: one of another length is another picture,
+  // or part of one.
+  return ReadCheckedFrame(
+      request,
+      [this](PnFile& file, uint64_t& offset) {
+        offset = 0;
+        return FileLength(file) == SeqReadFormat()->image.fileBytes;
+      },
+      [&](PnFile& file, uint64_t offset) {
+        return SeqDeliverFrame(file, *request, SeqReadFormat()->image, kPixFmt_2vuy, offset,
+                               kBytesPerPixel);
+      });
 }

@@ -187,6 +187,13 @@ class CCompositor {
   // new LUT handed out through lut. 0 without a frame, else 1.
   virtual int ApplyFx(CUtilFrame*& frame, int layer, CUtilLut*& lut);
 
+  // Why the frame's clip could not give its picture through the media
+  // cache, so that the host's picture of the time is shown instead: the
+  // frame and the clip named, then the reader's reason when it gave one.
+  // Empty when nothing went wrong (a time past the clip's frames is no
+  // fault: the clip has no picture there).
+  const std::string& QueryUnreadFrame() const { return mUnreadFrame; }
+
   // For inspection.
   const Layer& QueryLayer(int layer) const {
     return mLayers[layer < 0 || layer >= kLayers ? 0 : layer];
@@ -224,4 +231,5 @@ class CCompositor {
   bool mPreviewClip = false;
   bool mFullFrameClip = false;
   bool mForceHost = false;
+  std::string mUnreadFrame;
 };

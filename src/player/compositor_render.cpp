@@ -7,8 +7,10 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "foundation/pn_failure.h"
 #include "foundation/sweet_pea.h"
 #include "foundation/util_close.h"
 #include "frame/codec_dv.h"
@@ -57,6 +59,16 @@ float ParamValue(const PrNodeParam& param) {
     case kPrParamType_Bool: return param.boolValue ? 1.0f : 0.0f;
   }
   return 0.0f;
+}
+
+// What the host hears of a clip's frame that could not be read: what
+// failed, what is shown instead, and the reader's reason (its failure
+// noted on this thread, pn_failure.h) when it gave one.
+std::string Unread(const std::string& what) {
+  std::string text = what + "; the host's picture of that time is shown instead.";
+  const std::string reason = PnLastFailureText();
+  if (!reason.empty()) text += " " + reason;
+  return text;
 }
 
 int32_t Width(const PrRect& rect) { return rect.right - rect.left; }
@@ -136,7 +148,11 @@ bool CCompositor::RenderViaMediaCache(CMediaCache* cache, const char* path, uint
   if (!cache || !path || !cache->QuerySupported(path, subtype)) return false;
   cache->SetStereo3d(view);
   MediaCacheInfo info;
-  if (!cache->GetInfo(path, &info)) return false;
+  PnClearLastFailure();
+  if (!cache->GetInfo(path, &info)) {
+    mUnreadFrame = Unread("The clip " + std::string(path) + " could not be opened");
+    return false;
+  }
   const double pace = std::fabs(speed - 1.0) > kSpeedTolerance ? speed : 1.0;
   // The host times the clip in the sequence: a file that tells no rate, or
   // another than the host's, still shows the frame the host means.
@@ -171,9 +187,13 @@ bool CCompositor::RenderViaMediaCache(CMediaCache* cache, const char* path, uint
       !made->Open(info.width, info.height, pitch, format, int(bytes), info.bottomToTop != 0))
     return false;
   int offset = 0;
+  PnClearLastFailure();
   if (!cache->GetFrame(path, made->QueryBuffer2(), info.width, info.height, pitch, int(bytes),
-                       int(number), &offset))
+                       int(number), &offset)) {
+    mUnreadFrame = Unread("Frame " + std::to_string(int64_t(number)) + " of the clip " +
+                          std::string(path) + " could not be read");
     return false;
+  }
   if (offset < 0 || int64_t(offset) + int64_t(info.height) * pitch > bytes) return false;
   made->SetBitmapOffset(offset);
   made->SetFieldType(fieldType);

@@ -237,6 +237,23 @@ CUtilString CTaskStreamQor::QueryClipName() {
   return CUtilString(mClipName);
 }
 
+void CTaskStreamQor::NoteUnreadFrame(const std::string& text) {
+  CUtilCritSecAuto hold(QueryCritSec(kLockUnread));
+  // A frame is built again (a preroll's still, a frame sent twice): the
+  // host hears of it once.
+  if (mUnreadSeen.size() > kUnreadFramesTold || !mUnreadSeen.insert(text).second) return;
+  mUnreadToTell.push_back(mUnreadSeen.size() > kUnreadFramesTold
+                              ? "More frames of clips could not be read; the host's pictures "
+                                "of their times are shown instead."
+                              : text);
+}
+
+void CTaskStreamQor::ForgetUnreadFrames() {
+  CUtilCritSecAuto hold(QueryCritSec(kLockUnread));
+  mUnreadSeen.clear();
+  mUnreadToTell.clear();
+}
+
 // ---- Turns ------------------------------------------------------------------------------
 
 void CTaskStreamQor::TurnBuilder(int task, int& sleepMs) {

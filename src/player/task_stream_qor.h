@@ -19,6 +19,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "foundation/task.h"
 #include "foundation/util_string.h"
@@ -53,7 +56,8 @@ class CTaskStreamQor : public CTask {
     kLockQueues = 0,    // the video and sound queues, their counts, the feeder's hands
     kLockMonitor = 1,   // the monitor slot and its new-frame flag
     kLockClipName = 2,  // the current clip name
-    kLocks = 3,
+    kLockUnread = 3,    // the frames clips could not give, until the host hears of them
+    kLocks = 4,
   };
 
   // What the record builder puts into a record.
@@ -90,6 +94,9 @@ class CTaskStreamQor : public CTask {
   // A preroll waits for this many records in each queue.
   static constexpr int kPrerollQueued = 8;
   static constexpr unsigned kIdleReaderMs = 4000;
+  // Unread frames the host is told of by name in one play; past them it
+  // hears once that there are more.
+  static constexpr size_t kUnreadFramesTold = 10;
   // Speeds the engine plays at.
   static constexpr int kMaxSpeed = 5;
 
@@ -283,6 +290,15 @@ class CTaskStreamQor : public CTask {
   void ShowOnMonitor(CAvStream* gui, CPlayRec* record);
   void SetClipName(const CUtilString& name);
   CUtilString QueryClipName();
+  // A clip's frame that could not be read (CCompositor::QueryUnreadFrame),
+  // from any thread: kept for the host, once a play.
+  void NoteUnreadFrame(const std::string& text);
+  // Tells the host, on its own thread, of the frames noted since it last
+  // heard: each once a play, through its error suite, the first
+  // kUnreadFramesTold of them by name.
+  void TellHostOfUnreadFrames();
+  // A play starts: frames already told of are told of again.
+  void ForgetUnreadFrames();
 
   CMediaCache* mCache = nullptr;
   CTimeline* mTimeline = nullptr;
@@ -297,6 +313,10 @@ class CTaskStreamQor : public CTask {
   std::atomic<bool> mScrubbing{false};
   std::atomic<bool> mScrubAudioSuppressed{false};
   CUtilString mClipName;
+  // Under kLockUnread: the texts noted this play, and those the host has
+  // not heard yet.
+  std::set<std::string> mUnreadSeen;
+  std::vector<std::string> mUnreadToTell;
   LinkedList mVideoQueue;
   LinkedList mAudioQueue;
   CPlayRec* mMonitorSlot = nullptr;
@@ -317,7 +337,7 @@ class CTaskStreamQor : public CTask {
   std::atomic<uint32_t> mRepeats{0};
   std::atomic<uint32_t> mMissingAudio{0};
   std::atomic<uint32_t> mLowBandwidth{0};
-  int64_t mAudioBlocks = 0;  // never reset: the sound's cadence runs on
+  int64_t mAudioBlocks = 0;       // never reset: the sound's cadence runs on
   PrTime mPlayTicksPerFrame = 0;  // of the span prerolled
   int64_t mStartFrame = 0;
   int64_t mEndFrame = 0;

@@ -81,8 +81,9 @@ void CTaskStreamQor::BuildFrame(CPlayRec* record, CAvStream* stream, int index, 
   CUtilFrame* made = nullptr;
   CUtilLut* lut = nullptr;
   const int displayValue = mDisplayStates[paused ? 0 : 1].value;
-  const bool rendered = compositor.Render(mCache, rect, made, lut, layouts, count, view,
-                                          displayValue);
+  const bool rendered =
+      compositor.Render(mCache, rect, made, lut, layouts, count, view, displayValue);
+  if (!compositor.QueryUnreadFrame().empty()) NoteUnreadFrame(compositor.QueryUnreadFrame());
   CUtilFrameOwner frame(made);
   if (!rendered) {
     CloseAndDelete(lut);

@@ -107,7 +107,19 @@ void CTaskStreamQor::SetSpeed(float requested, float* accepted) {
   AudioCmd(kAudioSpeed);
 }
 
-long CTaskStreamQor::Idle() { return 0; }
+long CTaskStreamQor::Idle() {
+  TellHostOfUnreadFrames();
+  return 0;
+}
+
+void CTaskStreamQor::TellHostOfUnreadFrames() {
+  std::vector<std::string> texts;
+  {
+    CUtilCritSecAuto hold(QueryCritSec(kLockUnread));
+    texts.swap(mUnreadToTell);
+  }
+  for (const std::string& text : texts) ReportToHost(mSuites, text.c_str());
+}
 
 // ---- Play and stop ------------------------------------------------------------------------
 
@@ -134,6 +146,7 @@ long CTaskStreamQor::Stop(int32_t) {
   }
   ClearQueues();
   mSpeed = 1;
+  TellHostOfUnreadFrames();
   return result;
 }
 
@@ -148,6 +161,7 @@ long CTaskStreamQor::Preroll(pmPlayParms* record, int32_t playId) {
     std::memset(&mPlay, 0, sizeof mPlay);
     return playmod_ErrDriver;
   }
+  ForgetUnreadFrames();
   GotoCurrentTime(false, CUtilTime(record->current, 1), true);
   if (record->deviceControl != 0) {
     if (DeviceOperation(mSuites, 0, record->deviceHandle) != kPrSuiteErrorNone ||
@@ -265,6 +279,7 @@ long CTaskStreamQor::GotoCurrentTime(bool, const CUtilTime& time, bool toCard) {
   }
   record.reset();
   if (mCurrentTime) mCurrentTime->SetTime(static_cast<long long>(at));
+  TellHostOfUnreadFrames();
   return out.gui.QueryResult();
 }
 

@@ -150,11 +150,12 @@ class NotRegularFiles {
   struct Case {
     const char* what;
     std::string path;
+    const char* words;  // the reason its refusal gives
   };
   NotRegularFiles() {
     const std::string base = ::testing::TempDir() + "not_a_bitfile_" + std::to_string(getpid());
     for (const NotAFile& kind : kNotFiles) {
-      cases_.push_back({kind.what, base + "_" + std::to_string(cases_.size())});
+      cases_.push_back({kind.what, base + "_" + std::to_string(cases_.size()), kind.words});
       PutNotAFile(cases_.back().path, kind);
     }
   }

@@ -146,11 +146,13 @@ TEST_F(FlashTest, SignatureMustEndWithinTheFirst126Bytes) {
       EXPECT_TRUE(p.ReadHeader(0));
     } else {
       EXPECT_EQ(Thrown([&] { p.SetBitFile(file.path()); }), "Couldn't find bit file Signature");
-      EXPECT_EQ(Thrown([&] { p.Program(0); }), "Bit File not Open");
+      EXPECT_EQ(Thrown([&] { p.Program(0); }),
+                "Bit File not Open (Couldn't find bit file Signature)");
     }
   }
   Flasher p(0, false, BOARDTYPE_QORTAVI);
-  EXPECT_EQ(Thrown([&] { p.SetBitFile("/nonexistent/x.bit"); }), "Bit file can't be opened");
+  EXPECT_EQ(Thrown([&] { p.SetBitFile("/nonexistent/x.bit"); }),
+            "Bit file can't be opened: /nonexistent/x.bit: it does not exist");
   BitfileSpec padded;
   padded.padding = 4;  // no header offset here: the signature must follow the count
   TempBitfile misplaced(MakeBitfile(padded).bytes);
@@ -165,9 +167,9 @@ TEST_F(FlashTest, OnlyARegularFileIsOpened) {
   Flasher p(0, false, BOARDTYPE_QORTAVI);
   for (const NotRegularFiles::Case& c : others.Cases()) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(ThrownWithoutBlocking(c.path, [&] { p.SetBitFile(c.path.c_str()); }),
-              "Bit file can't be opened");
-    EXPECT_EQ(Thrown([&] { p.Program(0); }), "Bit File not Open");
+    const std::string refusal = "Bit file can't be opened: " + c.path + ": " + c.words;
+    EXPECT_EQ(ThrownWithoutBlocking(c.path, [&] { p.SetBitFile(c.path.c_str()); }), refusal);
+    EXPECT_EQ(Thrown([&] { p.Program(0); }), "Bit File not Open (" + refusal + ")");
     p.SetBitFile(good.path());
     EXPECT_TRUE(p.FindSignature());
   }
@@ -205,7 +207,8 @@ TEST_F(FlashTest, AFileOfAnotherLengthThanItsHeaderSaysIsRefusedUnwritten) {
     SCOPED_TRACE(f.what);
     TempBitfile file(f.bytes);
     EXPECT_EQ(Thrown([&] { p.SetBitFile(file.path()); }), WrongLengthText(f.announced, f.held));
-    EXPECT_EQ(Thrown([&] { p.Program(0); }), "Bit File not Open");
+    EXPECT_EQ(Thrown([&] { p.Program(0); }),
+              "Bit File not Open (" + WrongLengthText(f.announced, f.held) + ")");
     EXPECT_EQ(cardsim::GetFlashActivity(board_).programs, 0u);
   }
 }

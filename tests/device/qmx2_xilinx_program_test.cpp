@@ -103,7 +103,9 @@ TEST_F(XilinxTest, BadFilesAreRefusedWithTheirTexts) {
   Programmer p(0, false, BOARDTYPE_QORTAVI, QMX2XilinxFPGA(0));
   const std::string missing = ::testing::TempDir() + "no_such.bit";
   EXPECT_EQ(Thrown([&] { p.SetBitFile(missing.c_str()); }),
-            "Bitfile " + missing + " can't be opened");
+            "Bitfile " + missing + " can't be opened: it does not exist");
+  EXPECT_EQ(Thrown([&] { p.Program(); }), "Board Can't be opened: no bit file is open (Bitfile " +
+                                              missing + " can't be opened: it does not exist)");
 
   // A signature where the header does not put it: after padding on a part
   // that has none.
@@ -117,8 +119,9 @@ TEST_F(XilinxTest, BadFilesAreRefusedWithTheirTexts) {
   TempBitfile badLetter(broken);
   EXPECT_EQ(Thrown([&] { p.SetBitFile(badLetter.path()); }), "Can't Parse Header");
 
-  // Not open after any of them.
-  EXPECT_EQ(Thrown([&] { p.Program(); }), "Board Can't be opened");
+  // Not open after any of them, and the last one's refusal is why.
+  EXPECT_EQ(Thrown([&] { p.Program(); }),
+            "Board Can't be opened: no bit file is open (Can't Parse Header)");
   EXPECT_EQ(cardsim::GetProgramming(board_, 0).stores, 0u);
 }
 
@@ -130,9 +133,10 @@ TEST_F(XilinxTest, OnlyARegularFileIsOpened) {
   Programmer p(0, false, BOARDTYPE_QORTAVI, QMX2XilinxFPGA(0));
   for (const NotRegularFiles::Case& c : others.Cases()) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(ThrownWithoutBlocking(c.path, [&] { p.SetBitFile(c.path.c_str()); }),
-              "Bitfile " + c.path + " can't be opened");
-    EXPECT_EQ(Thrown([&] { p.Program(); }), "Board Can't be opened");
+    const std::string refusal = "Bitfile " + c.path + " can't be opened: " + c.words;
+    EXPECT_EQ(ThrownWithoutBlocking(c.path, [&] { p.SetBitFile(c.path.c_str()); }), refusal);
+    EXPECT_EQ(Thrown([&] { p.Program(); }),
+              "Board Can't be opened: no bit file is open (" + refusal + ")");
     p.SetBitFile(good.path());
     EXPECT_TRUE(p.FindSignature());
   }
@@ -147,7 +151,8 @@ TEST_F(XilinxTest, AFileOfAnotherLengthThanItsHeaderSaysIsRefusedUnsent) {
     SCOPED_TRACE(f.what);
     TempBitfile file(f.bytes);
     EXPECT_EQ(Thrown([&] { p.SetBitFile(file.path()); }), WrongLengthText(f.announced, f.held));
-    EXPECT_EQ(Thrown([&] { p.Program(); }), "Board Can't be opened");
+    EXPECT_EQ(Thrown([&] { p.Program(); }), "Board Can't be opened: no bit file is open (" +
+                                                WrongLengthText(f.announced, f.held) + ")");
     EXPECT_EQ(cardsim::GetProgramming(board_, 0).stores, 0u);
   }
 }
@@ -242,7 +247,7 @@ TEST_F(XilinxTest, NoBoardMeansNoRegisterAndNoProgramming) {
   EXPECT_EQ(p.ReadXilinxProgramRegister(), 0u);
   EXPECT_FALSE(p.SetupXilinxProgrammingRegister());
   p.SetBitFile(file.path());
-  EXPECT_EQ(Thrown([&] { p.Program(); }), "Board Can't be opened");
+  EXPECT_EQ(Thrown([&] { p.Program(); }), "Board Can't be opened: no board is open");
   EXPECT_EQ(p.InferBitfileType(), QMX2_BITFILE_NONE);
   EXPECT_FALSE(p.SetBitFileInformation(QMX2_BITFILE_TAVI3_UPCONVERT));
 }

@@ -12,10 +12,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "media/pn_media_file_base.h"
+#include "media/pn_media_registry.h"
 #include "tool_runner.h"
 #include "tool_test.h"
 
@@ -151,6 +153,27 @@ inline PnImageReadFormat ReadRequest(std::vector<uint8_t>& dst, uint32_t code, i
   r.destination = dst.data();
   r.destinationSize = static_cast<int32_t>(dst.size());
   return r;
+}
+
+// A clip of the sequence format `f` written into `folder` as
+// clip_000000 and on: `frames` frames of width x height, each one flat
+// grey of its own shade, in the format's first codec; its first file.
+inline fs::path WriteSequenceClip(const PnMediaFormat& f, const fs::path& folder, int width,
+                                  int height, int frames) {
+  fs::create_directories(folder);
+  PnMediaWriteFormat format = ImageFormat(f.codecs[0].pixelFormat, width, height, kPnTopToBottom);
+  std::unique_ptr<PnMediaFileBase> writer(f.create());
+  EXPECT_EQ(writer->CreateMediaFile("clip", nullptr, folder.c_str(), nullptr, &format,
+                                    kPnAccessCreateNew, kPnMediaWriteFileFlags, 0),
+            0);
+  for (int k = 0; k < frames; ++k) {
+    const std::vector<uint8_t> picture(size_t(width) * height * 4, uint8_t(0x40 + 0x20 * k));
+    PnImageWriteFormat request =
+        WriteRequest(picture, kPixFmt_bgrA, width, height, width * 4, kPnTopToBottom);
+    EXPECT_EQ(writer->WriteImageFrame(&request), 0);
+  }
+  EXPECT_EQ(writer->Close(), 0);
+  return folder / (std::string("clip_000000.") + f.Extension());
 }
 
 }  // namespace media_test

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "foundation/pn_failure.h"
 #include "image_seq_test_util.h"
 #include "media/pn_media_io.h"
 
@@ -208,7 +209,7 @@ TEST_F(BmpTest, HeaderOfAFullHdClip) {
   EXPECT_TRUE(std::equal(picture.begin(), picture.begin() + 5760, file.begin() + 512));
 }
 
-TEST_F(BmpTest, AFrameThatDoesNotMatchTheClipReadsAsZeros) {
+TEST_F(BmpTest, AFrameThatDoesNotMatchTheClipFailsNamingItsFile) {
   PnMediaBMP h;
   WriteClip(h, dir_, ImageFormat(kPixFmt_bgr_, 8, 4, kPnTopToBottom),
             {Pattern(8, 4, 3, 1), Pattern(8, 4, 3, 2), Pattern(8, 4, 3, 3)}, kPixFmt_bgr_, 3);
@@ -227,8 +228,11 @@ TEST_F(BmpTest, AFrameThatDoesNotMatchTheClipReadsAsZeros) {
     SCOPED_TRACE(k);
     std::vector<uint8_t> dst(V(rf.image.fileBytes), 0xAB);
     auto r = ReadRequest(dst, kPixFmt_bgr_, 8, 4, 24, kPnTopToBottom, k);
-    EXPECT_EQ(h.ReadImageFrame(&r), 0);
-    EXPECT_TRUE(std::all_of(dst.begin(), dst.end(), [](uint8_t b) { return b == 0; }));
+    PnClearLastFailure();
+    EXPECT_EQ(h.ReadImageFrame(&r), kPnErrVideoFormatNotSupported);
+    EXPECT_EQ(PnLastFailureText(),
+              "Cannot read " + Path("clip_00000" + std::to_string(k) + ".bmp") +
+                  ": it holds no whole picture of the clip's size and format.");
   }
   EXPECT_TRUE(ReadFrame(h, rf, kPixFmt_bgr_, 3, 0) == Pattern(8, 4, 3, 1));
 }

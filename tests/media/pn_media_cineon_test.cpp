@@ -7,6 +7,7 @@
 
 #include "film_test_util.h"
 #include "foundation/pn_data_qor.h"
+#include "foundation/pn_failure.h"
 #include "media/pn_media_cineon.h"
 
 using namespace film_test;
@@ -205,7 +206,7 @@ TEST_F(CineonTest, HeadersWeDoNotReadAndDamagedFiles) {
     EXPECT_EQ(Open(cin, "bad.cin", &rf), kPnErrVideoFormatNotSupported);
     EXPECT_EQ(cin.Close(), kPnErrFailure);
   }
-  // A later frame cut short reads as black.
+  // A later frame cut short is no picture: its read fails, naming it.
   fs::remove(dir_ / "clip_000000.cin");
   fs::remove(dir_ / "clip_000000.qor");
   WriteClip(16, 4, 2);
@@ -216,8 +217,11 @@ TEST_F(CineonTest, HeadersWeDoNotReadAndDamagedFiles) {
   PnMediaReadFormat rf;
   ASSERT_EQ(Open(cin, "clip_000000.cin", &rf), 0);
   PnErr r = -1;
-  EXPECT_EQ(ReadPicture10(cin, 16, 4, kPnTopToBottom, 1, &r), std::vector<uint32_t>(64, 0));
-  EXPECT_EQ(r, 0);
+  PnClearLastFailure();
+  ReadPicture10(cin, 16, 4, kPnTopToBottom, 1, &r);
+  EXPECT_EQ(r, kPnErrVideoFormatNotSupported);
+  EXPECT_EQ(PnLastFailureText(), "Cannot read " + Path("clip_000001.cin") +
+                                     ": it holds no whole picture of the clip's size and format.");
   EXPECT_EQ(Worst(ReadPicture10(cin, 16, 4, kPnTopToBottom, 0), Picture10(16, 4)), 0);
 }
 

@@ -7,6 +7,7 @@
 
 #include "film_test_util.h"
 #include "foundation/pn_data_qor.h"
+#include "foundation/pn_failure.h"
 #include "media/pn_media_dpx.h"
 
 using namespace film_test;
@@ -591,7 +592,9 @@ TEST_F(DpxTest, DamagedFilesAreRefused) {
   }
 }
 
-TEST_F(DpxTest, LaterFramesThatDoNotMatchReadAsBlack) {
+// A later frame that is not a picture of the clip's kind is never read as
+// one: its read fails, naming its file, and the frames around it read.
+TEST_F(DpxTest, LaterFramesThatDoNotMatchFailNamingTheirFile) {
   WriteClip(kPixFmt_10rb, 16, 4, 6);
   WriteClip(kPixFmt_10rb, 32, 4, 1, 0, "wide");
   WriteClip(kPixFmt_10rl, 16, 4, 1, 0, "little");
@@ -615,14 +618,23 @@ TEST_F(DpxTest, LaterFramesThatDoNotMatchReadAsBlack) {
   ASSERT_EQ(Open(dpx, "clip_000000.dpx", &rf), 0);
   ASSERT_EQ(V(rf.frameCount), 6u);
   const auto pic = Picture10(16, 4);
-  const std::vector<uint32_t> black(pic.size(), 0);
-  const std::vector<uint32_t>* want[] = {&pic, &black, &black, &black, &pic, &black};
+  const bool readable[] = {true, false, false, false, true, false};
   for (int k = 0; k < 6; ++k) {
     SCOPED_TRACE(k);
     PnErr r = -1;
+    PnClearLastFailure();
     const auto got = ReadPicture10(dpx, 16, 4, kPnTopToBottom, k, &r);
-    EXPECT_EQ(r, 0);
-    EXPECT_EQ(got, *want[k]);
+    if (readable[k]) {
+      EXPECT_EQ(r, 0);
+      EXPECT_EQ(got, pic);
+      EXPECT_EQ(PnLastFailureText(), "");
+    } else {
+      EXPECT_EQ(r, kPnErrVideoFormatNotSupported);
+      EXPECT_EQ(PnLastFailureText(), "Cannot read " +
+                                         Path("clip_00000" + std::to_string(k) + ".dpx") +
+                                         ": it holds no whole picture of the clip's size and "
+                                         "format.");
+    }
   }
   // A destination smaller than a frame file is refused.
   std::vector<uint8_t> small(V(rf.image.fileBytes) - 1);

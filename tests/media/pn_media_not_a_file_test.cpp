@@ -36,27 +36,6 @@ class NotAFileTest : public MediaTest {
       return std::string(rc == kPnErrSuccess ? "opened" : "refused") + ": " + PnLastFailureText();
     });
   }
-
-  // A one-frame clip of the sequence format `f` written in `folder`; its
-  // first file.
-  static fs::path WriteClip(const PnMediaFormat& f, const fs::path& folder) {
-    fs::create_directories(folder);
-    constexpr int kWidth = 720, kHeight = 486;  // a size raw YUV files are known by
-    PnMediaWriteFormat format =
-        ImageFormat(f.codecs[0].pixelFormat, kWidth, kHeight, kPnTopToBottom);
-    std::unique_ptr<PnMediaFileBase> writer(f.create());
-    EXPECT_EQ(writer->CreateMediaFile("clip", nullptr, folder.c_str(), nullptr, &format,
-                                      kPnAccessCreateNew, kPnMediaWriteFileFlags, 0),
-              0);
-    const std::vector<uint8_t> picture(size_t(kWidth) * kHeight * 4, 0x80);
-    PnImageWriteFormat request =
-        WriteRequest(picture, kPixFmt_bgrA, kWidth, kHeight, kWidth * 4, kPnTopToBottom);
-    EXPECT_EQ(writer->WriteImageFrame(&request), 0);
-    EXPECT_EQ(writer->Close(), 0);
-    for (const auto& entry : fs::directory_iterator(folder))
-      if (entry.path().extension() != ".qor") return entry.path();
-    return {};
-  }
 };
 
 // The clip's own file, for every format: a movie, each kind of frame file
@@ -79,7 +58,8 @@ TEST_F(NotAFileTest, ASequenceOpensWithoutACompanionThatIsNoFile) {
   for (const PnMediaFormat& f : PnMediaFormats()) {
     if (!f.sequence) continue;
     const fs::path folder = dir_ / f.key;
-    const fs::path first = WriteClip(f, folder);
+    // 720x486: a size raw YUV files are known by.
+    const fs::path first = WriteSequenceClip(f, folder, 720, 486, 1);
     ASSERT_FALSE(first.empty()) << f.key;
     for (const fs::path& companion :
          {fs::path(first).replace_extension(".qor"), folder / "clip.wav"}) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/pn_failure.h"
 #include "image_seq_test_util.h"
 #include "media/pn_media_io.h"
 
@@ -211,7 +212,7 @@ TEST_F(TgaTest, RunLengthClipsDecodeForEveryKindOfRead) {
   }
 }
 
-TEST_F(TgaTest, DamagedRunLengthDataIsAnErrorAndMixedSequencesReadZeros) {
+TEST_F(TgaTest, DamagedRunLengthDataAndAPlainFrameInARunLengthSequenceFailNamingTheirFile) {
   const int w = 16, h = 8;
   const auto picture = Pattern(w, h, 4, 6);
   auto rle = RunLengthFile(picture, w, h, 4, 128);
@@ -233,12 +234,16 @@ TEST_F(TgaTest, DamagedRunLengthDataIsAnErrorAndMixedSequencesReadZeros) {
   for (bool convert : {false, true}) {
     SCOPED_TRACE(convert);
     std::vector<uint8_t> dst(V(rf.image.fileBytes), 0xAB);
-    auto r =
-        ReadRequest(dst, convert ? kPixFmt_rgba : kPixFmt_bgrA, w, h, w * 4, kPnBottomToTop, 1);
-    EXPECT_EQ(t.ReadImageFrame(&r), kPnErrVideoFormatNotSupported);
-    r = ReadRequest(dst, convert ? kPixFmt_rgba : kPixFmt_bgrA, w, h, w * 4, kPnBottomToTop, 2);
-    EXPECT_EQ(t.ReadImageFrame(&r), 0);
-    EXPECT_TRUE(std::all_of(dst.begin(), dst.end(), [](uint8_t b) { return b == 0; }));
+    for (int frame : {1, 2}) {
+      SCOPED_TRACE(frame);
+      auto r = ReadRequest(dst, convert ? kPixFmt_rgba : kPixFmt_bgrA, w, h, w * 4, kPnBottomToTop,
+                           frame);
+      PnClearLastFailure();
+      EXPECT_EQ(t.ReadImageFrame(&r), kPnErrVideoFormatNotSupported);
+      EXPECT_EQ(PnLastFailureText(),
+                "Cannot read " + Path("cut_00000" + std::to_string(frame) + ".tga") +
+                    ": it holds no whole picture of the clip's size and format.");
+    }
   }
 }
 

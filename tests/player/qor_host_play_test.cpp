@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -159,6 +160,15 @@ std::string Sequence720p(long frames) {
   return "--size 1280x720 --rate 59.94 --length " + std::to_string(frames);
 }
 
+struct ClipCase {
+  const char* name;
+  const char* type;    // the exporter's file type
+  const char* params;  // the exporter's settings
+  const char* first;   // the clip's file as the exporter names it
+  double minimumPsnr;
+};
+void PrintTo(const ClipCase& c, std::ostream* out) { *out << c.name; }
+
 // Plays the sequence with one clip over `stretch` frames of it, dumping the
 // card's frames into `card`; the card frame of vertical v is the exported
 // TIFF frame v of the same sequence, judged by decoded pixels.
@@ -178,6 +188,13 @@ class QorHostPlayClip : public QorHostPlay {
                                   " " + Sequence720p(frames));
     ASSERT_EQ(exported.status, 0) << exported.out;
   }
+  // The clip `c` of the sequence `sequence` exported into `folder`.
+  void ExportClip(const ClipCase& c, const std::string& folder, const std::string& sequence) {
+    fs::create_directories(dir_ / folder);
+    const ToolRun exported = Host(std::string("export --quiet --type ") + c.type + " " + c.params +
+                                  " --output " + In(folder, c.first) + " " + sequence);
+    ASSERT_EQ(exported.status, 0) << exported.out;
+  }
   void ExpectCardShowsReference(const std::string& card, long frames, double minimumPsnr) {
     EXPECT_FALSE(fs::exists(dir_ / card / Frame("card%06ld.png", frames)));
     for (long f = 0; f < frames; ++f) {
@@ -187,15 +204,6 @@ class QorHostPlayClip : public QorHostPlay {
     }
   }
 };
-
-struct ClipCase {
-  const char* name;
-  const char* type;    // the exporter's file type
-  const char* params;  // the exporter's settings
-  const char* first;   // the clip's file as the exporter names it
-  double minimumPsnr;
-};
-void PrintTo(const ClipCase& c, std::ostream* out) { *out << c.name; }
 
 class QorHostPlayClipTypes : public QorHostPlayClip,
                              public ::testing::WithParamInterface<ClipCase> {};
@@ -210,10 +218,7 @@ TEST_P(QorHostPlayClipTypes, ReachTheCardAsTheFramesTheyWereExportedFrom) {
   const ClipCase& c = GetParam();
   constexpr long kFrames = 4;
   ExportReference(kFrames);
-  fs::create_directories(dir_ / "clip");
-  const ToolRun exported = Host(std::string("export --quiet --type ") + c.type + " " + c.params +
-                                " --output " + In("clip", c.first) + " " + Sequence720p(kFrames));
-  ASSERT_EQ(exported.status, 0) << exported.out;
+  ExportClip(c, "clip", Sequence720p(kFrames));
   const ToolRun played = PlayClip(In("clip", c.first), kFrames, kFrames, "card");
   ASSERT_EQ(played.status, 0) << played.out;
   EXPECT_EQ(Figure(played.out, "shown"), kFrames) << played.out;
@@ -232,6 +237,101 @@ INSTANTIATE_TEST_SUITE_P(
         ClipCase{"Movie", "mov", "--param ADBEVideoCodec=2vuy --param QORHdMatrixId=3", "f.mov",
                  40.0}),
     [](const ::testing::TestParamInfo<ClipCase>& info) { return std::string(info.param.name); });
+
+// Frames in the middle of a clip of each kind the player reads itself
+// that its reader cannot give, one of each breakage (cut short, empty, a
+// picture of another size, random bytes): the card shows the host's
+// picture of each such time in its place, judged by pixels against the
+// host's own frame as the clip's good frames are, and the play names each
+// frame and its file with the reason.
+class QorHostPlayBrokenFrames : public QorHostPlayClip,
+                                public ::testing::WithParamInterface<ClipCase> {};
+
+TEST_P(QorHostPlayBrokenFrames, ShowTheHostsPictureAndAreNamed) {
+  SKIP_WITHOUT_TOOL("compare");
+  const ClipCase& c = GetParam();
+  constexpr long kFrames = 6;
+  ExportReference(kFrames);
+  ExportClip(c, "other", "--size 720x486 --rate 59.94 --length 1");
+  ExportClip(c, "clip", Sequence720p(kFrames));
+
+  const std::string noPicture = "it holds no whole picture of the clip's size and format";
+  std::string random(100000, '\0');
+  for (size_t i = 0; i < random.size(); ++i) random[i] = char((i * 2654435761u) >> 13);
+  const std::string ext = fs::path(c.first).extension().string();
+  auto frameFile = [&](long frame) { return "clip/" + Frame(("f%04ld" + ext).c_str(), frame); };
+  struct Breakage {
+    long frame;
+    std::string bytes;  // what the frame's file holds
+    std::string reason;
+  };
+  std::string cut = ReadText(frameFile(1));
+  cut.resize(cut.size() / 2);
+  const Breakage breakages[] = {
+      {1, cut, noPicture},
+      {2, "", "it is empty"},
+      {3, ReadText("other/" + std::string(c.first)), noPicture},
+      {4, random, noPicture},
+  };
+  for (const Breakage& b : breakages) {
+    std::ofstream out(dir_ / frameFile(b.frame), std::ios::binary | std::ios::trunc);
+    out << b.bytes;
+  }
+
+  const std::string first = (dir_ / "clip" / c.first).string();
+  const ToolRun played = PlayClip(Quote(first), kFrames, kFrames, "card");
+  ASSERT_EQ(played.status, 0) << played.out;
+  EXPECT_EQ(Figure(played.out, "shown"), kFrames) << played.out;
+  for (const Breakage& b : breakages) {
+    SCOPED_TRACE(b.frame);
+    EXPECT_NE(played.out.find("qor-host play: the player says: Frame " + std::to_string(b.frame) +
+                              " of the clip " + first +
+                              " could not be read; the host's picture of that time is shown "
+                              "instead. Cannot read " +
+                              (dir_ / frameFile(b.frame)).string() + ": " + b.reason + ".\n"),
+              std::string::npos)
+        << played.out;
+  }
+  ExpectCardShowsReference("card", kFrames, c.minimumPsnr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clips, QorHostPlayBrokenFrames,
+    ::testing::Values(ClipCase{"Tiff", "tif", "", "f0000.tif", 40.0},
+                      ClipCase{"Dpx", "dpx", "", "f0000.dpx", 40.0},
+                      ClipCase{"Cineon", "cin", "", "f0000.cin", 40.0},
+                      ClipCase{"Tga", "tga", "", "f0000.tga", 40.0},
+                      ClipCase{"Bmp", "bmp", "", "f0000.bmp", 40.0},
+                      ClipCase{"Yuv", "yuv", "--param QORHdMatrixId=3", "f0000.yuv", 40.0}),
+    [](const ::testing::TestParamInfo<ClipCase>& info) { return std::string(info.param.name); });
+
+// A clip whose frames are mostly unreadable does not flood the host: each
+// frame is named once a play however often it is built, the first ten of
+// them, and then once that there are more.
+TEST_F(QorHostPlayClip, ManyUnreadFramesAreNamedOnceEachTheFirstTenThenSummed) {
+  constexpr long kFrames = 14;
+  fs::create_directories(dir_ / "clip");
+  const ToolRun exported = Host("export --quiet --type dpx --output " + In("clip", "f0000.dpx") +
+                                " " + Sequence720p(kFrames));
+  ASSERT_EQ(exported.status, 0) << exported.out;
+  for (long f = 1; f <= 12; ++f) fs::resize_file(dir_ / "clip" / Frame("f%04ld.dpx", f), 0);
+  const ToolRun played = PlayClip(In("clip", "f0000.dpx"), kFrames, kFrames, "card");
+  ASSERT_EQ(played.status, 0) << played.out;
+  auto count = [&](const std::string& text) {
+    long n = 0;
+    for (size_t at = played.out.find(text); at != std::string::npos;
+         at = played.out.find(text, at + 1))
+      ++n;
+    return n;
+  };
+  for (long f = 1; f <= 12; ++f)
+    EXPECT_EQ(count("says: Frame " + std::to_string(f) + " of the clip"), f <= 10 ? 1 : 0)
+        << "frame " << f << ": " << played.out;
+  EXPECT_EQ(count("says: More frames of clips could not be read; the host's pictures of their "
+                  "times are shown instead.\n"),
+            1)
+      << played.out;
+}
 
 // A clip whose file tells no rate (a TIFF sequence without its side-car)
 // plays at the rate the host gives it, here the sequence's 59.94, not at
@@ -271,33 +371,92 @@ TEST_F(QorHostPlayClip, AClipShorterThanItsStretchGivesWayToTheHostsPicture) {
   ExpectCardShowsReference("card", kFrames, 40.0);
 }
 
-// An interrupt stops the play where it is: the card's frames so far are
-// written as pictures with their sound, the figures so far reported, and
-// the exit status says the play was interrupted.
+// An interrupt (Ctrl-C, or a termination request) stops the play where it
+// is: the card's frames so far are written as pictures with their sound,
+// the figures so far reported, and the exit status says which signal
+// stopped it.
 TEST_F(QorHostPlay, AnInterruptedPlayReportsWhatWentOutSoFar) {
-  const fs::path card = dir_ / "card";
-  fs::create_directories(card);
-  // Interrupted once the card has taken a few frames: the play is under way.
-  const std::string third = Quote((card / "card000002.raw").string());
-  const ToolRun r =
-      RunTool(Quote(QOR_HOST_PROGRAM) + " play --module " + Quote(QOR_PLAYER_MODULE) + " " +
-              Sequence720p(1200) + " --fields progressive --dump " + Quote(card.string()) +
-              " & pid=$!; i=0; while [ $i -lt 600 ] && [ ! -e " + third +
-              " ]; do sleep 0.05; i=$((i+1)); done; kill -INT $pid; wait " + "$pid; echo exit=$?");
-  EXPECT_NE(r.out.find("exit=130"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("(interrupted)"), std::string::npos) << r.out;
-  const long shown = Figure(r.out, "shown");
-  EXPECT_GE(shown, 3) << r.out;
-  EXPECT_LT(shown, 1200) << r.out;
-  long pictures = 0, raw = 0;
-  for (const auto& entry : fs::directory_iterator(card)) {
-    pictures += entry.path().extension() == ".png" && entry.path().filename() != "monitor.png";
-    raw += entry.path().extension() == ".raw";
+  struct Case {
+    const char* signal;
+    const char* exit;
+  };
+  for (const Case& c : {Case{"INT", "exit=130"}, Case{"TERM", "exit=143"}}) {
+    SCOPED_TRACE(c.signal);
+    const fs::path card = dir_ / (std::string("card-") + c.signal);
+    fs::create_directories(card);
+    // Interrupted once the card has taken a few frames: the play is under
+    // way.
+    const std::string third = Quote((card / "card000002.raw").string());
+    const ToolRun r =
+        RunTool(Quote(QOR_HOST_PROGRAM) + " play --module " + Quote(QOR_PLAYER_MODULE) + " " +
+                Sequence720p(1200) + " --fields progressive --dump " + Quote(card.string()) +
+                " & pid=$!; i=0; while [ $i -lt 600 ] && [ ! -e " + third +
+                " ]; do sleep 0.05; i=$((i+1)); done; kill -" + c.signal +
+                " $pid; wait $pid; echo exit=$?");
+    EXPECT_NE(r.out.find(c.exit), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("(interrupted)"), std::string::npos) << r.out;
+    const long shown = Figure(r.out, "shown");
+    EXPECT_GE(shown, 3) << r.out;
+    EXPECT_LT(shown, 1200) << r.out;
+    long pictures = 0, raw = 0;
+    for (const auto& entry : fs::directory_iterator(card)) {
+      pictures += entry.path().extension() == ".png" && entry.path().filename() != "monitor.png";
+      raw += entry.path().extension() == ".raw";
+    }
+    EXPECT_EQ(raw, 0);
+    EXPECT_GE(pictures, shown);
+    EXPECT_TRUE(fs::exists(card / "card.wav"));
+    EXPECT_TRUE(fs::exists(card / "monitor.png"));
   }
-  EXPECT_EQ(raw, 0);
-  EXPECT_GE(pictures, shown);
-  EXPECT_TRUE(fs::exists(card / "card.wav"));
-  EXPECT_TRUE(fs::exists(card / "monitor.png"));
+}
+
+// While the card's frames are being written after an interrupt (which
+// the play says it is doing), a second interrupt ends the program at
+// once: none of the card's raw frames stays in the dump, nor a picture
+// half written (each that stands decodes whole), and the exit status is
+// the signal's.
+TEST_F(QorHostPlay, ASecondInterruptLeavesNoUnfinishedDump) {
+  SKIP_WITHOUT_TOOL("identify");
+  struct Case {
+    const char* signal;
+    const char* exit;
+  };
+  for (const Case& c : {Case{"INT", "exit=130"}, Case{"TERM", "exit=143"}}) {
+    SCOPED_TRACE(c.signal);
+    const fs::path card = dir_ / (std::string("card-") + c.signal);
+    fs::create_directories(card);
+    const std::string errors =
+        Quote((card.parent_path() / (std::string("errors-") + c.signal)).string());
+    // Enough frames that writing them takes a while.
+    const std::string many = Quote((card / "card000040.raw").string());
+    const std::string wait = " i=0; while [ $i -lt 600 ] && ";
+    const ToolRun r =
+        RunTool(Quote(QOR_HOST_PROGRAM) + " play --module " + Quote(QOR_PLAYER_MODULE) + " " +
+                Sequence720p(1200) + " --fields progressive --dump " + Quote(card.string()) +
+                " 2>" + errors + " & pid=$!;" + wait + "[ ! -e " + many +
+                " ]; do sleep 0.05; i=$((i+1)); done;" + " kill -" + c.signal + " $pid;" + wait +
+                "! grep -q 'writing the' " + errors + "; do sleep 0.05; i=$((i+1)); done; kill -" +
+                c.signal + " $pid; wait $pid; echo exit=$?;" + " cat " + errors);
+    EXPECT_NE(r.out.find(c.exit), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("frames the card showed into " + card.string() +
+                         " (an interrupt stops this and removes what is not written yet)"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("qor-host play: stopped; the dump's unfinished files are removed"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("played"), std::string::npos) << r.out;
+    long raw = 0;
+    for (const auto& entry : fs::directory_iterator(card)) {
+      raw += entry.path().extension() == ".raw";
+      if (entry.path().extension() == ".png") {
+        const std::string picture = Quote(entry.path().string());
+        EXPECT_EQ(RunTool("identify -regard-warnings " + picture + " >/dev/null").status, 0)
+            << picture;
+      }
+    }
+    EXPECT_EQ(raw, 0);
+  }
 }
 
 // A clip whose side-car is a named pipe no one writes plays at once
@@ -316,6 +475,23 @@ TEST_F(QorHostPlay, AClipWhoseSideCarIsANamedPipePlaysAtOnce) {
       " --length 4 --clip-length 4 --stepped --clip " + In("dpx", "c0000.dpx"));
   EXPECT_EQ(played.status, 0) << played.out;
   EXPECT_EQ(Figure(played.out, "shown"), 4) << played.out;
+}
+
+// A clip that is there but is no file (a pipe, a device or a link to one,
+// a folder, a socket), as a sequence's first frame or as the movie, is
+// refused with the reason the file layer gives, not as a missing clip.
+TEST_F(QorHostPlay, AClipThatIsNoFileIsRefusedWithItsReason) {
+  for (const char* name : {"c0000.dpx", "f.mov"}) {
+    for (const NotAFile& kind : kNotFiles) {
+      SCOPED_TRACE(std::string(name) + " as " + kind.what);
+      const std::string path = (dir_ / name).string();
+      PutNotAFile(path, kind);
+      const ToolRun r = RunTool("timeout 60 " + Quote(QOR_HOST_PROGRAM) + " play --module " +
+                                Quote(QOR_PLAYER_MODULE) + " --clip " + Quote(path));
+      EXPECT_EQ(r.status, 2) << r.out;
+      EXPECT_EQ(r.out, "qor-host: cannot play the clip '" + path + "': " + kind.words + "\n");
+    }
+  }
 }
 
 TEST_F(QorHostPlay, RefusesBadOptionsMissingClipsAndSequencesNoCardFormatFits) {

@@ -1,10 +1,12 @@
 #include "host/play_command.h"
 
-#include <signal.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -17,10 +19,12 @@
 
 #include "cardsim/cardsim_hooks.h"
 #include "device/qmx2_signal_utils.h"
+#include "foundation/pn_file.h"
 #include "host/card_output.h"
 #include "host/command_args.h"
 #include "host/four_cc.h"
 #include "host/loaded_module.h"
+#include "host/play_interrupt.h"
 #include "host/play_report.h"
 #include "host/player_host.h"
 #include "hostsdk/pr_player.h"
@@ -43,17 +47,6 @@ constexpr int kCardSampleRate = 48000;
 constexpr int kMonitorWidth = 480, kMonitorHeight = 270;
 // Clip segments last this long unless told.
 constexpr const char* kDefaultClipLength = "2s";
-// What a play stopped by the user (SIGINT) exits with, as a shell's
-// command killed by it would.
-constexpr int kExitInterrupted = 130;
-
-// Set by the first SIGINT: the play stops the card, reports what went out
-// so far and ends. The handler is taken away when it runs, so that a
-// second SIGINT ends the program at once.
-std::atomic<bool> gInterrupted{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
-extern "C" void OnInterrupt(int) { gInterrupted.store(true); }
-
 struct PlayOptions {
   std::string module;
   SequenceSpec sequence;
@@ -79,6 +72,20 @@ std::string ClipExtensions() {
   for (int i = 0; const PnMediaFormat* f = PnMediaPlayedFormat(i); ++i)
     list += (i ? ", " : "") + std::string(f->Extension());
   return list;
+}
+
+// Why the clip at `path` cannot be played, as the one open path for files
+// from outside says it ("it is a named pipe, not a file"); empty when it
+// opens.
+std::string ClipRefusal(const std::string& path) {
+  const int fd = PnOpenRegularFile(path.c_str(), O_RDONLY);
+  if (fd >= 0) {
+    ::close(fd);
+    return "";
+  }
+  const int error = errno;
+  if (error == ENOENT) return "there is no clip file '" + path + "'";
+  return "cannot play the clip '" + path + "': " + PnOpenFailureWords(path.c_str(), error);
 }
 
 int ParsePlayOptions(int argc, char** argv, PlayOptions* o) {
@@ -131,8 +138,8 @@ int ParsePlayOptions(int argc, char** argv, PlayOptions* o) {
              "the player reads no clip of the kind of '" + v + "' (" + ClipExtensions() + ")");
         return kExitUsage;
       }
-      if (std::error_code code; !fs::is_regular_file(v, code)) {
-        Fail("there is no clip file '%s'", v);
+      if (const std::string why = ClipRefusal(v); !why.empty()) {
+        Fail("%s", why);
         return kExitUsage;
       }
       o->clips.push_back(v);
@@ -314,7 +321,7 @@ class PlaySession {
   Stepping StepThroughPlay();
   // One output vertical of the card; records what went out.
   void Step();
-  std::string DumpPath(size_t index, const char* extension) const;
+  std::string DumpPath(DumpFile kind, size_t index = 0) const;
   bool DumpFrame(const cardsim::CarouselSlotView& slot, uint32_t frame, size_t index);
   bool ConvertDumpedFrames();
   // Prints the play's figures (unless quiet); false, said as an error,
@@ -356,7 +363,7 @@ bool PlaySession::WaitForPlayer(int64_t planned) {
   // after a while, and its lateness shows in the figures.
   const int64_t needed = cadence_.Verticals(0);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (std::chrono::steady_clock::now() < deadline && !gInterrupted.load()) {
+  while (std::chrono::steady_clock::now() < deadline && PlayInterrupts::First() == 0) {
     const cardsim::CarouselChannelView ring = cardsim::GetCarouselChannel(board_, 0);
     const int64_t room = int64_t(ring.end) - int64_t(ring.start);
     const int64_t sent = int64_t(ring.processed) + int64_t(ring.level);
@@ -385,9 +392,9 @@ void PlaySession::Step() {
   if (!dumpFailed_ && !DumpFrame(slot, uint32_t(ring.active), dumped_.size())) dumpFailed_ = true;
 }
 
-std::string PlaySession::DumpPath(size_t index, const char* extension) const {
+std::string PlaySession::DumpPath(DumpFile kind, size_t index) const {
   char name[64];
-  std::snprintf(name, sizeof name, "card%06zu.%s", index, extension);
+  DumpFileName(kind, int64_t(index), name, sizeof name);
   return (fs::path(options_.dump) / name).string();
 }
 
@@ -404,7 +411,8 @@ bool PlaySession::DumpFrame(const cardsim::CarouselSlotView& slot, uint32_t fram
   const uint64_t bytes =
       std::min<uint64_t>(frameSize_, uint64_t(slot.pitch) * uint64_t(card_.height));
   if (!memory || at + frameSize_ > size) return false;
-  FILE* file = std::fopen(DumpPath(index, "raw").c_str(), "wb");
+  PlayInterrupts::RawFrameBegun(int64_t(index));
+  FILE* file = std::fopen(DumpPath(DumpFile::kRawFrame, index).c_str(), "wb");
   if (!file) return false;
   const bool ok = std::fwrite(memory + at, 1, bytes, file) == bytes;
   return std::fclose(file) == 0 && ok;
@@ -415,7 +423,7 @@ bool PlaySession::ConvertDumpedFrames() {
   if (dumpFailed_) Fail("cannot write the card's frames into %s", options_.dump);
   std::vector<uint8_t> raw;
   for (size_t i = 0; i < dumped_.size(); ++i) {
-    const std::string rawPath = DumpPath(i, "raw");
+    const std::string rawPath = DumpPath(DumpFile::kRawFrame, i);
     std::error_code sizeCode;
     raw.resize(size_t(fs::file_size(rawPath, sizeCode)));
     FILE* file = sizeCode ? nullptr : std::fopen(rawPath.c_str(), "rb");
@@ -423,6 +431,7 @@ bool PlaySession::ConvertDumpedFrames() {
     if (file) std::fclose(file);
     std::error_code code;
     fs::remove(rawPath, code);
+    PlayInterrupts::RawFramesGoneBelow(int64_t(i) + 1);
     if (!ok || !read) continue;
     const DumpedFrame& f = dumped_[i];
     std::vector<uint8_t> rgb;
@@ -441,10 +450,12 @@ bool PlaySession::ConvertDumpedFrames() {
       }
     }
     std::string error;
-    if (!WriteRgbPng(DumpPath(i, "png"), rgb, card_.width, card_.height, &error)) {
+    PlayInterrupts::Writing(DumpFile::kFrame, int64_t(i));
+    if (!WriteRgbPng(DumpPath(DumpFile::kFrame, i), rgb, card_.width, card_.height, &error)) {
       Fail("cannot write the card's frames: %s", error);
       ok = false;
     }
+    PlayInterrupts::WritingDone();
   }
   return ok;
 }
@@ -515,7 +526,9 @@ int PlaySession::Run() {
   cardsim::SetClockMode(cardsim::ClockMode::kStepOnWait);
   Call(playmod_Stop, nullptr);
   const bool ok = Finish(true, stepping);
-  return stepping.interrupted ? kExitInterrupted : ok ? kExitOk : kExitFailed;
+  // Stopped by the user: as a shell's command the signal ended would.
+  if (const int signal = PlayInterrupts::First(); signal != 0) return 128 + signal;
+  return ok ? kExitOk : kExitFailed;
 }
 
 Stepping PlaySession::StepThroughPlay() {
@@ -545,7 +558,7 @@ Stepping PlaySession::StepThroughPlay() {
       std::this_thread::sleep_until(next);
       next += period;
     }
-    if (gInterrupted.load()) {
+    if (PlayInterrupts::First() != 0) {
       stepping.interrupted = true;
       break;
     }
@@ -614,23 +627,37 @@ bool PlaySession::Finish(bool ok, const Stepping& stepping) {
     Call(playmod_Activate, &deactivate);
   }
   if (ok && !options_.dump.empty()) {
+    // Making pictures of many frames takes a while: said, with what an
+    // interrupt now does.
+    PlayInterrupts::BeginWriting();
+    if (!options_.quiet && !dumped_.empty())
+      std::fprintf(stderr,
+                   "qor-host play: writing the %zu frames the card showed into %s (an interrupt "
+                   "stops this and removes what is not written yet)\n",
+                   dumped_.size(), options_.dump.c_str());
     std::string error;
-    if (!ui::test::SavePng(ui::test::Render(window_),
-                           (fs::path(options_.dump) / "monitor.png").string(), &error)) {
+    PlayInterrupts::Writing(DumpFile::kMonitor);
+    if (!ui::test::SavePng(ui::test::Render(window_), DumpPath(DumpFile::kMonitor), &error)) {
       Fail("cannot write the monitor view: %s", error);
       ok = false;
     }
-    if (!WriteCardWav((fs::path(options_.dump) / "card.wav").string(), sound_, kCardChannels,
-                      kCardSampleRate)) {
+    PlayInterrupts::Writing(DumpFile::kSound);
+    if (!WriteCardWav(DumpPath(DumpFile::kSound), sound_, kCardChannels, kCardSampleRate)) {
       Fail("cannot write the card's sound into %s", options_.dump);
       ok = false;
     }
+    PlayInterrupts::WritingDone();
     if (!ConvertDumpedFrames()) ok = false;
   }
   if (player_) Call(playmod_Close, nullptr);
   player_ = nullptr;
   entry_(playmod_Shutdown, host_.StdParms(), nullptr, nullptr);
   if (ok && !Report(stepping)) ok = false;
+  // What the player told the host through its error suite: a frame of a
+  // clip it could not read, whose time the card showed the host's picture
+  // of. Said, as a host shows it; the play itself went on.
+  for (const std::string& text : host_.ErrorTexts())
+    std::fprintf(stderr, "qor-host play: the player says: %s\n", text.c_str());
   for (const std::string& problem : host_.Problems()) {
     Fail("the player left a fault behind: %s", problem);
     ok = false;
@@ -686,14 +713,16 @@ void PlayHelp(FILE* out) {
                "                       fast the machine is; no rate is measured\n"
                "  --quiet              print nothing but errors\n"
                "\n"
-               "An interrupt (Ctrl-C) stops the card and ends the play there: what the\n"
-               "card put out so far is written and reported; a second one ends the\n"
-               "program at once.\n"
+               "An interrupt (Ctrl-C, or SIGTERM) stops the card and ends the play there:\n"
+               "what the card put out so far is written and reported. One while that is\n"
+               "written, or a second one, ends the program at once, and removes what the\n"
+               "dump has not finished (the card's raw frames, the file being written).\n"
                "\n"
                "Exit status: 0 played, 1 the plug-in failed or left a fault, or the card\n"
                "could not be stepped at its rate (the machine was too busy: the figures\n"
                "are not those of a real-time play), 2 bad usage or a sequence no format\n"
-               "of the card fits, 130 interrupted.\n");
+               "of the card fits, 128 + the signal's number interrupted (130 Ctrl-C,\n"
+               "143 SIGTERM).\n");
 }
 
 int RunPlay(int argc, char** argv) {
@@ -707,18 +736,11 @@ int RunPlay(int argc, char** argv) {
     return kExitUsage;
   }
   if (!options.quiet) NoteShortClips(options, clipFrames);
-  // The user's SIGINT stops the play as its end would: the card stopped,
-  // what it put out written and counted.
-  gInterrupted.store(false);
-  struct sigaction interrupt = {};
-  struct sigaction previous = {};
-  interrupt.sa_handler = OnInterrupt;
-  interrupt.sa_flags = SA_RESETHAND;
-  sigemptyset(&interrupt.sa_mask);
-  sigaction(SIGINT, &interrupt, &previous);
+  // The user's interrupt stops the play as its end would: the card
+  // stopped, what it put out written and counted.
+  PlayInterrupts interrupts(options.dump);
   PlaySession session(options, clipFrames);
   const int result = session.Run();
-  sigaction(SIGINT, &previous, nullptr);
   return result;
 }
 
