@@ -99,6 +99,15 @@ void ClearUnwritten(const PnCaptureRun& r, uint8_t* buffer, uint32_t bytes) {
   std::memset(buffer + end, 0, bytes - end);
 }
 
+// A buffer of the ring, its memory in place before the take: the card's
+// copies into it run at the input's rate, and a page first touched there
+// costs the system's clearing of it inside a frame's time.
+uint8_t* NewResident(uint32_t bytes) {
+  auto* buffer = static_cast<uint8_t*>(PnNew(static_cast<int>(bytes)));
+  PnMakeResident(buffer, bytes);
+  return buffer;
+}
+
 bool RingServes(const PnCaptureRun& r, uint32_t size) {
   return r.scratch && r.slotCount == kPnPyraRingSlots && r.slots[0].size >= size;
 }
@@ -108,17 +117,17 @@ bool RingServes(const PnCaptureRun& r, uint32_t size) {
 PnErr PnAllocCaptureRing(PnCaptureRun& r) {
   const uint32_t size = SlotBytes(r);
   // A ring of an earlier take that holds this one's frames serves again:
-  // making and touching some hundred megabytes anew would cost more time
+  // making some hundred megabytes resident anew would cost more time
   // before the take than many a take lasts.
   if (!RingServes(r, size)) {
     PnFreeCaptureRing(r);
-    r.scratch = static_cast<uint8_t*>(PnNew(kAudioBufferBytes));
+    r.scratch = NewResident(kAudioBufferBytes);
     if (!r.scratch) return kPnErrFailure;
     int32_t count = 0;
     for (; count < kPnPyraRingSlots; ++count) {
       PnPyraFrameSlot& slot = r.slots[count];
-      slot.buffer = static_cast<uint8_t*>(PnNew(static_cast<int>(size)));
-      slot.audio = static_cast<uint8_t*>(PnNew(kAudioBufferBytes));
+      slot.buffer = NewResident(size);
+      slot.audio = NewResident(kAudioBufferBytes);
       if (!slot.buffer || !slot.audio) {
         PnFree(slot.buffer, 0);
         PnFree(slot.audio, 0);
@@ -136,9 +145,7 @@ PnErr PnAllocCaptureRing(PnCaptureRun& r) {
     }
   }
   // Without the preview's own buffer the capture runs without a preview.
-  if (!r.previewBuffer) {
-    r.previewBuffer = static_cast<uint8_t*>(PnNew(static_cast<int>(r.slots[0].size)));
-  }
+  if (!r.previewBuffer) r.previewBuffer = NewResident(r.slots[0].size);
   r.imageOffset = r.writeFormat.image.headerBytes;
   for (int32_t i = 0; i < r.slotCount; ++i) {
     PnPyraFrameSlot& slot = r.slots[i];
