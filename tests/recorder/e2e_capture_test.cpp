@@ -43,7 +43,7 @@ TEST_P(RecorderModuleTest, CaptureEndsAtTheFrameLimitWithEveryFrameAndItsSoundWr
   EXPECT_TRUE(run.ended);
   EXPECT_EQ(run.service, rmStatusCaptureDone);
   EXPECT_EQ(run.closeRecord, rmNoErr);
-  EXPECT_EQ(card_.Dropped(), 0u);
+  EXPECT_EQ(card_.Dropped(kFrames), 0u);
   const std::vector<host::RecorderStatus> statuses = host_->Statuses();
   ASSERT_FALSE(statuses.empty());
   EXPECT_EQ(statuses.back().frames, kFrames);

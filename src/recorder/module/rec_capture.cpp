@@ -362,7 +362,9 @@ int32_t RecServiceRecord(PnPProCapture* recorder) {
     return rmStatusCaptureDone;
   }
   if (parms.abortOnDrops && engine->GetDropFrameCount() > 0) {
-    StopRecording(*recorder, *engine);
+    // The host is told the frames the clip keeps, those written while the
+    // capture was stopped included.
+    StopEarly(*recorder, *engine);
     return rmFramesDropped;
   }
   if (engine->IsDiskBudgetKnown() && frames >= engine->GetDiskFrameBudget()) {
