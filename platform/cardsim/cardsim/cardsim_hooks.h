@@ -308,6 +308,9 @@ CARDSIM_API std::vector<OutputVerticalView> OutputVerticals(int board, uint32_t 
 // frames it dropped, which grows with frames after a take's last too.
 inline constexpr size_t kTakenFramesKept = 1 << 20;
 CARDSIM_API std::vector<uint64_t> TakenInputFrames(int board, uint32_t channel);
+// The capture ring loses the next `frames` frames of its input as a full
+// ring does: they are counted as dropped, and their numbers are skipped.
+CARDSIM_API void LoseInputFrames(int board, uint32_t channel, uint32_t frames);
 // Verticals a stopped ring takes to go idle (at least 1; default 1).
 CARDSIM_API void SetCarouselStopDelay(int board, uint32_t frames);
 // Sees, and may change, each status record (92 bytes, as the driver writes

@@ -339,6 +339,11 @@ void CarouselEngine::PlayOut(uint32_t channel, Channel& c) {
 void CarouselEngine::Capture(Channel& c) {
   if (StepStop(c) || c.state != kCarouselRunning || !input_.present) return;
   const uint64_t n = c.inputFrames++;
+  if (c.toLose > 0) {
+    --c.toLose;
+    ++c.dropped;
+    return;
+  }
   if (c.queue.size() >= c.RingSize()) {
     // Every buffer holds a frame nobody has taken: this one is lost.
     ++c.dropped;
@@ -425,6 +430,10 @@ std::vector<OutputVerticalView> CarouselEngine::OutputVerticals(uint32_t channel
 
 std::vector<uint64_t> CarouselEngine::TakenInputFrames(uint32_t channel) const {
   return channel < kChannels ? channels_[channel].taken : std::vector<uint64_t>{};
+}
+
+void CarouselEngine::LoseInputFrames(uint32_t channel, uint32_t frames) {
+  if (channel < kChannels) channels_[channel].toLose += frames;
 }
 
 CarouselChannelView CarouselEngine::View(uint32_t channel) const {

@@ -54,6 +54,7 @@ class CarouselEngine {
   bool Slot(uint32_t channel, uint32_t frame, CarouselSlotView* view) const;
   std::vector<OutputVerticalView> OutputVerticals(uint32_t channel) const;
   std::vector<uint64_t> TakenInputFrames(uint32_t channel) const;
+  void LoseInputFrames(uint32_t channel, uint32_t frames);
   void SetStopDelay(uint32_t frames) { stopDelay_ = frames; }
   void SetStatusHook(CarouselStatusHook hook) { statusHook_ = std::move(hook); }
   void SetInput(const InputSignal& signal) { input_ = signal; }
@@ -94,6 +95,7 @@ class CarouselEngine {
     uint32_t processed = 0;
     uint32_t dropped = 0;
     std::vector<uint64_t> taken;  // input frames transfers took, in order
+    uint32_t toLose = 0;          // input frames to drop as if the ring were full
     uint32_t stopCountdown = 0;
     std::deque<int32_t> queue;
     int32_t next = 0;
