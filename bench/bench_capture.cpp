@@ -16,15 +16,15 @@
 // Reported per run, as counters: fps (frames written a second, wall
 // clock, from the start of the capture to its end: preparing the take is
 // not in it), prepare_ms (the wall time of preparing one take: the clip
-// created, the ring of frames made and put in memory), realtime (fps over the format's 59.94: stepped, how many
-// such inputs the machine could keep up with; live, 1 when it kept up),
-// dropped (frames the card lost while the capture still took frames),
-// cpu_ms_per_frame (processor time of the whole process, user and system,
-// per frame: the card's copies are in it) and peak_mb (the process's peak
-// resident memory during the run). A run that lost frames is refused: its
-// figures are not those of a whole capture. The goal, pinned to two
-// processors (taskset -c 0,1), is 4x real time into each target, stepped,
-// and no frame lost, live.
+// created, the ring of frames made and put in memory), realtime (fps over
+// the format's 59.94: stepped, how many such inputs the machine could keep
+// up with; live, 1 when it kept up), dropped (the frames the take lacks, by
+// the card's numbers of the frames it took), cpu_ms_per_frame (processor
+// time of the whole process, user and system, per frame: the card's
+// copies are in it) and peak_mb (the process's peak resident memory during
+// the run). A run that lost frames is refused: its figures are not those
+// of a whole capture. The goal, pinned to two processors (taskset -c 0,1),
+// is 4x real time into each target, stepped, and no frame lost, live.
 #include <benchmark/benchmark.h>
 #include <time.h>
 

@@ -190,7 +190,7 @@ void PnStopCaptureThread(PnThread*& thread, std::atomic<bool>& stop, std::atomic
 
 namespace {
 
-// The input's frames for each of the clip's pictures: 2.5 for 1280x720
+// The input's frames for each of the format's pictures: 2.5 for 1280x720
 // pictures below 25 a second (on a 59.94 or 60 frame signal, three and two
 // frames in turn), 2 for the other slower 720p pictures, else 1.
 double FramesPerPicture(const PnCaptureRun& r, bool subRate) {
@@ -216,7 +216,7 @@ struct CaptureState {
                r.frameRequest.frameMetaData.timeCodeRate},
         dropFrame(r.frameRequest.frameMetaData.dropFrame),
         framesPerPicture(FramesPerPicture(r, subRate && rp188Board)),
-        frameMicros(SignalFrameMicros(r, framesPerPicture)) {
+        frameMicros(SignalFrameMicros(r, FramesPerPicture(r, subRate))) {
     transfer.channel = static_cast<uint32_t>(kPnCaptureCrosspoint);
     transfer.desiredFrame = -1;
     transfer.audioChannels = r.cardAudioChannels;
@@ -226,7 +226,9 @@ struct CaptureState {
   const bool subRate;
   const PnTimeBase tcBase;
   const uint8_t dropFrame;
-  const double framesPerPicture;  // of the clip's pictures, as the keep rule keeps them
+  // The input's frames for each picture the keep rule keeps (1: it keeps
+  // every frame), and the time between two of them.
+  const double framesPerPicture;
   const double frameMicros;
   int32_t producerPos = 0;
   // The last frame's place in the input (-1 before the first) and its
@@ -668,8 +670,7 @@ bool PlaceSound(PnCaptureRun& r, DiskState& d, const PnPyraFrameSlot& slot, bool
     d.inputPictures += std::max<int64_t>(
         1, std::llround(double(slot.position - d.lastPicturePosition) / perPicture));
     d.lastPicturePosition = slot.position;
-    const int64_t sound =
-        SoundOfPictures(r, d.inputPictures) - SoundOfPictures(r, d.pictures);
+    const int64_t sound = SoundOfPictures(r, d.inputPictures) - SoundOfPictures(r, d.pictures);
     lost = sound != d.lostSound;
     d.lostSound = sound;
   } else if (double(slot.position - d.lastPicturePosition) >= std::ceil(perPicture)) {
@@ -690,7 +691,7 @@ bool WriteSound(PnCaptureRun& r, const PnPyraFrameSlot& slot, DiskState& d) {
   PnAudioWriteFormat& ar = r.audioRequest;
   const int32_t perTrack = static_cast<int32_t>(std::max(1u, uint32_t{wf.audio.channels}));
   const int32_t bits = static_cast<int32_t>(wf.audio.bits);
-  const int32_t frameBytes = perTrack * std::max(1, bits / 8);
+  const auto frameBytes = static_cast<int32_t>(TrackFrameBytes(r));
   for (uint32_t t = 0; t < wf.audio.tracks; ++t) {
     const int32_t samples = RecordReSampleAudio(
         reinterpret_cast<const uint32_t*>(slot.audio), reinterpret_cast<uint32_t*>(r.scratch),

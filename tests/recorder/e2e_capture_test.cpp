@@ -133,13 +133,13 @@ TEST_P(RecorderModuleTest, ATakeWhoseFolderIsTakenAwaySaysNothingWasKept) {
   card_.StartSignal(true);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   int steps = 0;
-  const host::CaptureRun run = session_->Capture(
-      host_->CaptureParms(Utf16Path((folder / "clip").string()), true, true, 3 * kFrames,
-                          card_.TimeBase()),
-      400, [&] {
-        if (++steps == kFrames) fs::remove_all(folder);
-        return card_.Step(deadline);
-      });
+  const host::CaptureRun run =
+      session_->Capture(host_->CaptureParms(Utf16Path((folder / "clip").string()), true, true,
+                                            3 * kFrames, card_.TimeBase()),
+                        400, [&] {
+                          if (++steps == kFrames) fs::remove_all(folder);
+                          return card_.Step(deadline);
+                        });
   EXPECT_TRUE(run.ended);
   EXPECT_EQ(run.service, rmLastErrorSet);
   EXPECT_FALSE(fs::exists(folder));

@@ -18,15 +18,14 @@ namespace fs = std::filesystem;
 
 class LiveInputTest : public RecorderModuleTest {
  protected:
-
   // The recorder on a card whose input carries `format`, writing '2vuy'
   // movies with two channels of 32-bit sound.
   void OpenOn(const char* format) {
     std::string error;
     ASSERT_TRUE(card_.Install(format, &error)) << error;
     OpenRecorder();
-    ShowOptions({{host::kRecorderPrimaryFormatTag, format},
-                 {host::kRecorderVideoFormatTag, "'2vuy'"}});
+    ShowOptions(
+        {{host::kRecorderPrimaryFormatTag, format}, {host::kRecorderVideoFormatTag, "'2vuy'"}});
     card_.StartSignal(true);
   }
 
@@ -34,8 +33,8 @@ class LiveInputTest : public RecorderModuleTest {
   host::CaptureRun LiveTake(const std::string& name, int32_t frames, uint32_t micros,
                             bool abortOnDrops = false) {
     cardsim::SetCallDelay(card_.Board(), CARDSIM_METHOD_CAROUSEL_TRANSFER, micros);
-    recCapParmsRec8 parms = host_->CaptureParms(Utf16Path(Path(name)), true, true, frames,
-                                                card_.TimeBase());
+    recCapParmsRec8 parms =
+        host_->CaptureParms(Utf16Path(Path(name)), true, true, frames, card_.TimeBase());
     parms.abortOnDrops = abortOnDrops ? 1 : 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     card_.StartClock(deadline, host::InputClock::kLive);

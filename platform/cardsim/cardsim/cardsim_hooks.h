@@ -231,8 +231,7 @@ CARDSIM_API uint32_t InputPatternWord(uint64_t frame, uint32_t index);
 CARDSIM_API uint64_t InputPictureOf(const InputSignal& signal, uint64_t frame, FrameRate rate);
 // Whether frame n of a capture is the first to show its picture: every
 // frame, unless the signal carries slower pictures.
-CARDSIM_API bool InputFrameBeginsPicture(const InputSignal& signal, uint64_t frame,
-                                         FrameRate rate);
+CARDSIM_API bool InputFrameBeginsPicture(const InputSignal& signal, uint64_t frame, FrameRate rate);
 // The count of the time code hh:mm:ss:ff on a signal of the rate, in the
 // unit of startTimecodeFrame: frames at the nominal whole rate, without
 // the dropped labels when dropFrame; above 30 frames a second the frame

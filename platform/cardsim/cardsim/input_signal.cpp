@@ -65,7 +65,8 @@ uint64_t InputPictureOf(const InputSignal& signal, uint64_t frame, FrameRate rat
 }
 
 bool InputFrameBeginsPicture(const InputSignal& signal, uint64_t frame, FrameRate rate) {
-  return !SlowPictures(signal, rate) || BeginsPicture(signal, signal.startTimecodeFrame + frame, rate);
+  return !SlowPictures(signal, rate) ||
+         BeginsPicture(signal, signal.startTimecodeFrame + frame, rate);
 }
 
 uint32_t TimecodeCount(uint32_t hours, uint32_t minutes, uint32_t seconds, uint32_t frames,
