@@ -137,7 +137,12 @@ TEST_P(RecorderModuleTest, ATakeWhoseFolderIsTakenAwaySaysNothingWasKept) {
       session_->Capture(host_->CaptureParms(Utf16Path((folder / "clip").string()), true, true,
                                             3 * kFrames, card_.TimeBase()),
                         400, [&] {
-                          if (++steps == kFrames) fs::remove_all(folder);
+                          // The writer renames files in it meanwhile: again
+                          // until it is gone.
+                          std::error_code ec;
+                          if (++steps == kFrames)
+                            for (int i = 0; i < 100 && fs::exists(folder); ++i)
+                              fs::remove_all(folder, ec);
                           return card_.Step(deadline);
                         });
   EXPECT_TRUE(run.ended);
