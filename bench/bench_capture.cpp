@@ -14,16 +14,17 @@
 // temporary folder), emptied after each run.
 //
 // Reported per run, as counters: fps (frames written a second, wall
-// clock, from the start of the capture to its end: preparing the clip is
-// not in it), realtime (fps over the format's 59.94: stepped, how many
-// such inputs the machine could keep up with; live, 1 when it kept up),
-// dropped (frames the card lost while the capture still took frames),
-// cpu_ms_per_frame (processor time of the whole process, user and system,
-// per frame: the card's copies are in it) and peak_mb (the process's peak
-// resident memory during the run). A run that lost frames is refused: its
-// figures are not those of a whole capture. The goal, pinned to two
-// processors (taskset -c 0,1), is 4x real time into each target, stepped,
-// and no frame lost, live.
+// clock, from the start of the capture to its end: preparing the take is
+// not in it), prepare_ms (the wall time of preparing one take: the clip
+// created, the ring of frames made and put in memory), realtime (fps over
+// the format's 59.94: stepped, how many such inputs the machine could keep
+// up with; live, 1 when it kept up), dropped (the frames the take lacks, by
+// the card's numbers of the frames it took), cpu_ms_per_frame (processor
+// time of the whole process, user and system, per frame: the card's
+// copies are in it) and peak_mb (the process's peak resident memory during
+// the run). A run that lost frames is refused: its figures are not those
+// of a whole capture. The goal, pinned to two processors (taskset -c 0,1),
+// is 4x real time into each target, stepped, and no frame lost, live.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -80,6 +81,7 @@ double PeakMemoryMB() {
 // One capture of `frames` frames into `folder`; the reason in *error when
 // it did not capture them all.
 struct CaptureResult {
+  double prepareSeconds = 0;
   double seconds = 0;
   int64_t processNs = 0;
   int32_t frames = 0;
@@ -121,7 +123,10 @@ host::CaptureRun TimedCapture(host::RecorderSession& session, host::RecorderCard
                               std::chrono::steady_clock::time_point deadline,
                               CaptureResult* result) {
   host::CaptureRun run;
+  const auto prepare = std::chrono::steady_clock::now();
   run.prepare = session.Prepare(&parms);
+  result->prepareSeconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - prepare).count();
   const int64_t processNs = ProcessNanoseconds();
   const auto start = std::chrono::steady_clock::now();
   if (run.prepare == rmNoErr) run.start = session.Start(&run.startRecord);
@@ -164,7 +169,7 @@ bool CaptureOnce(RecEntryFunc entry, const CaptureTarget& target, const fs::path
 
   const std::vector<host::RecorderStatus> statuses = host.Statuses();
   result->frames = statuses.empty() ? 0 : statuses.back().frames;
-  result->dropped = card.Dropped();
+  result->dropped = card.Dropped(result->frames);
   session->SetActive(false);
   session->Close();
   session->Shutdown();
@@ -193,8 +198,8 @@ void BM_Capture1080p5994(benchmark::State& state, CaptureTarget target) {
   if (!entry || folder.empty())
     return state.SkipWithError("no recorder entry or no folder to write in");
 
-  double seconds = 0, processNs = 0, peakMB = 0;
-  int64_t written = 0, dropped = 0;
+  double seconds = 0, processNs = 0, peakMB = 0, prepareSeconds = 0;
+  int64_t written = 0, dropped = 0, takes = 0;
   for (auto _ : state) {
     ResetPeakMemory();
     CaptureResult r;
@@ -216,6 +221,8 @@ void BM_Capture1080p5994(benchmark::State& state, CaptureTarget target) {
       break;
     }
     seconds += r.seconds;
+    prepareSeconds += r.prepareSeconds;
+    ++takes;
     processNs += double(r.processNs);
     written += r.frames;
   }
@@ -225,6 +232,7 @@ void BM_Capture1080p5994(benchmark::State& state, CaptureTarget target) {
   const double fps = double(written) / seconds;
   state.counters["fps"] = fps;
   state.counters["realtime"] = fps / kFormatRate;
+  state.counters["prepare_ms"] = prepareSeconds * 1e3 / double(takes);
   state.counters["cpu_ms_per_frame"] = processNs / 1e6 / double(written);
   state.counters["peak_mb"] = peakMB;
   state.counters["dropped"] = double(dropped);

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -315,6 +316,31 @@ void* PnNew(int size) {
 int PnFree(void* block, int) {
   free(block);
   return kPnErrSuccess;
+}
+
+void PnMakeResident(void* block, size_t bytes) {
+  if (!block || bytes == 0) return;
+  long page = sysconf(_SC_PAGESIZE);
+  if (page <= 0) page = 4096;
+  auto* bytesAt = static_cast<volatile uint8_t*>(block);
+  const auto begin = reinterpret_cast<uintptr_t>(block);
+  const uintptr_t end = begin + bytes;
+  const uintptr_t first = (begin + uintptr_t(page) - 1) & ~(uintptr_t(page) - 1);
+  const uintptr_t last = end & ~(uintptr_t(page) - 1);
+#ifdef MADV_POPULATE_WRITE
+  // The whole pages at once; the pages the block only shares are touched.
+  if (first < last &&
+      madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE) == 0) {
+    if (begin < first) bytesAt[0] = bytesAt[0];
+    if (last < end && last >= begin) bytesAt[last - begin] = bytesAt[last - begin];
+    return;
+  }
+#endif
+  // A system without it: a write to every page, of what the page holds.
+  (void)first;
+  (void)last;
+  for (uintptr_t at = begin; at < end; at = (at & ~(uintptr_t(page) - 1)) + uintptr_t(page))
+    bytesAt[at - begin] = bytesAt[at - begin];
 }
 
 // ---- deleting, copying, moving ----

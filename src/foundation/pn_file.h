@@ -191,6 +191,11 @@ int PnCheckNewFileName(const wchar_t* path);
 void* PnNew(int size);
 // Frees a block of PnNew (null is accepted); the size is not used. 0.
 int PnFree(void* block, int size);
+// Maps every page of the block's `bytes` now, writable, keeping what it
+// holds: memory a real-time road will fill is made resident before the
+// road starts, so that no page is first touched (and cleared by the
+// system) inside it.
+void PnMakeResident(void* block, size_t bytes);
 
 // Deletes the file: 0 on success and for a null path, kPnErrFailure when it
 // cannot be deleted (a missing file or a folder included).

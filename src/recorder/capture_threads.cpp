@@ -8,6 +8,7 @@
 #include "recorder/capture_threads.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -99,6 +100,15 @@ void ClearUnwritten(const PnCaptureRun& r, uint8_t* buffer, uint32_t bytes) {
   std::memset(buffer + end, 0, bytes - end);
 }
 
+// A buffer of the ring, its memory in place before the take: the card's
+// copies into it run at the input's rate, and a page first touched there
+// costs the system's clearing of it inside a frame's time.
+uint8_t* NewResident(uint32_t bytes) {
+  auto* buffer = static_cast<uint8_t*>(PnNew(static_cast<int>(bytes)));
+  PnMakeResident(buffer, bytes);
+  return buffer;
+}
+
 bool RingServes(const PnCaptureRun& r, uint32_t size) {
   return r.scratch && r.slotCount == kPnPyraRingSlots && r.slots[0].size >= size;
 }
@@ -108,17 +118,17 @@ bool RingServes(const PnCaptureRun& r, uint32_t size) {
 PnErr PnAllocCaptureRing(PnCaptureRun& r) {
   const uint32_t size = SlotBytes(r);
   // A ring of an earlier take that holds this one's frames serves again:
-  // making and touching some hundred megabytes anew would cost more time
+  // making some hundred megabytes resident anew would cost more time
   // before the take than many a take lasts.
   if (!RingServes(r, size)) {
     PnFreeCaptureRing(r);
-    r.scratch = static_cast<uint8_t*>(PnNew(kAudioBufferBytes));
+    r.scratch = NewResident(kAudioBufferBytes);
     if (!r.scratch) return kPnErrFailure;
     int32_t count = 0;
     for (; count < kPnPyraRingSlots; ++count) {
       PnPyraFrameSlot& slot = r.slots[count];
-      slot.buffer = static_cast<uint8_t*>(PnNew(static_cast<int>(size)));
-      slot.audio = static_cast<uint8_t*>(PnNew(kAudioBufferBytes));
+      slot.buffer = NewResident(size);
+      slot.audio = NewResident(kAudioBufferBytes);
       if (!slot.buffer || !slot.audio) {
         PnFree(slot.buffer, 0);
         PnFree(slot.audio, 0);
@@ -136,9 +146,7 @@ PnErr PnAllocCaptureRing(PnCaptureRun& r) {
     }
   }
   // Without the preview's own buffer the capture runs without a preview.
-  if (!r.previewBuffer) {
-    r.previewBuffer = static_cast<uint8_t*>(PnNew(static_cast<int>(r.slots[0].size)));
-  }
+  if (!r.previewBuffer) r.previewBuffer = NewResident(r.slots[0].size);
   r.imageOffset = r.writeFormat.image.headerBytes;
   for (int32_t i = 0; i < r.slotCount; ++i) {
     PnPyraFrameSlot& slot = r.slots[i];
@@ -182,6 +190,22 @@ void PnStopCaptureThread(PnThread*& thread, std::atomic<bool>& stop, std::atomic
 
 namespace {
 
+// The input's frames for each of the format's pictures: 2.5 for 1280x720
+// pictures below 25 a second (on a 59.94 or 60 frame signal, three and two
+// frames in turn), 2 for the other slower 720p pictures, else 1.
+double FramesPerPicture(const PnCaptureRun& r, bool subRate) {
+  if (!subRate || r.format.timeScale == 0 || r.format.frameDuration == 0) return 1;
+  const double rate = double(r.format.timeScale) / double(r.format.frameDuration);
+  return rate < 24.5 ? 2.5 : 2;
+}
+
+// The time between two of the input's frames, in the microseconds of the
+// card's frame times (0: not known).
+double SignalFrameMicros(const PnCaptureRun& r, double framesPerPicture) {
+  if (r.format.timeScale == 0) return 0;
+  return 1e6 * double(r.format.frameDuration) / double(r.format.timeScale) / framesPerPicture;
+}
+
 // What the capture thread keeps between frames.
 struct CaptureState {
   explicit CaptureState(const PnCaptureRun& r)
@@ -190,7 +214,9 @@ struct CaptureState {
         subRate(r.format.subRate != 0),
         tcBase{r.frameRequest.frameMetaData.timeCodeScale,
                r.frameRequest.frameMetaData.timeCodeRate},
-        dropFrame(r.frameRequest.frameMetaData.dropFrame) {
+        dropFrame(r.frameRequest.frameMetaData.dropFrame),
+        framesPerPicture(FramesPerPicture(r, subRate && rp188Board)),
+        frameMicros(SignalFrameMicros(r, FramesPerPicture(r, subRate))) {
     transfer.channel = static_cast<uint32_t>(kPnCaptureCrosspoint);
     transfer.desiredFrame = -1;
     transfer.audioChannels = r.cardAudioChannels;
@@ -200,7 +226,20 @@ struct CaptureState {
   const bool subRate;
   const PnTimeBase tcBase;
   const uint8_t dropFrame;
+  // The input's frames for each picture the keep rule keeps (1: it keeps
+  // every frame), and the time between two of them.
+  const double framesPerPicture;
+  const double frameMicros;
   int32_t producerPos = 0;
+  // The last frame's place in the input (-1 before the first) and its
+  // time on the card's clock.
+  int64_t position = -1;
+  uint64_t frameTime = 0;
+  // What the take lacks: the last frame kept, the frames kept so far and
+  // the pictures (or frames) the card lost between them.
+  int64_t lastKept = -1;
+  int32_t kept = 0;
+  int32_t lacking = 0;
   int32_t transfers = 0;  // transfers that moved a frame
   // Stamping from the start text: since when, and the frames since.
   bool tcLocked = false;
@@ -236,8 +275,6 @@ bool FrameWaiting(PnCaptureRun& r, CaptureState& c) {
     return false;
   }
   if (!r.card->GetCarousel(kPnCaptureCrosspoint, &c.carouselStatus)) return false;
-  r.droppedFrames.store(static_cast<int32_t>(c.carouselStatus.framesDropped),
-                        std::memory_order_release);
   return c.carouselStatus.state == QMX2_CAROUSEL_STATE_RUNNING && c.carouselStatus.bufferLevel > 1;
 }
 
@@ -262,7 +299,32 @@ bool TransferFrame(PnCaptureRun& r, CaptureState& c, PnPyraFrameSlot& slot) {
     slot.audioFirstChannel = c.transferStatus.audioStartChannel;
   }
   slot.hasTimeCode.store(false, std::memory_order_relaxed);
+  // The frame's place in the input: the frames since the last one taken,
+  // by the card's clock; frames the card lost in between are left out.
+  const uint64_t time = c.transferStatus.stamp.frameTime;
+  int64_t step = 1;
+  if (c.position >= 0 && c.frameMicros > 0 && time > c.frameTime)
+    step = std::max<int64_t>(1, std::llround(double(time - c.frameTime) / c.frameMicros));
+  c.position = c.position < 0 ? 0 : c.position + step;
+  c.frameTime = time;
+  slot.position = c.position;
+  slot.audioClock = c.transferStatus.stamp.audioClock;
   return true;
+}
+
+// Counts what the take lacks before a frame it keeps: the pictures (or
+// frames) the input began between the last frame kept and this one that
+// the card lost. A frame kept beyond the take's last is not counted.
+void CountKept(PnCaptureRun& r, CaptureState& c, int64_t position) {
+  const int32_t limit = r.frameLimit > 0 ? r.frameLimit + r.videoInputDelay : 0;
+  if (limit > 0 && c.kept >= limit) return;
+  if (c.lastKept >= 0) {
+    const int64_t begun = std::llround(double(position - c.lastKept) / c.framesPerPicture);
+    if (begun > 1) c.lacking += static_cast<int32_t>(begun - 1);
+  }
+  c.lastKept = position;
+  ++c.kept;
+  r.droppedFrames.store(c.lacking, std::memory_order_release);
 }
 
 // The frame's RP 188 record (external LTC in it when selected); the first
@@ -280,10 +342,12 @@ RP188_STRUCT TakeRP188(PnCaptureRun& r, const CaptureState& c) {
 // Which frames the clip keeps, and by how much the produced count moves:
 // a sub-rate 720p input's phase is known from its second frame, which then
 // decides the first too.
-bool ChooseKeep(PnCaptureRun& r, CaptureState& c, const RP188_STRUCT& record, int32_t produced,
-                int32_t& advance) {
+bool ChooseKeep(PnCaptureRun& r, CaptureState& c, const RP188_STRUCT& record, int32_t& advance) {
   advance = 1;
-  if (!c.rp188Board || !c.subRate) return true;
+  if (!c.rp188Board || !c.subRate) {
+    CountKept(r, c, c.position);
+    return true;
+  }
   bool keep = true;
   const int32_t marker = CQMX2Card2::IsActiveFrame(record);
   char text[PnTimeCodeUtil::kTextSize] = {};
@@ -294,17 +358,24 @@ bool ChooseKeep(PnCaptureRun& r, CaptureState& c, const RP188_STRUCT& record, in
     keep = marker == 3 || marker == 2 || marker == 1;  // decided with the second
     advance = 0;
     c.firstMarker = marker;
-  } else if (c.transfers == 1) {
+    return keep;
+  }
+  if (c.transfers == 1) {
     c.subRatePhase = std::strcmp(c.firstText, text) != 0 ? 1 : 0;
     PnPyraFrameSlot& first = r.slots[(c.producerPos + r.slotCount - 1) % r.slotCount];
-    first.keep.store(KeepSubRate(c.firstMarker, c.subRatePhase), std::memory_order_relaxed);
-    keep = KeepSubRate(marker, 1 - c.subRatePhase);
+    const bool keepFirst = KeepSubRate(c.firstMarker, c.subRatePhase);
+    first.keep.store(keepFirst, std::memory_order_relaxed);
+    if (keepFirst) CountKept(r, c, first.position);
+    keep = KeepSubRate(marker, static_cast<int32_t>((c.subRatePhase + c.position) % 2));
     advance = 2;
-    c.keptSeen = c.keptSeen || keep || KeepSubRate(c.firstMarker, c.subRatePhase);
+    c.keptSeen = c.keptSeen || keep || keepFirst;
   } else {
-    keep = KeepSubRate(marker, (c.subRatePhase + produced) % 2);
+    // Which frame of its pair this one is follows from its place in the
+    // input, whatever frames the card lost before it.
+    keep = KeepSubRate(marker, static_cast<int32_t>((c.subRatePhase + c.position) % 2));
     c.keptSeen = c.keptSeen || keep;
   }
+  if (keep) CountKept(r, c, c.position);
   return keep;
 }
 
@@ -379,7 +450,7 @@ void* PnCaptureThreadBody(void* argument) {
     const RP188_STRUCT record = TakeRP188(r, c);
     const int32_t produced = r.produced.load(std::memory_order_relaxed);
     int32_t advance = 1;
-    slot.keep.store(ChooseKeep(r, c, record, produced, advance), std::memory_order_relaxed);
+    slot.keep.store(ChooseKeep(r, c, record, advance), std::memory_order_relaxed);
     StampTimeCode(r, c, slot, record);
     slot.filled.store(true, std::memory_order_relaxed);
     ++c.transfers;
@@ -429,6 +500,17 @@ struct DiskState {
   int64_t soundWritten[kPnMaxSoundTracks] = {};
   uint32_t carried[kPnMaxSoundTracks] = {};  // bytes
   std::unique_ptr<uint8_t[]> carry;          // kCarryBytes per track
+  // Counting pictures, where the sound stands against the input's: the
+  // last slot's place in the input (-1 before the first picture), the
+  // card's sound count at the first picture, the last picture's first
+  // frame, the pictures the input began from the first to it, and the
+  // sound of those of them the card lost, which the clip's sound leaves
+  // out as the clip leaves out their pictures.
+  int64_t lastPosition = -1;
+  uint64_t firstAudioClock = 0;
+  int64_t lastPicturePosition = 0;
+  int64_t inputPictures = 0;
+  int64_t lostSound = 0;
 };
 
 // Slots the disk thread has taken from the ring: those given back and the
@@ -528,6 +610,80 @@ bool WriteTrack(PnCaptureRun& r, DiskState& d, uint32_t t, uint32_t count, uint3
   return true;
 }
 
+// Bytes of one sample frame of a track.
+uint32_t TrackFrameBytes(const PnCaptureRun& r) {
+  const PnMediaWriteFormat& wf = r.writeFormat;
+  return std::max(1u, uint32_t{wf.audio.channels}) *
+         static_cast<uint32_t>(std::max(1, static_cast<int32_t>(wf.audio.bits) / 8));
+}
+
+// Brings each track to `target` sample frames, what waits in its carry
+// counted: silence for the sound of frames the card lost within the
+// pictures kept, and the sound of pictures the card lost (their first
+// frame) dropped from the carry. False when the writer failed.
+bool BringSoundTo(PnCaptureRun& r, DiskState& d, int64_t target) {
+  const uint32_t frameBytes = TrackFrameBytes(r);
+  for (uint32_t t = 0; t < r.writeFormat.audio.tracks && t < kPnMaxSoundTracks; ++t) {
+    const int64_t held = d.soundWritten[t] + d.carried[t] / frameBytes;
+    if (held > target) {
+      const auto excess = static_cast<uint32_t>(
+          std::min<int64_t>(held - target, d.carried[t] / frameBytes) * frameBytes);
+      d.carried[t] -= excess;
+      continue;
+    }
+    // Silence goes under the bound as sound does; what lies beyond it
+    // waits for the next picture, in a carry it never fills.
+    const int64_t most =
+        d.soundLimit < 0 ? target : d.soundLimit + int64_t{kCarryBytes / 2 / frameBytes};
+    const int64_t silence = std::min(target, most) - held;
+    for (int64_t left = silence * frameBytes; left > 0;) {
+      const auto chunk = static_cast<uint32_t>(
+          std::min<int64_t>(left, (kAudioBufferBytes / frameBytes) * frameBytes));
+      std::memset(r.scratch, 0, chunk);
+      r.audioRequest.track = static_cast<int32_t>(t);
+      if (!WriteTrack(r, d, t, chunk, frameBytes)) return false;
+      left -= chunk;
+    }
+  }
+  return true;
+}
+
+// Counting pictures with sound: keeps the slot's sound where its picture
+// is, before it is written. A slot after frames the card lost, or a
+// picture after pictures it lost, brings the sound to where the input's
+// stands, less the sound of the pictures lost. `own` tells whether the
+// slot's sound is the clip's: not that of a frame of a picture whose
+// first frame the card lost. False when the writer failed.
+bool PlaceSound(PnCaptureRun& r, DiskState& d, const PnPyraFrameSlot& slot, bool kept, bool& own) {
+  own = true;
+  if (!d.carry) return true;
+  const double perPicture = FramesPerPicture(r, true);
+  if (d.lastPosition < 0) {
+    d.lastPosition = d.lastPicturePosition = slot.position;
+    d.firstAudioClock = slot.audioClock;
+    return true;
+  }
+  const bool gap = slot.position != d.lastPosition + 1;
+  d.lastPosition = slot.position;
+  bool lost = false;
+  if (kept) {
+    d.inputPictures += std::max<int64_t>(
+        1, std::llround(double(slot.position - d.lastPicturePosition) / perPicture));
+    d.lastPicturePosition = slot.position;
+    const int64_t sound = SoundOfPictures(r, d.inputPictures) - SoundOfPictures(r, d.pictures);
+    lost = sound != d.lostSound;
+    d.lostSound = sound;
+  } else if (double(slot.position - d.lastPicturePosition) >= std::ceil(perPicture)) {
+    // Past the longest a picture lasts: a frame of a picture whose first
+    // frame the card lost.
+    own = false;
+    return true;
+  }
+  if (!gap && !lost) return true;
+  const auto input = static_cast<int64_t>(slot.audioClock - d.firstAudioClock);
+  return BringSoundTo(r, d, input - d.lostSound);
+}
+
 // Hands the slot's sound to the writer track by track; false when the
 // writer failed.
 bool WriteSound(PnCaptureRun& r, const PnPyraFrameSlot& slot, DiskState& d) {
@@ -535,7 +691,7 @@ bool WriteSound(PnCaptureRun& r, const PnPyraFrameSlot& slot, DiskState& d) {
   PnAudioWriteFormat& ar = r.audioRequest;
   const int32_t perTrack = static_cast<int32_t>(std::max(1u, uint32_t{wf.audio.channels}));
   const int32_t bits = static_cast<int32_t>(wf.audio.bits);
-  const int32_t frameBytes = perTrack * std::max(1, bits / 8);
+  const auto frameBytes = static_cast<int32_t>(TrackFrameBytes(r));
   for (uint32_t t = 0; t < wf.audio.tracks; ++t) {
     const int32_t samples = RecordReSampleAudio(
         reinterpret_cast<const uint32_t*>(slot.audio), reinterpret_cast<uint32_t*>(r.scratch),
@@ -671,16 +827,22 @@ bool DiskSlot(PnCaptureRun& r, PnPyraFrameSlot& slot, DiskState& d) {
     r.frameCount.fetch_add(1, std::memory_order_release);
     d.lastCounted = true;
   }
+  const bool sound = r.audioPresent && r.writeFormat.audio.tracks > 0;
+  bool own = true;
   if (kept && limit > 0 && r.frameCount.load(std::memory_order_relaxed) >= limit) {
     // The frame that begins the picture after the last still brings the
     // sound the last picture lasts into, where the frames before it fell
     // short of its time.
     d.soundLimit = SoundOfPictures(r, d.pictures);
-    if (r.audioPresent && r.writeFormat.audio.tracks > 0) WriteSound(r, slot, d);
+    if (sound && PlaceSound(r, d, slot, kept, own)) WriteSound(r, slot, d);
     return false;
   }
   if (!kept && d.pictures == 0) return true;
   d.soundLimit = SoundOfPictures(r, d.pictures + (kept ? 1 : 0));
+  if (sound && !PlaceSound(r, d, slot, kept, own)) return false;
+  // A frame of a picture the card lost the first frame of: neither its
+  // picture nor its sound is the clip's.
+  if (!own) return true;
   const bool written = WriteSlot(r, slot, d, handedOn);
   if (handedOn) {
     ++d.pictures;

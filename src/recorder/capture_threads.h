@@ -52,6 +52,12 @@ struct PnPyraFrameSlot {
   uint32_t audioSize = 0;
   uint32_t audioFirstChannel = 0;
   uint32_t audioBytes = 0;
+  // Where the frame stands in the input: its number among the card's
+  // frames since the take's first (told by the card's frame times, so a
+  // frame the card lost leaves its number out), and the card's count of
+  // sound samples as it came in.
+  int64_t position = 0;
+  uint64_t audioClock = 0;
 };
 
 // The first failure that ended a capture early, with its words for the
@@ -127,6 +133,9 @@ struct PnCaptureRun {
   int32_t previewTaken = 0;  // display thread: frames handed to the preview
 
   // ---- What the capture thread reports ------------------------------------------
+  // What the take lacks so far: the card frames (or, counting pictures,
+  // the pictures) the input brought between the take's first and the last
+  // it holds that the card lost. Frames after the take's last are not its.
   std::atomic<int32_t> droppedFrames{0};
   RP188_STRUCT firstRP188{};  // valid once firstTransfer is set
   std::atomic<bool> firstTransfer{false};

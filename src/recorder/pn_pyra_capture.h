@@ -286,6 +286,12 @@ class PnPyraCapture {
   // Whether the clip of the last capture kept no picture (video) or no
   // sample (sound alone) and so was not kept; valid after the stop.
   bool WasClipEmpty() const { return clipEmpty_; }
+  // Where the last capture's clip stands on disk, as it is asked: its first
+  // file (the movie, the first frame, or the first track's sound) there,
+  // gone from a folder that is there, or gone with its folder (someone
+  // took them away while the capture ran).
+  enum class ClipOnDisk { kThere, kFileGone, kFolderGone };
+  ClipOnDisk GetClipOnDisk() const;
   // The card object, for the time-code and pattern calls of the recorder.
   CQMX2Card2& Card() { return card_; }
 

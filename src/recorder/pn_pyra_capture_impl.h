@@ -48,4 +48,6 @@ struct PnPyraCapture::Impl {
   PnCaptureRun run;
   PnThread* captureThread = nullptr;
   PnThread* diskThread = nullptr;
+  // The first file of the closed clip (empty for none).
+  std::string clipFile;
 };

@@ -553,14 +553,10 @@ void PnPyraCapture::CloseWriter(bool deleteIfEmpty) {
   const bool sideCar = build_ == PnRecorderBuild::kSequence && !empty;
   PnFileMetaData fileMeta{};
   wchar_t master[kPnMediaTextChars] = {};
-  if (sideCar) {
-    m.writer->ReadFileMetaData(&fileMeta);
-    if (videoPresent_) {
-      m.writer->GetVideoFileName(master);
-    } else {
-      m.writer->GetAudioFileName(0, master);
-    }
-  }
+  const PnErr named =
+      videoPresent_ ? m.writer->GetVideoFileName(master) : m.writer->GetAudioFileName(0, master);
+  m.clipFile = named == kPnErrSuccess ? Narrow(master) : std::string();
+  if (sideCar) m.writer->ReadFileMetaData(&fileMeta);
   PnClearLastFailure();
   const PnErr closed = m.writer->Close();
   if (closed != kPnErrSuccess) {
@@ -606,6 +602,14 @@ void PnPyraCapture::WriteSideCar(const PnFileMetaData& fileMeta, const wchar_t* 
   PnClearLastFailure();
   if (r == kPnErrSuccess) r = qor.Close();
   if (r != kPnErrSuccess) m.run.failure.Keep(r, PnLastFailureText(), PnLastFailureOsError());
+}
+
+PnPyraCapture::ClipOnDisk PnPyraCapture::GetClipOnDisk() const {
+  const std::filesystem::path file(impl_->clipFile);
+  std::error_code ec;
+  if (file.empty() || std::filesystem::exists(file, ec)) return ClipOnDisk::kThere;
+  return std::filesystem::is_directory(file.parent_path(), ec) ? ClipOnDisk::kFileGone
+                                                               : ClipOnDisk::kFolderGone;
 }
 
 PnErr PnPyraCapture::GetWriterFailure() const { return impl_->run.failure.Code(); }

@@ -599,12 +599,16 @@ TEST_F(CaptureTest, ShortBuffersTakeWhatFitsAndAFullRingDropsNewFrames) {
   EXPECT_EQ(status.bufferLevel, ring);
   EXPECT_EQ(status.framesProcessed, ring + 1);
 
-  // The frames lost while a capture still takes frames are told apart from
-  // those the input brings after its last take.
+  // The card tells which input frames were taken: those it dropped are
+  // missing from among them, and the ring's count of dropped frames grows
+  // with frames after the last taken too.
   cardsim::StepFrames(board_, 2);
-  const auto view = cardsim::GetCarouselChannel(board_, 2);
-  EXPECT_EQ(view.dropped, 5u);
-  EXPECT_EQ(view.droppedBeforeTake, 3u);
+  EXPECT_EQ(cardsim::GetCarouselChannel(board_, 2).dropped, 5u);
+  for (uint32_t i = 0; i < ring; ++i) ASSERT_TRUE(Take(video, audio, s));
+  std::vector<uint64_t> expected;
+  for (uint64_t n = 0; n < ring; ++n) expected.push_back(n);
+  expected.push_back(ring + 3);
+  EXPECT_EQ(cardsim::TakenInputFrames(board_, 2), expected);
 }
 
 TEST_F(CaptureTest, StoppingACaptureRingEndsItWithoutAnAbort) {

@@ -1,7 +1,9 @@
-// The ring a capture's frames pass through: made once and kept from take to
-// take, with only what a writer reads of a slot before the card writes it
-// cleared for each take.
+// The ring a capture's frames pass through: made once, resident before the
+// first take, and kept from take to take, with only what a writer reads of
+// a slot before the card writes it cleared for each take.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -20,6 +22,36 @@ void SetTake(PnCaptureRun& run, uint32_t header, uint32_t picture, uint32_t file
   run.writeFormat.image.fileBytes = file;
   run.writeFormat.image.bytesPerRow = 256;
   run.format.height = run.format.rasterHeight = picture / 256;
+}
+
+// Pages of the block that the system has not mapped (mincore's count).
+size_t PagesNotResident(const uint8_t* block, size_t bytes) {
+  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t first = reinterpret_cast<uintptr_t>(block) & ~(page - 1);
+  const uintptr_t end = reinterpret_cast<uintptr_t>(block) + bytes;
+  std::vector<unsigned char> resident((end - first + page - 1) / page);
+  if (mincore(reinterpret_cast<void*>(first), end - first, resident.data()) != 0) return SIZE_MAX;
+  return size_t(std::count_if(resident.begin(), resident.end(),
+                              [](unsigned char r) { return (r & 1) == 0; }));
+}
+
+// The card's copies into the ring run at the input's rate: a page they
+// touch first costs the system's clearing of it inside a frame's time.
+// Every buffer of a new ring is in memory before its first take.
+TEST(CaptureRing, ANewRingIsResidentBeforeItsFirstTake) {
+  auto run = std::make_unique<PnCaptureRun>();
+  // 1080-line frames of 4:2:2, 8 bits.
+  SetTake(*run, 0, 1920 * 2 * 1080, 1920 * 2 * 1080);
+  ASSERT_EQ(PnAllocCaptureRing(*run), kPnErrSuccess);
+  ASSERT_EQ(run->slotCount, kPnPyraRingSlots);
+  for (int32_t i = 0; i < run->slotCount; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(PagesNotResident(run->slots[i].buffer, run->slots[i].size), 0u);
+    EXPECT_EQ(PagesNotResident(run->slots[i].audio, run->slots[i].audioSize), 0u);
+  }
+  EXPECT_EQ(PagesNotResident(run->previewBuffer, run->slots[0].size), 0u);
+  EXPECT_EQ(PagesNotResident(run->scratch, 1u << 20), 0u);
+  PnFreeCaptureRing(*run);
 }
 
 TEST(CaptureRing, AnEarlierTakesRingServesWithOnlyTheUnwrittenBytesCleared) {

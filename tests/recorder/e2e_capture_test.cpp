@@ -43,7 +43,7 @@ TEST_P(RecorderModuleTest, CaptureEndsAtTheFrameLimitWithEveryFrameAndItsSoundWr
   EXPECT_TRUE(run.ended);
   EXPECT_EQ(run.service, rmStatusCaptureDone);
   EXPECT_EQ(run.closeRecord, rmNoErr);
-  EXPECT_EQ(card_.Dropped(), 0u);
+  EXPECT_EQ(card_.Dropped(kFrames), 0u);
   const std::vector<host::RecorderStatus> statuses = host_->Statuses();
   ASSERT_FALSE(statuses.empty());
   EXPECT_EQ(statuses.back().frames, kFrames);
@@ -119,6 +119,43 @@ TEST_P(RecorderModuleTest, FailedPrepareLeavesAPreciousFileOfTheClipsNameAlone) 
   ASSERT_TRUE(fs::exists(precious));
   std::ifstream in(precious, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes);
+}
+
+// The folder a take is written into, taken away while the capture runs:
+// nothing of the take is on disk, and the recorder says so rather than
+// name frames the clip keeps; the capture is no success.
+TEST_P(RecorderModuleTest, ATakeWhoseFolderIsTakenAwaySaysNothingWasKept) {
+  OpenRecorder();
+  ShowOptions({{host::kRecorderPrimaryFormatTag, kFormat}});
+  const fs::path folder = dir_ / "takes";
+  fs::create_directories(folder);
+  host_->SetCaptureFolders(folder.string(), folder.string());
+  card_.StartSignal(true);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  int steps = 0;
+  const host::CaptureRun run =
+      session_->Capture(host_->CaptureParms(Utf16Path((folder / "clip").string()), true, true,
+                                            3 * kFrames, card_.TimeBase()),
+                        400, [&] {
+                          // The writer renames files in it meanwhile: again
+                          // until it is gone.
+                          std::error_code ec;
+                          if (++steps == kFrames)
+                            for (int i = 0; i < 100 && fs::exists(folder); ++i)
+                              fs::remove_all(folder, ec);
+                          return card_.Step(deadline);
+                        });
+  EXPECT_TRUE(run.ended);
+  EXPECT_EQ(run.service, rmLastErrorSet);
+  EXPECT_FALSE(fs::exists(folder));
+  const std::vector<std::string> texts = host_->ErrorTexts();
+  ASSERT_FALSE(texts.empty());
+  EXPECT_NE(texts.back().find("Nothing was kept: the folder the clip was written into is gone."),
+            std::string::npos)
+      << texts.back();
+  EXPECT_EQ(texts.back().find("keeps"), std::string::npos) << texts.back();
+  CloseRecorder();
+  ExpectNothingLeft();
 }
 
 TEST_P(RecorderModuleTest, CancelledOptionsHandTheHostItsBlobBackByteForByte) {

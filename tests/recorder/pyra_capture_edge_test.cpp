@@ -128,8 +128,10 @@ TEST_F(PyraCaptureTest, NoClipPathWritesNoSideCar) {
   EXPECT_EQ(Files(".dpx").size(), 2u);
 }
 
-// Frames the card dropped are counted; with abort-on-drops the stop writes
-// nothing more than the disk thread had written.
+// The frames the card dropped are counted once the take lacks them: not
+// while what it took came before them, and once it took a frame after
+// them. With abort-on-drops the stop writes nothing more than the disk
+// thread had written.
 TEST_F(PyraCaptureTest, DroppedFramesAreCountedAndTheClipKeepsWhatWasTaken) {
   SKIP_WITHOUT_TOOL("ffprobe");
   PnPyraCapture& e = Engine(PnRecorderBuild::kMovie);
@@ -139,16 +141,25 @@ TEST_F(PyraCaptureTest, DroppedFramesAreCountedAndTheClipKeepsWhatWasTaken) {
   ASSERT_EQ(e.QueueCapture(&owner_), kPnErrSuccess);
   ASSERT_EQ(e.StartCapture(), kPnErrSuccess);
   cardsim::StepFrames(board_, 40);  // more than the card's ring holds
-  const auto view = cardsim::GetCarouselChannel(board_, 2);
+  auto view = cardsim::GetCarouselChannel(board_, 2);
   ASSERT_GT(view.dropped, 0u);
-  const int32_t taken = static_cast<int32_t>(view.processed) - 1;  // one stays on the card
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while ((e.GetFrameCount() < taken || e.GetDropFrameCount() == 0) &&
-         std::chrono::steady_clock::now() < limit) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  EXPECT_EQ(e.GetDropFrameCount(), static_cast<int32_t>(view.dropped));
-  EXPECT_EQ(e.GetFrameCount(), taken);
+  const uint32_t lost = view.dropped;
+  auto takes = [&](int32_t frames) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (e.GetFrameCount() < frames && std::chrono::steady_clock::now() < limit)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return e.GetFrameCount();
+  };
+  // The ring's frames but one (it stays on the card), all before the lost.
+  int32_t taken = static_cast<int32_t>(view.processed) - 1;
+  EXPECT_EQ(takes(taken), taken);
+  EXPECT_EQ(e.GetDropFrameCount(), 0);
+  // Two more frames: the last of the ring is taken, then the first after
+  // the frames lost.
+  cardsim::StepFrames(board_, 2);
+  taken += 2;
+  EXPECT_EQ(takes(taken), taken);
+  EXPECT_EQ(e.GetDropFrameCount(), static_cast<int32_t>(lost));
   ASSERT_EQ(e.StopCapture(), kPnErrSuccess);
   const auto video = KeyValues(RunTool("ffprobe -v error -count_frames -show_entries "
                                        "stream=nb_read_frames -of default=nw=1 " +

@@ -33,23 +33,18 @@ std::string ClipName(PnPyraCapture& engine, int32_t index) {
 class CaptureEntryTest : public EntryTest {
  protected:
   // The Carousel reports `dropped` frames dropped from now on.
-  void ReportDrops(uint32_t dropped) {
-    cardsim::SetCarouselStatusHook(board_, [dropped](uint32_t, uint8_t* status) {
-      std::memcpy(status + offsetof(CAROUSEL_STATUS_STRUCT, framesDropped), &dropped,
-                  sizeof dropped);
-    });
-  }
-  // Steps the capture to `frames` frames; with drops, the engine has seen
-  // the Carousel's drops before the last frame (the capture thread reads
-  // them while it runs, and it stops at a limit).
-  void DriveWithDrops(PnPyraCapture& engine, int32_t frames, bool drops) {
-    Drive([&] { return engine.GetFrameCount() >= frames - 1; }, uint32_t(frames) * 3 + 20);
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (drops && engine.GetDropFrameCount() == 0 && std::chrono::steady_clock::now() < limit)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (drops) {
-      ASSERT_GT(engine.GetDropFrameCount(), 0);
-    }
+  // Steps the capture to `frames` frames; with `lost`, the card loses that
+  // many of its input's frames after the first the capture took, so the
+  // take lacks them before its last frame.
+  void DriveWithDrops(PnPyraCapture& engine, int32_t frames, uint32_t lost) {
+    Drive([&] { return engine.GetFrameCount() >= 1; }, 20);
+    if (lost) cardsim::LoseInputFrames(board_, host::RecorderCard::kCaptureChannel, lost);
+    Drive(
+        [&] {
+          return engine.GetFrameCount() >= frames - 1 && (!lost || engine.GetDropFrameCount() > 0);
+        },
+        uint32_t(frames) * 3 + 20 + lost);
+    EXPECT_EQ(engine.GetDropFrameCount(), int32_t(lost));
     Drive([&] { return engine.GetFrameCount() >= frames; }, 20);
   }
   // Prepares and starts a capture of the parameters.
@@ -301,13 +296,12 @@ TEST_P(CaptureEntryTest, ServiceEndsAtTheLimitBeforeItReportsDrops) {
                         Case{"limit reached with drops", 6, true, 1, rmStatusCaptureDone},
                         Case{"drops before the limit", 1000, true, 1, rmFramesDropped}}) {
     SCOPED_TRACE(c.what);
-    ReportDrops(c.drops ? 3 : 0);
     recCapParmsRec8 parms = Parms(c.limit);
     parms.abortOnDrops = c.abortOnDrops;
     Begin(parms);
     PnPyraCapture& engine = Engine(*recorder);
     const int32_t frames = c.limit < 1000 ? c.limit : 2;
-    DriveWithDrops(engine, frames, c.drops);
+    DriveWithDrops(engine, frames, c.drops ? 3 : 0);
     EXPECT_EQ(session_->Service(), c.want);
     ExpectStopped(*recorder);
     ASSERT_FALSE(host_->Statuses().empty());
@@ -330,12 +324,11 @@ TEST_P(CaptureEntryTest, StopReportsDroppedFramesOnlyWhenAsked) {
   for (const auto& [drops, report, want] :
        {std::tuple{false, true, rmNoErr}, std::tuple{true, false, rmNoErr},
         std::tuple{true, true, rmVideoDataError}}) {
-    ReportDrops(drops ? 2 : 0);
     recCapParmsRec8 parms = Parms(1000);
     parms.reportDrops = report ? 1 : 0;
     Begin(parms);
     PnPyraCapture& engine = Engine(*recorder);
-    DriveWithDrops(engine, 2, drops);
+    DriveWithDrops(engine, 2, drops ? 2 : 0);
     EXPECT_EQ(session_->Service(), rmNoErr);
     EXPECT_EQ(session_->Stop(), want) << drops << report;
     ExpectStopped(*recorder);

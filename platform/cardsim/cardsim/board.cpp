@@ -700,6 +700,16 @@ std::vector<OutputVerticalView> Board::OutputVerticals(uint32_t channel) {
   return carousel_.OutputVerticals(channel);
 }
 
+std::vector<uint64_t> Board::TakenInputFrames(uint32_t channel) {
+  std::lock_guard lock(mutex_);
+  return carousel_.TakenInputFrames(channel);
+}
+
+void Board::LoseInputFrames(uint32_t channel, uint32_t frames) {
+  std::lock_guard lock(mutex_);
+  carousel_.LoseInputFrames(channel, frames);
+}
+
 void Board::SetStopDelay(uint32_t frames) {
   std::lock_guard lock(mutex_);
   carousel_.SetStopDelay(frames);

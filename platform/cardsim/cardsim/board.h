@@ -87,6 +87,8 @@ class Board final : private CarouselCard {
   CarouselChannelView Channel(uint32_t channel);
   bool Slot(uint32_t channel, uint32_t frame, CarouselSlotView* view);
   std::vector<OutputVerticalView> OutputVerticals(uint32_t channel);
+  std::vector<uint64_t> TakenInputFrames(uint32_t channel);
+  void LoseInputFrames(uint32_t channel, uint32_t frames);
   void SetStopDelay(uint32_t frames);
   void SetStatusHook(CarouselStatusHook hook);
   void SetInput(const InputSignal& signal);

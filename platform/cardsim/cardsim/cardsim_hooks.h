@@ -229,6 +229,9 @@ CARDSIM_API uint32_t InputPatternWord(uint64_t frame, uint32_t index);
 // for a signal of slower pictures the number of the picture (counted from
 // the one frame 0 shows).
 CARDSIM_API uint64_t InputPictureOf(const InputSignal& signal, uint64_t frame, FrameRate rate);
+// Whether frame n of a capture is the first to show its picture: every
+// frame, unless the signal carries slower pictures.
+CARDSIM_API bool InputFrameBeginsPicture(const InputSignal& signal, uint64_t frame, FrameRate rate);
 // The count of the time code hh:mm:ss:ff on a signal of the rate, in the
 // unit of startTimecodeFrame: frames at the nominal whole rate, without
 // the dropped labels when dropFrame; above 30 frames a second the frame
@@ -261,10 +264,6 @@ struct CarouselChannelView {
   int32_t active;
   uint32_t processed;
   uint32_t dropped;
-  // A capture ring's dropped count as a transfer last took a frame from
-  // it: the frames a capture lost while it still took frames, without
-  // those the input brought after its last.
-  uint32_t droppedBeforeTake;
   uint32_t level;
   std::vector<int32_t> queued;  // frames waiting, oldest first
 };
@@ -301,6 +300,16 @@ struct OutputVerticalView {
 };
 inline constexpr size_t kOutputVerticalsKept = 1 << 20;
 CARDSIM_API std::vector<OutputVerticalView> OutputVerticals(int board, uint32_t channel);
+// The input frames (numbered as InputPictureOf numbers them, from the
+// ring's first) that transfers took from a capture ring since it was set
+// up, in the order they were taken (at most kTakenFramesKept of them):
+// what a take holds and lacks is told by them, not by the ring's count of
+// frames it dropped, which grows with frames after a take's last too.
+inline constexpr size_t kTakenFramesKept = 1 << 20;
+CARDSIM_API std::vector<uint64_t> TakenInputFrames(int board, uint32_t channel);
+// The capture ring loses the next `frames` frames of its input as a full
+// ring does: they are counted as dropped, and their numbers are skipped.
+CARDSIM_API void LoseInputFrames(int board, uint32_t channel, uint32_t frames);
 // Verticals a stopped ring takes to go idle (at least 1; default 1).
 CARDSIM_API void SetCarouselStopDelay(int board, uint32_t frames);
 // Sees, and may change, each status record (92 bytes, as the driver writes

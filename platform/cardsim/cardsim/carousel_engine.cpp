@@ -266,8 +266,8 @@ cardsim_return_t CarouselEngine::Take(Channel& c, const uint8_t* t, uint8_t* out
 
   const int32_t frame = c.queue.front();
   c.queue.pop_front();
-  c.droppedBeforeTake = c.dropped;
   const SlotRecord& slot = c.At(frame);
+  if (c.taken.size() < kTakenFramesKept) c.taken.push_back(slot.inputFrame);
   const uint32_t bytes = std::min(videoSize, slot.videoBytes);
   const uint8_t* buffer = slot.prepared
                               ? slot.prepared
@@ -339,6 +339,11 @@ void CarouselEngine::PlayOut(uint32_t channel, Channel& c) {
 void CarouselEngine::Capture(Channel& c) {
   if (StepStop(c) || c.state != kCarouselRunning || !input_.present) return;
   const uint64_t n = c.inputFrames++;
+  if (c.toLose > 0) {
+    --c.toLose;
+    ++c.dropped;
+    return;
+  }
   if (c.queue.size() >= c.RingSize()) {
     // Every buffer holds a frame nobody has taken: this one is lost.
     ++c.dropped;
@@ -352,6 +357,7 @@ void CarouselEngine::Capture(Channel& c) {
   SlotRecord& slot = c.At(frame);
   slot = SlotRecord{};
   slot.filled = true;
+  slot.inputFrame = n;
   const uint32_t frameBytes = card_->FrameSize() * span;
   slot.videoBytes = input_.videoBytes ? std::min(input_.videoBytes, frameBytes) : frameBytes;
   slot.prepared = FillPicture(InputPictureOf(input_, n, card_->Rate()), buffer, slot.videoBytes);
@@ -422,6 +428,14 @@ std::vector<OutputVerticalView> CarouselEngine::OutputVerticals(uint32_t channel
   return channel < kChannels ? channels_[channel].shown : std::vector<OutputVerticalView>{};
 }
 
+std::vector<uint64_t> CarouselEngine::TakenInputFrames(uint32_t channel) const {
+  return channel < kChannels ? channels_[channel].taken : std::vector<uint64_t>{};
+}
+
+void CarouselEngine::LoseInputFrames(uint32_t channel, uint32_t frames) {
+  if (channel < kChannels) channels_[channel].toLose += frames;
+}
+
 CarouselChannelView CarouselEngine::View(uint32_t channel) const {
   CarouselChannelView v{};
   if (channel >= kChannels) return v;
@@ -435,7 +449,6 @@ CarouselChannelView CarouselEngine::View(uint32_t channel) const {
   v.active = c.active;
   v.processed = c.processed;
   v.dropped = c.dropped;
-  v.droppedBeforeTake = c.droppedBeforeTake;
   v.level = static_cast<uint32_t>(c.queue.size());
   v.queued.assign(c.queue.begin(), c.queue.end());
   return v;

@@ -53,6 +53,8 @@ class CarouselEngine {
   CarouselChannelView View(uint32_t channel) const;
   bool Slot(uint32_t channel, uint32_t frame, CarouselSlotView* view) const;
   std::vector<OutputVerticalView> OutputVerticals(uint32_t channel) const;
+  std::vector<uint64_t> TakenInputFrames(uint32_t channel) const;
+  void LoseInputFrames(uint32_t channel, uint32_t frames);
   void SetStopDelay(uint32_t frames) { stopDelay_ = frames; }
   void SetStatusHook(CarouselStatusHook hook) { statusHook_ = std::move(hook); }
   void SetInput(const InputSignal& signal) { input_ = signal; }
@@ -78,6 +80,7 @@ class CarouselEngine {
     // A captured frame whose picture is a prepared one: where it lies
     // (null: in the frame buffer).
     const uint8_t* prepared = nullptr;
+    uint64_t inputFrame = 0;  // a captured frame's number in the input
   };
   struct Channel {
     bool initialised = false;
@@ -91,7 +94,8 @@ class CarouselEngine {
     int32_t active = -1;
     uint32_t processed = 0;
     uint32_t dropped = 0;
-    uint32_t droppedBeforeTake = 0;  // dropped as the last frame was taken
+    std::vector<uint64_t> taken;  // input frames transfers took, in order
+    uint32_t toLose = 0;          // input frames to drop as if the ring were full
     uint32_t stopCountdown = 0;
     std::deque<int32_t> queue;
     int32_t next = 0;

@@ -170,6 +170,15 @@ std::vector<OutputVerticalView> OutputVerticals(int board, uint32_t channel) {
   return b ? b->OutputVerticals(channel) : std::vector<OutputVerticalView>{};
 }
 
+std::vector<uint64_t> TakenInputFrames(int board, uint32_t channel) {
+  auto b = Of(board);
+  return b ? b->TakenInputFrames(channel) : std::vector<uint64_t>{};
+}
+
+void LoseInputFrames(int board, uint32_t channel, uint32_t frames) {
+  if (auto b = Of(board)) b->LoseInputFrames(channel, frames);
+}
+
 void SetCarouselStopDelay(int board, uint32_t frames) {
   if (auto b = Of(board)) b->SetStopDelay(frames);
 }

@@ -64,6 +64,11 @@ uint64_t InputPictureOf(const InputSignal& signal, uint64_t frame, FrameRate rat
   return PictureAt(signal, start + frame, rate) - PictureAt(signal, start, rate);
 }
 
+bool InputFrameBeginsPicture(const InputSignal& signal, uint64_t frame, FrameRate rate) {
+  return !SlowPictures(signal, rate) ||
+         BeginsPicture(signal, signal.startTimecodeFrame + frame, rate);
+}
+
 uint32_t TimecodeCount(uint32_t hours, uint32_t minutes, uint32_t seconds, uint32_t frames,
                        FrameRate rate, bool dropFrame) {
   const uint64_t fps = NominalRate(rate);

@@ -437,7 +437,7 @@ int CaptureRunner::Capture(OutputStage& stage) {
   if (!options_.quiet || diskFull) {
     std::printf("Captured %d %sframes (%u dropped) into %s:\n", frames,
                 diskFull ? ("of " + std::to_string(options_.frames) + " ").c_str() : "",
-                card_.Dropped(), stage.Folder().string().c_str());
+                card_.Dropped(frames), stage.Folder().string().c_str());
     for (const std::string& line : WrittenLines(stage.Folder(), written))
       std::printf("  %s\n", line.c_str());
     const std::string timecode(run.startRecord.timecode,

@@ -2,8 +2,6 @@
 
 #include <pthread.h>
 #include <sched.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +9,7 @@
 #include <thread>
 
 #include "cardsim/cardsim_hooks.h"
+#include "foundation/pn_file.h"
 
 namespace host {
 
@@ -156,6 +155,7 @@ void RecorderCard::StartSignal(bool audio) {
   signal.startTimecodeFrame = cardsim::TimecodeCount(1, 0, 0, 0, rate, signal.dropFrame);
   signal.pictureRate = {input_.pictureNum, input_.pictureDen};
   cardsim::SetInputSignal(board_, signal);
+  signal_ = signal;
   cardsim::SetRegister(board_, kAudioControlRegister,
                        audio ? control | kEmbeddedAudioPresent : control & ~kEmbeddedAudioPresent);
 }
@@ -190,9 +190,7 @@ void RecorderCard::MakeMemoryReady() {
   // card's is mapped as it is first written, which on a busy machine can
   // cost more than a frame's time per frame buffer, and would be charged to
   // the live input's first frames. Made ready here, before the input runs.
-  if (::madvise(memory, size, MADV_POPULATE_WRITE) == 0) return;
-  const long page = std::max(4096L, ::sysconf(_SC_PAGESIZE));
-  for (uint64_t at = 0; at < size; at += uint64_t(page)) memory[at] = 0;
+  PnMakeResident(memory, size);
 }
 
 void RecorderCard::RunLive(std::chrono::steady_clock::time_point deadline) {
@@ -264,9 +262,21 @@ bool RecorderCard::WaitForFirstTake(std::chrono::steady_clock::time_point deadli
   }
 }
 
-uint32_t RecorderCard::Dropped() const {
-  const cardsim::CarouselChannelView ring = cardsim::GetCarouselChannel(board_, kCaptureChannel);
-  return ring.initialised ? ring.droppedBeforeTake : 0;
+uint32_t RecorderCard::Dropped(int32_t pictures) const {
+  if (pictures <= 0) return 0;
+  const cardsim::FrameRate rate = InputRate();
+  // The first picture the ring could hold: the one its first frame begins,
+  // or else the next.
+  const uint64_t first = cardsim::InputFrameBeginsPicture(signal_, 0, rate) ? 0 : 1;
+  int32_t held = 0;
+  uint64_t last = 0;
+  for (const uint64_t frame : cardsim::TakenInputFrames(board_, kCaptureChannel)) {
+    if (!cardsim::InputFrameBeginsPicture(signal_, frame, rate)) continue;
+    last = cardsim::InputPictureOf(signal_, frame, rate);
+    if (++held == pictures) break;
+  }
+  if (held == 0 || last + 1 < first + uint64_t(held)) return 0;
+  return uint32_t(last + 1 - first - uint64_t(held));
 }
 
 }  // namespace host

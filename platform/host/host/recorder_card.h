@@ -11,6 +11,8 @@
 
 #include <atomic>
 #include <chrono>
+
+#include "cardsim/cardsim_hooks.h"
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -63,6 +65,9 @@ class RecorderCard {
   // settings): its sound has as many channels as the card takes, and the
   // input reports embedded sound or none.
   void StartSignal(bool audio);
+  // The signal the input carries, and its frame rate.
+  const cardsim::InputSignal& Signal() const { return signal_; }
+  cardsim::FrameRate InputRate() const { return {input_.signalNum, input_.signalDen}; }
 
   // One frame on, once the capture has taken what the ring holds; false
   // when it has not by the deadline.
@@ -82,9 +87,13 @@ class RecorderCard {
   // Waits until the capture has taken its first frame from the card;
   // false when it has not by the deadline.
   bool WaitForFirstTake(std::chrono::steady_clock::time_point deadline) const;
-  // Frames the card dropped in its capture ring while the capture still
-  // took frames from it (not those the input brought after its last).
-  uint32_t Dropped() const;
+  // The pictures a take of `pictures` pictures lacks, told by the card's
+  // frame numbers: those the input brought from the first picture begun in
+  // the capture ring to the take's last that are not in the take (the card
+  // lost their first frame). The take is the pictures its transfers began,
+  // in order; frames taken after its last, and those the card lost after
+  // it, are none of its business.
+  uint32_t Dropped(int32_t pictures) const;
 
  private:
   void MakeMemoryReady();
@@ -94,6 +103,7 @@ class RecorderCard {
   int board_ = -1;
   int16_t timeBase_ = 30;
   InputFormat input_;
+  cardsim::InputSignal signal_;
   std::thread clock_;
   std::atomic<bool> clockStop_{false};
   std::atomic<uint64_t> clockFrames_{0};

@@ -171,9 +171,17 @@ int32_t ReportFailureText(PnPProCapture& recorder, const std::string& text) {
 
 namespace {
 
-// What the stopped capture's clip holds, in words.
+// What the stopped capture's clip holds on disk, in words: what it wrote
+// is not there when its files or their folder were taken away meanwhile.
 std::string KeptWords(PnPyraCapture& engine) {
   if (engine.WasClipEmpty()) return " Nothing was kept.";
+  switch (engine.GetClipOnDisk()) {
+    case PnPyraCapture::ClipOnDisk::kFolderGone:
+      return " Nothing was kept: the folder the clip was written into is gone.";
+    case PnPyraCapture::ClipOnDisk::kFileGone:
+      return " Nothing was kept: the clip's files are gone from its folder.";
+    case PnPyraCapture::ClipOnDisk::kThere: break;
+  }
   if (!engine.IsVideoPresent()) return " The sound captured before is kept.";
   const int32_t frames = engine.GetFrameCount();
   return " The clip keeps the " + std::to_string(frames) + (frames == 1 ? " frame" : " frames") +
@@ -193,11 +201,10 @@ void StopEarly(PnPProCapture& recorder, PnPyraCapture& engine) {
   }
 }
 
-// A capture the engine ended early (a writer that failed, an input that
-// gave nothing to keep), stopped and told in words: the engine's own, or
-// the text of its result. A full disk is the host's disk-full result.
-int32_t EndFailedCapture(PnPProCapture& recorder, PnPyraCapture& engine, PnErr failure) {
-  StopEarly(recorder, engine);
+// A stopped capture's failure told in words: the engine's own, or the
+// text of its result, and what the clip keeps. A full disk is the host's
+// disk-full result.
+int32_t TellFailure(PnPProCapture& recorder, PnPyraCapture& engine, PnErr failure) {
   std::string words = engine.GetFailureText();
   if (words.empty()) {
     char text[kPnErrorStringSize] = {};
@@ -209,6 +216,13 @@ int32_t EndFailedCapture(PnPProCapture& recorder, PnPyraCapture& engine, PnErr f
   if (diskFull) words = "The disk is full. " + words;
   const int32_t told = ReportFailureText(recorder, words + KeptWords(engine));
   return diskFull && told == rmLastErrorSet ? int32_t(rmDiskFullError) : told;
+}
+
+// A capture the engine ended early (a writer that failed, an input that
+// gave nothing to keep), stopped and told in words.
+int32_t EndFailedCapture(PnPProCapture& recorder, PnPyraCapture& engine, PnErr failure) {
+  StopEarly(recorder, engine);
+  return TellFailure(recorder, engine, failure);
 }
 
 }  // namespace
@@ -359,10 +373,15 @@ int32_t RecServiceRecord(PnPProCapture* recorder) {
   const int32_t limit = engine->GetFrameLimit();
   if (limit >= 0 && frames >= limit) {
     StopRecording(*recorder, *engine);
+    // A clip that could not be closed in place is no capture done.
+    if (const PnErr failure = engine->GetWriterFailure(); failure != 0)
+      return TellFailure(*recorder, *engine, failure);
     return rmStatusCaptureDone;
   }
   if (parms.abortOnDrops && engine->GetDropFrameCount() > 0) {
-    StopRecording(*recorder, *engine);
+    // The host is told the frames the clip keeps, those written while the
+    // capture was stopped included.
+    StopEarly(*recorder, *engine);
     return rmFramesDropped;
   }
   if (engine->IsDiskBudgetKnown() && frames >= engine->GetDiskFrameBudget()) {
@@ -387,6 +406,8 @@ int32_t RecStopRecord(PnPProCapture* recorder) {
   if (failure != 0) return EndFailedCapture(*recorder, *engine, failure);
   const bool started = engine->IsCapturing();
   StopRecording(*recorder, *engine);
+  if (const PnErr closed = engine->GetWriterFailure(); closed != 0)
+    return TellFailure(*recorder, *engine, closed);
   // A capture that ran and kept nothing made no clip: the host must not
   // take it for one. (A prepared capture never started was only called off.)
   if (started && engine->WasClipEmpty()) {
