@@ -37,7 +37,15 @@ class CaptureEntryTest : public EntryTest {
   // many of its input's frames after the first the capture took, so the
   // take lacks them before its last frame.
   void DriveWithDrops(PnPyraCapture& engine, int32_t frames, uint32_t lost) {
-    Drive([&] { return engine.GetFrameCount() >= 1; }, 20);
+    // The loss starts once the capture thread has taken its first frame
+    // off the card, however far behind the disk thread is (a count of
+    // written frames would let a slow disk step the take to its limit
+    // first).
+    Drive(
+        [&] {
+          return !cardsim::TakenInputFrames(board_, host::RecorderCard::kCaptureChannel).empty();
+        },
+        20);
     if (lost) cardsim::LoseInputFrames(board_, host::RecorderCard::kCaptureChannel, lost);
     Drive(
         [&] {
