@@ -29,7 +29,6 @@ class FolderLock {
   bool Take(const std::filesystem::path& folder, std::string* error,
             std::chrono::milliseconds wait = kWait);
   void Release();
-  bool Held() const { return fd_ >= 0; }
   // The descriptor that holds the lock (-1 when not held): a process
   // given a copy of it holds the lock too, until both are closed.
   int Fd() const { return fd_; }

@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
-#include <tuple>
 
 #include "host/folder_lock.h"
 #include "host/numbered_name.h"

@@ -95,6 +95,14 @@ std::vector<std::string> SoundOf(const std::string& clip, const std::set<std::st
   return tracks;
 }
 
+// A take in a folder as one of its side-cars declares it.
+struct DeclaredTake {
+  std::string sideCar;
+  std::string master;  // its first file
+  std::string clip;
+  std::vector<std::string> files;  // side-car and frames there now
+};
+
 std::vector<DeclaredTake> Declared(const fs::path& folder, const Listing& listing) {
   std::vector<DeclaredTake> takes;
   std::error_code ec;
@@ -171,10 +179,6 @@ std::string ClipOfFirstFile(const std::string& name) {
   std::string clip = n.prefix;
   if (clip.size() > 1 && clip.back() == '_') clip.pop_back();
   return clip;
-}
-
-std::vector<DeclaredTake> DeclaredTakes(const fs::path& folder) {
-  return Declared(folder, List(folder));
 }
 
 std::vector<std::string> ReplacedFiles(const fs::path& folder, const TakeNames& take) {

@@ -66,18 +66,6 @@ struct TakeNames {
 // clip "shot1" (a render to shot1[#####]), never of clip "shot".
 std::string ClipOfFirstFile(const std::string& name);
 
-// A take in a folder as one of its side-cars declares it.
-struct DeclaredTake {
-  std::string sideCar;
-  std::string master;  // its first file
-  std::string clip;
-  std::vector<std::string> files;  // side-car and frames there now
-};
-
-// Every take the side-cars in `folder` declare. A side-car that cannot be
-// read, or names a file in another folder, declares nothing.
-std::vector<DeclaredTake> DeclaredTakes(const std::filesystem::path& folder);
-
 // The files in `folder` a new take replaces: its own names that are there
 // already, and, whole, every older take of its clip and every older take
 // whose first file or side-car it writes again, with the sound of its clip
